@@ -1,0 +1,17 @@
+// Process-wide handles and constants of the core.
+#pragma once
+
+#include <atomic>
+
+#include "platform/base.h"
+
+extern HWND g_hMainWnd;
+extern const double g_Sqrt2;
+extern const double g_InvSqrt2;
+
+// Asks the main window to close. Before the window exists the request is kept,
+// so start-up and the main loop still see it (g_bCloseLatched).
+void RequestMainWindowClose();
+extern std::atomic<int> g_bCloseLatched;
+// How many closes were asked for since the start; tests read it.
+extern std::atomic<int> g_nCloseRequests;

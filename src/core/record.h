@@ -1,0 +1,175 @@
+// The record framework: every project and user file is a version word and
+// record bodies, each a counted block of raw fields and a counted block of strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/containers.h"
+
+class cRecord;
+
+// The newest file version this program writes and reads.
+constexpr uint32_t kDataVersion = 782;
+
+extern uint32_t g_FileVersion;  // version word of the file being read
+extern uint32_t g_DataVersion;  // the working version, written into every saved file
+extern int g_bStripCR;          // loaded strings lose their carriage returns
+
+// The byte stream of one record file. Reading knows how much of the file is
+// left, so no count or length from the file is trusted beyond it; a stream
+// that met a short or impossible value is damaged and reads nothing more.
+class cFile {
+public:
+  // A stream to read from memory (the whole file) or, with no bytes, to write.
+  explicit cFile(std::vector<uint8_t> bytes, bool bWriting = false);
+
+  bool IsWriting() const { return m_bWriting; }
+  bool Damaged() const { return m_bDamaged; }
+  void SetDamaged() { m_bDamaged = true; }
+
+  // Reading: false (and the stream damaged) when fewer bytes remain.
+  size_t Remaining() const { return m_bDamaged ? 0 : m_Bytes.size() - m_nPos; }
+  size_t Position() const { return m_nPos; }
+  bool Read(void *p, size_t n);
+  template <class T>
+  bool ReadValue(T &v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return Read(&v, sizeof(T));
+  }
+  // A 32-bit value, 0 when the stream is damaged or ends.
+  int32_t ReadInt32();
+  // True when count elements of at least minBytes each can still be in the
+  // file; otherwise the stream becomes damaged. Negative counts are damage.
+  bool CheckCount(int64_t count, size_t minBytes);
+  // Skips n bytes (false and damaged when they are not there).
+  bool Skip(size_t n);
+
+  // Writing.
+  void Write(const void *p, size_t n);
+  template <class T>
+  void WriteValue(const T &v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Write(&v, sizeof(T));
+  }
+  void WriteInt32(int32_t v) { WriteValue(v); }
+
+  const std::vector<uint8_t> &Bytes() const { return m_Bytes; }
+
+  std::string m_strPath;  // where a save stream goes on CloseFile
+
+private:
+  std::vector<uint8_t> m_Bytes;
+  size_t m_nPos = 0;
+  bool m_bWriting;
+  bool m_bDamaged = false;
+};
+
+struct FIELDDATA {
+  cRecord *lpOwner = nullptr;
+  void *lpData = nullptr;
+  int32_t nCount = 0;
+  int8_t cbSize = 0;
+
+  FIELDDATA() = default;
+  FIELDDATA(cRecord *owner, void *data, int32_t count, int8_t size)
+      : lpOwner(owner), lpData(data), nCount(count), cbSize(size) {}
+  FIELDDATA(const FIELDDATA &) = default;
+  // Keeps this entry's owner and addresses the same member inside it.
+  FIELDDATA &operator=(const FIELDDATA &src);
+};
+
+struct STRINGDATA {
+  cRecord *lpOwner = nullptr;
+  std::string *lpStr = nullptr;
+
+  STRINGDATA() = default;
+  STRINGDATA(cRecord *owner, std::string *str) : lpOwner(owner), lpStr(str) {}
+  STRINGDATA(const STRINGDATA &) = default;
+  STRINGDATA &operator=(const STRINGDATA &src);
+};
+
+class cRecord {
+public:
+  cRecord() = default;
+  cRecord(const cRecord &src) = default;  // tables copied as they stand; every use rebuilds them
+  virtual ~cRecord() = default;
+
+  virtual void RegisterFieldsConst(int nVersion) const { (void)nVersion; }
+  virtual void BuildFieldTable(int nVersion) { (void)nVersion; }
+  // One record body; derived classes read or write their extensions after it.
+  // A damaged stream is left damaged for the caller to see.
+  virtual void Load(cFile &f);
+  virtual void Save(cFile &f);
+
+  cRecord &operator=(const cRecord &src);
+
+  // A field of nCount elements of 1, 2, 4 or 8 bytes; bPresent false leaves it
+  // out, so a version gate sits on the row that registers the member.
+  template <class T>
+  void AddField(T *p, int nCount = 1, bool bPresent = true) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+    if (bPresent) m_Fields.push_back(FIELDDATA(this, (void *)p, nCount, (int8_t)sizeof(T)));
+  }
+  void AddString(std::string *p, int nCount = 1, bool bPresent = true);
+  void ClearTables();
+
+  // Zeroes every registered field and empties every registered string.
+  void Clear();
+  // Copies the registered fields and strings of a record of the same class.
+  void CopyData(const cRecord &src);
+  // Removes every carriage return from the strings of the current table.
+  void StripCR();
+
+  // 1 when the file was read whole and is not damaged, else 0.
+  int LoadFile(const char *path);
+  // 1 when the file was written (whole, or not at all), else 0.
+  int SaveFile(const char *path);
+
+  cVector<FIELDDATA> m_Fields;
+  cVector<STRINGDATA> m_Strings;
+
+protected:
+  void LoadStrings(cFile &f);
+  void SaveStrings(cFile &f);
+};
+
+// Opens a record file for reading and reads its version word into g_FileVersion.
+cFile *OpenLoadFile(const char *path);
+// Opens a record file for writing and writes g_DataVersion as its version word.
+cFile *OpenSaveFile(const char *path);
+// Closes a stream; a save stream is written to a temporary file and renamed over
+// the old one. False when that failed.
+bool CloseFile(cFile *f);
+// A stream over bytes already in memory, read like a file (version word first).
+cFile *OpenLoadBytes(std::vector<uint8_t> bytes);
+
+// The smallest body a record can have: a field count and a string count.
+constexpr size_t kMinRecordBytes = 8;
+
+// A counted list of sub-records: reading empties the list and fills it with
+// fresh elements, each loaded in turn; a count the file cannot hold is damage.
+template <class V>
+bool LoadRecordList(cFile &f, V &list, size_t minElemBytes = kMinRecordBytes) {
+  int32_t n = f.ReadInt32();
+  list.clear();
+  if (f.Damaged() || !f.CheckCount(n, minElemBytes)) return false;
+  list.resize((size_t)n);
+  for (int32_t i = 0; i < n; ++i) {
+    list.At(i).Load(f);
+    if (f.Damaged()) return false;
+  }
+  return true;
+}
+
+template <class V>
+void SaveRecordList(cFile &f, V &list) {
+  f.WriteInt32((int32_t)list.size());
+  for (int i = 0; i < (int)list.size(); ++i) list.At(i).Save(f);
+}
+
+// Longest string a record file takes: 5119 characters and the NUL.
+constexpr size_t kMaxSavedString = 5119;

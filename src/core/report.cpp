@@ -1,0 +1,83 @@
+#include "core/report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "core/text.h"
+#include "platform/fs.h"
+
+std::string g_ReportPath;
+int g_bECLogEnable = 0;
+std::string g_ECLogPath;
+unsigned char g_bECLogCreated = 0;
+
+static std::mutex s_LogLock;
+
+bool AppendLogText(const std::string &path, const std::string &text, bool bCreate) {
+  std::string crlf;
+  crlf.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  std::lock_guard<std::mutex> lock(s_LogLock);
+  FILE *fp = OpenFile(path.c_str(), bCreate ? "wb" : "ab");
+  if (!fp) return false;
+  bool ok = std::fwrite(crlf.data(), 1, crlf.size(), fp) == crlf.size();
+  return (std::fclose(fp) == 0) && ok;
+}
+
+int ReportInit(const char *path) {
+  if (!path || !*path) return 0;
+  if (!AppendLogText(path, "", true)) return 0;
+  g_ReportPath = path;
+  return 1;
+}
+
+int ReportText(const char *text) {
+  if (g_ReportPath.empty()) return 0;
+  return AppendLogText(g_ReportPath, std::string(text ? text : "") + "\n", false) ? 1 : 0;
+}
+
+int Report(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(5120, format, ap);
+  va_end(ap);
+  return ReportText(s.c_str());
+}
+
+int ReportEC(const char *format, ...) {
+  if (g_ReportPath.empty()) return 0;
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(1024, format, ap);
+  va_end(ap);
+  if (!ReportText(s.c_str())) return 0;
+  ECLog(s.c_str());
+  return 1;
+}
+
+void ECLogInit(int bEnable, const char *path) {
+  g_bECLogEnable = bEnable;
+  g_ECLogPath = path ? path : "";
+}
+
+int ECLog(const char *text) {
+  if (!g_bECLogEnable) return 0;
+  bool create = !g_bECLogCreated;
+  g_bECLogCreated = 1;
+  return AppendLogText(g_ECLogPath, std::string(text ? text : "") + "\n", create) ? 1 : 0;
+}
+
+void ECLogMsg(const char *text) { ECLog(text); }
+
+int ECLogF(const char *format, ...) {
+  if (!g_bECLogEnable) return 0;
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(5120, format, ap);
+  va_end(ap);
+  return ECLog(s.c_str());
+}

@@ -1,0 +1,65 @@
+#include "platform/base.h"
+
+#include <iconv.h>
+// <chrono> itself holds a literal that has no Shift-JIS form; <thread> brings the clocks.
+#include <thread>
+
+bool IsSJISLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+bool IsSJISTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+static std::string Convert(const std::string &in, const char *to, const char *from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == (iconv_t)-1) return in;
+  std::string out;
+  out.resize(in.size() * 4 + 4);
+  char *src = const_cast<char *>(in.data());
+  size_t srcLeft = in.size();
+  char *dst = out.data();
+  size_t dstLeft = out.size();
+  while (srcLeft > 0) {
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != (size_t)-1) break;
+    if (dstLeft == 0) break;
+    // An unconvertible or cut byte becomes '?', and the rest goes on.
+    *dst++ = '?';
+    --dstLeft;
+    ++src;
+    --srcLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(out.size() - dstLeft);
+  iconv_close(cd);
+  return out;
+}
+
+std::string SJISToUTF8(const std::string &sjis) { return Convert(sjis, "UTF-8", "CP932"); }
+
+std::string UTF8ToSJIS(const std::string &utf8) { return Convert(utf8, "CP932", "UTF-8"); }
+
+static ClockFn s_TestClock = nullptr;
+
+void SetTestClock(ClockFn fn) { s_TestClock = fn; }
+
+DWORD timeGetTime() {
+  if (s_TestClock) return s_TestClock();
+  using namespace std::chrono;
+  return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+BOOL QueryPerformanceCounter(int64_t *pCount) {
+  if (!pCount) return FALSE;
+  using namespace std::chrono;
+  *pCount = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+  return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(int64_t *pFreq) {
+  if (!pFreq) return FALSE;
+  *pFreq = 1000000000LL;
+  return TRUE;
+}
+
+UINT timeBeginPeriod(UINT) { return 0; }
+UINT timeEndPeriod(UINT) { return 0; }
+
+void Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
