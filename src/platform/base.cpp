@@ -1,6 +1,10 @@
 #include "platform/base.h"
 
 #include <iconv.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 // <chrono> itself holds a literal that has no Shift-JIS form; <thread> brings the clocks.
 #include <thread>
 
@@ -62,4 +66,19 @@ BOOL QueryPerformanceFrequency(int64_t *pFreq) {
 UINT timeBeginPeriod(UINT) { return 0; }
 UINT timeEndPeriod(UINT) { return 0; }
 
-void Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+static std::atomic<PlatformLogFn> s_PlatformLog{nullptr};
+
+void SetPlatformLog(PlatformLogFn fn) { s_PlatformLog = fn; }
+
+void PlatformLog(const char *format, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  PlatformLogFn fn = s_PlatformLog;
+  if (fn)
+    fn(buf);
+  else
+    std::fprintf(stderr, "%s\n", SJISToUTF8(buf).c_str());
+}

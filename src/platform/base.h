@@ -61,6 +61,7 @@ typedef HWND__ *HWND;
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 
 // Message boxes.
 #define MB_OK 0x00000000L
@@ -83,8 +84,15 @@ bool IsSJISTrailByte(unsigned char c);
 std::string SJISToUTF8(const std::string &sjis);
 std::string UTF8ToSJIS(const std::string &utf8);
 
+// Waits on handles.
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+
 // The millisecond clock (32-bit, wrapping) and the performance counter.
 DWORD timeGetTime();
+// Sleep is also where a suspended thread stops and a stopped one wakes (platform/thread).
 void Sleep(DWORD ms);
 BOOL QueryPerformanceCounter(int64_t *pCount);
 BOOL QueryPerformanceFrequency(int64_t *pFreq);
@@ -94,3 +102,10 @@ UINT timeEndPeriod(UINT ms);
 // Tests replace the millisecond clock; a null function restores the real one.
 typedef DWORD (*ClockFn)();
 void SetTestClock(ClockFn fn);
+
+// Where the platform layer tells of trouble it cannot report otherwise (a thread that
+// would not stop, a message box that could not be shown). The program points it at its
+// report log; until then it goes to stderr. The text is Shift-JIS, one line.
+typedef void (*PlatformLogFn)(const char *text);
+void SetPlatformLog(PlatformLogFn fn);
+void PlatformLog(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,10 @@
 // Per-thread message queues and window messages.
+//
+// Every thread gets a queue with its first message call. A window belongs to the
+// thread that made it; its procedure runs only on that thread. A message sent from
+// another thread waits in the owner's queue and is handled inside the owner's
+// PeekMessage, GetMessage, WaitMessage or SendMessage calls while the sender blocks;
+// the sender gives up (result 0) when it is told to stop or the owner ends.
 #pragma once
 
 #include "platform/base.h"
@@ -16,14 +22,46 @@ struct MSG {
   POINT pt;
 };
 
+typedef LRESULT (*WNDPROC)(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
+#define GWLP_WNDPROC (-4)
+
+// Posting to a null or unknown window fails (FALSE): nothing is queued.
 BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// 0 for an unknown window.
 LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Fails when the thread is unknown or has no queue yet.
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// hWnd null takes any message of the thread; filterMin = filterMax = 0 takes every number.
 BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// 0 for WM_QUIT, 1 otherwise.
 BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax);
+// Returns once a posted message waits, a sent one was handled, or a quit or stop came.
 BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 DWORD GetCurrentThreadId();
+
+// Windows. The window layer makes the main window and the dialogs over these.
+HWND CreateWindowHandle(WNDPROC proc);
+// Only the owner thread may destroy a window; its procedure gets WM_DESTROY first.
+BOOL DestroyWindow(HWND hWnd);
+BOOL IsWindow(HWND hWnd);
+LRESULT DispatchMessageA(const MSG *pMsg);
+BOOL TranslateMessage(const MSG *pMsg);
+// WM_CLOSE destroys the window; everything else gives 0.
+LRESULT DefWindowProcA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcA(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Only GWLP_WNDPROC; the old value comes back, 0 for an unknown window or index.
+intptr_t GetWindowLongPtrA(HWND hWnd, int index);
+intptr_t SetWindowLongPtrA(HWND hWnd, int index, intptr_t value);
+BOOL SetPropA(HWND hWnd, const char *name, HANDLE data);
+HANDLE GetPropA(HWND hWnd, const char *name);
+HANDLE RemovePropA(HWND hWnd, const char *name);
+
+// Control texts of a window, by control id. Get copies at most cchMax - 1 bytes, cut
+// before a split Shift-JIS character, and returns the bytes copied.
+int GetDlgItemTextA(HWND hDlg, int id, char *buf, int cchMax);
+BOOL SetDlgItemTextA(HWND hDlg, int id, const char *text);

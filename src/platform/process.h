@@ -1,0 +1,46 @@
+// What the program learns about the machine: processor, memory, disk, system version.
+#pragma once
+
+#include "platform/base.h"
+
+// The processor identification instruction: false when the processor has none.
+// Otherwise regs gets EAX, EBX, ECX, EDX of the leaf.
+bool CpuidAvailable();
+void Cpuid(unsigned leaf, unsigned regs[4]);
+// The processor's time-stamp counter; 0 where there is none.
+uint64_t ReadTimeStampCounter();
+
+// Memory in bytes, each clamped to 0xFFFFFFFF as a 32-bit count holds it.
+// Physical memory from /proc/meminfo (sysinfo when that cannot be read); the virtual
+// space is the process's address-space limit and what of it is not mapped yet.
+struct MEMORYSTATUS {
+  DWORD dwLength;
+  DWORD dwTotalPhys;
+  DWORD dwAvailPhys;
+  DWORD dwTotalVirtual;
+  DWORD dwAvailVirtual;
+};
+void GlobalMemoryStatus(MEMORYSTATUS *pStatus);
+
+// Free bytes on the volume of a program path (null: the working folder).
+BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *pFreeToCaller, uint64_t *pTotal, uint64_t *pTotalFree);
+
+// The running system, from uname: the kernel's release numbers as major.minor, the
+// number of its build ("#N" of the version text) as the build number, and its release
+// text where a service-pack name would go. The platform id is VER_PLATFORM_LINUX.
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+#define VER_PLATFORM_LINUX 3
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;  // 148, set by the caller
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  char szCSDVersion[128];
+};
+// FALSE when the size field is not 148.
+BOOL GetVersionExA(OSVERSIONINFOA *pInfo);
+// The kernel's name ("Linux"), for the system's description.
+const char *GetSystemName();

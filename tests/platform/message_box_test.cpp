@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/msg.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+
+namespace {
+
+struct ScopedScript {
+  ScopedScript(const std::vector<int> &answers, bool onUI = false) { SetMessageBoxScript(answers, onUI); }
+  ~ScopedScript() { EndMessageBoxScript(); }
+};
+
+TEST(MessageBoxes, ScriptAnswersInOrderThenWithTheFirstButton) {
+  ScopedScript script({IDNO, IDCANCEL});
+  struct Case {
+    UINT type;
+    int expect;
+  } cases[] = {
+      {MB_YESNO | MB_ICONQUESTION, IDNO},
+      {MB_OKCANCEL, IDCANCEL},
+      {MB_YESNO, IDYES},
+      {MB_OK | MB_ICONERROR, IDOK},
+  };
+  for (const Case &c : cases) EXPECT_EQ(MessageBoxA(nullptr, "本文", "エラー", c.type), c.expect);
+  auto log = GetMessageBoxLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].text, "本文");
+  EXPECT_EQ(log[0].caption, "エラー");
+  EXPECT_EQ(log[3].type, (UINT)(MB_OK | MB_ICONERROR));
+  EXPECT_EQ(log[0].threadId, GetCurrentThreadId());
+}
+
+struct BoxJob {
+  std::atomic<int> answer{-1};
+};
+
+unsigned BoxBody(void *arg) {
+  static_cast<BoxJob *>(arg)->answer = MessageBoxA(nullptr, "100%", "cap", MB_YESNO);
+  return 0;
+}
+
+TEST(MessageBoxes, BoxFromAnotherThreadIsShownByTheUIThread) {
+  ASSERT_TRUE(IsUIThread());
+  ScopedScript script({IDNO}, true);
+  BoxJob job;
+  HANDLE h = (HANDLE)_beginthreadex(nullptr, 0, BoxBody, &job, 0, nullptr);
+  while (GetMessageBoxLog().empty()) WaitMessage();
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(h);
+  EXPECT_EQ(job.answer, IDNO);
+  auto log = GetMessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].threadId, GetCurrentThreadId());
+  EXPECT_EQ(log[0].text, "100%");
+}
+
+}  // namespace
