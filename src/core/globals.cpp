@@ -19,6 +19,8 @@ void RequestMainWindowClose() {
   if (!hWnd || !PostMessageA(hWnd, WM_CLOSE, 0, 0)) g_bCloseLatched = 1;
 }
 
+int TakeMainWindowCloseLatch() { return g_bCloseLatched.exchange(0); }
+
 void ReportBadIndex(char kind, int index, int size, int elemSize) {
   std::string s;
   StrFormat(s, kind == 'L' ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size, elemSize);

@@ -13,5 +13,11 @@ extern const double g_InvSqrt2;
 // so start-up and the main loop still see it (g_bCloseLatched).
 void RequestMainWindowClose();
 extern std::atomic<int> g_bCloseLatched;
+// The shell, once the main window exists and before its message loop: 1 when a close
+// was asked for before (the latch is cleared), so that it posts WM_CLOSE itself.
+int TakeMainWindowCloseLatch();
+
+// Private messages of the main window.
+#define WM_PLAY_SE 1029
 // How many closes were asked for since the start; tests read it.
 extern std::atomic<int> g_nCloseRequests;

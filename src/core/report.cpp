@@ -2,10 +2,15 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "core/err_box.h"
+#include "core/globals.h"
+#include "core/system_info.h"
 #include "core/text.h"
 #include "platform/fs.h"
+#include "platform/msg.h"
 
 std::string g_ReportPath;
 int g_bECLogEnable = 0;
@@ -22,14 +27,15 @@ bool AppendLogText(const std::string &path, const std::string &text, bool bCreat
     crlf.push_back(c);
   }
   std::lock_guard<std::mutex> lock(s_LogLock);
-  FILE *fp = OpenFile(path.c_str(), bCreate ? "wb" : "ab");
+  FILE *fp = OpenFile(path.c_str(), bCreate ? "wb" : "r+b");
   if (!fp) return false;
-  bool ok = std::fwrite(crlf.data(), 1, crlf.size(), fp) == crlf.size();
+  bool ok = std::fseek(fp, 0, SEEK_END) == 0 && std::fwrite(crlf.data(), 1, crlf.size(), fp) == crlf.size();
   return (std::fclose(fp) == 0) && ok;
 }
 
 int ReportInit(const char *path) {
-  if (!path || !*path) return 0;
+  // The path is kept in a MAX_PATH buffer: a longer one is refused, not cut.
+  if (!path || !*path || std::strlen(path) >= MAX_PATH) return 0;
   if (!AppendLogText(path, "", true)) return 0;
   g_ReportPath = path;
   return 1;
@@ -59,9 +65,21 @@ int ReportEC(const char *format, ...) {
   return 1;
 }
 
+int ReportErrBox(const char *format, ...) {
+  if (g_ReportPath.empty()) return 0;
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(1024, format, ap);
+  va_end(ap);
+  if (!ReportText(s.c_str())) return 0;
+  ECLog(s.c_str());
+  ErrBox(s.c_str());
+  return 1;
+}
+
 void ECLogInit(int bEnable, const char *path) {
   g_bECLogEnable = bEnable;
-  g_ECLogPath = path ? path : "";
+  g_ECLogPath = path && std::strlen(path) < MAX_PATH ? path : "";
 }
 
 int ECLog(const char *text) {
@@ -80,4 +98,29 @@ int ECLogF(const char *format, ...) {
   std::string s = StrFormatV(5120, format, ap);
   va_end(ap);
   return ECLog(s.c_str());
+}
+
+void ECLogFClose(HWND hWnd, const char *format, ...) {
+  if (g_bECLogEnable) {
+    va_list ap;
+    va_start(ap, format);
+    std::string s = StrFormatV(5120, format, ap);
+    va_end(ap);
+    ECLog(s.c_str());
+  }
+  if (!hWnd || hWnd == g_hMainWnd)
+    RequestMainWindowClose();
+  else
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+}
+
+static void LogPlatformTrouble(const char *text) { ReportText(text); }
+
+int StartReportLog(const char *path) {
+  ECLogInit(0, "EC_Game.txt");
+  if (!ReportInit(path)) return 0;
+  SetPlatformLog(LogPlatformTrouble);
+  Report("App : ver %s", "782");
+  ReportSystemInfo();
+  return 1;
 }

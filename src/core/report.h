@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/base.h"
+
 extern std::string g_ReportPath;
 extern int g_bECLogEnable;
 extern std::string g_ECLogPath;
@@ -21,6 +23,16 @@ void ECLogInit(int bEnable, const char *path);
 int ECLog(const char *text);
 void ECLogMsg(const char *text);
 int ECLogF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// As ECLogF, then WM_CLOSE goes to the window whether the log is on or off; to the main
+// window (or a null one) it goes through RequestMainWindowClose, so it is kept until
+// the main window exists.
+void ECLogFClose(HWND hWnd, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Appends text to a log file, turning each LF into CR LF; "wt" empties it first.
+// Start of the process: the EC log switched off, the report log created at path, the
+// version line and the system block. 0 when the report log cannot be created. From then
+// on the platform layer's own trouble goes to the report log too.
+int StartReportLog(const char *path);
+
+// Appends text to a log file, turning each LF into CR LF; bCreate creates or empties
+// it first, otherwise a file that is not there is not made again.
 bool AppendLogText(const std::string &path, const std::string &text, bool bCreate);

@@ -1,0 +1,56 @@
+#include "core/err_box.h"
+
+#include <cstdarg>
+
+#include "core/gfx_hooks.h"
+#include "core/globals.h"
+#include "core/report.h"
+#include "core/text.h"
+#include "platform/msg.h"
+#include "platform/window.h"
+
+int MesBox(const char *text, const char *caption, unsigned type) {
+  if (g_bDDReady && !g_bWindow) return DDMesBox(text, caption, type);
+  return MessageBoxA(nullptr, text, caption, type);
+}
+
+int ErrBox(const char *text) { return MesBox(text, "エラー", MB_OK); }
+
+int ErrBoxF(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(1024, format, ap);
+  va_end(ap);
+  return ErrBox(s.c_str());
+}
+
+int ECErrBoxF(const char *format, ...) {
+  if (!g_bECLogEnable) return 0;
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(1024, format, ap);
+  va_end(ap);
+  return ErrBox(s.c_str());
+}
+
+void ErrBoxNoMemory() {
+  ErrBox("メモリが不足しています！");
+  RequestMainWindowClose();
+}
+
+LRESULT PlaySystemSE(int nSE) { return SendMessageA(g_hMainWnd, WM_PLAY_SE, (WPARAM)nSE, 0); }
+
+void PlaySE(short nSound) {
+  if (nSound == 0) return;
+  SendMessageA(g_hMainWnd, WM_PLAY_SE, (WPARAM)(intptr_t)(nSound + 16), 0);
+}
+
+void GetDlgItemStr(HWND hDlg, int id, std::string &out, int cchMax) {
+  char buf[5120];
+  if (cchMax > (int)sizeof buf) cchMax = (int)sizeof buf;
+  if (cchMax < 1) cchMax = 1;
+  GetDlgItemTextA(hDlg, id, buf, cchMax);
+  out = buf;
+}
+
+BOOL SetDlgItemStr(HWND hDlg, int id, const std::string &text) { return SetDlgItemTextA(hDlg, id, text.c_str()); }

@@ -1,0 +1,37 @@
+// One thread of the program: started with a body, waited for, suspended, resumed and
+// stopped from outside through its message queue.
+#pragma once
+
+#include <atomic>
+
+#include "platform/thread.h"
+
+class cThread {
+public:
+  DWORD m_dwThreadID = 0;
+  HANDLE m_hThread = nullptr;
+
+  cThread() = default;
+  ~cThread();
+  cThread(const cThread &) = delete;
+  cThread &operator=(const cThread &) = delete;
+
+  // A thread still held by this object is ended first. 1 on success, 0 when the thread
+  // cannot be started.
+  int Create(THREADBODY body, void *arg);
+  // Polls every 1 ms until the thread has ended, then closes its handle.
+  void Wait();
+  int Suspend();
+  int Resume();
+  // WM_QUIT, then polls every 1 ms (posting WM_QUIT again); after 200 polls the thread
+  // is terminated.
+  void Exit();
+};
+
+extern cThread thGame;
+extern cThread thPause;
+extern cThread thRanking;
+extern cThread thLoadStage;
+
+// How many times Exit had to terminate a thread; tests read it.
+extern std::atomic<int> g_nThreadTerminations;
