@@ -196,6 +196,8 @@ DWORD SuspendThread(HANDLE hThread) {
   if (!h) return (DWORD)-1;
   auto state = h->state;
   DWORD before = (DWORD)state->suspendCount++;
+  // A thread waiting for messages goes round to its gate and stops there.
+  R().cv.notify_all();
   // A thread that suspends itself stops right here.
   if (state == t_Holder.state) PassGateLocked(lock, *state);
   return before;

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "core/err_box.h"
+#include "core/gfx_hooks.h"
+#include "core/globals.h"
+#include "core/report.h"
+#include "core/text.h"
+#include "core/thread.h"
+#include "platform/msg.h"
+#include "platform/window.h"
+
+namespace {
+
+struct ScopedScript {
+  explicit ScopedScript(const std::vector<int> &answers = {}) { SetMessageBoxScript(answers); }
+  ~ScopedScript() { EndMessageBoxScript(); }
+};
+
+TEST(ErrorBoxes, TextsCaptionsAndTypes) {
+  struct Case {
+    const char *name;
+    std::function<int()> show;
+    int result;
+    const char *text;  // null: no box
+    std::vector<int> answers;
+  } cases[] = {
+      {"ErrBox keeps percent signs", [] { return ErrBox("x%d%s"); }, IDOK, "x%d%s", {}},
+      {"ErrBoxF formats once", [] { return ErrBoxF("%s!", "a%b"); }, IDOK, "a%b!", {}},
+      {"ECErrBoxF with the log off", [] { return ECErrBoxF("%d", 1); }, 0, nullptr, {}},
+      {"MesBox answers with the button", [] { return MesBox("q", "c", MB_YESNO); }, IDNO, "q", {IDNO}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedScript script(c.answers);
+    EXPECT_EQ(c.show(), c.result);
+    auto boxes = GetMessageBoxLog();
+    if (!c.text) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+  }
+  ScopedScript script;
+  ErrBox("t");
+  EXPECT_EQ(GetMessageBoxLog()[0].caption, "エラー");
+  EXPECT_EQ(GetMessageBoxLog()[0].type, (UINT)MB_OK);
+}
+
+TEST(ErrorBoxes, FullScreenBoxGoesThroughTheGraphicsLayer) {
+  ScopedScript script({IDNO});
+  const int savedReady = g_bDDReady, savedWindow = g_bWindow;
+  g_bDDReady = 1;
+  g_bWindow = 0;
+  EXPECT_EQ(MesBox("full", "c", MB_YESNO), 1);  // the layer's result, not the button
+  g_bDDReady = savedReady;
+  g_bWindow = savedWindow;
+  ASSERT_EQ(GetMessageBoxLog().size(), 1u);
+  EXPECT_EQ(GetMessageBoxLog()[0].text, "full");
+}
+
+TEST(ErrorBoxes, NoMemoryShowsItsTextAndClosesTheMainWindow) {
+  ScopedScript script;
+  HWND hWnd = CreateWindowHandle(DefWindowProcA);
+  g_hMainWnd = hWnd;
+  ErrBoxNoMemory();
+  g_hMainWnd = nullptr;
+  EXPECT_EQ(GetMessageBoxLog()[0].text, "メモリが不足しています！");
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  DestroyWindow(hWnd);
+  // Without a main window the close is kept until there is one.
+  ErrBoxNoMemory();
+  EXPECT_EQ(TakeMainWindowCloseLatch(), 1);
+}
+
+std::vector<WPARAM> s_Played;
+DWORD s_PlayedOn = 0;
+
+LRESULT SoundProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PLAY_SE || lParam != 0) return -1;
+  s_Played.push_back(wParam);
+  s_PlayedOn = GetCurrentThreadId();
+  return 1;
+}
+
+unsigned PlayFromGameThread(void *) {
+  PlaySE(2);
+  return 0;
+}
+
+TEST(SoundRequests, BankEntriesAskedOfTheWindowThread) {
+  s_Played.clear();
+  g_hMainWnd = CreateWindowHandle(SoundProc);
+  PlaySE(0);
+  PlaySE(1);
+  PlaySE(-1);
+  EXPECT_EQ(PlaySystemSE(3), 1);
+  const std::vector<WPARAM> expect = {17, 15, 3};
+  EXPECT_EQ(s_Played, expect);
+  // From another thread the request waits until this thread has played it.
+  cThread th;
+  ASSERT_EQ(th.Create(PlayFromGameThread, nullptr), 1);
+  MSG msg;
+  while (s_Played.size() < 4) WaitMessage();
+  th.Wait();
+  EXPECT_EQ(s_Played.back(), 18u);
+  EXPECT_EQ(s_PlayedOn, GetCurrentThreadId());
+  PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+  DestroyWindow(g_hMainWnd);
+  g_hMainWnd = nullptr;
+}
+
+TEST(DialogTexts, GetAndSetThroughStrings) {
+  HWND hDlg = CreateWindowHandle(DefWindowProcA);
+  ASSERT_TRUE(SetDlgItemStr(hDlg, 1003, "ABC名"));
+  struct Case {
+    int cchMax;
+    const char *expect;
+  } cases[] = {{4, "ABC"}, {5, "ABC"}, {6, "ABC名"}, {99999, "ABC名"}, {0, ""}};
+  for (const Case &c : cases) {
+    std::string out = "old";
+    GetDlgItemStr(hDlg, 1003, out, c.cchMax);
+    EXPECT_EQ(out, c.expect) << c.cchMax;
+  }
+  SetDlgItemStr(hDlg, 1003, "");
+  std::string out = "old";
+  GetDlgItemStr(hDlg, 1003, out, 10);
+  EXPECT_EQ(out, "");
+  DestroyWindow(hDlg);
+}
+
+TEST(Text, CharacterCountSkipsLineFeeds) {
+  EXPECT_EQ(GetCharCount("あい\nA"), 3);
+  EXPECT_EQ(GetCharCount(""), 0);
+}
+
+}  // namespace
