@@ -19,18 +19,28 @@ unsigned char g_bECLogCreated = 0;
 
 static std::mutex s_LogLock;
 
-bool AppendLogText(const std::string &path, const std::string &text, bool bCreate) {
+static std::string WithCrLf(const std::string &text) {
   std::string crlf;
   crlf.reserve(text.size() + 8);
   for (char c : text) {
     if (c == '\n') crlf.push_back('\r');
     crlf.push_back(c);
   }
-  std::lock_guard<std::mutex> lock(s_LogLock);
+  return crlf;
+}
+
+// With s_LogLock held.
+static bool AppendLocked(const std::string &path, const std::string &crlf, bool bCreate) {
   FILE *fp = OpenFile(path.c_str(), bCreate ? "wb" : "r+b");
   if (!fp) return false;
   bool ok = std::fseek(fp, 0, SEEK_END) == 0 && std::fwrite(crlf.data(), 1, crlf.size(), fp) == crlf.size();
   return (std::fclose(fp) == 0) && ok;
+}
+
+bool AppendLogText(const std::string &path, const std::string &text, bool bCreate) {
+  std::string crlf = WithCrLf(text);
+  std::lock_guard<std::mutex> lock(s_LogLock);
+  return AppendLocked(path, crlf, bCreate);
 }
 
 int ReportInit(const char *path) {
@@ -84,9 +94,12 @@ void ECLogInit(int bEnable, const char *path) {
 
 int ECLog(const char *text) {
   if (!g_bECLogEnable) return 0;
+  std::string crlf = WithCrLf(std::string(text ? text : "") + "\n");
+  // The first line of a run empties the file: deciding that and writing go together.
+  std::lock_guard<std::mutex> lock(s_LogLock);
   bool create = !g_bECLogCreated;
   g_bECLogCreated = 1;
-  return AppendLogText(g_ECLogPath, std::string(text ? text : "") + "\n", create) ? 1 : 0;
+  return AppendLocked(g_ECLogPath, crlf, create) ? 1 : 0;
 }
 
 void ECLogMsg(const char *text) { ECLog(text); }

@@ -221,8 +221,8 @@ BOOL TerminateThread(HANDLE hThread, DWORD) {
   auto state = h->state;
   state->stopRequested = true;
   R().cv.notify_all();
-  // 200 polls of 1 ms: time enough for any thread that passes a Sleep, wait or message call.
-  for (int i = 0; i < 200 && !state->ended; ++i) R().cv.wait_for(lock, std::chrono::milliseconds(1));
+  // 200 ms: time enough for any thread that passes a Sleep, wait or message call.
+  R().cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return state->ended; });
   h = FindHandleLocked(hThread);
   if (!h || state->ended) return TRUE;
   h->abandoned = true;
