@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/tables.h"
 #include "platform/fs.h"
+#include "test_support.h"
 
 namespace {
 
@@ -78,21 +79,9 @@ TEST(Paths, OverlongPathsAreRefused) {
 
 class PathsOnDisk : public ::testing::Test {
 protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("qv_paths_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "sub");
-    std::filesystem::current_path(dir_);
-    FlushPathCache();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-    FlushPathCache();
-  }
-  void Touch(const std::string &name) { std::ofstream(dir_ / name) << "x"; }
-  std::filesystem::path old_, dir_;
+  void SetUp() override { std::filesystem::create_directories(cwd_.Dir() / "sub"); }
+  void Touch(const std::string &name) { cwd_.Write(name, "x"); }
+  ScopedTempCwd cwd_{"paths"};
 };
 
 TEST_F(PathsOnDisk, FindLatestVersionFile) {
@@ -126,7 +115,7 @@ TEST_F(PathsOnDisk, FullAndRelativePaths) {
   ASSERT_EQ(MakeRelativePath(top), 1);
   EXPECT_STREQ(top, ".\\top.txt");
 
-  std::filesystem::current_path(dir_ / "sub");
+  std::filesystem::current_path(cwd_.Dir() / "sub");
   char up[MAX_PATH] = "../top.txt";
   MakeFullPath(up);
   ASSERT_EQ(MakeRelativePath(up), 1);

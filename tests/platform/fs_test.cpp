@@ -4,28 +4,18 @@
 #include <fstream>
 
 #include "platform/fs.h"
+#include "test_support.h"
 
 namespace {
 
 class Resolver : public ::testing::Test {
 protected:
   void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("qv_fs_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "bmp");
-    std::filesystem::create_directories(dir_ / u8"データ");
-    std::ofstream(dir_ / "bmp" / "chara.bmp") << "c";
-    std::ofstream(dir_ / u8"データ" / u8"ソフト.txt") << "s";
-    std::filesystem::current_path(dir_);
-    FlushPathCache();
+    cwd_.Write("bmp/chara.bmp", "c");
+    cwd_.Write(u8"データ/ソフト.txt", "s");
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-    FlushPathCache();
-  }
-  std::filesystem::path old_, dir_;
+  ScopedTempCwd cwd_{"fs"};
+  const std::filesystem::path &dir_ = cwd_.Dir();
 };
 
 TEST_F(Resolver, FindsNamesInAnyCaseAndShiftJIS) {
