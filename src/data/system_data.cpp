@@ -4,10 +4,10 @@
 
 #include "core/report.h"
 #include "core/text.h"
+#include "data/database.h"
 
 cSystemData g_SystemData;
 
-int (*g_pfnBgmRowCount)() = nullptr;
 void (*g_pfnDrawFontBox)(DDSURFACEDATA *surface, int x, int y, int w, int h, const char *text) = nullptr;
 
 // ---- texts of the text lists ----
@@ -381,9 +381,10 @@ void cSystemData::Save(cFile &f) {
   SaveRecordList(f, m_IniKey);
 }
 
+// The database is loaded before System.dat, so its music table is the one
+// the screen music numbers refer to.
 void cSystemData::ClampBgmNumbers() {
-  if (!g_pfnBgmRowCount) return;
-  const uint32_t nRows = (uint32_t)g_pfnBgmRowCount();
+  const uint32_t nRows = (uint32_t)g_Database.m_Bgm.size();
   for (int i = 0; i < (int)m_nScreenBgm.size(); ++i)
     if ((uint32_t)m_nScreenBgm.At(i) >= nRows) m_nScreenBgm.At(i) = 0;
 }

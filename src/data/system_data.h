@@ -185,11 +185,6 @@ extern cSystemData g_SystemData;
 // Number of System.dat's system sounds: sound-effect entries 0..16.
 constexpr int kSystemSoundCount = 17;
 
-// Rows of the loaded database's music table (row 0 is "none"). The database
-// sets it once its tables exist; while it is unset the screen music numbers
-// are left as they are.
-extern int (*g_pfnBgmRowCount)();
-
 // The graphics layer's framed window box of the 16-dot game font: draws text
 // (lines ending in "\n", taken verbatim) in a w × h box with its top-left corner
 // at (x, y) on the surface. The graphics layer sets it; unset, nothing is drawn.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "data/database.h"
 #include "data/system_data.h"
 
 namespace {
@@ -249,21 +250,18 @@ cWriter WriteSystemFile(uint32_t v, const CONTENTS &c) {
 
 // ---- loading and saving through the record ----
 
-int s_nBgmRows = 100;
-int BgmRows() { return s_nBgmRows; }
-
 class SystemData : public ::testing::Test {
 protected:
   uint32_t m_nData = g_DataVersion, m_nFile = g_FileVersion;
   int m_bStrip = g_bStripCR;
+  cVector<cDbBgm> m_Bgm = g_Database.m_Bgm;
   void SetUp() override {
     g_DataVersion = kDataVersion;
     g_bStripCR = 1;
-    s_nBgmRows = 100;
-    g_pfnBgmRowCount = BgmRows;
+    g_Database.m_Bgm.resize(100);
   }
   void TearDown() override {
-    g_pfnBgmRowCount = nullptr;
+    g_Database.m_Bgm = m_Bgm;
     g_SystemData.SetDefault();
     g_DataVersion = m_nData;
     g_FileVersion = m_nFile;
@@ -561,7 +559,7 @@ TEST_F(SystemData, SavingAnOldFileWritesEveryList) {
 // ---- repairs and refusals ----
 
 TEST_F(SystemData, ScreenMusicOutsideTheTableBecomesNone) {
-  s_nBgmRows = 5;
+  g_Database.m_Bgm.resize(5);
   CONTENTS c = Distinct();
   c.screenBgm = {5, -1, 4, 0x7FFFFFFF};
   cSystemData s;
