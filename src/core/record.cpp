@@ -138,7 +138,8 @@ void cRecord::LoadStrings(cFile &f) {
     STRINGDATA &sd = m_Strings.At(i);
     int32_t len = f.ReadInt32();
     if (f.Damaged()) break;
-    if (len <= 0 || (size_t)len > f.Remaining()) {
+    // The empty string (length 1) has no bytes after its length.
+    if (len <= 0 || (len > 1 && (size_t)len > f.Remaining())) {
       f.SetDamaged();
       break;
     }
