@@ -1,5 +1,7 @@
 #include "data/run_tables.h"
 
+#include <cstdint>
+
 #include "data/database.h"
 #include "data/db_row.h"
 
@@ -76,7 +78,10 @@ static void MakeRunTables(cVector<Run> &normal, cVector<Run> &reverse, size_t ro
   normal.assign(rows, Run());
   reverse.assign(rows, Run());
   if (!setup) return;
-  for (int i = 0; i < (int)rows; ++i) {
+  // Effects are started by 16-bit numbers: rows past those are never started,
+  // and their entries stay zero rather than be set up under a wrapped number.
+  const int n = rows > (size_t)INT16_MAX ? INT16_MAX + 1 : (int)rows;
+  for (int i = 0; i < n; ++i) {
     setup(normal.At(i), (int16_t)i, 0);
     setup(reverse.At(i), (int16_t)i, 1);
   }

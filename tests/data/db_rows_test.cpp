@@ -132,10 +132,10 @@ TEST(DbRows, CopiesAreIndependentValues) {
   t.At(1).m_nFlyCellOffset = 0;
   EXPECT_EQ(copy.m_nFlyCellOffset, 13);
   EXPECT_EQ(copy.m_Action.At(0).m_Frame.At(0).m_nCell, 0);
-  // The copy's tables address the copy's own members.
-  cVector<cDbAnimeSet> one(1, copy);
-  t.clear();
-  EXPECT_EQ(SaveTable(one), SaveTable(one));
+  // The copy's tables address the copy's own members, for the working version.
+  ASSERT_EQ(copy.m_Fields.size(), 3u);
+  EXPECT_EQ(copy.m_Fields.At(2).lpData, (void *)&copy.m_nFlyCellOffset);
+  EXPECT_EQ(copy.m_Strings.At(0).lpStr, &copy.m_strName);
 }
 
 // ---- exact bodies at 782 ----
