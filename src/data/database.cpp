@@ -4,15 +4,12 @@
 #include <string>
 
 #include "core/report.h"
+#include "core/tables.h"
 #include "core/text.h"
 #include "platform/fs.h"
 
-const char *const g_DbTablePaths[kDbTableCount] = {
-    "data\\database\\AnimeSet.dat",     "data\\database\\Anime.dat",       "data\\database\\Bmp_CharaExc.dat",
-    "data\\database\\SwordType.dat",    "data\\database\\Effect.dat",      "data\\database\\CharaEffect.dat",
-    "data\\database\\ScrEffect.dat",    "data\\database\\Picture.dat",     "data\\database\\Sound.dat",
-    "data\\database\\Bgm.dat",
-};
+// The tables' project paths are rows 15, 17, ... 33 of the path table.
+const char *DbTablePath(int nTable) { return g_PathTable[15 + 2 * nTable]; }
 
 const char *const g_DbTableFiles[kDbTableCount] = {
     "AnimeSet.dat", "Anime.dat",     "Bmp_CharaExc.dat", "SwordType.dat", "Effect.dat",
@@ -62,16 +59,16 @@ static int TableLoadFailed(const char *path) {
 }
 
 int cDatabase::LoadAll() {
-  if (!LoadDbFile(m_AnimeSet, g_DbTablePaths[0])) return TableLoadFailed(g_DbTablePaths[0]);
-  if (!LoadDbFile(m_Anime, g_DbTablePaths[1])) return TableLoadFailed(g_DbTablePaths[1]);
-  if (!LoadDbFile(m_BmpCharaExc, g_DbTablePaths[2])) return TableLoadFailed(g_DbTablePaths[2]);
-  if (!LoadDbFile(m_SwordType, g_DbTablePaths[3])) return TableLoadFailed(g_DbTablePaths[3]);
-  if (!LoadDbFile(m_Effect, g_DbTablePaths[4])) return TableLoadFailed(g_DbTablePaths[4]);
-  if (!LoadDbFile(m_CharaEffect, g_DbTablePaths[5])) return TableLoadFailed(g_DbTablePaths[5]);
-  if (!LoadDbFile(m_ScrEffect, g_DbTablePaths[6])) return TableLoadFailed(g_DbTablePaths[6]);
-  if (!LoadDbFile(m_Picture, g_DbTablePaths[7])) return TableLoadFailed(g_DbTablePaths[7]);
-  if (!LoadDbFile(m_Sound, g_DbTablePaths[8])) return TableLoadFailed(g_DbTablePaths[8]);
-  if (!LoadDbFile(m_Bgm, g_DbTablePaths[9])) return TableLoadFailed(g_DbTablePaths[9]);
+  if (!LoadDbFile(m_AnimeSet, DbTablePath(0))) return TableLoadFailed(DbTablePath(0));
+  if (!LoadDbFile(m_Anime, DbTablePath(1))) return TableLoadFailed(DbTablePath(1));
+  if (!LoadDbFile(m_BmpCharaExc, DbTablePath(2))) return TableLoadFailed(DbTablePath(2));
+  if (!LoadDbFile(m_SwordType, DbTablePath(3))) return TableLoadFailed(DbTablePath(3));
+  if (!LoadDbFile(m_Effect, DbTablePath(4))) return TableLoadFailed(DbTablePath(4));
+  if (!LoadDbFile(m_CharaEffect, DbTablePath(5))) return TableLoadFailed(DbTablePath(5));
+  if (!LoadDbFile(m_ScrEffect, DbTablePath(6))) return TableLoadFailed(DbTablePath(6));
+  if (!LoadDbFile(m_Picture, DbTablePath(7))) return TableLoadFailed(DbTablePath(7));
+  if (!LoadDbFile(m_Sound, DbTablePath(8))) return TableLoadFailed(DbTablePath(8));
+  if (!LoadDbFile(m_Bgm, DbTablePath(9))) return TableLoadFailed(DbTablePath(9));
   FixNoneEntries();
   return 1;
 }
