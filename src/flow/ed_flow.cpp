@@ -422,9 +422,9 @@ int ExpandLoopCmd(cVector<cEdFlowCmd> &vec) {
   int64_t f = p.size() >= 2 ? p.At(1) : 0;
   if (j + f >= size) f = size - j - 1;
   if (f > 0 && nCount > 1) {
-    // The repeated block may not take the list past its bound.
+    // The repeated block may not take the list, without its loop command, past its bound.
     int64_t nCopies = nCount - 1;
-    int64_t nRoom = std::max<int64_t>(0, (kMaxExpandedCmds - size) / f);
+    int64_t nRoom = std::max<int64_t>(0, (kMaxExpandedCmds - (size - 1)) / f);
     if (nCopies > nRoom) {
       nCopies = nRoom;
       t_bExpandCut = true;
