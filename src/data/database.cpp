@@ -5,6 +5,7 @@
 
 #include "core/report.h"
 #include "core/tables.h"
+#include "data/project_links.h"
 #include "core/text.h"
 #include "platform/fs.h"
 
@@ -70,7 +71,42 @@ int cDatabase::LoadAll() {
   if (!LoadDbFile(m_Sound, DbTablePath(8))) return TableLoadFailed(DbTablePath(8));
   if (!LoadDbFile(m_Bgm, DbTablePath(9))) return TableLoadFailed(DbTablePath(9));
   FixNoneEntries();
+  LinkDatabase();
   return 1;
+}
+
+// From a loaded database on, the definitions repair their database numbers
+// against these tables.
+static int LinkedTableCount(int nTable) {
+  const cDatabase &db = g_Database;
+  switch (nTable) {
+    case DBTABLE_ANIMESET: return (int)db.m_AnimeSet.size();
+    case DBTABLE_ANIME: return (int)db.m_Anime.size();
+    case DBTABLE_CHARAEXC: return (int)db.m_BmpCharaExc.size();
+    case DBTABLE_SWORDTYPE: return (int)db.m_SwordType.size();
+    case DBTABLE_EFFECT: return (int)db.m_Effect.size();
+    case DBTABLE_CHARAEFFECT: return (int)db.m_CharaEffect.size();
+    case DBTABLE_SCREFFECT: return (int)db.m_ScrEffect.size();
+    case DBTABLE_PICTURE: return (int)db.m_Picture.size();
+    case DBTABLE_SOUND: return (int)db.m_Sound.size();
+    case DBTABLE_BGM: return (int)db.m_Bgm.size();
+  }
+  return -1;
+}
+
+static int LinkedSwordFrameCount(int nEntry) {
+  if (nEntry < 0 || nEntry >= (int)g_Database.m_SwordType.size()) return 0;
+  return (int)g_Database.m_SwordType.At(nEntry).m_Frame.size();
+}
+
+static int32_t LinkedSwordFrameTime(int nEntry, int nFrame) {
+  return g_Database.m_SwordType.At(nEntry).m_Frame.At(nFrame).m_nTime;
+}
+
+void LinkDatabase() {
+  g_DbLink.pfnCount = LinkedTableCount;
+  g_DbLink.pfnSwordFrameCount = LinkedSwordFrameCount;
+  g_DbLink.pfnSwordFrameTime = LinkedSwordFrameTime;
 }
 
 void cDatabase::FixNoneEntries() {

@@ -17,7 +17,9 @@
 // The ten table files in load order, as program paths under data\ and as bare
 // file names (a project folder holds them in its database\ folder).
 constexpr int kDbTableCount = 10;
-const char *DbTablePath(int nTable);  // the table's data\database\ path
+const char *DbTablePath(int nTable);
+// Points the definitions' database checks at g_Database (LoadAll does it).
+void LinkDatabase();  // the table's data\database\ path
 extern const char *const g_DbTableFiles[kDbTableCount];
 
 class cDatabase : public cRecord {
