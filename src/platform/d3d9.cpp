@@ -397,7 +397,7 @@ public:
     if (!m_pTarget || (count && !rects)) return D3DERR_INVALIDCALL;
     if (m_State != DeviceState::Working || !(flags & D3DCLEAR_TARGET)) return D3D_OK;
     const draw::Canvas &c = m_pTarget->m_pImage->canvas;
-    uint32_t raw = draw::ARGBToRaw(c.format, color);
+    uint32_t raw = draw::ARGBToRaw(c.format, color) | (c.format == draw::Format::X8R8G8B8 ? 0xFF000000u : 0);
     if (!rects || count == 0) {
       draw::Fill(c, 0, 0, c.width, c.height, raw);
       return D3D_OK;

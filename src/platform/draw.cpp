@@ -85,7 +85,7 @@ uint32_t ARGBToRaw(Format f, uint32_t argb) {
     case Format::A1R5G5B5: return (a >= 128 ? 0x8000u : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
     case Format::X1R5G5B5: return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
     case Format::R8G8B8: return argb & 0xFFFFFF;
-    case Format::X8R8G8B8: return argb | 0xFF000000u;
+    case Format::X8R8G8B8: return argb & 0xFFFFFF;
     case Format::A8R8G8B8: return argb;
   }
   return argb;
@@ -268,7 +268,8 @@ static inline void Shade(const Canvas &rt, int x, int y, uint32_t texel, uint32_
     if ((c >> 24) == 0 && s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA) return;
     c = BlendPixel(s, c, RawToARGB(rt.format, ReadRaw(rt, x, y), rt.palette));
   }
-  WriteRaw(rt, x, y, ARGBToRaw(rt.format, c));
+  // The device writes its unused byte of 32-bit targets as opaque.
+  WriteRaw(rt, x, y, ARGBToRaw(rt.format, c) | (rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0));
 }
 
 // The usual state: the texel is drawn as it is, or the texture factor ignored.

@@ -42,8 +42,8 @@ void WriteRaw(const Canvas &c, int x, int y, uint32_t raw);
 // 8-bit channels: 5- and 6-bit fields are widened by repeating their top bits; formats
 // without alpha read as opaque; P8 reads its palette (black without one).
 uint32_t RawToARGB(Format f, uint32_t raw, const uint32_t *palette);
-// Channels are cut to the field width; the 1-bit alpha is set from 128 up. P8 keeps the
-// low byte as the index.
+// Channels are cut to the field width; the 1-bit alpha is set from 128 up; the unused
+// byte of X8R8G8B8 is 0 (the rasteriser writes it as 255). P8 keeps the low byte.
 uint32_t ARGBToRaw(Format f, uint32_t argb);
 
 // Every operation clips to both canvases: pixels outside either are skipped.

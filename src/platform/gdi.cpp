@@ -82,6 +82,7 @@ int DrawText(const draw::Canvas &c, int x, int y, const char *text, int len, con
                                                : draw::ARGBToRaw(c.format, style.argb);
   draw::Shading blend;
   blend.blend = true;
+  uint32_t deviceX8 = !style.mono && c.format == draw::Format::X8R8G8B8 ? 0xFF000000u : 0;
   for (uint32_t cp : SJISCodepoints(text, len)) {
     if (cp == '\n') {
       widest = std::max(widest, pen - x);
@@ -107,7 +108,8 @@ int DrawText(const draw::Canvas &c, int x, int y, const char *text, int len, con
           uint32_t a = ((style.argb >> 24) * cov + 127) / 255;
           uint32_t s = (style.argb & 0xFFFFFF) | a << 24;
           uint32_t d = draw::RawToARGB(c.format, draw::ReadRaw(c, px, py), c.palette);
-          draw::WriteRaw(c, px, py, draw::ARGBToRaw(c.format, draw::BlendPixel(blend, s, d)));
+          // Device text writes the unused byte of 32-bit targets as opaque, as its quads do.
+          draw::WriteRaw(c, px, py, draw::ARGBToRaw(c.format, draw::BlendPixel(blend, s, d)) | deviceX8);
         }
       }
     pen += g.advance;

@@ -159,7 +159,7 @@ TEST(DrawFormats, ChannelsWidenAndCut) {
   EXPECT_EQ(RawToARGB(Format::A1R5G5B5, 0x8000 | (16 << 10), nullptr), 0xFF840000u);
   EXPECT_EQ(ARGBToRaw(Format::A1R5G5B5, 0x80FF0000), 0xFC00u);
   EXPECT_EQ(ARGBToRaw(Format::R5G6B5, 0xFF00FF00), 0x07E0u);
-  EXPECT_EQ(ARGBToRaw(Format::X8R8G8B8, 0x00123456), 0xFF123456u);
+  EXPECT_EQ(ARGBToRaw(Format::X8R8G8B8, 0xFF123456), 0x00123456u);
 }
 
 namespace {
