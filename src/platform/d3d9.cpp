@@ -478,7 +478,8 @@ public:
 
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
     if (!ReadyToDraw(type) || count == 0) return D3DERR_INVALIDCALL;
-    std::vector<draw::Vertex> v(count + 2);
+    thread_local std::vector<draw::Vertex> v;
+    v.resize(count + 2);
     for (UINT i = 0; i < count + 2; ++i) {
       const draw::Vertex *p = VertexAt((size_t)start + i);
       if (!p) return D3DERR_INVALIDCALL;
@@ -493,7 +494,8 @@ public:
     if (!ReadyToDraw(type) || !m_pIB || count == 0) return D3DERR_INVALIDCALL;
     size_t n = (size_t)count + 2;
     if (((size_t)startIndex + n) * 2 > m_pIB->m_Data.size()) return D3DERR_INVALIDCALL;
-    std::vector<draw::Vertex> v(n);
+    thread_local std::vector<draw::Vertex> v;
+    v.resize(n);
     for (size_t i = 0; i < n; ++i) {
       uint16_t idx;
       memcpy(&idx, m_pIB->m_Data.data() + (startIndex + i) * 2, 2);

@@ -121,11 +121,12 @@ void Fill(const Canvas &dst, int x, int y, int w, int h, uint32_t raw) {
 
 template <typename T>
 static void CopyKeyed(uint8_t *d, const uint8_t *s, int n, T key) {
-  T *dp = (T *)(void *)d;
-  const T *sp = (const T *)(const void *)s;
+  T *__restrict dp = (T *)(void *)d;
+  const T *__restrict sp = (const T *)(const void *)s;
+  // Written without a branch so that the loop vectorises.
   for (int i = 0; i < n; ++i) {
-    T v = sp[i];
-    if (v != key) dp[i] = v;
+    T v = sp[i], d = dp[i];
+    dp[i] = v == key ? d : v;
   }
 }
 
@@ -251,14 +252,21 @@ uint32_t BlendPixel(const Shading &s, uint32_t src, uint32_t dst) {
   return out;
 }
 
+static inline int64_t Floor(double v) {
+  if (!(v > -1e15 && v < 1e15)) return 0;  // NaN and absurd coordinates sample the origin
+  int64_t f = (int64_t)v;
+  return (double)f > v ? f - 1 : f;
+}
+
 static inline int Wrap(int64_t i, int n) {
+  if (i >= 0 && i < n) return (int)i;
   int64_t m = i % n;
   return (int)(m < 0 ? m + n : m);
 }
 
 static inline uint32_t Sample(const Canvas *t, double U, double V) {
   if (!t || !t->bits || t->width <= 0 || t->height <= 0) return 0xFFFFFFFFu;
-  int x = Wrap((int64_t)std::floor(U), t->width), y = Wrap((int64_t)std::floor(V), t->height);
+  int x = Wrap(Floor(U), t->width), y = Wrap(Floor(V), t->height);
   return RawToARGB(t->format, ReadRaw(*t, x, y), t->palette);
 }
 
@@ -285,6 +293,23 @@ static bool PassThrough(const Shading &s, uint32_t diffuse) {
   return colour && alpha;
 }
 
+// Row helpers written so that the compiler vectorises them (source and destination
+// never overlap: a texture is never its own render target here).
+static void RowOr(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m) {
+  for (int i = 0; i < n; ++i) d[i] = s[i] | m;
+}
+static bool RowHasPartialAlpha(const uint32_t *__restrict s, int n) {
+  uint32_t partial = 0;
+  for (int i = 0; i < n; ++i) partial |= (uint32_t)((s[i] >> 24) - 1) < 254u;
+  return partial != 0;
+}
+static void RowAlphaSelect(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t v = s[i], o = d[i];
+    d[i] = (v >> 24) ? (v | m) : o;
+  }
+}
+
 // Pixel centres lie on integer coordinates: an edge from a to b covers the centres on
 // or inside it; the top-left rule keeps centres exactly on a left or top edge.
 static inline int FirstCovered(double edge) { return (int)std::ceil(edge); }
@@ -295,28 +320,45 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   int py0 = std::max(FirstCovered(y0), 0), py1 = std::min(FirstCovered(y1), rt.height);
   if (px0 >= px1 || py0 >= py1) return;
   const Canvas *t = s.texture && s.texture->bits && s.texture->width > 0 && s.texture->height > 0 ? s.texture : nullptr;
-  std::vector<int> cols((size_t)(px1 - px0));
+  thread_local std::vector<int> cols;
+  cols.resize((size_t)(px1 - px0));
   if (t)
     for (int px = px0; px < px1; ++px)
-      cols[px - px0] = Wrap((int64_t)std::floor(U0 + (px - xU) * dUdx), t->width);
+      cols[px - px0] = Wrap(Floor(U0 + (px - xU) * dUdx), t->width);
   bool pass = PassThrough(s, diffuse);
-  bool fast = t && pass && t->format == Format::A8R8G8B8 &&
+  // Alpha disabled with an opaque diffuse colour draws the texel opaque.
+  bool opaque = s.alphaOp == OP_DISABLE && (diffuse >> 24) == 0xFF && s.colorOp != OP_DISABLE &&
+                ((s.colorOp == OP_SELECTARG1 && s.colorArg1 == ARG_TEXTURE) ||
+                 (s.colorOp == OP_MODULATE && (diffuse & 0xFFFFFF) == 0xFFFFFF &&
+                  ((s.colorArg1 == ARG_TEXTURE && (s.colorArg2 == ARG_DIFFUSE || s.colorArg2 == ARG_CURRENT)) ||
+                   (s.colorArg2 == ARG_TEXTURE && (s.colorArg1 == ARG_DIFFUSE || s.colorArg1 == ARG_CURRENT)))));
+  bool fast = t && (pass || opaque) && t->format == Format::A8R8G8B8 &&
               (rt.format == Format::A8R8G8B8 || rt.format == Format::X8R8G8B8) &&
               (!s.blend || (s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA));
+  int n = px1 - px0;
+  bool contiguous = t && cols[n - 1] - cols[0] == n - 1;
+  for (int i = 1; contiguous && i < n; ++i) contiguous = cols[i] == cols[i - 1] + 1;
+  uint32_t orMask = rt.format == Format::X8R8G8B8 || opaque ? 0xFF000000u : 0;
   for (int py = py0; py < py1; ++py) {
-    int row = t ? Wrap((int64_t)std::floor(V0 + (py - yV) * dVdy), t->height) : 0;
+    int row = t ? Wrap(Floor(V0 + (py - yV) * dVdy), t->height) : 0;
     if (fast) {
       const uint32_t *src = (const uint32_t *)(const void *)t->Row(row);
       uint32_t *dst = (uint32_t *)(void *)(rt.Row(py)) + px0;
       const int *c = cols.data();
-      int n = px1 - px0;
-      uint32_t orMask = rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0;
-      if (!s.blend) {
-        for (int i = 0; i < n; ++i) dst[i] = src[c[i]] | orMask;
+      if (!s.blend || opaque) {
+        if (contiguous && !orMask) memcpy(dst, src + c[0], (size_t)n * 4);
+        else if (contiguous)
+          RowOr(dst, src + c[0], n, orMask);
+        else
+          for (int i = 0; i < n; ++i) dst[i] = src[c[i]] | orMask;
+        continue;
+      }
+      if (contiguous && !RowHasPartialAlpha(src + c[0], n)) {
+        RowAlphaSelect(dst, src + c[0], n, orMask);
         continue;
       }
       for (int i = 0; i < n; ++i) {
-        uint32_t v = src[c[i]];
+        uint32_t v = contiguous ? src[c[0] + i] : src[c[i]];
         uint32_t a = v >> 24;
         if (a == 0) continue;
         if (a == 255) dst[i] = v | orMask;
