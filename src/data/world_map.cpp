@@ -8,8 +8,10 @@
 
 cWorldMap g_WorldMap;
 
-const char *const g_WorldMapLabels[] = {"ワールド", "道", "壁", ""};
-const char *const g_WorldClearLabels[] = {"しない", "2周目へ突入", "タイトルへ戻る", ""};
+static const char *const s_WorldMapLabels[] = {"ワールド", "道", "壁", ""};
+static const char *const s_WorldClearLabels[] = {"しない", "2周目へ突入", "タイトルへ戻る", ""};
+const LABELLIST g_WorldMapLabels = {s_WorldMapLabels, 3};
+const LABELLIST g_WorldClearLabels = {s_WorldClearLabels, 3};
 
 // ---- cMapChipAttr ----
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/record.h"
+#include "flow/flow_labels.h"
 
 class cMenuCursor;
 
@@ -95,9 +96,8 @@ public:
 
 extern cWorldMap g_WorldMap;
 
-// Choice labels of the map editor, each list closed by an empty label.
-extern const char *const g_WorldMapLabels[];
-extern const char *const g_WorldClearLabels[];
+// Choice labels of the map editor.
+extern const LABELLIST g_WorldMapLabels, g_WorldClearLabels;
 
 // A map larger than this on either side is damage, not a map.
 constexpr int32_t kMaxWorldMapSide = 65536;
