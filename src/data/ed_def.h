@@ -33,8 +33,13 @@ protected:
   void CopyConds(const cEdDef &src);
   // Source kind 1 or 2 whose index lies outside a list of nListSize entries: no source.
   void ValidateSource(int nCommonSize, int nStageSize);
-  void CopyFrame(const cEdDef &src);
 };
+
+// The entry count of a stage palette list that may not be linked.
+template <class T>
+int StageListSize(const cVector<T> *pList) {
+  return pList ? (int)pList->size() : 0;
+}
 
 // The inheritance rule shared by the three definitions: copy every flagged
 // group from the chosen palette entry, or drop a source that is not there.

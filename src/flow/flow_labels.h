@@ -26,7 +26,7 @@ struct STATUSKIND {
 struct STATEKIND {
   const char *lpName;
   int32_t nMin, nMax, nDefault;
-  LABELLIST Choices;
+  const LABELLIST *lpChoices;
 };
 
 // A named parameter slot with its range (formation and motion parameters).
