@@ -66,7 +66,8 @@ void cEdBack::BuildFieldTable(int nVersion) {
   AddField(&m_bAutoY, 1, v >= 61);
   AddField(&m_dPosX, 1, v >= 62);
   AddField(&m_dPosY, 1, v >= 62);
-  AddField(m_anDropped, 2, v < 62);
+  AddField(&m_anDropped[0], 1, v < 62);
+  AddField(&m_anDropped[1], 1, v < 62);
   AddString(&m_strFile);
 }
 
