@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/scenes/menu_cursor.h"
+#include "core/paths.h"
 #include "core/report.h"
 #include "core/text.h"
 
@@ -235,8 +236,7 @@ cWorldPoint *cWorldMap::FindPointAt(const cMenuCursor &cursor) {
 // (the first part of a stage played in parts) cut off, and a dot in its place.
 static std::string StageKeyOf(const std::string &file) {
   std::string s = file;
-  size_t dot = s.rfind('.');
-  if (dot != std::string::npos) s.resize(dot);
+  StripExtensionStr(s);
   for (size_t i = s.size(); i-- > 1;) {
     if (s[i - 1] == '-' && s[i] == '1') {
       s.resize(i - 1);

@@ -52,10 +52,9 @@ struct STAGELAYOUT {
   size_t nGenres = 0, nAreas = 0, nPalette[3] = {}, nPlaced[3] = {}, nBacks = 0, nValInfos = 0, nTrailer = 0;
 };
 
-// Writes a stage as a file of version nVersion: the field block, areas and
-// layers by their tables at that version, the palettes and placed lists empty
-// unless the stage is written at the working version.
-inline STAGELAYOUT WriteStageParts(cStageData &s, uint32_t nVersion, bool bTrailer) {
+// Writes a stage as a file of version nVersion, every part by its record's
+// table at that version; with bObjects false the palettes and placed lists are empty.
+inline STAGELAYOUT WriteStageParts(cStageData &s, uint32_t nVersion, bool bTrailer, bool bObjects = true) {
   STAGELAYOUT out;
   uint32_t keep = g_DataVersion;
   cFile f({}, true);
@@ -67,8 +66,7 @@ inline STAGELAYOUT WriteStageParts(cStageData &s, uint32_t nVersion, bool bTrail
   for (int32_t g : s.m_RankGenres) f.WriteInt32(g);
   out.nAreas = f.Bytes().size();
   for (cEdArea &a : s.m_Areas) a.Save(f);
-  bool bLists = nVersion == kDataVersion;
-  g_DataVersion = keep;
+  bool bLists = bObjects;
   out.nPalette[0] = f.Bytes().size();
   if (bLists) SaveRecordList(f, s.m_PaletteBlocks); else f.WriteInt32(0);
   out.nPalette[1] = f.Bytes().size();
@@ -86,7 +84,6 @@ inline STAGELAYOUT WriteStageParts(cStageData &s, uint32_t nVersion, bool bTrail
   placed(s.m_PlacedCharas);
   out.nPlaced[2] = f.Bytes().size();
   placed(s.m_PlacedItems);
-  g_DataVersion = nVersion;
   out.nBacks = f.Bytes().size();
   SaveRecordList(f, s.m_Backs);
   out.nValInfos = f.Bytes().size();
