@@ -64,7 +64,7 @@ void BM_StageLoad(benchmark::State &state) {
     if (!ok) state.SkipWithError("the stage did not load");
   }
   state.SetBytesProcessed((int64_t)(n * state.iterations()));
-  state.counters["ms_per_MB"] =
+  state.counters["s_per_MB"] =
       benchmark::Counter((double)n / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -79,7 +79,7 @@ void BM_PlainRead(benchmark::State &state) {
     benchmark::DoNotOptimize(buf.data());
   }
   state.SetBytesProcessed((int64_t)(n * state.iterations()));
-  state.counters["ms_per_MB"] =
+  state.counters["s_per_MB"] =
       benchmark::Counter((double)n / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
