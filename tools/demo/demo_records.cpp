@@ -1,5 +1,6 @@
 // The demo game's record files: System.dat, the ten tables, the world map,
-// the common palette and two stages, written by the player's own records.
+// the common palette (demo_palette.cpp) and two stages, written by the
+// player's own records.
 #include <filesystem>
 
 #include "data/common_palette.h"
@@ -8,6 +9,7 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "demo.h"
+#include "demo_palette.h"
 
 namespace {
 
@@ -62,18 +64,6 @@ T At(T def, int x, int y) {
   def.m_sX = (int16_t)x;
   def.m_sY = (int16_t)y;
   return def;
-}
-
-bool WritePalette() {
-  cCommonPalette pal;
-  pal.m_Blocks.resize(1);
-  pal.m_Blocks.push_back(Ground(0, 0));
-  pal.m_Charas.resize(1);
-  pal.m_Charas.push_back(Hero());
-  pal.m_Charas.push_back(Enemy());
-  pal.m_Items.resize(1);
-  pal.m_Items.push_back(Coin());
-  return pal.SaveFile("CommonPalette.ccolx") == 1;
 }
 
 // A stage of the given width: a floor along the bottom row with gaps at the
@@ -134,7 +124,7 @@ bool WriteDemoRecords(const char *dir) {
   g_DataVersion = kDataVersion;
   bool ok = WriteDefaultSystemData("System.dat", "Quorvane デモ") == 1;
   ok = ok && WriteDefaultDatabaseFiles(".");
-  ok = ok && WritePalette();
+  ok = ok && WriteDemoCommonPalette(".");
   ok = ok && WriteWorldMap();
   ok = ok && WriteStage("lvlx\\stage1.lvlx_782", "はじまりの面", 40, {});
   ok = ok && WriteStage("lvlx\\stage2.lvlx_782", "つぎの面", 60, {20, 21, 35});
