@@ -418,6 +418,15 @@ LONG mmioRead(HMMIO h, char *buffer, LONG n) {
   return got;
 }
 
+LONG mmioSeek(HMMIO h, LONG offset, int origin) {
+  if (!h) return -1;
+  int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? (int64_t)h->pos : (int64_t)h->bytes.size();
+  int64_t to = base + offset;
+  if (to < 0 || to > (int64_t)h->bytes.size()) return -1;
+  h->pos = (uint64_t)to;
+  return (LONG)to;
+}
+
 MMRESULT mmioDescend(HMMIO h, MMCKINFO *ck, const MMCKINFO *parent, UINT flags) {
   if (!h || !ck) return MMSYSERR_INVALPARAM;
   const FOURCC kRiff = mmioFOURCC('R', 'I', 'F', 'F'), kList = mmioFOURCC('L', 'I', 'S', 'T');
@@ -447,7 +456,6 @@ MMRESULT mmioDescend(HMMIO h, MMCKINFO *ck, const MMCKINFO *parent, UINT flags) 
       h->pos = data + (bForm ? 4 : 0);
       return MMSYSERR_NOERROR;
     }
-    if (flags == 0) break;
     at = data + size + (size & 1);
   }
   return MMIOERR_CHUNKNOTFOUND;

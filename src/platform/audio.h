@@ -178,6 +178,8 @@ HMMIO mmioOpenA(const char *path, void *pInfo, DWORD flags);
 MMRESULT mmioClose(HMMIO h, UINT flags);
 // Reads up to n bytes at the current position; the count read, 0 at the end.
 LONG mmioRead(HMMIO h, char *buffer, LONG n);
+// Moves the position (SEEK_SET, SEEK_CUR or SEEK_END) and returns it; -1 when it would leave the file.
+LONG mmioSeek(HMMIO h, LONG offset, int origin);
 // Finds a chunk from the current position, inside parent when given. A RIFF or
 // LIST chunk also reads its form type. Leaves the position at the chunk's data.
 MMRESULT mmioDescend(HMMIO h, MMCKINFO *ck, const MMCKINFO *parent, UINT flags);
