@@ -39,7 +39,7 @@ protected:
     AudioUseNullSink(44100);
     MidiSetTestSink(&sink);
     VoxSetTestFactory(&MakeFake);
-    dir = sfx::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = sfx::ScratchDir(sfx::TestName());
     report = sfx::StartReport(dir);
     const char *names[BGM_SLOTS] = {"Title", "WorldMap", "Challenge", "Option", "Stage"};
     for (int i = 0; i < BGM_SLOTS; ++i) {

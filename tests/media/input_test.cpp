@@ -23,7 +23,7 @@ protected:
     SetDefaultKeyConfig(&g_KeyConfig);
     in.SetRepeat(18, 6);
     in.SetDefaultJoyButtons();
-    dir = sfx::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = sfx::ScratchDir(sfx::TestName());
   }
   void TearDown() override {
     InputClearKeys();

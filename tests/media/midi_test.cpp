@@ -32,7 +32,7 @@ protected:
   void SetUp() override {
     AudioUseNullSink(kRate);
     MidiSetTestSink(&sink);
-    dir = sfx::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = sfx::ScratchDir(sfx::TestName());
     report = sfx::StartReport(dir);
   }
   void TearDown() override { MidiSetTestSink(nullptr); }

@@ -17,7 +17,7 @@ class SoundEffects : public ::testing::Test {
 protected:
   void SetUp() override {
     AudioUseNullSink(44100);
-    dir = sfx::ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = sfx::ScratchDir(sfx::TestName());
     report = sfx::StartReport(dir);
     ASSERT_TRUE(DS_Init(nullptr, 22050, 8, 1));
   }

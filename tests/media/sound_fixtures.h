@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/report.h"
 
 namespace sfx {
@@ -24,7 +26,9 @@ inline void Put32(Bytes &b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-inline void PutId(Bytes &b, const char *id) { b.insert(b.end(), id, id + 4); }
+inline void PutId(Bytes &b, const char *id) {
+  for (int i = 0; i < 4; ++i) b.push_back((uint8_t)id[i]);
+}
 
 inline void Chunk(Bytes &b, const char *id, const Bytes &data, uint32_t claimedSize = 0xFFFFFFFF) {
   PutId(b, id);
@@ -135,6 +139,12 @@ inline Bytes Smf(int format, int division, const std::vector<Track> &tracks, int
 }
 
 // --- Files ------------------------------------------------------------------
+
+// "Suite_Test" of the running test, for its own scratch folder.
+inline std::string TestName() {
+  const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(t->test_suite_name()) + "_" + t->name();
+}
 
 // A scratch folder under the working folder, named for the test; returned in
 // the program's path form ("qv_sound_test\\name\\").

@@ -57,7 +57,9 @@ void Be(Bytes &b, uint32_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
 }
 
-void Tag(Bytes &b, const char *id) { b.insert(b.end(), id, id + 4); }
+void Tag(Bytes &b, const char *id) {
+  for (int i = 0; i < 4; ++i) b.push_back((uint8_t)id[i]);
+}
 
 // --- WAV -------------------------------------------------------------------
 
