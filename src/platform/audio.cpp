@@ -25,6 +25,7 @@ struct Mixer {
   std::atomic<int> rate{kDeviceRate};
   int users = 0;
   bool bNullSink = false;
+  bool bMissingDevice = false;
   int nullRate = kDeviceRate;
   SDL_AudioDeviceID device = 0;
   bool bAudioSubsystem = false;
@@ -63,6 +64,11 @@ void OpenDeviceLocked(Mixer &m) {
     return;
   }
   m.rate = kDeviceRate;
+  if (m.bMissingDevice) {
+    m.bSilent = true;
+    m.status = "no audio device (none present)";
+    return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     m.bSilent = true;
     m.status = std::string("no audio device (") + SDL_GetError() + ")";
@@ -133,10 +139,20 @@ void AudioUseNullSink(int rate) {
   std::lock_guard<std::mutex> g(m.deviceLock);
   CloseDeviceLocked(m);
   m.bNullSink = true;
+  m.bMissingDevice = false;
   m.nullRate = rate > 0 ? rate : kDeviceRate;
   m.rate = m.nullRate;
   m.bSilent = false;
   m.status.clear();
+}
+
+void AudioUseMissingDevice() {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.deviceLock);
+  CloseDeviceLocked(m);
+  m.bNullSink = false;
+  m.bMissingDevice = true;
+  if (m.users > 0) OpenDeviceLocked(m);
 }
 
 void AudioRenderInto(float *out, int frames) {

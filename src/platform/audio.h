@@ -42,6 +42,9 @@ void AudioRemoveSource(AudioSource *source);
 
 // Tests: from now on the output is a null sink at this rate that only AudioRender drives.
 void AudioUseNullSink(int rate);
+// Tests: from now on opening the output fails as on a machine without a sound
+// device (the mixer still runs, silent, and AudioStatus says why).
+void AudioUseMissingDevice();
 // Mixes n stereo frames (2 × n floats) and returns them; the device thread
 // uses the same path, so this is what a listener would hear.
 std::vector<float> AudioRender(int frames);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "media/sound/sound_effects.h"
 #include "media/sound_fixtures.h"
@@ -174,6 +176,46 @@ TEST_F(SoundEffects, AfterShutdownEveryCallIsHarmless) {
   DSPlay(&g_SEBanks.At(0), 0);
   EXPECT_EQ(DSGetVolume(&g_SEBanks.At(0), 0), 0);
   EXPECT_TRUE(DSCreateBank(&g_SEBanks.At(0), "x.wav", 1, 0));
+}
+
+// Without a sound device the game still starts, silent, and the report log says so.
+TEST(SoundDevice, MissingDeviceIsSilentAndReported) {
+  std::string dir = sfx::ScratchDir(sfx::TestName());
+  std::string report = sfx::StartReport(dir);
+  AudioUseMissingDevice();
+  ASSERT_TRUE(DS_Init(nullptr, 22050, 8, 1));
+  EXPECT_TRUE(AudioIsSilent());
+  EXPECT_EQ(sfx::ReadReport(report), "サウンドデバイスがありません。音は鳴りません。(no audio device (none present))\n");
+  sfx::WavSpec s = Spec(16, 1);
+  sfx::WriteFile(dir + "a.wav", sfx::Wav(s));
+  SEBANK bank{};
+  EXPECT_TRUE(DSCreateBank(&bank, (dir + "a.wav").c_str(), 2, 0));
+  DSPlay(&bank, 0);
+  DSReleaseBank(&bank);
+  DS_UnInit();
+  AudioUseNullSink(44100);
+}
+
+// The cursor sound and the volume change come from the game thread while the UI thread plays.
+TEST_F(SoundEffects, BanksServeTwoThreadsAndTheDevice) {
+  MakeBanks({Write("a.wav", Spec(16, 1))}, 3, 0);
+  SEBANK &bank = g_SEBanks.At(0);
+  std::atomic<bool> bRun{true};
+  std::thread device([&] {
+    while (bRun) AudioRender(128);
+  });
+  std::thread game([&] {
+    for (int i = 0; i < 2000; ++i) {
+      DSPlay(&bank, 0);
+      DSSetVolume(&bank, i % 3, -(i % 10) * 100, 0);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) DSPlay(&bank, 0);
+  game.join();
+  bRun = false;
+  device.join();
+  EXPECT_GE(bank.nNext, 0);
+  EXPECT_LT(bank.nNext, 3);
 }
 
 } // namespace
