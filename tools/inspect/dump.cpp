@@ -15,6 +15,13 @@ void cDump::Line(const std::string &name, const std::string &value) {
   std::fprintf(m_Out, "%s = %s\n", name.c_str(), value.c_str());
 }
 
+void cDump::StringList(const std::string &prefix, const char *name, cVector<std::string> &list) {
+  std::string base = prefix + name;
+  Line(base + ".count", std::to_string(list.size()));
+  for (int i = 0; i < (int)list.size(); ++i)
+    Line(base + "[" + std::to_string(i) + "]", "\"" + SJISToUTF8(list.At(i)) + "\"");
+}
+
 // The value of one element, by the member's type prefix and its size.
 static std::string FormatElement(const std::string &name, const void *p, int cbSize) {
   char buf[64];

@@ -53,6 +53,8 @@ public:
     Line(base + ".count", std::to_string(list.size()));
     for (int i = 0; i < (int)list.size(); ++i) Line(base + "[" + std::to_string(i) + "]", std::to_string(list.At(i)));
   }
+  // A list of texts, each shown in quotes as UTF-8.
+  void StringList(const std::string &prefix, const char *name, cVector<std::string> &list);
 
 private:
   FILE *m_Out;
@@ -76,3 +78,15 @@ void AddProjectInspectors();  // System.dat, database tables, the common palette
 void DescribeBlock(const std::string &prefix, cRecord &r, cDump &d);
 void DescribeChara(const std::string &prefix, cRecord &r, cDump &d);
 void DescribeItem(const std::string &prefix, cRecord &r, cDump &d);
+
+// The stored flow records, as lists under a member name.
+class cCond;
+class cEdFlow;
+class cEdFlowCmd;
+void DescribeConds(const std::string &prefix, const char *name, cVector<cCond> &list, cDump &d);
+void DescribeFlows(const std::string &prefix, const char *name, cVector<cEdFlow> &list, cDump &d);
+void DescribeFlowCmds(const std::string &prefix, const char *name, cVector<cEdFlowCmd> &list, cDump &d);
+
+// System.dat and the rows of the ten database tables.
+class cSystemData;
+void DescribeSystemData(const std::string &prefix, cSystemData &r, cDump &d);

@@ -7,17 +7,21 @@
 #define F(m) Field(&r.m, #m)
 
 // The frame that every definition begins with; its position (and a chara's
-// item link) follows the field block in the file.
+// item link), inheritance flags and conditions follow the field block in the file.
 static void Frame(cDump::cNames &n, cEdDef &r) {
   n.F(m_bySrcKind).F(m_sSrcIndex).F(m_strName).F(m_byCondMode).F(m_byCondOnce);
 }
 
-static void FrameLists(const std::string &prefix, cEdDef &r, cDump &d) {
+static void FramePosition(const std::string &prefix, cEdDef &r, cDump &d) {
   d.Line(prefix + "m_sX", std::to_string(r.m_sX));
   d.Line(prefix + "m_sY", std::to_string(r.m_sY));
-  d.IntList(prefix, "m_InheritFlags", r.m_InheritFlags);
-  d.Line(prefix + "m_Conds.count", std::to_string(r.m_Conds.size()));
 }
+
+static void FrameLists(const std::string &prefix, cEdDef &r, cDump &d) {
+  d.IntList(prefix, "m_InheritFlags", r.m_InheritFlags);
+  DescribeConds(prefix, "m_Conds", r.m_Conds, d);
+}
+
 void DescribeBlock(const std::string &prefix, cRecord &rec, cDump &d) {
   cEdBlock &r = static_cast<cEdBlock &>(rec);
   cDump::cNames n;
@@ -37,6 +41,7 @@ void DescribeBlock(const std::string &prefix, cRecord &rec, cDump &d) {
   n.F(m_sItemIndex);
   n.F(m_byProtected);
   d.Record(prefix, r, n);
+  FramePosition(prefix, r, d);
   FrameLists(prefix, r, d);
 }
 
@@ -94,9 +99,10 @@ void DescribeChara(const std::string &prefix, cRecord &rec, cDump &d) {
   n.F(m_byActiveArea);
   n.F(m_byActivation);
   d.Record(prefix, r, n);
-  FrameLists(prefix, r, d);
+  FramePosition(prefix, r, d);
   d.Line(prefix + "m_nItemLink", std::to_string(r.m_nItemLink));
-  d.Line(prefix + "m_Flows.count", std::to_string(r.m_Flows.size()));
+  FrameLists(prefix, r, d);
+  DescribeFlows(prefix, "m_Flows", r.m_Flows, d);
 }
 
 void DescribeItem(const std::string &prefix, cRecord &rec, cDump &d) {
@@ -117,7 +123,8 @@ void DescribeItem(const std::string &prefix, cRecord &rec, cDump &d) {
   n.F(m_byGiant);
   n.F(m_sSound);
   d.Record(prefix, r, n);
+  FramePosition(prefix, r, d);
   FrameLists(prefix, r, d);
-  d.Line(prefix + "m_Cmds.count", std::to_string(r.m_Cmds.size()));
+  DescribeFlowCmds(prefix, "m_Cmds", r.m_Cmds, d);
 }
 
