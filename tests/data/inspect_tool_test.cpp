@@ -119,6 +119,9 @@ TEST_F(InspectTool, NamesEveryMemberOfTheDemoFiles) {
   int nFiles = 0;
   for (const fs::directory_entry &e : fs::recursive_directory_iterator(m_Cwd.Dir() / "demo")) {
     if (!e.is_regular_file()) continue;
+    // Record files lie in the project folder, database\ and lvlx\; the media folders hold none.
+    std::string folder = e.path().parent_path().filename().string();
+    if (folder != "demo" && folder != "database" && folder != "lvlx") continue;
     SCOPED_TRACE(e.path().string());
     RUN r = RunTool("qv_inspect", e.path());
     EXPECT_EQ(r.nExit, 0) << r.err;
