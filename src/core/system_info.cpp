@@ -6,6 +6,7 @@
 #include "core/gfx_hooks.h"
 #include "core/report.h"
 #include "core/text.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 
 namespace {

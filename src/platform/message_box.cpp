@@ -25,8 +25,6 @@ UINT Buttons(UINT type) { return type & 0x0F; }
 
 int FirstButton(UINT type) { return Buttons(type) == MB_YESNO ? IDYES : IDOK; }
 
-const char *Utf8(const char8_t *s) { return reinterpret_cast<const char *>(s); }
-
 int AnswerFromScript(const char *text, const char *caption, UINT type) {
   std::lock_guard<std::mutex> lock(S().lock);
   MessageBoxRecord r;
@@ -50,13 +48,13 @@ int ShowSDLBox(const char *text, const char *caption, UINT type) {
   switch (Buttons(type)) {
     case MB_OKCANCEL:
       buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
-      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, Utf8(u8"キャンセル")};
+      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, u8"キャンセル"};
       count = 2;
       closed = IDCANCEL;
       break;
     case MB_YESNO:
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, Utf8(u8"はい")};
-      buttons[1] = {0, IDNO, Utf8(u8"いいえ")};
+      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, u8"はい"};
+      buttons[1] = {0, IDNO, u8"いいえ"};
       count = 2;
       closed = IDNO;
       break;

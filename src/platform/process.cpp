@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
@@ -10,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/fs.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -83,17 +81,6 @@ void GlobalMemoryStatus(MEMORYSTATUS *pStatus) {
   pStatus->dwAvailPhys = Clamp32(avail);
   pStatus->dwTotalVirtual = Clamp32(space);
   pStatus->dwAvailVirtual = Clamp32(space > used ? space - used : 0);
-}
-
-BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *pFreeToCaller, uint64_t *pTotal, uint64_t *pTotalFree) {
-  std::string where = path && *path ? ResolvePath(path) : std::string(".");
-  if (where.empty()) return FALSE;
-  struct statvfs vfs;
-  if (statvfs(where.c_str(), &vfs) != 0) return FALSE;
-  if (pFreeToCaller) *pFreeToCaller = (uint64_t)vfs.f_bavail * vfs.f_frsize;
-  if (pTotal) *pTotal = (uint64_t)vfs.f_blocks * vfs.f_frsize;
-  if (pTotalFree) *pTotalFree = (uint64_t)vfs.f_bfree * vfs.f_frsize;
-  return TRUE;
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA *pInfo) {

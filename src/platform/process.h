@@ -1,4 +1,5 @@
-// What the program learns about the machine: processor, memory, disk, system version.
+// What the program learns about the machine: processor, memory, system version.
+// (Free disk space is asked through platform/fs.)
 #pragma once
 
 #include "platform/base.h"
@@ -21,9 +22,6 @@ struct MEMORYSTATUS {
   DWORD dwAvailVirtual;
 };
 void GlobalMemoryStatus(MEMORYSTATUS *pStatus);
-
-// Free bytes on the volume of a program path (null: the working folder).
-BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *pFreeToCaller, uint64_t *pTotal, uint64_t *pTotalFree);
 
 // The running system, from uname: the kernel's release numbers as major.minor, the
 // number of its build ("#N" of the version text) as the build number, and its release

@@ -15,17 +15,12 @@ TEST(Process, VersionNeedsItsSizeField) {
   EXPECT_STRNE(GetSystemName(), "");
 }
 
-TEST(Process, MemoryAndDiskAreConsistent) {
+TEST(Process, MemoryIsConsistent) {
   MEMORYSTATUS ms;
   GlobalMemoryStatus(&ms);
   EXPECT_GT(ms.dwTotalPhys, 0u);
   EXPECT_LE(ms.dwAvailPhys, ms.dwTotalPhys);
   EXPECT_LE(ms.dwAvailVirtual, ms.dwTotalVirtual);
-  uint64_t avail = 0, total = 0, free = 0;
-  ASSERT_TRUE(GetDiskFreeSpaceExA(nullptr, &avail, &total, &free));
-  EXPECT_LE(avail, free);
-  EXPECT_LE(free, total);
-  EXPECT_FALSE(GetDiskFreeSpaceExA("no_such_folder_here\\x", &avail, nullptr, nullptr));
 }
 
 }  // namespace
