@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 
+#include <cstring>
 #include <deque>
 
 #include "platform/thread.h"
@@ -39,7 +40,18 @@ int AnswerFromScript(const char *text, const char *caption, UINT type) {
   return answer;
 }
 
+// A headless run (SDL's dummy video) has nobody to press a button: no box is shown
+// there, even when some other display would take one.
+bool Headless() {
+  const char *driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return driver && std::strcmp(driver, "dummy") == 0;
+}
+
 int ShowSDLBox(const char *text, const char *caption, UINT type) {
+  if (Headless()) {
+    PlatformLog("message box not shown (headless): %s: %s", caption ? caption : "", text ? text : "");
+    return 0;
+  }
   std::string utf8Text = SJISToUTF8(text ? text : "");
   std::string utf8Caption = SJISToUTF8(caption ? caption : "");
   SDL_MessageBoxButtonData buttons[2] = {};

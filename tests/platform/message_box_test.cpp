@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 
 #include "platform/msg.h"
 #include "platform/thread.h"
@@ -55,6 +57,18 @@ TEST(MessageBoxes, BoxFromAnotherThreadIsShownByTheUIThread) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].threadId, GetCurrentThreadId());
   EXPECT_EQ(log[0].text, "100%");
+}
+
+std::string s_Logged;
+void CaptureLog(const char *text) { s_Logged = text; }
+
+// The tests run on SDL's dummy video: an unscripted box is logged, never left waiting.
+TEST(MessageBoxes, HeadlessBoxIsLoggedNotShown) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SetPlatformLog(CaptureLog);
+  EXPECT_EQ(MessageBoxA(nullptr, "本文", "cap", MB_OK), 0);
+  SetPlatformLog(nullptr);
+  EXPECT_NE(s_Logged.find("本文"), std::string::npos);
 }
 
 }  // namespace
