@@ -1,0 +1,45 @@
+// The presenter: a finished frame goes from the drawing thread to whoever shows it. The
+// SDL host shows it in its window on the UI thread; tests capture it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct PresentedFrame {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, width × height, top row first
+};
+
+class Presenter {
+public:
+  virtual ~Presenter() = default;
+  // Called by the drawing thread; must copy what it keeps and return without waiting.
+  virtual void Present(const uint32_t *xrgb, int width, int height, int pitchPixels) = 0;
+};
+
+// The presenter that DirectDraw flips and blits to the primary and Direct3D Present use.
+// Null: the host's presenter while its window is open, else frames are dropped.
+void SetPresenter(Presenter *presenter);
+Presenter *GetPresenter();
+
+// Keeps the last frame and counts them (tests).
+class NullPresenter : public Presenter {
+public:
+  void Present(const uint32_t *xrgb, int width, int height, int pitchPixels) override;
+  int Count() const;
+  PresentedFrame Last() const;
+
+private:
+  mutable std::mutex m_Mutex;
+  int m_nCount = 0;
+  PresentedFrame m_Last;
+};
+
+// The SDL window host. Every call on the UI thread (the process's first thread).
+// Headless runs use SDL's dummy video driver. The title is Shift-JIS.
+bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, bool vsync);
+void HostCloseWindow();
+bool HostIsOpen();
+// Shows the newest frame handed over since the last call; false when there was none.
+bool HostShowPendingFrame();
