@@ -1,0 +1,229 @@
+// Blit speed of the DirectDraw and Direct3D stand-ins against SDL_BlitSurface doing the
+// same work in the same run: 2,000 colour-keyed 32 × 32 sprites a frame, and one full
+// 640 × 480 copy.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "platform/d3dx9.h"
+#include "platform/ddraw.h"
+
+namespace {
+
+constexpr int kSprites = 2000;
+constexpr uint32_t kKey = 0x00FF00FF;
+
+// The sprite: a disc on the key colour, as a chara cell looks.
+uint32_t SpritePixel(int x, int y) {
+  int dx = x - 16, dy = y - 16;
+  return dx * dx + dy * dy < 200 ? 0x00000000u | (uint32_t)(x * 8) << 16 | (uint32_t)(y * 8) << 8 | 0x40 : kKey;
+}
+
+int SpriteX(int i) { return (i * 37) % (640 - 32); }
+int SpriteY(int i) { return (i * 53) % (480 - 32); }
+
+struct DD {
+  IDirectDraw7 *dd = nullptr;
+  IDirectDrawSurface7 *back = nullptr, *sprite = nullptr, *picture = nullptr;
+  static IDirectDrawSurface7 *Make(IDirectDraw7 *dd, int w, int h) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    d.dwWidth = w;
+    d.dwHeight = h;
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    IDirectDrawSurface7 *s = nullptr;
+    dd->CreateSurface(&d, &s, nullptr);
+    return s;
+  }
+  DD() {
+    DirectDrawCreateEx(nullptr, (void **)&dd, IID_IDirectDraw7, nullptr);
+    dd->SetDisplayMode(640, 480, 32, 0, 0);
+    back = Make(dd, 640, 480);
+    sprite = Make(dd, 32, 32);
+    picture = Make(dd, 640, 480);
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    sprite->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) ((uint32_t *)((uint8_t *)d.lpSurface + y * d.lPitch))[x] = SpritePixel(x, y);
+    sprite->Unlock(nullptr);
+    DDCOLORKEY key{kKey, kKey};
+    sprite->SetColorKey(DDCKEY_SRCBLT, &key);
+  }
+  ~DD() {
+    picture->Release();
+    sprite->Release();
+    back->Release();
+    dd->Release();
+  }
+};
+
+struct D3D {
+  IDirect3D9 *d3d = nullptr;
+  IDirect3DDevice9 *dev = nullptr;
+  IDirect3DTexture9 *sprite = nullptr, *picture = nullptr;
+  IDirect3DVertexBuffer9 *quads = nullptr, *full = nullptr;
+  struct TLV {
+    float x, y, z, rhw;
+    DWORD c;
+    float u, v;
+  };
+  static void Quad(TLV *v, float x, float y, float w, float h, float u, float vv) {
+    v[0] = {x - 0.5f, y - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0};
+    v[1] = {x - 0.5f, y + h - 0.5f, 0, 1, 0xFFFFFFFF, 0, vv};
+    v[2] = {x + w - 0.5f, y - 0.5f, 0, 1, 0xFFFFFFFF, u, 0};
+    v[3] = {x + w - 0.5f, y + h - 0.5f, 0, 1, 0xFFFFFFFF, u, vv};
+  }
+  D3D() {
+    d3d = Direct3DCreate9(32);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    D3DXCreateTexture(dev, 32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprite);
+    D3DXCreateTexture(dev, 1024, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture);
+    D3DLOCKED_RECT lr{};
+    sprite->LockRect(0, &lr, nullptr, 0);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        uint32_t p = SpritePixel(x, y);
+        ((uint32_t *)((uint8_t *)lr.pBits + y * lr.Pitch))[x] = p == kKey ? 0 : p | 0xFF000000u;
+      }
+    sprite->UnlockRect(0);
+    dev->CreateVertexBuffer(kSprites * 112, D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &quads, nullptr);
+    TLV *v = nullptr;
+    quads->Lock(0, 0, (void **)&v, 0);
+    for (int i = 0; i < kSprites; ++i) Quad(v + 4 * i, (float)SpriteX(i), (float)SpriteY(i), 32, 32, 1, 1);
+    quads->Unlock();
+    dev->CreateVertexBuffer(112, D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &full, nullptr);
+    full->Lock(0, 0, (void **)&v, 0);
+    Quad(v, 0, 0, 640, 480, 640.0f / 1024, 480.0f / 512);
+    full->Unlock();
+    dev->SetFVF(0x144);
+  }
+  ~D3D() {
+    dev->SetTexture(0, nullptr);
+    dev->SetStreamSource(0, nullptr, 0, 0);
+    quads->Release();
+    full->Release();
+    picture->Release();
+    sprite->Release();
+    dev->Release();
+    d3d->Release();
+  }
+};
+
+struct SDLSide {
+  SDL_Surface *back, *sprite, *picture;
+  SDLSide() {
+    back = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888);
+    picture = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_RGB888);
+    sprite = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGB888);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) ((uint32_t *)((uint8_t *)sprite->pixels + y * sprite->pitch))[x] = SpritePixel(x, y);
+    SDL_SetColorKey(sprite, SDL_TRUE, kKey);
+  }
+  ~SDLSide() {
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(sprite);
+    SDL_FreeSurface(picture);
+  }
+};
+
+void SpritesDirectDraw(benchmark::State &state) {
+  DD dd;
+  RECT r{0, 0, 32, 32};
+  for (auto _ : state)
+    for (int i = 0; i < kSprites; ++i)
+      dd.back->BltFast(SpriteX(i), SpriteY(i), dd.sprite, &r, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
+}
+
+void SpritesDirect3D(benchmark::State &state) {
+  D3D d;
+  d.dev->SetTexture(0, d.sprite);
+  d.dev->SetStreamSource(0, d.quads, 0, 28);
+  for (auto _ : state) {
+    d.dev->BeginScene();
+    for (int i = 0; i < kSprites; ++i) d.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4 * i, 2);
+    d.dev->EndScene();
+  }
+}
+
+void SpritesSDL(benchmark::State &state) {
+  SDLSide s;
+  for (auto _ : state)
+    for (int i = 0; i < kSprites; ++i) {
+      SDL_Rect dst{SpriteX(i), SpriteY(i), 32, 32};
+      SDL_BlitSurface(s.sprite, nullptr, s.back, &dst);
+    }
+}
+
+void CopyDirectDraw(benchmark::State &state) {
+  DD dd;
+  for (auto _ : state) dd.back->BltFast(0, 0, dd.picture, nullptr, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT);
+}
+
+void CopyDirect3D(benchmark::State &state) {
+  D3D d;
+  d.dev->SetTexture(0, d.picture);
+  d.dev->SetStreamSource(0, d.full, 0, 28);
+  d.dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);  // an opaque copy, as the screen copy draws
+  for (auto _ : state) {
+    d.dev->BeginScene();
+    d.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    d.dev->EndScene();
+  }
+}
+
+void CopySDL(benchmark::State &state) {
+  SDLSide s;
+  for (auto _ : state) SDL_BlitSurface(s.picture, nullptr, s.back, nullptr);
+}
+
+BENCHMARK(SpritesDirectDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpritesDirect3D)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpritesSDL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopyDirectDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopyDirect3D)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopySDL)->Unit(benchmark::kMicrosecond);
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+  std::map<std::string, double> perIteration;
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  Collect reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [&](const char *ours, const char *sdl) {
+    auto a = reporter.perIteration.find(ours), b = reporter.perIteration.find(sdl);
+    if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0) return;
+    std::printf("%-18s / %-10s = %.2f (aim: at most 1.50)\n", ours, sdl, a->second / b->second);
+  };
+  ratio("SpritesDirectDraw", "SpritesSDL");
+  ratio("SpritesDirect3D", "SpritesSDL");
+  ratio("CopyDirectDraw", "CopySDL");
+  ratio("CopyDirect3D", "CopySDL");
+  return 0;
+}

@@ -1,0 +1,177 @@
+// The .bmp reader: every count and offset is checked against the file before use.
+#include <cstring>
+
+#include "platform/draw.h"
+#include "platform/fs.h"
+
+namespace draw {
+
+Canvas Bitmap::View() {
+  Canvas c;
+  c.bits = bits.data();
+  c.width = width;
+  c.height = height;
+  c.pitch = pitch;
+  c.format = bitCount == 8 ? Format::P8 : bitCount == 24 ? Format::R8G8B8 : Format::X8R8G8B8;
+  return c;
+}
+
+static uint32_t U16(const uint8_t *p) { return p[0] | p[1] << 8; }
+static uint32_t U32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// Shift and width of a channel mask.
+static void MaskInfo(uint32_t mask, int &shift, int &bits) {
+  shift = 0;
+  bits = 0;
+  if (!mask) return;
+  while (!(mask & 1)) { mask >>= 1; ++shift; }
+  while (mask & 1) { mask >>= 1; ++bits; }
+}
+
+static uint32_t Scale(uint32_t v, int bits) {
+  if (bits == 0) return 0;
+  if (bits >= 8) return v >> (bits - 8);
+  uint32_t max = (1u << bits) - 1;
+  return (v * 255 + max / 2) / max;
+}
+
+enum { kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitfields = 3 };
+
+// RLE rows run bottom-up; delta moves and end-of-line codes are bounded by the picture.
+static bool DecodeRLE(const uint8_t *p, size_t n, bool four, Bitmap *out) {
+  int x = 0, y = 0;  // y counts rows from the bottom
+  size_t i = 0;
+  auto put = [&](int idx) {
+    if (x < out->width && y < out->height) out->bits[(size_t)y * out->pitch + x] = (uint8_t)idx;
+    ++x;
+  };
+  while (i + 1 < n) {
+    int count = p[i], value = p[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) { x = 0; ++y; continue; }
+    if (value == 1) return true;
+    if (value == 2) {
+      if (i + 1 >= n) return false;
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+      continue;
+    }
+    size_t bytes = four ? (value + 1) / 2 : value;
+    if (i + bytes > n) return false;
+    for (int k = 0; k < value; ++k) put(four ? ((k & 1) ? p[i + k / 2] & 15 : p[i + k / 2] >> 4) : p[i + k]);
+    i += (bytes + 1) & ~(size_t)1;
+    if (y >= out->height) return true;
+  }
+  return true;
+}
+
+bool DecodeBMP(const uint8_t *d, size_t n, Bitmap *out) {
+  if (!d || !out || n < 14 + 40 || d[0] != 'B' || d[1] != 'M') return false;
+  uint32_t offBits = U32(d + 10);
+  uint32_t hdr = U32(d + 14);
+  if (hdr < 40 || hdr > n - 14) return false;
+  const uint8_t *h = d + 14;
+  int32_t width = (int32_t)U32(h + 4), height = (int32_t)U32(h + 8);
+  int planes = U16(h + 12), bpp = U16(h + 14);
+  uint32_t comp = U32(h + 16), clrUsed = U32(h + 32);
+  bool topDown = height < 0;
+  if (planes != 1 || width <= 0 || height == 0 || width > 16384 || height < -16384 || height > 16384) return false;
+  if (topDown) height = -height;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if ((comp == kRLE8 && bpp != 8) || (comp == kRLE4 && bpp != 4) || (comp == kBitfields && bpp != 16 && bpp != 32) ||
+      comp > kBitfields || ((comp == kRLE8 || comp == kRLE4) && topDown))
+    return false;
+
+  uint32_t rMask = 0, gMask = 0, bMask = 0;
+  size_t tableAt = 14 + hdr;
+  if (comp == kBitfields) {
+    const uint8_t *m = hdr >= 52 ? h + 40 : d + 14 + hdr;
+    if (hdr < 52) {
+      if (tableAt + 12 > n) return false;
+      tableAt += 12;
+    }
+    rMask = U32(m);
+    gMask = U32(m + 4);
+    bMask = U32(m + 8);
+  } else if (bpp == 16) {
+    rMask = 0x7C00; gMask = 0x03E0; bMask = 0x001F;
+  } else if (bpp == 32) {
+    rMask = 0xFF0000; gMask = 0xFF00; bMask = 0xFF;
+  }
+
+  out->colors.clear();
+  if (bpp <= 8) {
+    uint32_t count = clrUsed ? clrUsed : 1u << bpp;
+    if (count > 256) return false;
+    if (tableAt + (size_t)count * 4 > n) return false;
+    // Indices beyond a short colour table read as black.
+    out->colors.assign(256, 0);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint8_t *q = d + tableAt + k * 4;
+      out->colors[k] = (uint32_t)q[2] << 16 | (uint32_t)q[1] << 8 | q[0];
+    }
+  }
+
+  out->width = width;
+  out->height = height;
+  out->fileBitCount = bpp;
+  out->bitCount = bpp <= 8 ? 8 : bpp == 24 ? 24 : 32;
+  out->pitch = PitchFor(out->bitCount == 8 ? Format::P8 : out->bitCount == 24 ? Format::R8G8B8 : Format::X8R8G8B8,
+                        width);
+  out->bits.assign((size_t)out->pitch * height, 0);
+  if (offBits >= n) return false;
+  const uint8_t *px = d + offBits;
+  size_t avail = n - offBits;
+
+  if (comp == kRLE8 || comp == kRLE4) return DecodeRLE(px, avail, comp == kRLE4, out);
+
+  size_t srcPitch = (((size_t)width * bpp + 31) / 32) * 4;
+  if (srcPitch * height > avail) return false;
+  int rs, rb, gs, gb, bs, bb;
+  MaskInfo(rMask, rs, rb);
+  MaskInfo(gMask, gs, gb);
+  MaskInfo(bMask, bs, bb);
+  for (int row = 0; row < height; ++row) {
+    const uint8_t *s = px + srcPitch * row;
+    int dstRow = topDown ? height - 1 - row : row;  // kept bottom row first
+    uint8_t *o = out->bits.data() + (size_t)dstRow * out->pitch;
+    for (int x = 0; x < width; ++x) {
+      switch (bpp) {
+        case 1: o[x] = (s[x >> 3] >> (7 - (x & 7))) & 1; break;
+        case 4: o[x] = (x & 1) ? s[x >> 1] & 15 : s[x >> 1] >> 4; break;
+        case 8: o[x] = s[x]; break;
+        case 24: memcpy(o + x * 3, s + x * 3, 3); break;
+        default: {
+          uint32_t v = bpp == 16 ? U16(s + x * 2) : U32(s + x * 4);
+          uint32_t r = Scale((v & rMask) >> rs, rb), g = Scale((v & gMask) >> gs, gb), b = Scale((v & bMask) >> bs, bb);
+          o[x * 4] = (uint8_t)b;
+          o[x * 4 + 1] = (uint8_t)g;
+          o[x * 4 + 2] = (uint8_t)r;
+          o[x * 4 + 3] = 0;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool LoadBMPFile(const char *path, Bitmap *out) {
+  FILE *f = OpenFile(path, "rb");
+  if (!f) return false;
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
+    data.insert(data.end(), buf, buf + got);
+    if (data.size() > (size_t)1 << 30) break;
+  }
+  fclose(f);
+  return DecodeBMP(data.data(), data.size(), out);
+}
+
+}  // namespace draw

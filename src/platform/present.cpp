@@ -1,0 +1,152 @@
+// Finished frames from the drawing thread to the SDL window on the UI thread.
+#include "platform/present.h"
+
+#include <SDL.h>
+
+#include <atomic>
+
+#include "platform/gfx_internal.h"
+
+namespace {
+
+std::atomic<Presenter *> g_Presenter{nullptr};
+
+class HostPresenter : public Presenter {
+public:
+  void Present(const uint32_t *xrgb, int width, int height, int pitchPixels) override {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Frame.width = width;
+    m_Frame.height = height;
+    m_Frame.pixels.resize((size_t)width * height);
+    for (int y = 0; y < height; ++y)
+      std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width,
+                m_Frame.pixels.begin() + (size_t)y * width);
+    m_bPending = true;
+  }
+  bool Take(PresentedFrame &out) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_bPending) return false;
+    std::swap(out, m_Frame);
+    m_bPending = false;
+    return true;
+  }
+
+private:
+  std::mutex m_Mutex;
+  PresentedFrame m_Frame;
+  bool m_bPending = false;
+};
+
+struct Host {
+  SDL_Window *window = nullptr;
+  SDL_Renderer *renderer = nullptr;
+  SDL_Texture *texture = nullptr;
+  int texW = 0, texH = 0;
+  HostPresenter presenter;
+  PresentedFrame frame;
+  std::atomic<bool> open{false};
+};
+Host g_Host;
+
+}  // namespace
+
+void SetPresenter(Presenter *presenter) { g_Presenter = presenter; }
+
+Presenter *GetPresenter() {
+  Presenter *p = g_Presenter;
+  if (p) return p;
+  return g_Host.open ? &g_Host.presenter : nullptr;
+}
+
+void NullPresenter::Present(const uint32_t *xrgb, int width, int height, int pitchPixels) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  ++m_nCount;
+  m_Last.width = width;
+  m_Last.height = height;
+  m_Last.pixels.resize((size_t)width * height);
+  for (int y = 0; y < height; ++y)
+    std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width,
+              m_Last.pixels.begin() + (size_t)y * width);
+}
+
+int NullPresenter::Count() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_nCount;
+}
+
+PresentedFrame NullPresenter::Last() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Last;
+}
+
+namespace gfx {
+
+void PresentCanvas(const draw::Canvas &c) {
+  Presenter *p = GetPresenter();
+  if (!p || !c.bits || c.width <= 0 || c.height <= 0) return;
+  std::vector<uint32_t> px((size_t)c.width * c.height);
+  for (int y = 0; y < c.height; ++y) {
+    uint32_t *o = px.data() + (size_t)y * c.width;
+    if (c.format == draw::Format::X8R8G8B8 || c.format == draw::Format::A8R8G8B8) {
+      const uint32_t *row = (const uint32_t *)(const void *)c.Row(y);
+      for (int x = 0; x < c.width; ++x) o[x] = row[x] & 0xFFFFFF;
+      continue;
+    }
+    for (int x = 0; x < c.width; ++x) o[x] = draw::RawToARGB(c.format, draw::ReadRaw(c, x, y), c.palette) & 0xFFFFFF;
+  }
+  p->Present(px.data(), c.width, c.height, c.width);
+}
+
+}  // namespace gfx
+
+bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, bool vsync) {
+  if (g_Host.open) return true;
+  if (width <= 0 || height <= 0) return false;
+  if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  std::string utf8 = title ? SJISToUTF8(title) : std::string();
+  g_Host.window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!g_Host.window) return false;
+  Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, flags | SDL_RENDERER_ACCELERATED);
+  if (!g_Host.renderer) g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, flags | SDL_RENDERER_SOFTWARE);
+  if (!g_Host.renderer) {
+    SDL_DestroyWindow(g_Host.window);
+    g_Host.window = nullptr;
+    return false;
+  }
+  SDL_RenderSetLogicalSize(g_Host.renderer, width, height);
+  g_Host.open = true;
+  return true;
+}
+
+void HostCloseWindow() {
+  g_Host.open = false;
+  if (g_Host.texture) SDL_DestroyTexture(g_Host.texture);
+  if (g_Host.renderer) SDL_DestroyRenderer(g_Host.renderer);
+  if (g_Host.window) SDL_DestroyWindow(g_Host.window);
+  g_Host.texture = nullptr;
+  g_Host.renderer = nullptr;
+  g_Host.window = nullptr;
+  g_Host.texW = g_Host.texH = 0;
+}
+
+bool HostIsOpen() { return g_Host.open; }
+
+bool HostShowPendingFrame() {
+  if (!g_Host.open || !g_Host.presenter.Take(g_Host.frame)) return false;
+  PresentedFrame &f = g_Host.frame;
+  if (!g_Host.texture || g_Host.texW != f.width || g_Host.texH != f.height) {
+    if (g_Host.texture) SDL_DestroyTexture(g_Host.texture);
+    g_Host.texture = SDL_CreateTexture(g_Host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width,
+                                       f.height);
+    g_Host.texW = f.width;
+    g_Host.texH = f.height;
+    if (!g_Host.texture) return false;
+  }
+  SDL_UpdateTexture(g_Host.texture, nullptr, f.pixels.data(), f.width * 4);
+  SDL_RenderClear(g_Host.renderer);
+  SDL_RenderCopy(g_Host.renderer, g_Host.texture, nullptr, nullptr);
+  SDL_RenderPresent(g_Host.renderer);
+  return true;
+}
