@@ -220,7 +220,9 @@ bool DDTintBlt(DDSURFACEDATA *lpDstSD, int x, int y, int nWidth, int nHeight, DD
   ForEachPixel(r, [&](int dx, int dy, int sx, int sy) {
     DWORD s = Get(lk.src, sx, sy);
     if (SkipSource(s, dwFlags, bpp, false)) return;
-    if (bpp == 8) {
+    if (nLevel < 0) {
+      Put(lk.dst, dx, dy, s);  // no step at all: the source as it is
+    } else if (bpp == 8) {
       for (int n = 0; n < nLevel; ++n) s = g_BlendTable[s * 256 + bColor];
       Put(lk.dst, dx, dy, s);
     } else if (bpp == 16) {
