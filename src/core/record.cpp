@@ -138,7 +138,8 @@ void cRecord::LoadStrings(cFile &f) {
     STRINGDATA &sd = m_Strings.At(i);
     int32_t len = f.ReadInt32();
     if (f.Damaged()) break;
-    if (len <= 0 || (size_t)len > f.Remaining()) {
+    // An empty string is its length word alone; it may be the file's last word.
+    if (len <= 0 || (len > 1 && (size_t)len > f.Remaining())) {
       f.SetDamaged();
       break;
     }

@@ -1,16 +1,227 @@
-// Placeholder resolver until the full one (any letter case, cached listings) is built.
 #include "platform/fs.h"
 
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> SplitProgramPath(const std::string &path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < path.size(); ++i) {
+    unsigned char c = (unsigned char)path[i];
+    if (IsSJISLeadByte(c) && i + 1 < path.size() && IsSJISTrailByte((unsigned char)path[i + 1])) {
+      cur.push_back(path[i]);
+      cur.push_back(path[++i]);
+    } else if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back((char)c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool IsAbsoluteProgramPath(const char *path) { return path && (path[0] == '/' || path[0] == '\\'); }
+
+static bool HasDriveOrUNC(const char *path) {
+  if (path[0] && path[1] == ':') return true;
+  return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+}
+
+// Folder listings, kept so that finding a name in any letter case costs one
+// scan of the folder; refreshed once when a name is not found.
+static std::mutex s_CacheLock;
+static std::map<std::string, std::vector<std::string>> s_Listings;
+
+void FlushPathCache() {
+  std::lock_guard<std::mutex> lock(s_CacheLock);
+  s_Listings.clear();
+}
+
+static std::string FoldCase(const std::string &s) {
+  std::string r = s;
+  for (char &c : r)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return r;
+}
+
+static bool Exists(const std::string &p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+static const std::vector<std::string> &Listing(const std::string &dir, bool refresh) {
+  auto it = s_Listings.find(dir);
+  if (it != s_Listings.end() && !refresh) return it->second;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator d(dir.empty() ? "." : dir, ec), end; !ec && d != end; d.increment(ec))
+    names.push_back(d->path().filename().string());
+  return s_Listings[dir] = std::move(names);
+}
+
+// The name of an entry of dir matching name in any letter case, or name itself.
+static std::string MatchComponent(const std::string &dir, const std::string &name) {
+  std::string joined = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+  if (Exists(joined)) return name;
+  std::string folded = FoldCase(name);
+  std::lock_guard<std::mutex> lock(s_CacheLock);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string &entry : Listing(dir, pass == 1))
+      if (FoldCase(entry) == folded) return entry;
+  }
+  return name;
+}
+
 std::string ResolvePath(const char *path) {
-  if (!path) return "";
-  std::string p = SJISToUTF8(path);
-  for (char &c : p)
-    if (c == '\\') c = '/';
-  return p;
+  if (!path || !*path || HasDriveOrUNC(path)) return "";
+  bool absolute = IsAbsoluteProgramPath(path);
+  std::string out = absolute ? "/" : "";
+  int depth = 0;
+  for (const std::string &sjis : SplitProgramPath(path)) {
+    if (sjis == ".") continue;
+    if (sjis == "..") {
+      // Data and user paths never reach above the working folder.
+      if (!absolute && depth == 0) return "";
+      if (depth > 0) {
+        size_t cut = out.find_last_of('/');
+        out = cut == std::string::npos ? "" : (cut == 0 ? "/" : out.substr(0, cut));
+        --depth;
+      }
+      continue;
+    }
+    std::string name = MatchComponent(out, SJISToUTF8(sjis));
+    out = out.empty() ? name : (out == "/" ? "/" + name : out + "/" + name);
+    ++depth;
+  }
+  if (out.empty()) out = ".";
+  return out;
 }
 
 FILE *OpenFile(const char *path, const char *mode) {
   std::string p = ResolvePath(path);
   if (p.empty()) return nullptr;
-  return std::fopen(p.c_str(), mode);
+  FILE *fp = std::fopen(p.c_str(), mode);
+  if (fp && std::strchr(mode, 'w')) FlushPathCache();
+  return fp;
+}
+
+DWORD GetFileAttributesA(const char *path) {
+  std::string p = ResolvePath(path);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+  return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL CreateDirectoryA(const char *path, void *) {
+  std::string p = ResolvePath(path);
+  if (p.empty()) return FALSE;
+  FlushPathCache();
+  return ::mkdir(p.c_str(), 0777) == 0 ? TRUE : FALSE;
+}
+
+BOOL DeleteFileA(const char *path) {
+  std::string p = ResolvePath(path);
+  if (p.empty()) return FALSE;
+  FlushPathCache();
+  return ::unlink(p.c_str()) == 0 ? TRUE : FALSE;
+}
+
+DWORD GetCurrentDirectoryA(DWORD cchBuffer, char *buffer) {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return 0;
+  std::string s = UTF8ToSJIS(cwd.string());
+  if (!buffer || s.size() + 1 > cchBuffer) return (DWORD)(s.size() + 1);
+  std::memcpy(buffer, s.c_str(), s.size() + 1);
+  return (DWORD)s.size();
+}
+
+BOOL SetCurrentDirectoryA(const char *path) {
+  std::string p = ResolvePath(path);
+  if (p.empty()) return FALSE;
+  FlushPathCache();
+  return ::chdir(p.c_str()) == 0 ? TRUE : FALSE;
+}
+
+BOOL PathIsRelativeA(const char *path) {
+  if (!path) return TRUE;
+  return (IsAbsoluteProgramPath(path) || HasDriveOrUNC(path)) ? FALSE : TRUE;
+}
+
+DWORD GetFullPathNameA(const char *path, DWORD cchBuffer, char *buffer, char **filePart) {
+  if (!path || !*path) return 0;
+  std::string full;
+  if (PathIsRelativeA(path)) {
+    char cwd[4096];
+    DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+    if (n == 0 || n >= sizeof cwd) return 0;
+    full = cwd;
+  }
+  // Normalise: components joined with '\', "." dropped, ".." taking one back.
+  std::vector<std::string> parts = SplitProgramPath(full);
+  for (const std::string &c : SplitProgramPath(path)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(c);
+  }
+  std::string out;
+  for (const std::string &c : parts) out += "\\" + c;
+  if (out.empty()) out = "\\";
+  std::string tail(path);
+  if (!tail.empty() && (tail.back() == '\\' || tail.back() == '/') && out != "\\") out += "\\";
+  if (!buffer || out.size() + 1 > cchBuffer) return (DWORD)(out.size() + 1);
+  std::memcpy(buffer, out.c_str(), out.size() + 1);
+  if (filePart) {
+    char *last = nullptr;
+    for (size_t i = 0; buffer[i]; ++i) {
+      if (IsSJISLeadByte((unsigned char)buffer[i]) && buffer[i + 1]) {
+        ++i;
+        continue;
+      }
+      if (buffer[i] == '\\') last = buffer + i + 1;
+    }
+    *filePart = (last && *last) ? last : nullptr;
+  }
+  return (DWORD)out.size();
+}
+
+BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *freeToCaller, uint64_t *total, uint64_t *totalFree) {
+  std::string p = path ? ResolvePath(path) : std::string(".");
+  struct statvfs vfs;
+  if (p.empty() || ::statvfs(p.c_str(), &vfs) != 0) return FALSE;
+  if (freeToCaller) *freeToCaller = (uint64_t)vfs.f_bavail * vfs.f_frsize;
+  if (total) *total = (uint64_t)vfs.f_blocks * vfs.f_frsize;
+  if (totalFree) *totalFree = (uint64_t)vfs.f_bfree * vfs.f_frsize;
+  return TRUE;
+}
+
+bool CopyFolderTree(const char *from, const char *to) {
+  std::string src = ResolvePath(from), dst = ResolvePath(to);
+  if (src.empty() || dst.empty()) return false;
+  std::error_code ec;
+  if (!fs::is_directory(src, ec)) return false;
+  fs::copy(src, dst, fs::copy_options::recursive, ec);
+  FlushPathCache();
+  return !ec;
+}
+
+bool DeleteFolderTree(const char *path) {
+  std::string p = ResolvePath(path);
+  if (p.empty()) return false;
+  std::error_code ec;
+  fs::remove_all(p, ec);
+  FlushPathCache();
+  return !ec;
 }

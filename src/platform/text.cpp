@@ -160,7 +160,7 @@ bool SyntheticGlyphSource::Glyph(const std::string &, int cellHeight, int, uint3
 
 std::string FontFamilyFor(const std::string &face) {
   std::string utf8 = SJISToUTF8(face);
-  auto is = [&](const char8_t *name) { return utf8 == reinterpret_cast<const char *>(name); };
+  auto is = [&](const char *name) { return utf8 == name; };
   if (utf8.empty() || is(u8"ＭＳ ゴシック")) return "IPAGothic";
   if (is(u8"ＭＳ Ｐゴシック")) return "IPAPGothic";
   return utf8;

@@ -220,3 +220,17 @@ TEST(Record, FileRoundTripAndMissingFile) {
 }
 
 }  // namespace
+
+namespace {
+// An empty string is only its length word, so a file may end right after it.
+TEST(Record, EmptyStringAtTheEndOfTheFileLoads) {
+  ScopedVersions v(782, 1);
+  cSmall r;
+  r.m_n = 3;
+  std::vector<uint8_t> bytes = SaveBytes(r);
+  cSmall back;
+  back.m_s = "old";
+  EXPECT_TRUE(LoadBytes(back, bytes));
+  EXPECT_EQ(back.m_s, "");
+}
+}  // namespace

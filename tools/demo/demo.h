@@ -8,3 +8,10 @@ bool WriteDemoRecords(const char *dir);
 bool WriteDemoGraphics(const char *dir);
 // WAV sounds, a MIDI file and an Ogg file.
 bool WriteDemoSounds(const char *dir);
+
+// The files WriteDemoSounds makes, in the program's path form, for the records
+// that name them: System.dat's 17 system sounds, the Sound table's rows 1 on,
+// and the music of the five music slots (title, world map, challenge, options, stage).
+extern const char *const g_DemoSystemSounds[17];
+extern const char *const g_DemoDatabaseSounds[8];
+extern const char *const g_DemoMusic[5];

@@ -1,4 +1,134 @@
-#include "demo.h"
+// The demo game's record files: System.dat, the ten tables, the world map,
+// the common palette (demo_palette.cpp) and two stages, written by the
+// player's own records.
+#include <filesystem>
 
-// Nothing of this layer is generated yet.
-bool WriteDemoRecords(const char *) { return true; }
+#include "data/common_palette.h"
+#include "data/database.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "data/world_map.h"
+#include "demo.h"
+#include "demo_palette.h"
+
+namespace {
+
+cEdBlock Ground(int x, int y) {
+  cEdBlock b;
+  b.m_sX = (int16_t)x;
+  b.m_sY = (int16_t)y;
+  b.m_sGraphic = 1;
+  b.m_strName = "地面";
+  return b;
+}
+
+cEdChara Hero() {
+  cEdChara c;
+  c.m_strName = "主人公";
+  c.m_sGraphic = 1;
+  c.m_byControl = 0;
+  c.m_byFacing = 1;
+  c.m_nMhp = 3;
+  return c;
+}
+
+// An enemy that walks back and forth: wait, then turn, for ever.
+cEdChara Enemy() {
+  cEdChara c;
+  c.m_strName = "てき";
+  c.m_sGraphic = 2;
+  c.m_byControl = 1;
+  c.m_nMhp = 1;
+  c.m_nGetsc = 100;
+  cEdFlow flow;
+  flow.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  cEdFlowCmd wait;
+  wait.m_byKind = FLOWCMD_WAIT;
+  wait.m_sTime = 10;
+  cEdFlowCmd turn;
+  turn.m_byKind = FLOWCMD_CHANGEFACING;
+  flow.m_Cmd = {wait, turn};
+  c.m_Flows.push_back(flow);
+  return c;
+}
+
+cEdItem Coin() {
+  cEdItem it;
+  it.m_strName = "コイン";
+  it.m_sGraphic = 1;
+  return it;
+}
+
+template <class T>
+T At(T def, int x, int y) {
+  def.m_sX = (int16_t)x;
+  def.m_sY = (int16_t)y;
+  return def;
+}
+
+// A stage of the given width: a floor along the bottom row with gaps at the
+// columns listed, the hero at the left, an enemy and a coin further on.
+bool WriteStage(const char *path, const char *name, int nWidth, std::initializer_list<int> gaps) {
+  cStageData s;
+  s.m_strName = name;
+  s.m_nWidth = nWidth;
+  s.m_nHeight = 15;
+  s.m_bTimeLimit = 1;
+  s.m_PaletteBlocks.push_back(Ground(0, 0));
+  for (int x = 0; x < nWidth; ++x) {
+    bool bGap = false;
+    for (int g : gaps) bGap = bGap || g == x;
+    if (!bGap) s.m_PlacedBlocks.push_back(Ground(x, 14));
+  }
+  s.m_PlacedCharas.push_back(At(Hero(), 2, 13));
+  s.m_PlacedCharas.push_back(At(Enemy(), nWidth / 2, 13));
+  s.m_PlacedItems.push_back(At(Coin(), 8, 11));
+  s.m_ValInfos.resize(10);
+  return s.SaveFile(path) == 1;
+}
+
+bool WriteWorldMap() {
+  cWorldMap map;
+  map.m_nMap.Fill(5);  // open ground everywhere
+  cWorldPoint first;
+  first.m_nX = 9;
+  first.m_nY = 7;
+  first.m_strName = "はじまり";
+  cWorldStage &st = first.m_Stage.At(0);
+  st.m_nKind = 0;
+  st.m_nClearNo = 1;
+  st.m_strTitle = "はじまりの面";
+  st.m_strFile = "data\\lvlx\\stage1.lvlx";
+  cWorldPoint second;
+  second.m_nX = 12;
+  second.m_nY = 7;
+  second.m_strName = "つぎ";
+  cWorldStage &st2 = second.m_Stage.At(0);
+  st2.m_nClearNo = 2;
+  st2.m_nNeedClearNo = 1;
+  st2.m_strTitle = "つぎの面";
+  st2.m_strFile = "data\\lvlx\\stage2.lvlx";
+  map.m_Point = {first, second};
+  return map.SaveFile("WorldMap.dat") == 1;
+}
+
+}  // namespace
+
+bool WriteDemoRecords(const char *dir) {
+  std::error_code ec;
+  std::filesystem::path old = std::filesystem::current_path(ec);
+  std::filesystem::current_path(dir, ec);
+  if (ec) return false;
+  std::filesystem::create_directories("lvlx", ec);
+  uint32_t nVersion = g_DataVersion;
+  g_DataVersion = kDataVersion;
+  bool ok = WriteDefaultSystemData("System.dat", "Quorvane デモ") == 1;
+  ok = ok && WriteDefaultDatabaseFiles(".");
+  ok = ok && WriteDemoCommonPalette(".");
+  ok = ok && WriteWorldMap();
+  ok = ok && WriteStage("lvlx\\stage1.lvlx_782", "はじまりの面", 40, {});
+  ok = ok && WriteStage("lvlx\\stage2.lvlx_782", "つぎの面", 60, {20, 21, 35});
+  g_DataVersion = nVersion;
+  std::filesystem::current_path(old, ec);
+  return ok;
+}

@@ -1,0 +1,126 @@
+#include "data/stage_loader.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <thread>
+
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/report.h"
+#include "core/tables.h"
+#include "core/text.h"
+
+// ---- the default links ----
+
+static std::thread s_Worker;
+static std::atomic<int> s_bWorkerEnded{1};
+
+static int DefaultStart(unsigned (*body)(void *), void *arg) {
+  if (s_Worker.joinable()) return 0;  // the previous worker was not collected
+  s_bWorkerEnded = 0;
+  s_Worker = std::thread([body, arg] {
+    body(arg);
+    s_bWorkerEnded = 1;
+  });
+  return 1;
+}
+
+static int DefaultEnded() { return s_bWorkerEnded.load(); }
+
+static void DefaultExit() {
+  if (s_Worker.joinable()) s_Worker.join();
+}
+
+static BOOL DefaultPeek(MSG *pMsg) { return PeekMessageA(pMsg, nullptr, 0, 0, PM_REMOVE); }
+
+STAGELOADLINK g_StageLoadLink = {DefaultStart, DefaultEnded, DefaultExit, DefaultPeek, nullptr, nullptr};
+
+// The error box of the loader: formatted into 1024 bytes, shown verbatim.
+static void StageErrBox(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void StageErrBox(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = StrFormatV(1024, format, ap);
+  va_end(ap);
+  if (g_StageLoadLink.pfnErrBox)
+    g_StageLoadLink.pfnErrBox(text.c_str());
+  else
+    ReportText(text.c_str());
+}
+
+// ---- the loader ----
+
+int CheckStageTrailer(const char *pszPath) {
+  cFile *f = OpenLoadFile(pszPath);
+  if (!f) return 1;  // the load itself reports a file that cannot be read
+  bool bDamaged = false;
+  if (g_FileVersion >= 174) {
+    const std::vector<uint8_t> &b = f->Bytes();
+    uint32_t nLast = 0;
+    // The trailer follows the version word; a shorter file cannot hold both.
+    if (b.size() >= 8) std::memcpy(&nLast, b.data() + b.size() - 4, 4);
+    bDamaged = nLast != STAGE_TRAILER;
+  }
+  CloseFile(f);
+  if (!bDamaged) return 1;
+  StageErrBox("ステージファイル %s が破損しています！", pszPath);
+  RequestMainWindowClose();
+  return 0;
+}
+
+unsigned StageLoadThread(void *) {
+  cFile *f = OpenLoadFile(g_StageData.m_strPath.c_str());
+  if (!f) return 0;
+  g_StageData.Load(*f);
+  // From 174 the trailer is the file's last word: anything after it is damage.
+  bool bOk = !f->Damaged() && (g_FileVersion < 174 || f->Remaining() == 0);
+  CloseFile(f);
+  if (bOk) g_StageData.m_bLoaded = 1;
+  return bOk ? 1 : 0;
+}
+
+int LoadStageFile(const char *pszPath, int bFindLatest, cStageData *pSnapshot) {
+  if (!pszPath) return 0;
+  g_StageData.m_bFindLatest = bFindLatest;
+  if (bFindLatest) {
+    if (!FindLatestVersionFileStr(g_StageData.m_strPath, pszPath, g_ExtTable[1])) return 0;
+  } else {
+    StrFormat(g_StageData.m_strPath, "%s", pszPath);
+  }
+  MakeRelativePathStr(g_StageData.m_strPath);
+  if (!CheckStageTrailer(g_StageData.m_strPath.c_str())) return 0;
+
+  g_StageData.m_bLoaded = 0;
+  if (g_StageLoadLink.pfnStart(StageLoadThread, nullptr)) {
+    // The caller's window keeps answering while the worker reads.
+    while (!g_StageLoadLink.pfnEnded()) {
+      MSG msg;
+      while (g_StageLoadLink.pfnPeek(&msg)) {
+        if (msg.message == WM_QUIT) {
+          ECLog("msg.message == WM_QUIT");
+          g_StageLoadLink.pfnExit();
+          // The caller's own loop must still see the quit.
+          PostQuitMessage((int)msg.wParam);
+          return 0;
+        }
+        if (g_StageLoadLink.pfnDispatch) g_StageLoadLink.pfnDispatch(&msg);
+      }
+      Sleep(1);
+    }
+    g_StageLoadLink.pfnExit();
+  }
+
+  if (!g_StageData.m_bLoaded) {
+    StageErrBox("ステージファイル %s の読み込みに失敗しました！", g_StageData.m_strPath.c_str());
+    return 0;
+  }
+  if (!g_StageData.HasHero()) {
+    StageErrBox("主人公が配置されていないのでプレイできません！");
+    RequestMainWindowClose();
+    return 0;
+  }
+  if (!pSnapshot) return 1;
+  pSnapshot->CopySettingsFrom(g_StageData);
+  pSnapshot->ClearPaletteAndPlaced();
+  return 1;
+}

@@ -1,0 +1,485 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/fs.h"
+
+// ---------------------------------------------------------------------------
+// Mixer
+
+namespace {
+
+constexpr int kDeviceRate = 44100;
+
+struct Mixer {
+  std::mutex lock;                    // AudioLock: sources and their state
+  std::mutex deviceLock;              // opening and closing the output
+  std::vector<AudioSource *> sources; // mixed in this order
+  std::atomic<int> rate{kDeviceRate};
+  int users = 0;
+  bool bNullSink = false;
+  bool bMissingDevice = false;
+  int nullRate = kDeviceRate;
+  SDL_AudioDeviceID device = 0;
+  bool bAudioSubsystem = false;
+  std::atomic<bool> bSilent{false};
+  std::string status;
+};
+
+Mixer &TheMixer() {
+  // Never destroyed: the device thread may still run while statics go away.
+  static Mixer *s_Mixer = new Mixer;
+  return *s_Mixer;
+}
+
+void MixLocked(Mixer &m, float *out, int frames) {
+  std::memset(out, 0, sizeof(float) * 2 * (size_t)frames);
+  for (AudioSource *s : m.sources) s->Mix(out, frames);
+  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void DeviceCallback(void *, Uint8 *stream, int len) {
+  AudioRenderInto(reinterpret_cast<float *>(stream), len / (int)(2 * sizeof(float)));
+}
+
+void CloseDeviceLocked(Mixer &m) {
+  if (m.device) SDL_CloseAudioDevice(m.device);
+  m.device = 0;
+  if (m.bAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  m.bAudioSubsystem = false;
+}
+
+void OpenDeviceLocked(Mixer &m) {
+  if (m.bNullSink) {
+    m.rate = m.nullRate;
+    m.bSilent = false;
+    m.status.clear();
+    return;
+  }
+  m.rate = kDeviceRate;
+  if (m.bMissingDevice) {
+    m.bSilent = true;
+    m.status = "no audio device (none present)";
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    m.bSilent = true;
+    m.status = std::string("no audio device (") + SDL_GetError() + ")";
+    return;
+  }
+  m.bAudioSubsystem = true;
+  SDL_AudioSpec want{}, have{};
+  want.freq = kDeviceRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = DeviceCallback;
+  // SDL converts to whatever the device takes, so the mixer always sees this format.
+  m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!m.device) {
+    m.bSilent = true;
+    m.status = std::string("no audio device (") + SDL_GetError() + ")";
+    CloseDeviceLocked(m);
+    return;
+  }
+  m.bSilent = false;
+  m.status.clear();
+  SDL_PauseAudioDevice(m.device, 0);
+}
+
+} // namespace
+
+std::mutex &AudioLock() { return TheMixer().lock; }
+
+bool AudioAcquire() {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.deviceLock);
+  if (m.users++ == 0) OpenDeviceLocked(m);
+  return true;
+}
+
+void AudioRelease() {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.deviceLock);
+  if (m.users <= 0) return;
+  if (--m.users == 0) CloseDeviceLocked(m);
+}
+
+int AudioRate() { return TheMixer().rate; }
+
+bool AudioIsSilent() { return TheMixer().bSilent; }
+
+std::string AudioStatus() {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.deviceLock);
+  return m.status;
+}
+
+void AudioAddSource(AudioSource *source) {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.lock);
+  if (std::find(m.sources.begin(), m.sources.end(), source) == m.sources.end()) m.sources.push_back(source);
+}
+
+void AudioRemoveSource(AudioSource *source) {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.lock);
+  m.sources.erase(std::remove(m.sources.begin(), m.sources.end(), source), m.sources.end());
+}
+
+void AudioUseNullSink(int rate) {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.deviceLock);
+  CloseDeviceLocked(m);
+  m.bNullSink = true;
+  m.bMissingDevice = false;
+  m.nullRate = rate > 0 ? rate : kDeviceRate;
+  m.rate = m.nullRate;
+  m.bSilent = false;
+  m.status.clear();
+}
+
+void AudioUseMissingDevice() {
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.deviceLock);
+  CloseDeviceLocked(m);
+  m.bNullSink = false;
+  m.bMissingDevice = true;
+  if (m.users > 0) OpenDeviceLocked(m);
+}
+
+void AudioRenderInto(float *out, int frames) {
+  if (!out || frames <= 0) return;
+  Mixer &m = TheMixer();
+  std::lock_guard<std::mutex> g(m.lock);
+  MixLocked(m, out, frames);
+}
+
+std::vector<float> AudioRender(int frames) {
+  std::vector<float> out(2 * (size_t)std::max(frames, 0));
+  AudioRenderInto(out.data(), frames);
+  return out;
+}
+
+float AudioGainOfVolume(LONG volume) {
+  if (volume <= DSBVOLUME_MIN) return 0.0f;
+  if (volume >= DSBVOLUME_MAX) return 1.0f;
+  return (float)std::pow(10.0, volume / 2000.0);
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+struct SoundData {
+  std::vector<uint8_t> bytes;
+  WAVEFORMATEX format{};
+};
+
+struct SoundVoice : AudioSource {
+  std::shared_ptr<SoundData> data;
+  double pos = 0; // in source frames
+  bool bPlaying = false;
+  bool bLooping = false;
+  LONG volume = 0;
+  float gain = 1.0f;
+
+  size_t Frames() const { return data->bytes.size() / data->format.nBlockAlign; }
+
+  void Frame(size_t i, float &l, float &r) const {
+    const uint8_t *p = data->bytes.data() + i * data->format.nBlockAlign;
+    if (data->format.wBitsPerSample == 8) {
+      l = (p[0] - 128) / 128.0f;
+      r = data->format.nChannels == 2 ? (p[1] - 128) / 128.0f : l;
+    } else {
+      l = (int16_t)(p[0] | p[1] << 8) / 32768.0f;
+      r = data->format.nChannels == 2 ? (int16_t)(p[2] | p[3] << 8) / 32768.0f : l;
+    }
+  }
+
+  void Mix(float *out, int frames) override {
+    if (!bPlaying) return;
+    const size_t n = Frames();
+    if (n == 0) {
+      bPlaying = false;
+      return;
+    }
+    const double step = data->format.nSamplesPerSec / (double)AudioRate();
+    for (int i = 0; i < frames; ++i) {
+      if (pos >= (double)n) {
+        if (!bLooping) {
+          bPlaying = false;
+          pos = 0;
+          return;
+        }
+        pos = std::fmod(pos, (double)n);
+      }
+      size_t i0 = (size_t)pos;
+      size_t i1 = i0 + 1 < n ? i0 + 1 : (bLooping ? 0 : i0);
+      float frac = (float)(pos - (double)i0);
+      float l0, r0, l1, r1;
+      Frame(i0, l0, r0);
+      Frame(i1, l1, r1);
+      out[2 * i] += gain * (l0 + (l1 - l0) * frac);
+      out[2 * i + 1] += gain * (r0 + (r1 - r0) * frac);
+      pos += step;
+    }
+  }
+};
+
+namespace {
+
+bool FormatIsPlayable(const WAVEFORMATEX *f) {
+  if (!f || f->wFormatTag != WAVE_FORMAT_PCM) return false;
+  if (f->nChannels != 1 && f->nChannels != 2) return false;
+  if (f->wBitsPerSample != 8 && f->wBitsPerSample != 16) return false;
+  if (f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8) return false;
+  return f->nSamplesPerSec >= 100 && f->nSamplesPerSec <= 200000;
+}
+
+} // namespace
+
+IDirectSoundBuffer::~IDirectSoundBuffer() {
+  if (m_pVoice) {
+    AudioRemoveSource(m_pVoice);
+    delete m_pVoice;
+  }
+}
+
+HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void **ppPart1, DWORD *pBytes1, void **ppPart2,
+                                 DWORD *pBytes2, DWORD) {
+  if (!m_pVoice || !ppPart1 || !pBytes1) return DSERR_INVALIDPARAM;
+  std::vector<uint8_t> &b = m_pVoice->data->bytes;
+  if (offset >= b.size() || bytes > b.size()) return DSERR_INVALIDPARAM;
+  // A static buffer is one piece from the offset to its end, then from its start.
+  DWORD first = std::min<DWORD>(bytes, (DWORD)b.size() - offset);
+  *ppPart1 = b.data() + offset;
+  *pBytes1 = first;
+  if (ppPart2) *ppPart2 = bytes > first ? b.data() : nullptr;
+  if (pBytes2) *pBytes2 = bytes - first;
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::Unlock(void *, DWORD, void *, DWORD) { return m_pVoice ? DS_OK : DSERR_INVALIDPARAM; }
+
+HRESULT IDirectSoundBuffer::Play(DWORD, DWORD, DWORD flags) {
+  if (!m_pVoice) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> g(AudioLock());
+  m_pVoice->bPlaying = true;
+  m_pVoice->bLooping = (flags & DSBPLAY_LOOPING) != 0;
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::Stop() {
+  if (!m_pVoice) return DS_OK;
+  std::lock_guard<std::mutex> g(AudioLock());
+  m_pVoice->bPlaying = false;
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::SetCurrentPosition(DWORD position) {
+  if (!m_pVoice) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> g(AudioLock());
+  size_t frames = m_pVoice->Frames();
+  DWORD frame = position / m_pVoice->data->format.nBlockAlign;
+  if (frame >= frames) return DSERR_INVALIDPARAM;
+  m_pVoice->pos = frame;
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD *pPlay, DWORD *pWrite) {
+  if (!m_pVoice) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> g(AudioLock());
+  DWORD bytes = (DWORD)m_pVoice->pos * m_pVoice->data->format.nBlockAlign;
+  if (pPlay) *pPlay = bytes;
+  if (pWrite) *pWrite = bytes;
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::SetVolume(LONG volume) {
+  if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+  if (!m_pVoice) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> g(AudioLock());
+  m_pVoice->volume = volume;
+  m_pVoice->gain = AudioGainOfVolume(volume);
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::GetVolume(LONG *pVolume) {
+  if (!m_pVoice || !pVolume) return DSERR_INVALIDPARAM;
+  std::lock_guard<std::mutex> g(AudioLock());
+  *pVolume = m_pVoice->volume;
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::GetStatus(DWORD *pStatus) {
+  if (!pStatus) return DSERR_INVALIDPARAM;
+  *pStatus = 0;
+  if (!m_pVoice) return DS_OK;
+  std::lock_guard<std::mutex> g(AudioLock());
+  if (m_pVoice->bPlaying) *pStatus = DSBSTATUS_PLAYING | (m_pVoice->bLooping ? DSBSTATUS_LOOPING : 0);
+  return DS_OK;
+}
+
+HRESULT IDirectSoundBuffer::SetFormat(const WAVEFORMATEX *format) {
+  if (!m_bPrimary || !format) return DSERR_INVALIDPARAM;
+  m_PrimaryFormat = *format;
+  return DS_OK;
+}
+
+DWORD IDirectSoundBuffer::Release() {
+  delete this;
+  return 0;
+}
+
+HRESULT IDirectSound::SetCooperativeLevel(HWND, DWORD) { return DS_OK; }
+
+HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC *desc, IDirectSoundBuffer **ppBuffer, void *) {
+  if (!desc || !ppBuffer) return DSERR_INVALIDPARAM;
+  *ppBuffer = nullptr;
+  if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
+    if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return DSERR_INVALIDPARAM;
+    IDirectSoundBuffer *b = new IDirectSoundBuffer;
+    b->m_bPrimary = true;
+    *ppBuffer = b;
+    return DS_OK;
+  }
+  if (!FormatIsPlayable(desc->lpwfxFormat)) return DSERR_BADFORMAT;
+  if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
+  auto data = std::make_shared<SoundData>();
+  data->format = *desc->lpwfxFormat;
+  // Whole frames only, so the mixer never reads half a frame.
+  DWORD bytes = desc->dwBufferBytes - desc->dwBufferBytes % data->format.nBlockAlign;
+  if (bytes == 0) return DSERR_INVALIDPARAM;
+  data->bytes.assign(bytes, data->format.wBitsPerSample == 8 ? 0x80 : 0);
+  IDirectSoundBuffer *b = new IDirectSoundBuffer;
+  b->m_pVoice = new SoundVoice;
+  b->m_pVoice->data = data;
+  AudioAddSource(b->m_pVoice);
+  *ppBuffer = b;
+  return DS_OK;
+}
+
+HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer *source, IDirectSoundBuffer **ppDuplicate) {
+  if (!source || !ppDuplicate || !source->m_pVoice) return DSERR_INVALIDPARAM;
+  IDirectSoundBuffer *b = new IDirectSoundBuffer;
+  b->m_pVoice = new SoundVoice;
+  {
+    std::lock_guard<std::mutex> g(AudioLock());
+    b->m_pVoice->data = source->m_pVoice->data;
+    b->m_pVoice->volume = source->m_pVoice->volume;
+    b->m_pVoice->gain = source->m_pVoice->gain;
+  }
+  AudioAddSource(b->m_pVoice);
+  *ppDuplicate = b;
+  return DS_OK;
+}
+
+DWORD IDirectSound::Release() {
+  AudioRelease();
+  delete this;
+  return 0;
+}
+
+HRESULT DirectSoundCreate(const void *, IDirectSound **ppDS, void *) {
+  if (!ppDS) return DSERR_INVALIDPARAM;
+  AudioAcquire();
+  *ppDS = new IDirectSound;
+  return DS_OK;
+}
+
+// ---------------------------------------------------------------------------
+// RIFF chunk reader
+
+struct MmioFile {
+  std::vector<uint8_t> bytes;
+  uint64_t pos = 0;
+
+  DWORD U32(uint64_t at) const {
+    const uint8_t *p = bytes.data() + at;
+    return (DWORD)p[0] | (DWORD)p[1] << 8 | (DWORD)p[2] << 16 | (DWORD)p[3] << 24;
+  }
+};
+
+HMMIO mmioOpenA(const char *path, void *, DWORD flags) {
+  if (!path || (flags & 0x3) != MMIO_READ) return nullptr;
+  FILE *fp = OpenFile(path, "rb");
+  if (!fp) return nullptr;
+  auto *h = new MmioFile;
+  uint8_t chunk[16384];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0) h->bytes.insert(h->bytes.end(), chunk, chunk + n);
+  std::fclose(fp);
+  return h;
+}
+
+MMRESULT mmioClose(HMMIO h, UINT) {
+  if (!h) return MMSYSERR_INVALHANDLE;
+  delete h;
+  return MMSYSERR_NOERROR;
+}
+
+LONG mmioRead(HMMIO h, char *buffer, LONG n) {
+  if (!h || !buffer || n < 0) return -1;
+  uint64_t left = h->bytes.size() - std::min<uint64_t>(h->pos, h->bytes.size());
+  LONG got = (LONG)std::min<uint64_t>((uint64_t)n, left);
+  if (got > 0) std::memcpy(buffer, h->bytes.data() + h->pos, (size_t)got);
+  h->pos += (uint64_t)got;
+  return got;
+}
+
+LONG mmioSeek(HMMIO h, LONG offset, int origin) {
+  if (!h) return -1;
+  int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? (int64_t)h->pos : (int64_t)h->bytes.size();
+  int64_t to = base + offset;
+  if (to < 0 || to > (int64_t)h->bytes.size()) return -1;
+  h->pos = (uint64_t)to;
+  return (LONG)to;
+}
+
+MMRESULT mmioDescend(HMMIO h, MMCKINFO *ck, const MMCKINFO *parent, UINT flags) {
+  if (!h || !ck) return MMSYSERR_INVALPARAM;
+  const FOURCC kRiff = mmioFOURCC('R', 'I', 'F', 'F'), kList = mmioFOURCC('L', 'I', 'S', 'T');
+  uint64_t end = h->bytes.size();
+  if (parent) end = std::min<uint64_t>(end, (uint64_t)parent->dwDataOffset + parent->cksize);
+  uint64_t at = h->pos;
+  while (at + 8 <= end) {
+    FOURCC id = h->U32(at);
+    DWORD size = h->U32(at + 4);
+    uint64_t data = at + 8;
+    bool bForm = id == kRiff || id == kList;
+    FOURCC type = 0;
+    if (bForm) {
+      if (data + 4 > end) break;
+      type = h->U32(data);
+    }
+    bool bMatch = true;
+    if (flags & MMIO_FINDRIFF) bMatch = id == kRiff && type == ck->fccType;
+    else if (flags & MMIO_FINDLIST) bMatch = id == kList && type == ck->fccType;
+    else if (flags & MMIO_FINDCHUNK) bMatch = id == ck->ckid;
+    if (bMatch) {
+      ck->ckid = id;
+      ck->cksize = size;
+      ck->fccType = type;
+      ck->dwDataOffset = (DWORD)data;
+      ck->dwFlags = 0;
+      h->pos = data + (bForm ? 4 : 0);
+      return MMSYSERR_NOERROR;
+    }
+    at = data + size + (size & 1);
+  }
+  return MMIOERR_CHUNKNOTFOUND;
+}
+
+MMRESULT mmioAscend(HMMIO h, MMCKINFO *ck, UINT) {
+  if (!h || !ck) return MMSYSERR_INVALPARAM;
+  uint64_t next = (uint64_t)ck->dwDataOffset + ck->cksize + (ck->cksize & 1);
+  h->pos = std::min<uint64_t>(next, h->bytes.size());
+  return MMSYSERR_NOERROR;
+}

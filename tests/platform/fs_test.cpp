@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fs.h"
+#include "test_support.h"
+
+namespace {
+
+class Resolver : public ::testing::Test {
+protected:
+  void SetUp() override {
+    cwd_.Write("bmp/chara.bmp", "c");
+    cwd_.Write(u8"データ/ソフト.txt", "s");
+  }
+  ScopedTempCwd cwd_{"fs"};
+  const std::filesystem::path &dir_ = cwd_.Dir();
+};
+
+TEST_F(Resolver, FindsNamesInAnyCaseAndShiftJIS) {
+  EXPECT_EQ(ResolvePath("BMP\\Chara.BMP"), "bmp/chara.bmp");
+  EXPECT_EQ(ResolvePath("bmp/chara.bmp"), "bmp/chara.bmp");
+  // "データ\ソフト.txt" in Shift-JIS: "ソ" ends in the byte 0x5C.
+  std::string sjis = UTF8ToSJIS(u8"データ\\ソフト.txt");
+  EXPECT_EQ(ResolvePath(sjis.c_str()), std::string(u8"データ/ソフト.txt"));
+  FILE *fp = OpenFile(sjis.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(std::fgetc(fp), 's');
+  std::fclose(fp);
+  // A file created after the folder was listed is still found in any case.
+  std::ofstream(dir_ / "bmp" / "Late.bmp") << "l";
+  EXPECT_EQ(ResolvePath("bmp\\late.BMP"), "bmp/Late.bmp");
+  // A name that does not exist keeps its own spelling (a file about to be created).
+  EXPECT_EQ(ResolvePath("bmp\\New.bmp"), "bmp/New.bmp");
+}
+
+TEST_F(Resolver, RefusesDrivesUNCAndClimbingOut) {
+  for (const char *p : {"C:\\x.dat", "\\\\server\\share\\x", "..\\x", "bmp\\..\\..\\x", ""})
+    EXPECT_EQ(ResolvePath(p), "") << p;
+  EXPECT_EQ(ResolvePath("bmp\\..\\bmp\\chara.bmp"), "bmp/chara.bmp");
+  EXPECT_EQ(GetFileAttributesA("bmp"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA("bmp\\CHARA.bmp"), (DWORD)FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesA("nothing"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Resolver, FolderTreeCopyAndDelete) {
+  ASSERT_TRUE(CopyFolderTree("bmp", "copy"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "copy" / "chara.bmp"));
+  EXPECT_FALSE(CopyFolderTree("missing", "copy2"));
+  ASSERT_TRUE(DeleteFolderTree("copy"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "copy"));
+  uint64_t freeBytes = 0;
+  EXPECT_TRUE(GetDiskFreeSpaceExA(nullptr, &freeBytes, nullptr, nullptr));
+  EXPECT_GT(freeBytes, 0u);
+}
+
+}  // namespace
