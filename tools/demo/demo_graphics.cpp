@@ -313,8 +313,6 @@ bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-std::string U8(const char8_t *s) { return std::string(reinterpret_cast<const char *>(s)); }
-
 }  // namespace
 
 bool WriteDemoGraphics(const char *dir) {
@@ -342,7 +340,8 @@ bool WriteDemoGraphics(const char *dir) {
   for (int i = 1; ok && i <= 8; ++i) {
     Canvas back(640, 480, 0);
     for (int x = 0; x < 640; x += 80) back.Rect(x + (i * 10) % 80, 300 - i * 20, 40, 180 + i * 20, (uint8_t)(16 + i * 16 + 4));
-    ok = bmp(U8(u8"背景その") + std::to_string(i) + ".bmp", back);
+    // File names on disk are UTF-8; u8 keeps this one out of the Shift-JIS literals.
+    ok = bmp(std::string(u8"背景その") + std::to_string(i) + ".bmp", back);
   }
   std::vector<uint8_t> base;
   for (int s = 0; ok && s < 24; ++s) {
