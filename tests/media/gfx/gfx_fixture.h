@@ -39,15 +39,27 @@ protected:
   std::vector<std::string> m_Boxes;
   static GfxTest *s_Current;
 
-  static void SetUpTestSuite() {
+  // Each suite works in its own scratch game folder, removed afterwards.
+  static std::string &ScratchDir() {
     static std::string dir;
-    if (dir.empty()) {
-      dir = std::filesystem::temp_directory_path() / ("qv_gfx_" + std::to_string(getpid()));
-      std::filesystem::create_directories(dir + "/bmp/plt");
-      std::filesystem::create_directories(dir + "/bmp/hbt");
-    }
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    return dir;
+  }
+  static std::string &HomeDir() {
+    static std::string dir;
+    return dir;
+  }
+  static void SetUpTestSuite() {
+    HomeDir() = std::filesystem::current_path();
+    ScratchDir() = std::filesystem::temp_directory_path() / ("qv_gfx_" + std::to_string(getpid()));
+    std::filesystem::create_directories(ScratchDir() + "/bmp/plt");
+    std::filesystem::create_directories(ScratchDir() + "/bmp/hbt");
+    ASSERT_EQ(chdir(ScratchDir().c_str()), 0);
     WritePaletteBitmap();
+  }
+  static void TearDownTestSuite() {
+    if (chdir(HomeDir().c_str()) != 0) return;
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchDir(), ec);
   }
 
   void SetUp() override {
