@@ -100,10 +100,10 @@ const NAMEDCASE g_NamedCases[] = {
                   "m_byCarryOver.count = 25", u8"m_StatusItem[4].m_strName = \"人\"", "m_IniKey[3].m_strKey = \"VSync\""}},
   {"database/AnimeSet.dat", {"rows.count = 1", "rows[0].m_nInvincibleCellOffset = 4", "rows[0].m_Action.count = 4",
                              u8"rows[0].m_Action[0].m_strName = \"立ち\"", "rows[0].m_Action[0].m_Frame[0].m_nTime = 1"}},
-  {"demo/CommonPalette.ccolx", {u8"m_Charas[1].m_strName = \"主人公\"", "m_Charas[1].m_Flows[0].m_KeyCond.count = 1",
+  {"demo/default/CommonPalette.ccolx", {u8"m_Charas[1].m_strName = \"主人公\"", "m_Charas[1].m_Flows[0].m_KeyCond.count = 1",
                                 "m_Charas[1].m_Flows[0].m_Cmd[0].m_Shot.present = 1",
                                 "m_Charas[2].m_Flows[0].m_Cmd[0].m_Move.m_dInertia = 1"}},
-  {"demo/lvlx/stage1.lvlx_782", {"version = 782", u8"m_strName = \"はじまりの面\"", "m_nWidth = 40"}},
+  {"demo/default/lvlx/stage1.lvlx_782", {"version = 782", u8"m_strName = \"はじまりの面\"", "m_nWidth = 40"}},
 };
 
 TEST_F(InspectTool, PrintsNamedLines) {
@@ -117,11 +117,11 @@ TEST_F(InspectTool, PrintsNamedLines) {
 
 TEST_F(InspectTool, NamesEveryMemberOfTheDemoFiles) {
   int nFiles = 0;
-  for (const fs::directory_entry &e : fs::recursive_directory_iterator(m_Cwd.Dir() / "demo")) {
+  for (const fs::directory_entry &e : fs::recursive_directory_iterator(m_Cwd.Dir() / "demo" / "default")) {
     if (!e.is_regular_file()) continue;
     // Record files lie in the project folder, database\ and lvlx\; the media folders hold none.
     std::string folder = e.path().parent_path().filename().string();
-    if (folder != "demo" && folder != "database" && folder != "lvlx") continue;
+    if (folder != "default" && folder != "database" && folder != "lvlx") continue;
     SCOPED_TRACE(e.path().string());
     RUN r = RunTool("qv_inspect", e.path());
     EXPECT_EQ(r.nExit, 0) << r.err;
@@ -140,9 +140,9 @@ struct CUTCASE {
 const CUTCASE g_CutCases[] = {
   {"System.dat", u8"System.dat の読み込みに失敗…"},
   {"database/Effect.dat", u8"Effect.dat のロードに失敗！"},
-  {"demo/CommonPalette.ccolx", u8"CommonPalette.ccolx のロードに失敗！"},
-  {"demo/WorldMap.dat", u8"WorldMap.dat の読み込みに失敗…"},
-  {"demo/lvlx/stage2.lvlx_782", u8"ステージファイル stage2.lvlx_782 が破損しています！"},
+  {"demo/default/CommonPalette.ccolx", u8"CommonPalette.ccolx のロードに失敗！"},
+  {"demo/default/WorldMap.dat", u8"WorldMap.dat の読み込みに失敗…"},
+  {"demo/default/lvlx/stage2.lvlx_782", u8"ステージファイル stage2.lvlx_782 が破損しています！"},
 };
 
 TEST_F(InspectTool, TruncatedFileIsRefusedWithTheLoadersMessage) {

@@ -1,12 +1,15 @@
-// The demo-game generator: each layer writes its part of a small complete game
-// into a folder laid out as a project (the player copies it to data\).
+// The demo-game generator: each layer writes its part of a small complete game.
+// A game folder holds the media (bmp\, wave\, bgm\) and default\, the project's
+// record files, which the player copies to data\ at its first start.
 #pragma once
 
-// System.dat, the database tables, WorldMap.dat, the common palette, stages.
+// Into the default folder: System.dat, the database tables, WorldMap.dat, the
+// common palette, stages.
 bool WriteDemoRecords(const char *dir);
-// Every fixed bitmap, the palette bitmap, window/symbol/debug sheets, blend tables.
+// Into the game folder: every fixed bitmap, the palette bitmap,
+// window/symbol/debug sheets, blend tables.
 bool WriteDemoGraphics(const char *dir);
-// WAV sounds, a MIDI file and an Ogg file.
+// Into the game folder: WAV sounds, MIDI files and Ogg files.
 bool WriteDemoSounds(const char *dir);
 
 // The files WriteDemoSounds makes, in the program's path form, for the records

@@ -74,6 +74,7 @@ bool WriteStage(const char *path, const char *name, int nWidth, std::initializer
   s.m_nWidth = nWidth;
   s.m_nHeight = 15;
   s.m_bTimeLimit = 1;
+  s.m_nBgm = 5;
   s.m_PaletteBlocks.push_back(Ground(0, 0));
   for (int x = 0; x < nWidth; ++x) {
     bool bGap = false;
@@ -112,6 +113,39 @@ bool WriteWorldMap() {
   return map.SaveFile("WorldMap.dat") == 1;
 }
 
+// System.dat names the demo's system sounds and plays Bgm rows 1 to 4 on the screens.
+bool WriteSystemData() {
+  cSystemData sd;
+  sd.m_strTitle = "Quorvane デモ";
+  sd.m_strSysSeFile.resize(17);
+  for (int i = 0; i < 17; ++i) sd.m_strSysSeFile.At(i) = g_DemoSystemSounds[i];
+  for (int i = 0; i < 4; ++i) sd.m_nScreenBgm.At(i) = i + 1;
+  return sd.SaveFile("System.dat") == 1;
+}
+
+// Row 0 ("none") followed by one row per file, named after it.
+template <class Row, class Table, size_t N>
+void SetFileRows(Table &table, const char *const (&files)[N]) {
+  table.resize(1);
+  for (const char *file : files) {
+    Row row;
+    row.m_strName = file;
+    row.m_strFile = file;
+    table.push_back(row);
+  }
+}
+
+// The default tables, with the demo's sounds as Sound rows 1 on and its music
+// as Bgm rows 1 to 5 (row 5 is the stages' music).
+bool WriteDatabase() {
+  cDatabase db;
+  SetFileRows<cDbSound>(db.m_Sound, g_DemoDatabaseSounds);
+  SetFileRows<cDbBgm>(db.m_Bgm, g_DemoMusic);
+  std::error_code ec;
+  std::filesystem::create_directories("database", ec);
+  return !ec && db.SaveAll(".") == 1;
+}
+
 }  // namespace
 
 bool WriteDemoRecords(const char *dir) {
@@ -122,8 +156,8 @@ bool WriteDemoRecords(const char *dir) {
   std::filesystem::create_directories("lvlx", ec);
   uint32_t nVersion = g_DataVersion;
   g_DataVersion = kDataVersion;
-  bool ok = WriteDefaultSystemData("System.dat", "Quorvane デモ") == 1;
-  ok = ok && WriteDefaultDatabaseFiles(".");
+  bool ok = WriteSystemData();
+  ok = ok && WriteDatabase();
   ok = ok && WriteDemoCommonPalette(".");
   ok = ok && WriteWorldMap();
   ok = ok && WriteStage("lvlx\\stage1.lvlx_782", "はじまりの面", 40, {});

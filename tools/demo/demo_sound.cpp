@@ -12,15 +12,15 @@
 #include "demo.h"
 
 const char *const g_DemoSystemSounds[17] = {
-    "se\\System00.wav", "se\\System01.wav", "se\\System02.wav", "se\\System03.wav", "se\\System04.wav",
-    "se\\System05.wav", "se\\System06.wav", "se\\System07.wav", "se\\System08.wav", "se\\System09.wav",
-    "se\\System10.wav", "se\\System11.wav", "se\\System12.wav", "se\\System13.wav", "se\\System14.wav",
-    "se\\System15.wav", "se\\System16.wav",
+    "wave\\System00.wav", "wave\\System01.wav", "wave\\System02.wav", "wave\\System03.wav", "wave\\System04.wav",
+    "wave\\System05.wav", "wave\\System06.wav", "wave\\System07.wav", "wave\\System08.wav", "wave\\System09.wav",
+    "wave\\System10.wav", "wave\\System11.wav", "wave\\System12.wav", "wave\\System13.wav", "wave\\System14.wav",
+    "wave\\System15.wav", "wave\\System16.wav",
 };
 
 const char *const g_DemoDatabaseSounds[8] = {
-    "se\\Jump.wav", "se\\Shot.wav", "se\\Hit.wav", "se\\Item.wav",
-    "se\\Sword.wav", "se\\Explode.wav", "se\\Door.wav", "se\\Bell.wav",
+    "wave\\Jump.wav", "wave\\Shot.wav", "wave\\Hit.wav", "wave\\Item.wav",
+    "wave\\Sword.wav", "wave\\Explode.wav", "wave\\Door.wav", "wave\\Bell.wav",
 };
 
 const char *const g_DemoMusic[5] = {
