@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "core/gfx_hooks.h"
+#include "core/display_hooks.h"
 #include "core/globals.h"
 #include "core/report.h"
 #include "core/text.h"

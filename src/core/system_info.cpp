@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/gfx_hooks.h"
+#include "core/display_hooks.h"
 #include "core/report.h"
 #include "core/text.h"
 #include "platform/fs.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/err_box.h"
-#include "core/gfx_hooks.h"
+#include "core/display_hooks.h"
 #include "core/globals.h"
 #include "core/report.h"
 #include "core/text.h"
@@ -51,16 +51,23 @@ TEST(ErrorBoxes, TextsCaptionsAndTypes) {
   EXPECT_EQ(GetMessageBoxLog()[0].type, (UINT)MB_OK);
 }
 
+// In full screen with the layer started the box is the layer's, and so is the result.
 TEST(ErrorBoxes, FullScreenBoxGoesThroughTheGraphicsLayer) {
-  ScopedScript script({IDNO});
   const int savedReady = g_bDDReady, savedWindow = g_bWindow;
   g_bDDReady = 1;
   g_bWindow = 0;
-  EXPECT_EQ(MesBox("full", "c", MB_YESNO), 1);  // the layer's result, not the button
+  SetMessageBoxScript({IDNO});
+  const int layer = DDMesBox("full", "c", MB_YESNO);
+  const size_t layerBoxes = GetMessageBoxLog().size();
+  SetMessageBoxScript({IDNO});
+  EXPECT_EQ(MesBox("full", "c", MB_YESNO), layer);
+  EXPECT_EQ(GetMessageBoxLog().size(), layerBoxes);
+  g_bWindow = 1;
+  SetMessageBoxScript({IDNO});
+  EXPECT_EQ(MesBox("window", "c", MB_YESNO), IDNO);
   g_bDDReady = savedReady;
   g_bWindow = savedWindow;
-  ASSERT_EQ(GetMessageBoxLog().size(), 1u);
-  EXPECT_EQ(GetMessageBoxLog()[0].text, "full");
+  EndMessageBoxScript();
 }
 
 TEST(ErrorBoxes, NoMemoryShowsItsTextAndClosesTheMainWindow) {

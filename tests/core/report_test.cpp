@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/err_box.h"
-#include "core/gfx_hooks.h"
+#include "core/display_hooks.h"
 #include "core/globals.h"
 #include "core/report.h"
 #include "core/system_info.h"

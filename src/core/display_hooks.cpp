@@ -1,6 +1,6 @@
 // Defaults for the graphics layer's state, weak so that the layer's own definitions
 // replace them when it is linked in.
-#include "core/gfx_hooks.h"
+#include "core/display_hooks.h"
 
 #include "platform/window.h"
 
