@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/err_box.h"
 #include "core/report.h"
 #include "core/tables.h"
 #include "data/project_links.h"
@@ -18,7 +19,7 @@ const char *const g_DbTableFiles[kDbTableCount] = {
 };
 
 cDatabase g_Database;
-int (*g_pfnDbErrBox)(const char *text) = nullptr;
+int (*g_pfnDbErrBox)(const char *text) = ErrBox;
 
 cDatabase::cDatabase() { SetDefault(); }
 

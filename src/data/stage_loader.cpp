@@ -1,39 +1,36 @@
 #include "data/stage_loader.h"
 
-#include <atomic>
 #include <cstdarg>
-#include <thread>
 
+#include "core/err_box.h"
 #include "core/globals.h"
 #include "core/paths.h"
 #include "core/report.h"
 #include "core/tables.h"
 #include "core/text.h"
+#include "core/thread.h"
+#include "platform/msg.h"
+#include "platform/thread.h"
 
-// ---- the default links ----
+// ---- the links: the loader thread, the caller's messages, the error box ----
 
-static std::thread s_Worker;
-static std::atomic<int> s_bWorkerEnded{1};
+static int StartOnLoaderThread(unsigned (*body)(void *), void *arg) { return thLoadStage.Create(body, arg); }
 
-static int DefaultStart(unsigned (*body)(void *), void *arg) {
-  if (s_Worker.joinable()) return 0;  // the previous worker was not collected
-  s_bWorkerEnded = 0;
-  s_Worker = std::thread([body, arg] {
-    body(arg);
-    s_bWorkerEnded = 1;
-  });
-  return 1;
+static int LoaderThreadEnded() {
+  return !thLoadStage.m_hThread || WaitForSingleObject(thLoadStage.m_hThread, 0) == WAIT_OBJECT_0;
 }
 
-static int DefaultEnded() { return s_bWorkerEnded.load(); }
+static void CollectLoaderThread() { thLoadStage.Exit(); }
 
-static void DefaultExit() {
-  if (s_Worker.joinable()) s_Worker.join();
+static BOOL PeekCallerMessage(MSG *pMsg) { return PeekMessageA(pMsg, nullptr, 0, 0, PM_REMOVE); }
+
+static void DispatchCallerMessage(const MSG *pMsg) {
+  TranslateMessage(pMsg);
+  DispatchMessageA(pMsg);
 }
 
-static BOOL DefaultPeek(MSG *pMsg) { return PeekMessageA(pMsg, nullptr, 0, 0, PM_REMOVE); }
-
-STAGELOADLINK g_StageLoadLink = {DefaultStart, DefaultEnded, DefaultExit, DefaultPeek, nullptr, nullptr};
+STAGELOADLINK g_StageLoadLink = {StartOnLoaderThread, LoaderThreadEnded, CollectLoaderThread,
+                                 PeekCallerMessage,   DispatchCallerMessage, ErrBox};
 
 // The error box of the loader: formatted into 1024 bytes, shown verbatim.
 static void StageErrBox(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -14,9 +14,8 @@ unsigned StageLoadThread(void *arg);
 int CheckStageTrailer(const char *pszPath);
 
 // What the loader uses of the thread wrapper, the caller's message queue and
-// the error boxes. The defaults run the worker on a thread of its own, take
-// messages with PeekMessageA and write the error texts to the report log;
-// the shell points them at thLoadStage, its dispatcher and ErrBox.
+// the error boxes: the worker runs on thLoadStage, the caller's messages are
+// taken with PeekMessageA and dispatched, errors show in ErrBox. Tests replace them.
 struct STAGELOADLINK {
   int (*pfnStart)(unsigned (*body)(void *), void *arg);  // 1 when the worker runs
   int (*pfnEnded)();                                     // the worker has ended (zero wait)

@@ -5,10 +5,16 @@
 #include "core/report.h"
 #include "core/text.h"
 #include "data/database.h"
+#include "media/gfx/font.h"
 
 cSystemData g_SystemData;
 
-void (*g_pfnDrawFontBox)(DDSURFACEDATA *surface, int x, int y, int w, int h, const char *text) = nullptr;
+// The message window is a window box of the 16-dot font; the text goes in as "%s"
+// so that a '%' of a message stays itself.
+static void DrawFontBox(DDSURFACEDATA *surface, int x, int y, int w, int h, const char *text) {
+  g_Fonts[1].PrintfBox(surface, x, y, w, h, "%s", text);
+}
+void (*g_pfnDrawFontBox)(DDSURFACEDATA *surface, int x, int y, int w, int h, const char *text) = DrawFontBox;
 
 // ---- texts of the text lists ----
 

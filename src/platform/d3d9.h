@@ -116,6 +116,8 @@ struct D3DCAPS9 {
   DWORD TextureCaps;
   DWORD MaxTextureWidth;
   DWORD MaxTextureHeight;
+  DWORD MaxTextureBlendStages;
+  DWORD MaxSimultaneousTextures;
 };
 
 struct D3DDISPLAYMODE {

@@ -258,6 +258,19 @@ public:
     return DD_OK;
   }
   HRESULT WaitForVerticalBlank(DWORD, HANDLE) override { return DD_OK; }
+  HRESULT GetAvailableVidMem(DDSCAPS2 *, DWORD *lpdwTotal, DWORD *lpdwFree) override {
+    const gfx::Limits &l = gfx::GetLimits();
+    int64_t total = l.videoBudget >= 0 ? l.videoBudget : (int64_t)256 << 20;
+    int64_t left = total - l.videoUsed;
+    if (lpdwTotal) *lpdwTotal = (DWORD)std::min<int64_t>(total, 0xFFFFFFFF);
+    if (lpdwFree) *lpdwFree = (DWORD)std::clamp<int64_t>(left, 0, 0xFFFFFFFF);
+    return DD_OK;
+  }
+  HRESULT GetMonitorFrequency(DWORD *lpdwFrequency) override {
+    if (!lpdwFrequency) return DDERR_INVALIDPARAMS;
+    *lpdwFrequency = gfx::GetLimits().refreshRate;
+    return DD_OK;
+  }
 };
 
 DDSurface::DDSurface(DDrawObject *owner) : m_pOwner(owner) {

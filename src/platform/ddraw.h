@@ -141,6 +141,10 @@ public:
                                 IUnknown *pOuter) = 0;
   virtual HRESULT CreateSurface(DDSURFACEDESC2 *lpDesc, IDirectDrawSurface7 **lplpSurface, IUnknown *pOuter) = 0;
   virtual HRESULT FlipToGDISurface() = 0;
+  // Video memory for surfaces of the given caps: the budget (a nominal 256 MB when
+  // none is set) and what is left of it.
+  virtual HRESULT GetAvailableVidMem(DDSCAPS2 *lpCaps, DWORD *lpdwTotal, DWORD *lpdwFree) = 0;
+  virtual HRESULT GetMonitorFrequency(DWORD *lpdwFrequency) = 0;
   virtual HRESULT RestoreDisplayMode() = 0;
   virtual HRESULT SetCooperativeLevel(HWND hWnd, DWORD dwFlags) = 0;
   virtual HRESULT SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBpp, DWORD dwRefreshRate, DWORD dwFlags) = 0;

@@ -26,6 +26,8 @@ D3DCAPS9 DefaultCaps() {
   c.TextureCaps = 0;
   c.MaxTextureWidth = 4096;
   c.MaxTextureHeight = 4096;
+  c.MaxTextureBlendStages = 8;
+  c.MaxSimultaneousTextures = 8;
   return c;
 }
 

@@ -48,11 +48,12 @@ int RecordBox(const char *text) {
   return 1;
 }
 struct ScopedBoxes {
+  int (*pfnOld)(const char *) = g_pfnDbErrBox;
   ScopedBoxes() {
     g_Boxes.clear();
     g_pfnDbErrBox = RecordBox;
   }
-  ~ScopedBoxes() { g_pfnDbErrBox = nullptr; }
+  ~ScopedBoxes() { g_pfnDbErrBox = pfnOld; }
 };
 
 TEST(Database, DefaultContents) {

@@ -738,6 +738,7 @@ TEST_F(SystemData, MessageWindowsAreCentredAndFramed) {
   EXPECT_EQ(GetMessageWindowX(320, 23, 2, 0), 272);
   EXPECT_EQ(GetMessageWindowX(320, 23, 0, 1), 312);
 
+  auto pfnOld = g_pfnDrawFontBox;
   g_pfnDrawFontBox = RecordBox;
   s_Drawn = {};
   DrawMessageWindow(nullptr, 264, 200, 23, 0, 1);
@@ -751,7 +752,7 @@ TEST_F(SystemData, MessageWindowsAreCentredAndFramed) {
   DrawMessageWindow(nullptr, 0, 0, 16, 1, 0);
   EXPECT_EQ(s_Drawn.w, 4 * 16);
   EXPECT_EQ(s_Drawn.text, "100%\n");
-  g_pfnDrawFontBox = nullptr;
+  g_pfnDrawFontBox = pfnOld;
 }
 
 }  // namespace

@@ -50,14 +50,22 @@ protected:
     g_OggFiles.clear();
     g_bCreateFails = false;
     g_nNoMemory = 0;
+    // The manager's boxes land in the report log, where the tests read them.
+    m_pfnOldErrBox = g_pfnBgmErrBox;
+    m_pfnOldNoMemory = g_pfnBgmNoMemory;
+    g_pfnBgmErrBox = [](const char *text) { ReportText(text); };
+    g_pfnBgmNoMemory = nullptr;
   }
   void TearDown() override {
     bgm.Release();
     VoxSetTestFactory(nullptr);
     VoxSetLibraryMissing(false);
     MidiSetTestSink(nullptr);
-    g_pfnBgmNoMemory = nullptr;
+    g_pfnBgmErrBox = m_pfnOldErrBox;
+    g_pfnBgmNoMemory = m_pfnOldNoMemory;
   }
+  void (*m_pfnOldErrBox)(const char *) = nullptr;
+  void (*m_pfnOldNoMemory)() = nullptr;
 
   void Start() {
     ASSERT_EQ(bgm.Init(1, &ogg[0][0], &midi[0][0], BGM_SLOTS), 1);

@@ -178,6 +178,9 @@ int DDInit_FullScreen(HWND hWnd, int nWidth, int nHeight, int nBpp, int nBackBuf
 int DDInit_Window(HWND hWnd);
 bool DDCheckInitError(int nCode);
 void DDUnInit();
+// Points the core's report and frame pacer at the running back-end (DDInit and DDUnInit do it).
+void DDLinkCoreHooks();
+void DDUnlinkCoreHooks();
 void DDUnInitWrap();
 void DDSetRenderStates();
 

@@ -2,11 +2,15 @@
 // the blend switches of following blits and the virtual back buffer.
 #include <cstring>
 
+#include "core/err_box.h"
+#include "core/frame_timer.h"
 #include "core/globals.h"
+#include "core/system_info.h"
 #include "core/report.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/gfx/gfx_hooks.h"
+#include "platform/window.h"
 
 int g_bD3D;
 HWND g_DDhWnd;
@@ -45,13 +49,11 @@ DDSURFACEDATA g_WorkSD;
 
 namespace {
 
-int DefaultDDIVersion() { return 9; }
-bool DefaultFrameTimer(int, int, DDSURFACEDATA *) { return true; }
-int DefaultMessageBox(HWND, const char *text, const char *caption, UINT) {
-  Report("%s : %s", caption, text);
-  return IDOK;
+// The core's own functions, reached through the hooks so tests can answer instead.
+bool CoreFrameTimer(int nFps, int bShow, DDSURFACEDATA *lpFontSD) {
+  return FrameTimer_OneSec((unsigned)nFps, bShow, lpFontSD);
 }
-void DefaultErrBox(const char *text) { Report("%s", text); }
+void CoreErrBox(const char *text) { ErrBox(text); }
 int g_nCursorCount;
 int DefaultShowCursor(BOOL bShow) { return bShow ? ++g_nCursorCount : --g_nCursorCount; }
 bool DefaultClientRect(HWND, RECT *lpRect) {
@@ -111,7 +113,7 @@ bool CreateStartPalette(bool bWindowMode) {
 
 }  // namespace
 
-GfxNeighbours g_GfxNeighbours = {DefaultDDIVersion, DefaultFrameTimer, DefaultMessageBox, DefaultErrBox,
+GfxNeighbours g_GfxNeighbours = {GetDDIVersion, CoreFrameTimer, MessageBoxA, CoreErrBox,
                                  DefaultShowCursor, DefaultClientRect, DefaultFullScreenStyle, DefaultShowWindow};
 
 void DDAllocSurfaceData(DDSURFACEDATA *lpSD) {
@@ -140,6 +142,7 @@ bool DDInit(int bD3D, HWND hWnd, int nWidth, int nHeight, int nBpp, int bVSync, 
   g_lpDDSurfaces = lpSurfaces;
   g_lpDDSurfaceDefs = lpSurfaceDefs;
   g_nDDSurfaceCount = nSurfaceCount;
+  DDLinkCoreHooks();
   ReportEC("VSync : %d", bVSync);
 
   if (bD3D) {
@@ -423,6 +426,7 @@ bool DDCheckInitError(int nCode) {
 void DDUnInitWrap() { DDUnInit(); }
 
 void DDUnInit() {
+  DDUnlinkCoreHooks();
   if (g_DirectDraw) {
     for (int i = 0; i < g_nDDSurfaceCount && g_lpDDSurfaces; ++i) DDReleaseSurface(&g_lpDDSurfaces[i]);
     SafeRelease(g_DDClipper);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/globals.h"
+#include "core/err_box.h"
 #include "core/report.h"
 
 cBgm g_Bgm;
@@ -25,8 +26,14 @@ char g_BgmMidiNames[BGM_SLOTS][BGM_MIDI_NAME_SIZE] = {
     "bgm\\Stage.mid",
 };
 
-void (*g_pfnBgmErrBox)(const char *text) = nullptr;
-void (*g_pfnBgmNoMemory)() = nullptr;
+namespace {
+
+void ShowErrBox(const char *text) { ErrBox(text); }
+
+}  // namespace
+
+void (*g_pfnBgmErrBox)(const char *text) = ShowErrBox;
+void (*g_pfnBgmNoMemory)() = ErrBoxNoMemory;
 
 namespace {
 

@@ -1,0 +1,33 @@
+#include "core/default_data.h"
+
+#include <cstring>
+
+#include "core/paths.h"
+#include "core/tables.h"
+#include "platform/fs.h"
+#include "platform/window.h"
+
+static bool IsFolder(const char *path) {
+  DWORD attr = GetFileAttributesA(path);
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int CreateDefaultData(HWND hWnd) {
+  if (IsFolder(g_PathTable[0])) return 1;
+  if (!IsFolder(g_PathTable[1])) return 0;
+  if (MessageBoxA(hWnd, "データが存在しません！デフォルトデータを作成しますか？\n", "デフォルトデータ作成の確認",
+                  MB_YESNO) != IDYES)
+    return 0;
+
+  // The folders as absolute paths, the default one without its trailing separator.
+  char from[MAX_PATH], to[MAX_PATH];
+  std::strcpy(from, g_PathTable[1]);
+  from[std::strlen(from) - 1] = '\0';
+  std::strcpy(to, g_PathTable[0]);
+  if (!MakeFullPath(from) || !MakeFullPath(to)) return 0;
+
+  if (CopyFolderTree(from, to)) return 1;
+  // Leave no half-made data folder behind.
+  DeleteFolderTree(to);
+  return 0;
+}
