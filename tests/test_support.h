@@ -1,12 +1,17 @@
 // Small helpers shared by the test executables.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -37,3 +42,52 @@ public:
 private:
   std::filesystem::path old_, dir_;
 };
+
+// The programs of the build lie in the folder of the test executables.
+inline std::filesystem::path ToolPath(const char *name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
+inline std::string ReadText(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct RUN {
+  int nExit = -1;
+  std::string out, err;
+};
+
+// Runs a program of the build in the working folder with its arguments and
+// extra NAME=value environment entries; its output and errors are caught in files.
+inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
+                      const std::vector<std::string> &extraEnv = {}) {
+  extern char **environ;
+  RUN r;
+  const std::filesystem::path outFile = std::filesystem::current_path() / "tool.out";
+  const std::filesystem::path errFile = std::filesystem::current_path() / "tool.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string exe = ToolPath(tool).string();
+  std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env(extraEnv);
+  for (char **e = environ; *e; ++e) env.push_back(*e);
+  std::vector<char *> envp;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid;
+  int status = 0;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0 &&
+      waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    r.nExit = WEXITSTATUS(status);
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = ReadText(outFile);
+  r.err = ReadText(errFile);
+  return r;
+}

@@ -1,7 +1,58 @@
 // Quorvane Player: plays the games made with the Quorvane construction kit.
+// Started in a game folder: data\ (made from default\ at the first start) and the media.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main(int, char **) {
-  std::puts("Quorvane Player: the game shell is not built yet; the core services and their tests are.");
-  return 0;
+#include "app/shell/init_game.h"
+#include "app/shell/preview.h"
+#include "core/globals.h"
+#include "core/paths.h"
+#include "core/report.h"
+#include "platform/msg.h"
+#include "platform/present.h"
+#include "platform/window.h"
+
+int main(int argc, char **argv) {
+  char report[MAX_PATH] = "Report_Game.txt";
+  if (!MakeFullPath(report) || !StartReportLog(report)) {
+    std::fprintf(stderr, "quorvane: the report log cannot be created in this folder\n");
+    return 1;
+  }
+  // QV_FRAMES=n ends the picture after n frames (tests, screenshots).
+  const char *frames = std::getenv("QV_FRAMES");
+  int nFrames = frames ? std::atoi(frames) : 0;
+  bool bDirectDraw = argc > 1 && std::strcmp(argv[1], "--directdraw") == 0;
+  // QV_ANSWERS=yes,no,... answers the message boxes in turn instead of showing them
+  // (headless runs, where no box can be shown).
+  if (const char *answers = std::getenv("QV_ANSWERS")) {
+    std::vector<int> script;
+    for (const char *p = answers; *p;) {
+      script.push_back(std::strncmp(p, "yes", 3) == 0 ? IDYES : std::strncmp(p, "no", 2) == 0 ? IDNO : IDOK);
+      const char *comma = std::strchr(p, ',');
+      if (!comma) break;
+      p = comma + 1;
+    }
+    SetMessageBoxScript(script);
+  }
+
+  g_hMainWnd = CreateWindowHandle(DefWindowProcA);
+  if (!HostOpenWindow("Quorvane Player", 640, 480, false, true)) {
+    Report("the window cannot be opened");
+    std::fprintf(stderr, "quorvane: the window cannot be opened\n");
+    return 1;
+  }
+  bool ok = InitGame(g_hMainWnd, bDirectDraw ? 0 : 1, 32, 1);
+  if (ok) {
+    std::puts("Quorvane Player: the project loaded. Stage play, the screens and the menus are not built yet;");
+    std::puts("the window shows the title picture and the three fonts. Esc or closing the window quits.");
+    RunPreview(nFrames);
+  } else {
+    std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
+  }
+  UnInitGame();
+  HostCloseWindow();
+  return ok ? 0 : 1;
 }

@@ -133,6 +133,16 @@ void HostCloseWindow() {
 
 bool HostIsOpen() { return g_Host.open; }
 
+bool HostPollQuit() {
+  SDL_Event e;
+  bool quit = false;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) quit = true;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) quit = true;
+  }
+  return quit;
+}
+
 bool HostShowPendingFrame() {
   if (!g_Host.open || !g_Host.presenter.Take(g_Host.frame)) return false;
   PresentedFrame &f = g_Host.frame;

@@ -41,5 +41,7 @@ private:
 bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, bool vsync);
 void HostCloseWindow();
 bool HostIsOpen();
+// Takes the window's pending events; true when it was closed or Esc was pressed.
+bool HostPollQuit();
 // Shows the newest frame handed over since the last call; false when there was none.
 bool HostShowPendingFrame();

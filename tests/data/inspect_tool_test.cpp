@@ -1,10 +1,5 @@
 // qv_inspect end to end: the built tool run on files our own writers made,
 // checked by the named lines it prints, its exit code and its message.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,47 +10,11 @@
 #include "data/system_data.h"
 #include "test_support.h"
 
-extern char **environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-// The tools are built into the folder of the test executables.
-fs::path ToolPath(const char *name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
-
-std::string ReadText(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct RUN {
-  int nExit = -1;
-  std::string out, err;
-};
-
-// Runs a tool with one argument, its output and errors caught in files.
-RUN RunTool(const char *tool, const fs::path &arg) {
-  RUN r;
-  const fs::path outFile = fs::current_path() / "tool.out", errFile = fs::current_path() / "tool.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string exe = ToolPath(tool).string(), a = arg.string();
-  char *argv[] = {const_cast<char *>(exe.c_str()), const_cast<char *>(a.c_str()), nullptr};
-  pid_t pid;
-  int status = 0;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
-      WIFEXITED(status))
-    r.nExit = WEXITSTATUS(status);
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = ReadText(outFile);
-  r.err = ReadText(errFile);
-  return r;
-}
+RUN RunTool(const char *tool, const fs::path &arg) { return RunProgram(tool, {arg.string()}); }
 
 bool HasLine(const std::string &text, const std::string &line) {
   return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
