@@ -141,6 +141,8 @@ bool WriteDatabase() {
   cDatabase db;
   SetFileRows<cDbSound>(db.m_Sound, g_DemoDatabaseSounds);
   SetFileRows<cDbBgm>(db.m_Bgm, g_DemoMusic);
+  // Row 0 of the effect tables is "no effect" as the player reads it.
+  db.FixNoneEntries();
   std::error_code ec;
   std::filesystem::create_directories("database", ec);
   return !ec && db.SaveAll(".") == 1;
