@@ -29,8 +29,9 @@ public:
   explicit cBytes(uint32_t nVersion) { Put(nVersion); }
   template <class T>
   cBytes &Put(const T &v) {
-    const uint8_t *p = (const uint8_t *)&v;
-    m_b.insert(m_b.end(), p, p + sizeof(T));
+    const size_t at = m_b.size();
+    m_b.resize(at + sizeof(T));
+    std::memcpy(m_b.data() + at, &v, sizeof(T));
     return *this;
   }
   cBytes &I32(int32_t v) { return Put(v); }
