@@ -22,6 +22,10 @@ uint32_t SpritePixel(int x, int y) {
   return dx * dx + dy * dy < 200 ? 0x00000000u | (uint32_t)(x * 8) << 16 | (uint32_t)(y * 8) << 8 | 0x40 : kKey;
 }
 
+// The full-screen picture: a pattern with no zero pixels, as a loaded background is (the
+// machine may store blocks of zeros faster than other data).
+uint32_t PicturePixel(int x, int y) { return 0x00010101u | (uint32_t)(x & 0xFF) << 16 | (uint32_t)(y & 0xFF) << 8 | ((x ^ y) & 0xFE); }
+
 int SpriteX(int i) { return (i * 37) % (640 - 32); }
 int SpriteY(int i) { return (i * 53) % (480 - 32); }
 
@@ -51,6 +55,10 @@ struct DD {
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x) ((uint32_t *)((uint8_t *)d.lpSurface + y * d.lPitch))[x] = SpritePixel(x, y);
     sprite->Unlock(nullptr);
+    picture->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) ((uint32_t *)((uint8_t *)d.lpSurface + y * d.lPitch))[x] = PicturePixel(x, y);
+    picture->Unlock(nullptr);
     DDCOLORKEY key{kKey, kKey};
     sprite->SetColorKey(DDCKEY_SRCBLT, &key);
   }
@@ -104,6 +112,10 @@ struct D3D {
         ((uint32_t *)((uint8_t *)lr.pBits + y * lr.Pitch))[x] = p == kKey ? 0 : p | 0xFF000000u;
       }
     sprite->UnlockRect(0);
+    picture->LockRect(0, &lr, nullptr, 0);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) ((uint32_t *)((uint8_t *)lr.pBits + y * lr.Pitch))[x] = PicturePixel(x, y) | 0xFF000000u;
+    picture->UnlockRect(0);
     dev->CreateVertexBuffer(kSprites * 112, D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &quads, nullptr);
     TLV *v = nullptr;
     quads->Lock(0, 0, (void **)&v, 0);
@@ -136,6 +148,8 @@ struct SDLSide {
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x) ((uint32_t *)((uint8_t *)sprite->pixels + y * sprite->pitch))[x] = SpritePixel(x, y);
     SDL_SetColorKey(sprite, SDL_TRUE, kKey);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) ((uint32_t *)((uint8_t *)picture->pixels + y * picture->pitch))[x] = PicturePixel(x, y);
   }
   ~SDLSide() {
     SDL_FreeSurface(back);

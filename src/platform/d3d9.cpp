@@ -148,6 +148,9 @@ public:
   std::shared_ptr<std::atomic<int>> m_pDefaultPool = std::make_shared<std::atomic<int>>(0);
   DWORD m_RS[256] = {};
   DWORD m_TSS[8] = {};
+  // The states above as the rasteriser takes them, rebuilt after any of them changed.
+  draw::Shading m_Shading;
+  bool m_bShadingStale = true;
 
   Device() {
     gfx::RegisterFaultTarget(this, [](void *o, gfx::FaultEvent e) {
@@ -176,6 +179,7 @@ public:
     m_TSS[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
     m_TSS[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
     m_TSS[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    m_bShadingStale = true;
   }
 
   bool MakeBackBuffer() {
@@ -410,6 +414,7 @@ public:
   HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
     if ((unsigned)state >= 256) return D3DERR_INVALIDCALL;
     m_RS[state] = value;
+    m_bShadingStale = true;
     return D3D_OK;
   }
   // Sampling is always point sampling with wrapping, which is all the program asks for.
@@ -418,7 +423,10 @@ public:
   }
   HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
     if (stage >= 8 || (unsigned)type >= 8) return D3DERR_INVALIDCALL;
-    if (stage == 0) m_TSS[type] = value;
+    if (stage == 0) {
+      m_TSS[type] = value;
+      m_bShadingStale = true;
+    }
     return D3D_OK;
   }
   HRESULT SetTexture(DWORD stage, IDirect3DTexture9 *t) override {
@@ -427,6 +435,7 @@ public:
     if (t) t->AddRef();
     if (m_pTexture) m_pTexture->Release();
     m_pTexture = static_cast<Texture *>(t);
+    m_bShadingStale = true;
     return D3D_OK;
   }
   HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9 *vb, UINT offset, UINT stride) override {
@@ -449,8 +458,9 @@ public:
     return D3D_OK;
   }
 
-  draw::Shading Shading() const {
-    draw::Shading s;
+  const draw::Shading &Shading() {
+    if (!m_bShadingStale) return m_Shading;
+    draw::Shading &s = m_Shading;
     s.colorOp = (int)m_TSS[D3DTSS_COLOROP];
     s.colorArg1 = (int)m_TSS[D3DTSS_COLORARG1];
     s.colorArg2 = (int)m_TSS[D3DTSS_COLORARG2];
@@ -462,6 +472,7 @@ public:
     s.srcBlend = (int)m_RS[D3DRS_SRCBLEND];
     s.destBlend = (int)m_RS[D3DRS_DESTBLEND];
     s.texture = m_pTexture ? &m_pTexture->m_Level.m_pImage->canvas : nullptr;
+    m_bShadingStale = false;
     return s;
   }
 
@@ -478,15 +489,19 @@ public:
 
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
     if (!ReadyToDraw(type) || count == 0) return D3DERR_INVALIDCALL;
-    thread_local std::vector<draw::Vertex> v;
-    v.resize(count + 2);
-    for (UINT i = 0; i < count + 2; ++i) {
-      const draw::Vertex *p = VertexAt((size_t)start + i);
-      if (!p) return D3DERR_INVALIDCALL;
-      memcpy(&v[i], p, sizeof(draw::Vertex));
-    }
+    size_t n = (size_t)count + 2, at = m_nVBOffset + (size_t)start * m_nStride, size = m_pVB->m_Data.size();
+    if (at > size || n > (size - at) / sizeof(draw::Vertex)) return D3DERR_INVALIDCALL;
     if (m_State != DeviceState::Working) return D3D_OK;
-    draw::DrawStrip(m_pTarget->m_pImage->canvas, v.data(), (int)v.size(), Shading());
+    const uint8_t *p = m_pVB->m_Data.data() + at;
+    // The vertices are drawn where they lie when their floats are aligned there.
+    if ((uintptr_t)p % alignof(draw::Vertex) == 0) {
+      draw::DrawStrip(m_pTarget->m_pImage->canvas, reinterpret_cast<const draw::Vertex *>(p), (int)n, Shading());
+      return D3D_OK;
+    }
+    thread_local std::vector<draw::Vertex> v;
+    v.resize(n);
+    memcpy(v.data(), p, n * sizeof(draw::Vertex));
+    draw::DrawStrip(m_pTarget->m_pImage->canvas, v.data(), (int)n, Shading());
     return D3D_OK;
   }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
 namespace draw {
 
 int BytesPerPixel(Format f) {
@@ -293,26 +297,143 @@ static bool PassThrough(const Shading &s, uint32_t diffuse) {
   return colour && alpha;
 }
 
-// Row helpers written so that the compiler vectorises them (source and destination
-// never overlap: a texture is never its own render target here).
-static void RowOr(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m) {
-  for (int i = 0; i < n; ++i) d[i] = s[i] | m;
-}
-static bool RowHasPartialAlpha(const uint32_t *__restrict s, int n) {
-  uint32_t partial = 0;
-  for (int i = 0; i < n; ++i) partial |= (uint32_t)((s[i] >> 24) - 1) < 254u;
-  return partial != 0;
-}
-static void RowAlphaSelect(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m) {
-  for (int i = 0; i < n; ++i) {
-    uint32_t v = s[i], o = d[i];
-    d[i] = (v >> 24) ? (v | m) : o;
+// Row kernels of the rectangle path. The release build's -O2 does not vectorise loops of
+// unknown length by itself, so the bulk of each row is written with SSE2 (every x86-64
+// has it), or with AVX2 where the processor has that. Source and destination never
+// overlap: a texture is never its own render target here.
+
+#ifdef __SSE2__
+static const bool g_bHasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+static bool g_bAVX2 = g_bHasAVX2;
+
+// Each returns how many leading pixels it did; the caller finishes the row.
+__attribute__((target("avx2"))) static int CopyBulkAVX2(uint32_t *d, const uint32_t *s, int n, uint32_t m) {
+  const __m256i vm = _mm256_set1_epi32((int)m);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i a = _mm256_loadu_si256((const __m256i *)(s + i)), b = _mm256_loadu_si256((const __m256i *)(s + i + 8));
+    _mm256_storeu_si256((__m256i *)(d + i), _mm256_or_si256(a, vm));
+    _mm256_storeu_si256((__m256i *)(d + i + 8), _mm256_or_si256(b, vm));
   }
+  return i;
+}
+
+static int CopyBulkSSE2(uint32_t *d, const uint32_t *s, int n, uint32_t m) {
+  const __m128i vm = _mm_set1_epi32((int)m);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i a = _mm_loadu_si128((const __m128i *)(s + i)), b = _mm_loadu_si128((const __m128i *)(s + i + 4));
+    _mm_storeu_si128((__m128i *)(d + i), _mm_or_si128(a, vm));
+    _mm_storeu_si128((__m128i *)(d + i + 4), _mm_or_si128(b, vm));
+  }
+  return i;
+}
+
+// Texels of alpha 0 or 255 only, as colour-keyed textures hold, choose per pixel between
+// target and texel; the bulk stops at the first group holding any other alpha. The texels
+// it writes are opaque already, so they need no alpha byte set.
+__attribute__((target("avx2"))) static int KeyBulkAVX2(uint32_t *d, const uint32_t *s, int n) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256((const __m256i *)(s + i)), a = _mm256_srli_epi32(v, 24);
+    __m256i clear = _mm256_cmpeq_epi32(a, zero);
+    if (_mm256_movemask_epi8(_mm256_or_si256(clear, _mm256_cmpeq_epi32(a, full))) != -1) break;
+    __m256i o = _mm256_loadu_si256((const __m256i *)(d + i));
+    _mm256_storeu_si256((__m256i *)(d + i), _mm256_blendv_epi8(v, o, clear));
+  }
+  return i;
+}
+
+static int KeyBulkSSE2(uint32_t *d, const uint32_t *s, int n) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(s + i)), a = _mm_srli_epi32(v, 24);
+    __m128i clear = _mm_cmpeq_epi32(a, zero);
+    if (_mm_movemask_epi8(_mm_or_si128(clear, _mm_cmpeq_epi32(a, full))) != 0xFFFF) break;
+    __m128i o = _mm_loadu_si128((const __m128i *)(d + i));
+    _mm_storeu_si128((__m128i *)(d + i), _mm_or_si128(_mm_and_si128(clear, o), _mm_andnot_si128(clear, v)));
+  }
+  return i;
+}
+#endif
+
+// Opaque texels: copied, the unused or alpha byte set by m.
+static void RowCopy(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m) {
+  if (!m) {
+    memcpy(d, s, (size_t)n * 4);
+    return;
+  }
+  int i = 0;
+#ifdef __SSE2__
+  i = g_bAVX2 ? CopyBulkAVX2(d, s, n, m) : CopyBulkSSE2(d, s, n, m);
+#endif
+  for (; i < n; ++i) d[i] = s[i] | m;
+}
+
+// Source-alpha blending of unmodified texels: alpha 0 (the colour key) leaves the target,
+// 255 replaces it, anything between blends. xrgb: the target's unused byte reads as opaque.
+static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m, bool xrgb,
+                     const Shading &sh) {
+  int i = 0;
+  while (i < n) {
+#ifdef __SSE2__
+    i += g_bAVX2 ? KeyBulkAVX2(d + i, s + i, n - i) : KeyBulkSSE2(d + i, s + i, n - i);
+#endif
+    // Pixel by pixel up to the next group of four, or to the end.
+    for (int end = std::min(n, i + 4); i < end; ++i) {
+      uint32_t v = s[i], a = v >> 24;
+      if (a == 0) continue;
+      if (a == 255) d[i] = v | m;
+      else d[i] = BlendPixel(sh, v, xrgb ? d[i] | 0xFF000000u : d[i]) | m;
+    }
+  }
+}
+
+void UseWideRowKernels(bool enable) {
+#ifdef __SSE2__
+  g_bAVX2 = enable && g_bHasAVX2;
+#else
+  (void)enable;
+#endif
 }
 
 // Pixel centres lie on integer coordinates: an edge from a to b covers the centres on
 // or inside it; the top-left rule keeps centres exactly on a left or top edge.
 static inline int FirstCovered(double edge) { return (int)std::ceil(edge); }
+
+// The texture column of each of the n pixels from px0; true when they are consecutive
+// columns, so that rows are read straight from the texture.
+static bool BuildColumns(int *cols, int n, int px0, double U0, double dUdx, double xU, int width) {
+  int first = Wrap(Floor(U0 + (px0 - xU) * dUdx), width);
+  bool contiguous = true;
+  for (int i = 0; i < n; ++i) {
+    int c = Wrap(Floor(U0 + (px0 + i - xU) * dUdx), width);
+    cols[i] = c;
+    contiguous &= c == first + i;
+  }
+  return contiguous;
+}
+
+// The texel as it is, or made opaque, drawn onto a 32-bit target: rows go through the
+// kernels above.
+enum class RectKind { General, Copy, Blend };
+
+static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffuse, const Shading &s) {
+  if (!t || t->format != Format::A8R8G8B8 || (rt.format != Format::A8R8G8B8 && rt.format != Format::X8R8G8B8))
+    return RectKind::General;
+  if (s.blend && (s.srcBlend != BLEND_SRCALPHA || s.destBlend != BLEND_INVSRCALPHA)) return RectKind::General;
+  // Alpha disabled with an opaque diffuse colour draws the texel opaque.
+  bool opaque = s.alphaOp == OP_DISABLE && (diffuse >> 24) == 0xFF && s.colorOp != OP_DISABLE &&
+                ((s.colorOp == OP_SELECTARG1 && s.colorArg1 == ARG_TEXTURE) ||
+                 (s.colorOp == OP_MODULATE && (diffuse & 0xFFFFFF) == 0xFFFFFF &&
+                  ((s.colorArg1 == ARG_TEXTURE && (s.colorArg2 == ARG_DIFFUSE || s.colorArg2 == ARG_CURRENT)) ||
+                   (s.colorArg2 == ARG_TEXTURE && (s.colorArg1 == ARG_DIFFUSE || s.colorArg1 == ARG_CURRENT)))));
+  if (opaque) return RectKind::Copy;
+  if (!PassThrough(s, diffuse)) return RectKind::General;
+  return s.blend ? RectKind::Blend : RectKind::Copy;
+}
 
 static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y1, double U0, double dUdx,
                      double V0, double dVdy, double xU, double yV, uint32_t diffuse, const Shading &s) {
@@ -320,56 +441,38 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   int py0 = std::max(FirstCovered(y0), 0), py1 = std::min(FirstCovered(y1), rt.height);
   if (px0 >= px1 || py0 >= py1) return;
   const Canvas *t = s.texture && s.texture->bits && s.texture->width > 0 && s.texture->height > 0 ? s.texture : nullptr;
-  thread_local std::vector<int> cols;
-  cols.resize((size_t)(px1 - px0));
-  if (t)
-    for (int px = px0; px < px1; ++px)
-      cols[px - px0] = Wrap(Floor(U0 + (px - xU) * dUdx), t->width);
-  bool pass = PassThrough(s, diffuse);
-  // Alpha disabled with an opaque diffuse colour draws the texel opaque.
-  bool opaque = s.alphaOp == OP_DISABLE && (diffuse >> 24) == 0xFF && s.colorOp != OP_DISABLE &&
-                ((s.colorOp == OP_SELECTARG1 && s.colorArg1 == ARG_TEXTURE) ||
-                 (s.colorOp == OP_MODULATE && (diffuse & 0xFFFFFF) == 0xFFFFFF &&
-                  ((s.colorArg1 == ARG_TEXTURE && (s.colorArg2 == ARG_DIFFUSE || s.colorArg2 == ARG_CURRENT)) ||
-                   (s.colorArg2 == ARG_TEXTURE && (s.colorArg1 == ARG_DIFFUSE || s.colorArg1 == ARG_CURRENT)))));
-  bool fast = t && (pass || opaque) && t->format == Format::A8R8G8B8 &&
-              (rt.format == Format::A8R8G8B8 || rt.format == Format::X8R8G8B8) &&
-              (!s.blend || (s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA));
   int n = px1 - px0;
-  bool contiguous = t && cols[n - 1] - cols[0] == n - 1;
-  for (int i = 1; contiguous && i < n; ++i) contiguous = cols[i] == cols[i - 1] + 1;
-  uint32_t orMask = rt.format == Format::X8R8G8B8 || opaque ? 0xFF000000u : 0;
+  thread_local std::vector<int> cols;
+  if (cols.size() < (size_t)n) cols.resize((size_t)n);
+  bool contiguous = t && BuildColumns(cols.data(), n, px0, U0, dUdx, xU, t->width);
+  RectKind kind = ChooseRectKind(rt, t, diffuse, s);
+  if (kind == RectKind::General) {
+    for (int py = py0; py < py1; ++py) {
+      int row = t ? Wrap(Floor(V0 + (py - yV) * dVdy), t->height) : 0;
+      for (int px = px0; px < px1; ++px) {
+        uint32_t texel = t ? RawToARGB(t->format, ReadRaw(*t, cols[px - px0], row), t->palette) : 0xFFFFFFFFu;
+        Shade(rt, px, py, texel, diffuse, s);
+      }
+    }
+    return;
+  }
+  bool xrgb = rt.format == Format::X8R8G8B8;
+  // The unused byte of the target and the alpha of a copy with alpha disabled are opaque.
+  uint32_t orMask = xrgb || s.alphaOp == OP_DISABLE ? 0xFF000000u : 0;
+  thread_local std::vector<uint32_t> gathered;
+  if (!contiguous && gathered.size() < (size_t)n) gathered.resize((size_t)n);
   for (int py = py0; py < py1; ++py) {
-    int row = t ? Wrap(Floor(V0 + (py - yV) * dVdy), t->height) : 0;
-    if (fast) {
-      const uint32_t *src = (const uint32_t *)(const void *)t->Row(row);
-      uint32_t *dst = (uint32_t *)(void *)(rt.Row(py)) + px0;
-      const int *c = cols.data();
-      if (!s.blend || opaque) {
-        if (contiguous && !orMask) memcpy(dst, src + c[0], (size_t)n * 4);
-        else if (contiguous)
-          RowOr(dst, src + c[0], n, orMask);
-        else
-          for (int i = 0; i < n; ++i) dst[i] = src[c[i]] | orMask;
-        continue;
-      }
-      if (contiguous && !RowHasPartialAlpha(src + c[0], n)) {
-        RowAlphaSelect(dst, src + c[0], n, orMask);
-        continue;
-      }
-      for (int i = 0; i < n; ++i) {
-        uint32_t v = contiguous ? src[c[0] + i] : src[c[i]];
-        uint32_t a = v >> 24;
-        if (a == 0) continue;
-        if (a == 255) dst[i] = v | orMask;
-        else dst[i] = BlendPixel(s, v, rt.format == Format::X8R8G8B8 ? dst[i] | 0xFF000000u : dst[i]) | orMask;
-      }
-      continue;
+    int row = Wrap(Floor(V0 + (py - yV) * dVdy), t->height);
+    const uint32_t *src = (const uint32_t *)(const void *)t->Row(row);
+    uint32_t *dst = (uint32_t *)(void *)(rt.Row(py)) + px0;
+    if (contiguous) {
+      src += cols[0];
+    } else {  // scaled or wrapped: the row's texels first, then the same kernels
+      for (int i = 0; i < n; ++i) gathered[i] = src[cols[i]];
+      src = gathered.data();
     }
-    for (int px = px0; px < px1; ++px) {
-      uint32_t texel = t ? RawToARGB(t->format, ReadRaw(*t, cols[px - px0], row), t->palette) : 0xFFFFFFFFu;
-      Shade(rt, px, py, texel, diffuse, s);
-    }
+    if (kind == RectKind::Copy) RowCopy(dst, src, n, orMask);
+    else RowBlend(dst, src, n, orMask, xrgb, s);
   }
 }
 

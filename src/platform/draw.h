@@ -108,4 +108,8 @@ uint32_t BlendPixel(const Shading &s, uint32_t src, uint32_t dst);
 void DrawStrip(const Canvas &target, const Vertex *v, int count, const Shading &s);
 void DrawTriangle(const Canvas &target, const Vertex &a, const Vertex &b, const Vertex &c, const Shading &s);
 
+// Rectangles are drawn with the processor's widest row kernels (the default); tests turn
+// them off to check the narrower ones. Not for use while another thread draws.
+void UseWideRowKernels(bool enable);
+
 }  // namespace draw

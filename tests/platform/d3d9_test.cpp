@@ -191,6 +191,48 @@ TEST_F(D3DFixture, IndexedStripsDrawEachQuad) {
   ib->Release();
 }
 
+TEST_F(D3DFixture, StateChangesBetweenDrawsTakeEffect) {
+  // The device keeps its decoded states between draws; every change must still show,
+  // and vertices at an odd offset in their buffer draw as well as aligned ones.
+  IDirect3DTexture9 *tex = nullptr;
+  ASSERT_EQ(D3DXCreateTexture(dev, 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) ((uint32_t *)((uint8_t *)lr.pBits + y * lr.Pitch))[x] = 0xFF112233;
+  tex->UnlockRect(0);
+  IDirect3DVertexBuffer9 *vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(2 + 224, D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  uint8_t *bytes = nullptr;
+  vb->Lock(0, 0, (void **)&bytes, 0);
+  for (int k = 0; k < 2; ++k) {
+    float l = k * 4 - 0.5f, r = k * 4 + 2 - 0.5f;
+    TLV q[4] = {{l, -0.5f, 0, 1, 0xFF00FF00, 0, 0}, {l, 0.5f, 0, 1, 0xFF00FF00, 0, 1},
+                {r, -0.5f, 0, 1, 0xFF00FF00, 1, 0}, {r, 0.5f, 0, 1, 0xFF00FF00, 1, 1}};
+    memcpy(bytes + 2 + k * sizeof q, q, sizeof q);
+  }
+  vb->Unlock();
+  dev->SetTexture(0, tex);
+  dev->SetStreamSource(0, vb, 2, 28);
+  dev->SetFVF(0x144);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);  // texture × green
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);  // green alone
+  EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 5, 2), D3DERR_INVALIDCALL);  // past the buffer
+  EXPECT_EQ(BackPixel(0, 0), 0xFF002200u);
+  EXPECT_EQ(BackPixel(4, 0), 0xFF00FF00u);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTexture(0, nullptr);  // no texture samples as white
+  EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  dev->EndScene();
+  EXPECT_EQ(BackPixel(1, 0), 0xFF00FF00u);
+  dev->SetStreamSource(0, nullptr, 0, 0);
+  vb->Release();
+  tex->Release();
+}
+
 TEST_F(D3DFixture, DeviceLossAndReset) {
   IDirect3DTexture9 *rt = nullptr, *managed = nullptr;
   ASSERT_EQ(D3DXCreateTexture(dev, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bmp_writer.h"
 
 using namespace draw;
@@ -308,4 +310,72 @@ TEST(DrawRaster, RotatedTriangleUsesPixelCentres) {
   const char *want[4] = {"1111", "1110", "1100", "1000"};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(ReadRaw(rt.canvas, x, y), (uint32_t)(want[y][x] - '0')) << x << "," << y;
+}
+
+TEST(DrawRaster, RowKernelsMatchPixelByPixelShading) {
+  // A texture whose rows hold runs of see-through and opaque texels and runs of partial
+  // alpha, drawn over a patterned target. The same draw with the vertex colour given as
+  // the texture factor instead goes pixel by pixel through the combiner: both must agree
+  // exactly, and with the two triangles of the general path where those sample the
+  // same texels (pixel centres on texel edges may round the other way in a triangle).
+  Image tex;
+  tex.Create(Format::A8R8G8B8, 24, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 24; ++x) {
+      uint32_t a = (x / 8) % 3 == 2 ? (uint32_t)(x * 37 + y * 11) & 0xFF : (x + y) % 3 == 0 ? 0 : 255;
+      WriteRaw(tex.canvas, x, y, a << 24 | (uint32_t)(x * 10) << 16 | (uint32_t)(y * 60) << 8 | (uint32_t)(x ^ y));
+    }
+  struct Case {
+    const char *name;
+    Format target;
+    int alphaOp;
+    bool blend;
+    float x, y, w, h, u0, v0, u1, v1;
+    uint32_t diffuse;
+    bool likeTriangles;
+  } cases[] = {
+      {"opaque copy", Format::X8R8G8B8, OP_DISABLE, true, 2, 1, 24, 4, 0, 0, 1, 1, 0xFFFFFFFF, true},
+      {"opaque copy onto alpha", Format::A8R8G8B8, OP_DISABLE, true, 2, 1, 24, 4, 0, 0, 1, 1, 0xFFFFFFFF, true},
+      {"texels as they are", Format::X8R8G8B8, OP_SELECTARG1, false, 3, 2, 24, 4, 0, 0, 1, 1, 0xFFFFFFFF, true},
+      {"keyed and blended", Format::X8R8G8B8, OP_SELECTARG1, true, 1, 0, 24, 4, 0, 0, 1, 1, 0xFFFFFFFF, true},
+      {"keyed and blended onto alpha", Format::A8R8G8B8, OP_SELECTARG1, true, 1, 0, 24, 4, 0, 0, 1, 1, 0xFFFFFFFF, true},
+      {"vertex-coloured", Format::X8R8G8B8, OP_MODULATE, true, 1, 0, 24, 4, 0, 0, 1, 1, 0xC0806040, true},
+      {"clipped at every edge", Format::X8R8G8B8, OP_SELECTARG1, true, -5, -2, 48, 12, 0, 0, 2, 3, 0xFFFFFFFF, true},
+      {"half a pixel off", Format::X8R8G8B8, OP_SELECTARG1, true, 2.5f, 1.5f, 24, 4, 0, 0, 1, 1, 0xFFFFFFFF, false},
+      {"scaled up", Format::X8R8G8B8, OP_SELECTARG1, true, 0, 0, 37, 8, 0, 0, 1, 1, 0xFFFFFFFF, true},
+      {"mirrored and wrapped", Format::X8R8G8B8, OP_SELECTARG1, true, 4, 1, 30, 5, 1.25f, 0.5f, 0, 1.75f, 0xFFFFFFFF, true},
+  };
+  for (bool wide : {true, false}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (wide ? ", wide kernels" : ", narrow kernels"));
+      UseWideRowKernels(wide);
+      Shading s;
+      s.texture = &tex.canvas;
+      s.colorArg2 = ARG_DIFFUSE;
+      s.alphaOp = c.alphaOp;
+      s.alphaArg2 = ARG_DIFFUSE;
+      s.blend = c.blend;
+      Shading byFactor = s;
+      byFactor.colorArg2 = ARG_TFACTOR;
+      byFactor.textureFactor = c.diffuse;
+      Image fast, pixelwise, tri;
+      for (Image *im : {&fast, &pixelwise, &tri}) {
+        im->Create(c.target, 40, 9);
+        for (int y = 0; y < 9; ++y)
+          for (int x = 0; x < 40; ++x)
+            WriteRaw(im->canvas, x, y,
+                     (uint32_t)(x * 50 + y) << 24 | (uint32_t)(x * 6) << 16 | (uint32_t)(y * 28) << 8 | (uint32_t)(255 - x * 6));
+      }
+      Vertex q[4];
+      Quad(q, c.x, c.y, c.w, c.h, c.u0, c.v0, c.u1, c.v1, c.diffuse);
+      DrawStrip(fast.canvas, q, 4, s);
+      DrawStrip(pixelwise.canvas, q, 4, byFactor);
+      EXPECT_EQ(Pixels(fast.canvas), Pixels(pixelwise.canvas));
+      if (!c.likeTriangles) continue;
+      DrawTriangle(tri.canvas, q[0], q[1], q[2], s);
+      DrawTriangle(tri.canvas, q[1], q[2], q[3], s);
+      EXPECT_EQ(Pixels(fast.canvas), Pixels(tri.canvas));
+    }
+  }
+  UseWideRowKernels(true);
 }
