@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record.h"
 #include "platform/fs.h"
 
 // A fresh empty folder that is the working folder for the life of the object.
@@ -90,4 +91,23 @@ inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
   r.out = ReadText(outFile);
   r.err = ReadText(errFile);
   return r;
+}
+
+// A record saved as a file holds it: the version word and one record body.
+inline std::vector<uint8_t> SaveBytes(cRecord &r) {
+  cFile f({}, true);
+  f.WriteValue(g_DataVersion);
+  r.Save(f);
+  return f.Bytes();
+}
+
+// Loads a record from a file image; true when the stream was not damaged.
+// pRemaining receives the bytes the record left unread.
+inline bool LoadBytes(cRecord &r, const std::vector<uint8_t> &bytes, size_t *pRemaining = nullptr) {
+  cFile *f = OpenLoadBytes(bytes);
+  r.Load(*f);
+  bool ok = !f->Damaged();
+  if (pRemaining) *pRemaining = f->Remaining();
+  CloseFile(f);
+  return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/record.h"
+#include "test_support.h"
 
 namespace {
 
@@ -49,21 +50,6 @@ public:
     AddString(&m_s);
   }
 };
-
-std::vector<uint8_t> SaveBytes(cRecord &r) {
-  cFile f({}, true);
-  f.WriteValue(g_DataVersion);
-  r.Save(f);
-  return f.Bytes();
-}
-
-bool LoadBytes(cRecord &r, std::vector<uint8_t> bytes) {
-  cFile *f = OpenLoadBytes(std::move(bytes));
-  r.Load(*f);
-  bool ok = !f->Damaged();
-  CloseFile(f);
-  return ok;
-}
 
 TEST(Record, WorkedExampleIsExactly23Bytes) {
   ScopedVersions v(782, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "test_support.h"
 
 struct ScopedDataVersion {
   uint32_t data = g_DataVersion, file = g_FileVersion;
@@ -22,23 +23,6 @@ struct ScopedDataVersion {
     g_bStripCR = strip;
   }
 };
-
-// The version word and one record body, as a file holds them.
-inline std::vector<uint8_t> SaveToBytes(cRecord &r) {
-  cFile f({}, true);
-  f.WriteValue(g_DataVersion);
-  r.Save(f);
-  return f.Bytes();
-}
-
-// True when the bytes load whole and undamaged.
-inline bool LoadFromBytes(cRecord &r, std::vector<uint8_t> bytes) {
-  cFile *f = OpenLoadBytes(std::move(bytes));
-  r.Load(*f);
-  bool ok = !f->Damaged();
-  CloseFile(f);
-  return ok;
-}
 
 // Appends little-endian values one by one.
 class cBytes {

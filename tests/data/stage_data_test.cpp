@@ -15,7 +15,7 @@ TEST(StageFile, SavesAndLoadsBackByteIdentical) {
   MakeFloorStage(s);
   std::vector<uint8_t> bytes = StageFileBytes(s);
   cStageData back;
-  ASSERT_TRUE(LoadFromBytes(back, bytes));
+  ASSERT_TRUE(LoadBytes(back, bytes));
   EXPECT_EQ(back.m_strName, "テスト面");
   EXPECT_EQ(back.m_PlacedBlocks.size(), 30u);
   EXPECT_EQ(back.m_PlacedBlocks.At(29).m_sX, 29);
@@ -67,7 +67,7 @@ TEST(StageFile, PlacedObjectWordIsIgnored) {
   STAGELAYOUT layout = WriteStageParts(s, kDataVersion, true);
   std::vector<uint8_t> b = Patched(layout.bytes, layout.nPlaced[1] + 4, 0xDEADBEEF);
   cStageData back;
-  ASSERT_TRUE(LoadFromBytes(back, b));
+  ASSERT_TRUE(LoadBytes(back, b));
   EXPECT_EQ(StageFileBytes(back), layout.bytes);
 }
 
@@ -200,7 +200,7 @@ TEST(StageFile, OlderVersionsLoadWithTheirMigrations) {
     cStageData back;
     back.m_nBgmArg = 5;  // stale values of the record must not survive a migration
     back.m_bStatusWindow = 0;
-    ASSERT_TRUE(LoadFromBytes(back, layout.bytes));
+    ASSERT_TRUE(LoadBytes(back, layout.bytes));
     EXPECT_EQ(back.m_nWidth, 30);
     c.check(back);
   }
@@ -219,13 +219,13 @@ TEST(StageFile, TrailerByVersion) {
     MakeFloorStage(s);
     STAGELAYOUT layout = WriteStageParts(s, c.version, c.bTrailer);
     cStageData back;
-    EXPECT_EQ(LoadFromBytes(back, layout.bytes), c.bLoads) << c.version << " " << c.bTrailer;
+    EXPECT_EQ(LoadBytes(back, layout.bytes), c.bLoads) << c.version << " " << c.bTrailer;
   }
   cStageData s;
   MakeFloorStage(s);
   STAGELAYOUT layout = WriteStageParts(s, 782, true);
   cStageData back;
-  EXPECT_FALSE(LoadFromBytes(back, Patched(layout.bytes, layout.nTrailer, 123456788)));
+  EXPECT_FALSE(LoadBytes(back, Patched(layout.bytes, layout.nTrailer, 123456788)));
 }
 
 TEST(StageParts, OlderAreasAndLayers) {
@@ -233,7 +233,7 @@ TEST(StageParts, OlderAreasAndLayers) {
   cBytes area;
   area.U32(124).I32(5).I32(1).I32(2).I32(3).I32(4).I32(5).I32(0);
   cEdArea a;
-  ASSERT_TRUE(LoadFromBytes(a, area.b));
+  ASSERT_TRUE(LoadBytes(a, area.b));
   EXPECT_EQ(a.m_bLeft, 1);
   EXPECT_EQ(a.m_bRight + a.m_bTop + a.m_bBottom, 0);
   EXPECT_EQ(a.m_nLeft, 2);
@@ -242,7 +242,7 @@ TEST(StageParts, OlderAreasAndLayers) {
   cBytes back60;
   back60.U32(60).I32(5).I32(1).I32(33).I32(1).I32(111).I32(222).I32(1).Str("bmp\\sky.bmp");
   cEdBack b;
-  ASSERT_TRUE(LoadFromBytes(b, back60.b));
+  ASSERT_TRUE(LoadBytes(b, back60.b));
   EXPECT_EQ(b.m_bShow, 1);
   EXPECT_EQ(b.m_bFill, 1);
   EXPECT_EQ(b.m_nFillColor, 33);
@@ -254,7 +254,7 @@ TEST(StageParts, OlderAreasAndLayers) {
   cBytes back61;
   back61.U32(61).I32(9).I32(0).I32(16).I32(0).F64(0.5).F64(0.25).I32(1).I32(0).I32(7).I32(8).I32(1).Str("");
   cEdBack b61;
-  ASSERT_TRUE(LoadFromBytes(b61, back61.b));
+  ASSERT_TRUE(LoadBytes(b61, back61.b));
   EXPECT_EQ(b61.m_bShow, 1);
   EXPECT_DOUBLE_EQ(b61.m_dRateX, 0.5);
   EXPECT_EQ(b61.m_bAutoX, 1);
@@ -262,10 +262,10 @@ TEST(StageParts, OlderAreasAndLayers) {
 
   cEdBack now;
   now.m_dPosX = 3.5;
-  std::vector<uint8_t> bytes = SaveToBytes(now);
+  std::vector<uint8_t> bytes = SaveBytes(now);
   cEdBack again;
-  ASSERT_TRUE(LoadFromBytes(again, bytes));
-  EXPECT_EQ(SaveToBytes(again), bytes);
+  ASSERT_TRUE(LoadBytes(again, bytes));
+  EXPECT_EQ(SaveBytes(again), bytes);
 }
 
 // ---- damaged files ----
@@ -277,7 +277,7 @@ TEST(StageFile, EveryTruncationIsRefused) {
   std::vector<uint8_t> bytes = StageFileBytes(s);
   for (size_t n = 0; n < bytes.size(); n += (n < 200 || n + 200 > bytes.size()) ? 1 : 7) {
     cStageData back;
-    EXPECT_FALSE(LoadFromBytes(back, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)n))) << n;
+    EXPECT_FALSE(LoadBytes(back, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)n))) << n;
   }
 }
 
@@ -292,7 +292,7 @@ TEST(StageFile, ImpossibleCountsAndSizesAreRefused) {
   for (size_t at : counts) {
     for (uint32_t bad : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000000u}) {
       cStageData back;
-      EXPECT_FALSE(LoadFromBytes(back, Patched(l.bytes, at, bad))) << at << " " << bad;
+      EXPECT_FALSE(LoadBytes(back, Patched(l.bytes, at, bad))) << at << " " << bad;
     }
   }
   // Width at field offset 8, height at 20.
@@ -302,10 +302,10 @@ TEST(StageFile, ImpossibleCountsAndSizesAreRefused) {
   } sizes[] = {{8, 0}, {8, -1}, {20, 0}, {20, -30}, {8, 70000}};
   for (auto &c : sizes) {
     cStageData back;
-    EXPECT_FALSE(LoadFromBytes(back, Patched(l.bytes, c.at, (uint32_t)c.value))) << c.at << " " << c.value;
+    EXPECT_FALSE(LoadBytes(back, Patched(l.bytes, c.at, (uint32_t)c.value))) << c.at << " " << c.value;
   }
   cStageData back;
-  EXPECT_TRUE(LoadFromBytes(back, Patched(l.bytes, 8, 1000)));
+  EXPECT_TRUE(LoadBytes(back, Patched(l.bytes, 8, 1000)));
 }
 
 TEST(StageFile, ReplayImageTakesSettingsFromTheSnapshot) {

@@ -95,4 +95,4 @@ inline STAGELAYOUT WriteStageParts(cStageData &s, uint32_t nVersion, bool bTrail
   return out;
 }
 
-inline std::vector<uint8_t> StageFileBytes(cStageData &s) { return SaveToBytes(s); }
+inline std::vector<uint8_t> StageFileBytes(cStageData &s) { return SaveBytes(s); }

@@ -92,16 +92,16 @@ TEST(WorldMap, SetSizeRefusesEmptyAndImpossibleSides) {
 TEST(WorldMap, SavesAndLoadsBackByteIdentical) {
   ScopedDataVersion v;
   cWorldMap m = MakeMap();
-  std::vector<uint8_t> bytes = SaveToBytes(m);
+  std::vector<uint8_t> bytes = SaveBytes(m);
   cWorldMap back;
   back.m_Point.clear();
-  ASSERT_TRUE(LoadFromBytes(back, bytes));
+  ASSERT_TRUE(LoadBytes(back, bytes));
   EXPECT_EQ(back.m_nMap.At(3), 7);
   ASSERT_EQ(back.m_Point.size(), 2u);
   EXPECT_EQ(back.m_Point.At(0).m_strName, "はじまり");
   EXPECT_EQ(back.m_Point.At(0).m_Stage.At(0).m_nNeedScore, 300);
   EXPECT_EQ(back.m_Point.At(1).m_Stage.size(), 2u);
-  EXPECT_EQ(SaveToBytes(back), bytes);
+  EXPECT_EQ(SaveBytes(back), bytes);
 }
 
 TEST(WorldMap, NormalizeBringsTheCursorInAndDropsPointsOutside) {
@@ -113,7 +113,7 @@ TEST(WorldMap, NormalizeBringsTheCursorInAndDropsPointsOutside) {
   m.m_Point.At(2).m_nY = 3;
   // Saving normalises the record itself, so check a raw file with the point as well.
   cWorldMap raw = m;
-  std::vector<uint8_t> bytes = SaveToBytes(m);
+  std::vector<uint8_t> bytes = SaveBytes(m);
   EXPECT_EQ(m.m_nCursorX, 19);
   ASSERT_EQ(m.m_Point.size(), 2u);
   EXPECT_EQ(m.m_Point.At(1).m_nX, -1);  // a negative cell stays
@@ -127,10 +127,10 @@ TEST(WorldMap, NormalizeBringsTheCursorInAndDropsPointsOutside) {
   SaveRecordList(f, raw.m_Point);
   SaveRecordList(f, raw.m_PointSet);
   cWorldMap back;
-  ASSERT_TRUE(LoadFromBytes(back, f.Bytes()));
+  ASSERT_TRUE(LoadBytes(back, f.Bytes()));
   EXPECT_EQ(back.m_nCursorX, 19);
   EXPECT_EQ(back.m_Point.size(), 2u);
-  EXPECT_EQ(SaveToBytes(back), bytes);
+  EXPECT_EQ(SaveBytes(back), bytes);
 }
 
 // A stage entry body written by an older editor: ten ints, then the gated ones.
@@ -154,7 +154,7 @@ TEST(WorldMap, OlderStageEntriesKeepTheirDefaults) {
     file.U32(c.version).Append(OldStageEntry(c.nFields));
     cWorldStage st;
     st.m_nNeedScore = 99;  // a stale value the old file must not leave behind
-    ASSERT_TRUE(LoadFromBytes(st, file.b)) << c.version;
+    ASSERT_TRUE(LoadBytes(st, file.b)) << c.version;
     EXPECT_EQ(st.m_nNeedScore, c.needScore) << c.version;
     EXPECT_EQ(st.m_strTitle, "面");
     if (c.version < 758) {
@@ -214,17 +214,17 @@ TEST(WorldMap, HasStageEntryMatchesStageKeys) {
 TEST(WorldMap, DamagedFilesAreRefused) {
   ScopedDataVersion v;
   cWorldMap good = MakeMap();
-  std::vector<uint8_t> bytes = SaveToBytes(good);
+  std::vector<uint8_t> bytes = SaveBytes(good);
   for (size_t n = 0; n < bytes.size(); ++n) {
     cWorldMap m;
-    EXPECT_FALSE(LoadFromBytes(m, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)n))) << n;
+    EXPECT_FALSE(LoadBytes(m, std::vector<uint8_t>(bytes.begin(), bytes.begin() + (long)n))) << n;
   }
   // Field block: 8 ints at offset 8; each list count found by its position.
   auto patch = [&](size_t at, int32_t value) {
     std::vector<uint8_t> b = bytes;
     std::memcpy(b.data() + at, &value, 4);
     cWorldMap m;
-    return LoadFromBytes(m, b);
+    return LoadBytes(m, b);
   };
   EXPECT_FALSE(patch(8, 0));            // width 0
   EXPECT_FALSE(patch(8, -5));           // negative width

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/record.h"
+#include "test_support.h"
 
 struct ScopedDataVersion {
   uint32_t data = g_DataVersion, file = g_FileVersion;
@@ -70,24 +71,6 @@ inline std::pair<int, int> FieldShape(cRecord &r, int nVersion) {
   for (auto &fd : r.m_Fields) bytes += fd.nCount * fd.cbSize;
   r.BuildFieldTable((int)kDataVersion);
   return {n, bytes};
-}
-
-inline std::vector<uint8_t> SaveBytes(cRecord &r) {
-  cFile f({}, true);
-  f.WriteValue(g_DataVersion);
-  r.Save(f);
-  return f.Bytes();
-}
-
-// Loads a record from a file image; true when the stream was not damaged and
-// was read to its end.
-inline bool LoadBytes(cRecord &r, const std::vector<uint8_t> &bytes, size_t *pRemaining = nullptr) {
-  cFile *f = OpenLoadBytes(bytes);
-  r.Load(*f);
-  bool ok = !f->Damaged();
-  if (pRemaining) *pRemaining = f->Remaining();
-  CloseFile(f);
-  return ok;
 }
 
 // Every shorter image of a saved record is refused, without a crash.
