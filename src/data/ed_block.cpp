@@ -62,8 +62,7 @@ void cEdBlock::Load(cFile &f) {
   f.ReadValue(m_sX);
   f.ReadValue(m_sY);
   if (!LoadInheritFlags(f) || !LoadCondVector(this, m_Conds, f)) return;
-  // Older editors numbered the shot graphics one lower.
-  if (g_FileVersion < 219 && m_byGraphicKind == 3) m_sGraphic = (int16_t)std::min(m_sGraphic + 1, 119);
+  RenumberOldShotGraphic(m_byGraphicKind, m_sGraphic);
   Inherit();
   Validate();
 }

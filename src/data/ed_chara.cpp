@@ -152,8 +152,7 @@ void cEdChara::Load(cFile &f) {
       m_bySyncScroll = 0;
       InsertInheritFlag(m_InheritFlags, 21);
     }
-    // Older editors numbered the shot graphics one lower.
-    if (v < 219 && m_byGraphicKind == 3) m_sGraphic = (int16_t)std::min(m_sGraphic + 1, 119);
+    RenumberOldShotGraphic(m_byGraphicKind, m_sGraphic);
     if (v < 285) m_byInvincibleBlink = 1;
   }
   Inherit();

@@ -63,6 +63,11 @@ void InheritFrom(T &self, const cVector<T> *pCommon, const cVector<T> *pStage, C
     if (self.m_InheritFlags.At((int)i)) table[i](self, src);
 }
 
+// Files before 219 numbered the shot graphics (graphic kind 3) one lower.
+inline void RenumberOldShotGraphic(uint8_t byGraphicKind, int16_t &sGraphic) {
+  if (g_FileVersion < 219 && byGraphicKind == 3) sGraphic = (int16_t)(sGraphic + 1 < 119 ? sGraphic + 1 : 119);
+}
+
 // Cell n of a 32x32 sheet that holds 15 cells down each column.
 inline int SheetCellX(int n) { return (n / 15) * 32; }
 inline int SheetCellY(int n) { return (n % 15) * 32; }
