@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "platform/fs.h"
@@ -71,71 +76,247 @@ STRINGDATA &STRINGDATA::operator=(const STRINGDATA &src) {
   return *this;
 }
 
+// ---- shared layouts ----
+
+// A registered member further than this from the object's start is not one of
+// its members (no record class comes near it).
+static constexpr ptrdiff_t kMaxMemberOffset = 1 << 20;
+
+bool RECORDLAYOUT::SameAs(const RECORDLAYOUT &o) const {
+  if (fields.size() != o.fields.size() || strings != o.strings || bInsideObject != o.bInsideObject) return false;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].nOffset != o.fields[i].nOffset || fields[i].nCount != o.fields[i].nCount ||
+        fields[i].cbSize != o.fields[i].cbSize)
+      return false;
+  return true;
+}
+
+namespace {
+
+// The record whose BuildFieldTable is being run into a layout on this thread.
+struct CAPTURE {
+  const cRecord *pOwner = nullptr;
+  RECORDLAYOUT *pLayout = nullptr;
+};
+thread_local CAPTURE t_Capture;
+
+bool Reaches(ptrdiff_t off) { return off >= 0 && off < kMaxMemberOffset; }
+
+// One class and version. A layout taken from one record is trusted for every
+// record of the class once a second record at another address registered
+// the very same offsets; until then each use builds afresh (so a single
+// record, like the system data, simply builds as it always did). A class
+// whose second record differs, or that registers anything outside itself,
+// is built afresh for every record from then on.
+enum LAYOUTSTATE { LAYOUT_UNPROVEN, LAYOUT_SHARED, LAYOUT_PER_RECORD };
+
+struct LAYOUTENTRY {
+  RECORDLAYOUT layout;
+  LAYOUTSTATE state = LAYOUT_UNPROVEN;
+  const void *pFirstOwner = nullptr;
+};
+
+struct LAYOUTKEY {
+  std::type_index type;
+  int nVersion;
+  bool operator==(const LAYOUTKEY &o) const { return type == o.type && nVersion == o.nVersion; }
+};
+struct LAYOUTKEYHASH {
+  size_t operator()(const LAYOUTKEY &k) const { return k.type.hash_code() * 31u + (size_t)(uint32_t)k.nVersion; }
+};
+
+// Entries live until the program ends, so their layouts may be handed out by
+// address. Records are built during static initialisation too: the registry
+// is made at its first use.
+struct LAYOUTREGISTRY {
+  std::mutex mutex;
+  std::unordered_map<LAYOUTKEY, std::unique_ptr<LAYOUTENTRY>, LAYOUTKEYHASH> map;
+};
+LAYOUTREGISTRY &Registry() {
+  static LAYOUTREGISTRY *s_pRegistry = new LAYOUTREGISTRY();  // never destroyed: records outlive static destruction order
+  return *s_pRegistry;
+}
+
+// A small per-thread cache of shared layouts: lists load records of one class
+// after another, and this keeps the lock out of that loop.
+struct FASTSLOT {
+  const std::type_info *pType = nullptr;
+  int nVersion = 0;
+  const RECORDLAYOUT *pLayout = nullptr;
+};
+constexpr size_t kFastSlots = 16;
+thread_local FASTSLOT t_Fast[kFastSlots];
+
+size_t FastSlot(const std::type_info *pType, int nVersion) {
+  return (((uintptr_t)pType >> 4) ^ (uintptr_t)(uint32_t)nVersion * 0x9E3779B1u) & (kFastSlots - 1);
+}
+
+}  // namespace
+
+void cRecord::CaptureLayout(int nVersion, RECORDLAYOUT &out) const {
+  out.fields.clear();
+  out.strings.clear();
+  out.bInsideObject = true;
+  CAPTURE saved = t_Capture;
+  t_Capture = {this, &out};
+  // Running the registration changes nothing in the record but what it registers.
+  const_cast<cRecord *>(this)->BuildFieldTable(nVersion);
+  t_Capture = saved;
+  out.fieldBytesBefore.assign(1, 0);
+  for (auto &fd : out.fields) out.fieldBytesBefore.push_back(out.fieldBytesBefore.back() + fd.Bytes());
+}
+
+const RECORDLAYOUT &cRecord::Layout(int nVersion, RECORDLAYOUT &scratch) const {
+  const std::type_info *pType = &typeid(*this);
+  FASTSLOT &slot = t_Fast[FastSlot(pType, nVersion)];
+  if (slot.pType == pType && slot.nVersion == nVersion) return *slot.pLayout;
+
+  LAYOUTKEY key{std::type_index(*pType), nVersion};
+  LAYOUTREGISTRY &reg = Registry();
+  LAYOUTENTRY *pEntry = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    auto it = reg.map.find(key);
+    if (it != reg.map.end()) pEntry = it->second.get();
+    if (pEntry && pEntry->state == LAYOUT_SHARED) {
+      slot = {pType, nVersion, &pEntry->layout};
+      return pEntry->layout;
+    }
+  }
+  CaptureLayout(nVersion, scratch);
+  std::lock_guard<std::mutex> lock(reg.mutex);
+  auto &held = reg.map[key];
+  if (!held) {
+    held = std::make_unique<LAYOUTENTRY>();
+    held->layout = scratch;
+    held->pFirstOwner = this;
+    held->state = scratch.bInsideObject ? LAYOUT_UNPROVEN : LAYOUT_PER_RECORD;
+  } else if (held->state == LAYOUT_UNPROVEN && held->pFirstOwner != this) {
+    held->state = held->layout.SameAs(scratch) && scratch.bInsideObject ? LAYOUT_SHARED : LAYOUT_PER_RECORD;
+  }
+  return scratch;
+}
+
 // ---- cRecord ----
+
+void cRecord::AddFieldEntry(void *p, int32_t nCount, int8_t cbSize) {
+  if (t_Capture.pOwner == this) {
+    RECORDLAYOUT &out = *t_Capture.pLayout;
+    ptrdiff_t off = (const char *)p - (const char *)this;
+    if (!Reaches(off)) out.bInsideObject = false;
+    out.fields.push_back({off, nCount, cbSize});
+    return;
+  }
+  m_Fields.push_back(FIELDDATA(this, p, nCount, cbSize));
+}
 
 void cRecord::AddString(std::string *p, int nCount, bool bPresent) {
   if (!bPresent) return;
+  if (t_Capture.pOwner == this) {
+    RECORDLAYOUT &out = *t_Capture.pLayout;
+    ptrdiff_t off = (const char *)p - (const char *)this;
+    if (!Reaches(off)) out.bInsideObject = false;
+    for (int i = 0; i < nCount; ++i) out.strings.push_back(off);
+    return;
+  }
   for (int i = 0; i < nCount; ++i) m_Strings.push_back(STRINGDATA(this, p));
 }
 
 void cRecord::ClearTables() {
+  if (t_Capture.pOwner == this) {
+    t_Capture.pLayout->fields.clear();
+    t_Capture.pLayout->strings.clear();
+    t_Capture.pLayout->bInsideObject = true;
+    return;
+  }
   m_Fields.clear();
   m_Strings.clear();
 }
 
-void cRecord::Clear() {
+void cRecord::BuildOwnTables() {
   BuildFieldTable((int)g_DataVersion);
-  for (auto &fd : m_Fields) std::memset(fd.lpData, 0, (size_t)fd.nCount * (size_t)fd.cbSize);
-  for (auto &sd : m_Strings) sd.lpStr->clear();
+  // A class that registers nothing may not clear either: its lists exist, empty.
+  if (!m_Fields.Built()) m_Fields.clear();
+  if (!m_Strings.Built()) m_Strings.clear();
+}
+
+static inline void *At(cRecord *r, ptrdiff_t off) { return (char *)r + off; }
+static inline const void *At(const cRecord *r, ptrdiff_t off) { return (const char *)r + off; }
+
+void cRecord::Clear() {
+  RECORDLAYOUT scratch;
+  const RECORDLAYOUT &t = Layout((int)g_DataVersion, scratch);
+  for (auto &fd : t.fields) std::memset(At(this, fd.nOffset), 0, fd.Bytes());
+  for (ptrdiff_t off : t.strings) ((std::string *)At(this, off))->clear();
+  DropOwnTables();
 }
 
 void cRecord::CopyData(const cRecord &src) {
-  cRecord &s = const_cast<cRecord &>(src);
-  BuildFieldTable((int)g_DataVersion);
-  s.BuildFieldTable((int)g_DataVersion);
-  for (int i = 0; i < (int)m_Fields.size(); ++i) {
-    FIELDDATA &d = m_Fields.At(i);
-    std::memmove(d.lpData, s.m_Fields.At(i).lpData, (size_t)d.cbSize * (size_t)d.nCount);
-  }
-  for (int i = 0; i < (int)s.m_Strings.size(); ++i) *m_Strings.At(i).lpStr = *s.m_Strings.At(i).lpStr;
+  RECORDLAYOUT scratchDst, scratchSrc;
+  const RECORDLAYOUT &d = Layout((int)g_DataVersion, scratchDst);
+  const RECORDLAYOUT &s = src.Layout((int)g_DataVersion, scratchSrc);
+  for (size_t i = 0; i < d.fields.size() && i < s.fields.size(); ++i)
+    std::memmove(At(this, d.fields[i].nOffset), At(&src, s.fields[i].nOffset), d.fields[i].Bytes());
+  for (size_t i = 0; i < d.strings.size() && i < s.strings.size(); ++i)
+    *(std::string *)At(this, d.strings[i]) = *(const std::string *)At(&src, s.strings[i]);
+  DropOwnTables();
 }
 
 cRecord &cRecord::operator=(const cRecord &src) {
-  if (this == &src) return *this;
-  BuildFieldTable((int)g_DataVersion);
-  src.RegisterFieldsConst((int)g_DataVersion);
-  m_Fields.resize(src.m_Fields.size(), FIELDDATA(this, nullptr, 0, 0));
-  for (size_t i = 0; i < src.m_Fields.size(); ++i) {
-    m_Fields[i].lpOwner = this;
-    m_Fields[i] = src.m_Fields[i];
-  }
-  m_Strings.resize(src.m_Strings.size(), STRINGDATA(this, nullptr));
-  for (size_t i = 0; i < src.m_Strings.size(); ++i) {
-    m_Strings[i].lpOwner = this;
-    m_Strings[i] = src.m_Strings[i];
-  }
+  // The members are the derived classes' to copy; this record's own entries
+  // would address the source's layout of the moment, so they go.
+  if (this != &src) DropOwnTables();
   return *this;
 }
 
+// One field read from the file into its member.
+static inline void PutField(void *dst, const uint8_t *src, size_t n) {
+  switch (n) {
+    case 1: std::memcpy(dst, src, 1); break;
+    case 2: std::memcpy(dst, src, 2); break;
+    case 4: std::memcpy(dst, src, 4); break;
+    case 8: std::memcpy(dst, src, 8); break;
+    default: std::memcpy(dst, src, n); break;
+  }
+}
+
 void cRecord::Load(cFile &f) {
-  BuildFieldTable((int)g_FileVersion);
+  RECORDLAYOUT scratch;
+  const RECORDLAYOUT &t = Layout((int)g_FileVersion, scratch);
   // A file from a newer program cannot be read: its fields are not ours.
   if (g_FileVersion > kDataVersion) f.SetDamaged();
   int32_t n = f.ReadInt32();
-  if (!f.Damaged() && (n < 0 || n > (int32_t)m_Fields.size())) f.SetDamaged();
-  for (int32_t i = 0; i < n && !f.Damaged(); ++i) {
-    FIELDDATA &fd = m_Fields.At(i);
-    f.Read(fd.lpData, (size_t)fd.nCount * (size_t)fd.cbSize);
+  if (!f.Damaged() && (n < 0 || n > (int32_t)t.fields.size())) f.SetDamaged();
+  if (!f.Damaged() && n > 0) {
+    size_t need = t.fieldBytesBefore[(size_t)n];
+    if (need <= f.Remaining()) {
+      const uint8_t *p = f.Bytes().data() + f.Position();
+      for (int32_t i = 0; i < n; ++i) {
+        const RECORDLAYOUT::FIELD &fd = t.fields[(size_t)i];
+        size_t bytes = fd.Bytes();
+        PutField(At(this, fd.nOffset), p, bytes);
+        p += bytes;
+      }
+      f.Skip(need);
+    } else {
+      // A short file: the fields it holds are read, then it is damaged.
+      for (int32_t i = 0; i < n && !f.Damaged(); ++i) f.Read(At(this, t.fields[(size_t)i].nOffset), t.fields[(size_t)i].Bytes());
+    }
   }
-  LoadStrings(f);
-  if (g_DataVersion != g_FileVersion) BuildFieldTable((int)g_DataVersion);
+  LoadStrings(f, t);
+  DropOwnTables();
 }
 
 void cRecord::LoadStrings(cFile &f) {
+  RECORDLAYOUT scratch;
+  LoadStrings(f, Layout((int)g_FileVersion, scratch));
+}
+
+void cRecord::LoadStrings(cFile &f, const RECORDLAYOUT &t) {
   int32_t m = f.Damaged() ? 0 : f.ReadInt32();
-  if (!f.Damaged() && (m < 0 || m > (int32_t)m_Strings.size())) f.SetDamaged();
+  if (!f.Damaged() && (m < 0 || m > (int32_t)t.strings.size())) f.SetDamaged();
   for (int32_t i = 0; i < m && !f.Damaged(); ++i) {
-    STRINGDATA &sd = m_Strings.At(i);
+    std::string &str = *(std::string *)At(this, t.strings[(size_t)i]);
     int32_t len = f.ReadInt32();
     if (f.Damaged()) break;
     // An empty string is its length word alone; it may be the file's last word.
@@ -144,42 +325,62 @@ void cRecord::LoadStrings(cFile &f) {
       break;
     }
     if (len == 1) {
-      sd.lpStr->clear();
+      str.clear();
       continue;
     }
     // The string is its bytes up to the first NUL, never past its stored length.
     const char *p = (const char *)f.Bytes().data() + f.Position();
-    *sd.lpStr = std::string(p, strnlen(p, (size_t)len));
+    str.assign(p, strnlen(p, (size_t)len));
     f.Skip((size_t)len);
   }
-  if (g_bStripCR) StripCR();
+  if (g_bStripCR) StripCR(t);
+}
+
+static void StripOne(std::string &s) {
+  // Only the text before a NUL loses its carriage returns; most strings have none.
+  size_t nul = s.find('\0');
+  size_t end = nul == std::string::npos ? s.size() : nul;
+  size_t cr = s.find('\r');
+  if (cr == std::string::npos || cr >= end) return;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < end; ++i)
+    if (s[i] != '\r') out.push_back(s[i]);
+  if (nul != std::string::npos) out.append(s, nul, std::string::npos);
+  s = out;
+}
+
+void cRecord::StripCR(const RECORDLAYOUT &t) {
+  for (ptrdiff_t off : t.strings) StripOne(*(std::string *)At(this, off));
 }
 
 void cRecord::StripCR() {
-  for (auto &sd : m_Strings) {
-    std::string &s = *sd.lpStr;
-    size_t nul = s.find('\0');
-    std::string head = s.substr(0, nul);
-    std::string out;
-    out.reserve(head.size());
-    for (char c : head)
-      if (c != '\r') out.push_back(c);
-    if (nul != std::string::npos) out += s.substr(nul);
-    s = out;
+  if (m_Strings.Built()) {
+    for (auto &sd : m_Strings) StripOne(*sd.lpStr);
+    return;
   }
+  RECORDLAYOUT scratch;
+  StripCR(Layout((int)g_DataVersion, scratch));
 }
 
 void cRecord::Save(cFile &f) {
-  BuildFieldTable((int)g_DataVersion);
-  f.WriteInt32((int32_t)m_Fields.size());
-  for (auto &fd : m_Fields) f.Write(fd.lpData, (size_t)fd.nCount * (size_t)fd.cbSize);
-  SaveStrings(f);
+  RECORDLAYOUT scratch;
+  const RECORDLAYOUT &t = Layout((int)g_DataVersion, scratch);
+  f.WriteInt32((int32_t)t.fields.size());
+  for (auto &fd : t.fields) f.Write(At(this, fd.nOffset), fd.Bytes());
+  SaveStrings(f, t);
+  DropOwnTables();
 }
 
 void cRecord::SaveStrings(cFile &f) {
-  f.WriteInt32((int32_t)m_Strings.size());
-  for (auto &sd : m_Strings) {
-    std::string &s = *sd.lpStr;
+  RECORDLAYOUT scratch;
+  SaveStrings(f, Layout((int)g_DataVersion, scratch));
+}
+
+void cRecord::SaveStrings(cFile &f, const RECORDLAYOUT &t) {
+  f.WriteInt32((int32_t)t.strings.size());
+  for (ptrdiff_t off : t.strings) {
+    std::string &s = *(std::string *)At(this, off);
     // Cut at the first NUL, and to what a file string may hold at a character boundary.
     size_t nul = s.find('\0');
     if (nul != std::string::npos) s.resize(nul);

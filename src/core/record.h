@@ -2,6 +2,7 @@
 // record bodies, each a counted block of raw fields and a counted block of strings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -91,13 +92,86 @@ struct STRINGDATA {
   STRINGDATA &operator=(const STRINGDATA &src);
 };
 
+// The layout a record class registers for one version, as byte offsets from
+// the start of the object. Loading, saving, clearing and copying go through
+// one such table per class and version, shared by every instance.
+struct RECORDLAYOUT {
+  struct FIELD {
+    ptrdiff_t nOffset;
+    int32_t nCount;
+    int8_t cbSize;
+    size_t Bytes() const { return (size_t)nCount * (size_t)cbSize; }
+  };
+  std::vector<FIELD> fields;
+  std::vector<ptrdiff_t> strings;
+  std::vector<size_t> fieldBytesBefore;  // bytes of the first i fields, fields.size() + 1 entries
+  bool bInsideObject = true;  // every entry lies at or after the object's start, within a sane reach
+
+  bool SameAs(const RECORDLAYOUT &o) const;
+};
+
+// A record's own table entries (m_Fields, m_Strings): filled when the class's
+// BuildFieldTable is called on the record, or, when they are read without
+// that, built for the working version at first use. Records that are only
+// loaded, saved and copied never hold one.
+template <class T>
+class cRecordTable {
+public:
+  using iterator = typename cVector<T>::iterator;
+  using const_iterator = typename cVector<T>::const_iterator;
+
+  explicit cRecordTable(cRecord *owner) : m_pOwner(owner) {}
+  cRecordTable(const cRecordTable &) = delete;
+  cRecordTable &operator=(const cRecordTable &) = delete;
+  ~cRecordTable() { delete m_pList; }
+
+  size_t size() const { return List().size(); }
+  bool empty() const { return List().empty(); }
+  T &At(int index) { return List().At(index); }
+  const T &At(int index) const { return List().At(index); }
+  T &operator[](size_t index) { return List()[index]; }
+  const T &operator[](size_t index) const { return List()[index]; }
+  iterator begin() { return List().begin(); }
+  iterator end() { return List().end(); }
+  const_iterator begin() const { return List().begin(); }
+  const_iterator end() const { return List().end(); }
+  T &front() { return List().front(); }
+  T &back() { return List().back(); }
+
+  void clear() { Own().clear(); }
+  void push_back(const T &v) { Own().push_back(v); }
+
+  // True when the entries exist (built or being built).
+  bool Built() const { return m_pList != nullptr; }
+  // Drops the entries; the next read builds them for the working version.
+  void Drop() {
+    delete m_pList;
+    m_pList = nullptr;
+  }
+
+private:
+  cVector<T> &Own() {
+    if (!m_pList) m_pList = new cVector<T>();
+    return *m_pList;
+  }
+  cVector<T> &List() const;
+
+  cRecord *m_pOwner;
+  mutable cVector<T> *m_pList = nullptr;
+};
+
 class cRecord {
 public:
-  cRecord() = default;
-  cRecord(const cRecord &src) = default;  // tables copied as they stand; every use rebuilds them
+  cRecord() : m_Fields(this), m_Strings(this) {}
+  // Copies carry no table entries: the copy's are its own, built when read.
+  cRecord(const cRecord &) : m_Fields(this), m_Strings(this) {}
   virtual ~cRecord() = default;
 
   virtual void RegisterFieldsConst(int nVersion) const { (void)nVersion; }
+  // Registers the class's fields and strings for a file version, in file
+  // order, with AddField and AddString after ClearTables. It must register
+  // members of the record itself and depend on nothing but the version: the
+  // framework runs it once per class and version and shares the result.
   virtual void BuildFieldTable(int nVersion) { (void)nVersion; }
   // One record body; derived classes read or write their extensions after it.
   // A damaged stream is left damaged for the caller to see.
@@ -112,7 +186,7 @@ public:
   void AddField(T *p, int nCount = 1, bool bPresent = true) {
     static_assert(std::is_trivially_copyable_v<T>);
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
-    if (bPresent) m_Fields.push_back(FIELDDATA(this, (void *)p, nCount, (int8_t)sizeof(T)));
+    if (bPresent) AddFieldEntry((void *)p, nCount, (int8_t)sizeof(T));
   }
   void AddString(std::string *p, int nCount = 1, bool bPresent = true);
   void ClearTables();
@@ -129,13 +203,41 @@ public:
   // 1 when the file was written (whole, or not at all), else 0.
   int SaveFile(const char *path);
 
-  cVector<FIELDDATA> m_Fields;
-  cVector<STRINGDATA> m_Strings;
+  // The shared layout of this record's class for a version. A class whose
+  // registrations turn out not to be the same members of every instance is
+  // built afresh for each record, into scratch, which is what is returned then.
+  const RECORDLAYOUT &Layout(int nVersion, RECORDLAYOUT &scratch) const;
+
+  cRecordTable<FIELDDATA> m_Fields;
+  cRecordTable<STRINGDATA> m_Strings;
 
 protected:
   void LoadStrings(cFile &f);
   void SaveStrings(cFile &f);
+
+private:
+  template <class T>
+  friend class cRecordTable;
+  void AddFieldEntry(void *p, int32_t nCount, int8_t cbSize);
+  // Runs BuildFieldTable(nVersion) on this record into out, as offsets.
+  void CaptureLayout(int nVersion, RECORDLAYOUT &out) const;
+  // Builds both entry lists for the working version (a read of one that was never built).
+  void BuildOwnTables();
+  void LoadStrings(cFile &f, const RECORDLAYOUT &layout);
+  void SaveStrings(cFile &f, const RECORDLAYOUT &layout);
+  void StripCR(const RECORDLAYOUT &layout);
+  void DropOwnTables() {
+    if (m_Fields.Built()) m_Fields.Drop();
+    if (m_Strings.Built()) m_Strings.Drop();
+  }
 };
+
+template <class T>
+cVector<T> &cRecordTable<T>::List() const {
+  if (!m_pList) m_pOwner->BuildOwnTables();
+  if (!m_pList) m_pList = new cVector<T>();
+  return *m_pList;
+}
 
 // Opens a record file for reading and reads its version word into g_FileVersion.
 cFile *OpenLoadFile(const char *path);

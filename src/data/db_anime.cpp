@@ -4,7 +4,7 @@
 
 // ---- cDbAnimeFrame ----
 
-cDbAnimeFrame::cDbAnimeFrame() { BuildFieldTable((int)kDataVersion); }
+cDbAnimeFrame::cDbAnimeFrame() {}
 
 cDbAnimeFrame::cDbAnimeFrame(const cDbAnimeFrame &src) : cDbAnimeFrame() { *this = src; }
 
@@ -73,7 +73,6 @@ static const char *const kActionNames[4] = {"立ち", "立ち移動", "飛行", 
 
 cDbAnimeSet::cDbAnimeSet() {
   SetDefault();
-  BuildFieldTable((int)kDataVersion);
 }
 
 cDbAnimeSet::cDbAnimeSet(const cDbAnimeSet &src) : cDbAnimeSet() { *this = src; }

@@ -4,7 +4,7 @@
 
 // ---- cDbEffectFrame ----
 
-cDbEffectFrame::cDbEffectFrame() { BuildFieldTable((int)kDataVersion); }
+cDbEffectFrame::cDbEffectFrame() {}
 
 cDbEffectFrame::cDbEffectFrame(const cDbEffectFrame &src) : cDbEffectFrame() { *this = src; }
 
@@ -26,7 +26,6 @@ void cDbEffectFrame::BuildFieldTable(int) {
 
 cDbEffect::cDbEffect() {
   SetDefault();
-  BuildFieldTable((int)kDataVersion);
 }
 
 cDbEffect::cDbEffect(const cDbEffect &src) : cDbEffect() { *this = src; }

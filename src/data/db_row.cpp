@@ -4,9 +4,10 @@
 #include <cstring>
 
 void ClearRowFor782(cRecord &r) {
-  r.BuildFieldTable((int)kDataVersion);
-  for (auto &fd : r.m_Fields) std::memset(fd.lpData, 0, (size_t)fd.nCount * (size_t)fd.cbSize);
-  for (auto &sd : r.m_Strings) sd.lpStr->clear();
+  RECORDLAYOUT scratch;
+  const RECORDLAYOUT &t = r.Layout((int)kDataVersion, scratch);
+  for (auto &fd : t.fields) std::memset((char *)&r + fd.nOffset, 0, fd.Bytes());
+  for (ptrdiff_t off : t.strings) ((std::string *)((char *)&r + off))->clear();
 }
 
 bool ReadListCount(cFile &f, uint32_t &n, size_t minBytes) {

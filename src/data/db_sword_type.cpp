@@ -46,7 +46,6 @@ void cDbSwordFrame::BuildFieldTable(int nVersion) {
 
 cDbSwordType::cDbSwordType() {
   SetDefault();
-  BuildFieldTable((int)kDataVersion);
 }
 
 cDbSwordType::cDbSwordType(const cDbSwordType &src) : cDbSwordType() { *this = src; }

@@ -25,7 +25,6 @@ const BLOCKINHERIT g_BlockInheritTable[kBlockInheritGroups] = {
 };
 
 cEdBlock::cEdBlock() {
-  BuildFieldTable((int)kDataVersion);
   m_InheritFlags.assign(kBlockInheritGroups, 0);
 }
 cEdBlock::cEdBlock(const cEdBlock &src) : cEdDef() { *this = src; }

@@ -50,7 +50,6 @@ const CHARAINHERIT g_CharaInheritTable[kCharaInheritGroups] = {
 };
 
 cEdChara::cEdChara() {
-  BuildFieldTable((int)kDataVersion);
   m_InheritFlags.assign(kCharaInheritGroups, 0);
 }
 cEdChara::cEdChara(const cEdChara &src) : cEdDef() { *this = src; }

@@ -23,7 +23,6 @@ const ITEMINHERIT g_ItemInheritTable[kItemInheritGroups] = {
 };
 
 cEdItem::cEdItem() {
-  BuildFieldTable((int)kDataVersion);
   m_InheritFlags.assign(kItemInheritGroups, 0);
 }
 cEdItem::cEdItem(const cEdItem &src) : cEdDef() { *this = src; }

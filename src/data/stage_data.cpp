@@ -108,7 +108,6 @@ static const HITPARAMROW s_HitParamRows[kStageHitParamCount] = {
 // ---- construction and defaults ----
 
 cStageData::cStageData() {
-  BuildFieldTable((int)kDataVersion);
   SetDefault();
 }
 
@@ -265,7 +264,6 @@ static bool LoadPlacedList(cFile &f, V &list) {
     f.ReadInt32();
     list.At(i).Load(f);
     if (f.Damaged()) return false;
-    list.At(i).BuildFieldTable((int)g_DataVersion);
   }
   return true;
 }

@@ -3,7 +3,6 @@
 // ---- cEdArea ----
 
 cEdArea::cEdArea() {
-  BuildFieldTable((int)kDataVersion);
   Clear();
 }
 
@@ -34,7 +33,6 @@ void cEdArea::Set(int bLeft, int bRight, int bTop, int bBottom, int nLeft, int n
 // ---- cEdBack ----
 
 cEdBack::cEdBack() {
-  BuildFieldTable((int)kDataVersion);
   SetDefault();
 }
 
@@ -74,7 +72,6 @@ void cEdBack::BuildFieldTable(int nVersion) {
 // ---- cValInfo ----
 
 cValInfo::cValInfo() {
-  BuildFieldTable((int)kDataVersion);
 }
 
 void cValInfo::BuildFieldTable(int) {

@@ -50,16 +50,14 @@ void WriteStdString(const std::string &s, cFile &f) {
 
 // ---- cStatusItem ----
 
-cStatusItem::cStatusItem() { BuildFieldTable((int)kDataVersion); }
+cStatusItem::cStatusItem() {}
 
 cStatusItem::cStatusItem(const cStatusItem &src) : cRecord() {
-  BuildFieldTable((int)kDataVersion);
   *this = src;
 }
 
 cStatusItem &cStatusItem::operator=(const cStatusItem &src) {
   if (this == &src) return *this;
-  BuildFieldTable((int)kDataVersion);
   m_bShow = src.m_bShow;
   m_bIcon = src.m_bIcon;
   m_strName = src.m_strName;
@@ -92,16 +90,14 @@ void cStatusItem::Save(cFile &f) { cRecord::Save(f); }
 
 // ---- cRankingConfig ----
 
-cRankingConfig::cRankingConfig() : m_byGenre(5, 0) { BuildFieldTable((int)kDataVersion); }
+cRankingConfig::cRankingConfig() : m_byGenre(5, 0) {}
 
 cRankingConfig::cRankingConfig(const cRankingConfig &src) : cRecord() {
-  BuildFieldTable((int)kDataVersion);
   *this = src;
 }
 
 cRankingConfig &cRankingConfig::operator=(const cRankingConfig &src) {
   if (this == &src) return *this;
-  BuildFieldTable((int)kDataVersion);
   m_bEnable = src.m_bEnable;
   m_byGenre = src.m_byGenre;
   return *this;
@@ -128,16 +124,14 @@ void cRankingConfig::Save(cFile &f) {
 
 // ---- cIniKey ----
 
-cIniKey::cIniKey() { BuildFieldTable((int)kDataVersion); }
+cIniKey::cIniKey() {}
 
 cIniKey::cIniKey(const cIniKey &src) : cRecord() {
-  BuildFieldTable((int)kDataVersion);
   *this = src;
 }
 
 cIniKey &cIniKey::operator=(const cIniKey &src) {
   if (this == &src) return *this;
-  BuildFieldTable((int)kDataVersion);
   m_nType = src.m_nType;
   m_strKey = src.m_strKey;
   m_nValue = src.m_nValue;
@@ -167,16 +161,14 @@ void cIniKey::SetText(const std::string &key, const std::string &value) {
 
 // ---- cCmd ----
 
-cCmd::cCmd() { BuildFieldTable((int)kDataVersion); }
+cCmd::cCmd() {}
 
 cCmd::cCmd(const cCmd &src) : cRecord() {
-  BuildFieldTable((int)kDataVersion);
   *this = src;
 }
 
 cCmd &cCmd::operator=(const cCmd &src) {
   if (this == &src) return *this;
-  BuildFieldTable((int)kDataVersion);
   m_bEnable = src.m_bEnable;
   m_strText = src.m_strText;
   return *this;
@@ -210,7 +202,6 @@ int GetCmdNum(int n, const cVector<cCmd> &list) {
 // ---- cSystemData: the field block ----
 
 cSystemData::cSystemData() {
-  BuildFieldTable((int)kDataVersion);
   SetDefault();
 }
 

@@ -121,7 +121,6 @@ void SetTexts(cVector<std::string> &list, const char *const (&texts)[N]) {
 void cSystemData::SetDefault() {
   // 1. Every registered scalar 0 and an empty title, in the working layout.
   Clear();
-  BuildFieldTable((int)kDataVersion);
 
   // 2. Scalars.
   m_nExtraLifeScore = 100;

@@ -17,7 +17,6 @@ const LABELLIST g_WorldClearLabels = {s_WorldClearLabels, 3};
 // ---- cMapChipAttr ----
 
 cMapChipAttr::cMapChipAttr() {
-  BuildFieldTable((int)kDataVersion);
 }
 
 void cMapChipAttr::BuildFieldTable(int) {
@@ -32,7 +31,6 @@ void cMapChipAttr::BuildFieldTable(int) {
 // ---- cWorldStage ----
 
 cWorldStage::cWorldStage() {
-  BuildFieldTable((int)kDataVersion);
 }
 
 void cWorldStage::BuildFieldTable(int nVersion) {
@@ -64,7 +62,6 @@ void cWorldStage::Load(cFile &f) {
 // ---- cWorldPoint ----
 
 cWorldPoint::cWorldPoint() {
-  BuildFieldTable((int)kDataVersion);
   Clear();
   m_Stage.resize(1);
 }
@@ -98,7 +95,6 @@ void cWorldPoint::Save(cFile &f) {
 // ---- cWorldMap ----
 
 cWorldMap::cWorldMap() {
-  BuildFieldTable((int)kDataVersion);
   SetDefault();
 }
 

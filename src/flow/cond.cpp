@@ -2,7 +2,7 @@
 
 // ---- cCond ----
 
-cCond::cCond() { BuildFieldTable((int)kDataVersion); }
+cCond::cCond() {}
 cCond::cCond(const cCond &src) : cRecord() { *this = src; }
 cCond &cCond::operator=(const cCond &src) = default;
 
@@ -64,7 +64,7 @@ void cCond::Save(cFile &f) { cRecord::Save(f); }
 
 // ---- cCondList ----
 
-cCondList::cCondList() { BuildFieldTable((int)kDataVersion); }
+cCondList::cCondList() {}
 cCondList::cCondList(const cCondList &src) : cRecord() { *this = src; }
 cCondList &cCondList::operator=(const cCondList &src) = default;
 
@@ -95,7 +95,6 @@ cKeyCond::cKeyCond(const cKeyCond &src) : cRecord() { *this = src; }
 cKeyCond &cKeyCond::operator=(const cKeyCond &src) = default;
 
 void cKeyCond::SetDefault() {
-  BuildFieldTable((int)kDataVersion);
   m_bRelativeDir = 0;
   m_sHoldMin = 0;
   m_sHoldMax = 0;

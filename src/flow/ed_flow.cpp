@@ -39,7 +39,6 @@ cEdFlowCmd::~cEdFlowCmd() = default;
 
 cEdFlowCmd &cEdFlowCmd::operator=(const cEdFlowCmd &src) {
   if (this == &src) return *this;
-  BuildFieldTable((int)g_DataVersion);
   m_byList = src.m_byList;
   m_byKind = src.m_byKind;
   m_sTime = src.m_sTime;
@@ -78,7 +77,6 @@ cEdFlowCmd &cEdFlowCmd::operator=(cEdFlowCmd &&src) {
 }
 
 void cEdFlowCmd::SetDefault() {
-  BuildFieldTable((int)kDataVersion);
   m_byList = 0;
   m_byKind = 0;
   m_sTime = 0;
@@ -327,7 +325,7 @@ void cEdFlowCmd::CheckDefIndex() {
 
 // ---- cEdFlow ----
 
-cEdFlow::cEdFlow() { BuildFieldTable((int)kDataVersion); }
+cEdFlow::cEdFlow() {}
 cEdFlow::cEdFlow(const cEdFlow &src) : cRecord() { *this = src; }
 cEdFlow &cEdFlow::operator=(const cEdFlow &src) = default;
 cEdFlow::~cEdFlow() = default;

@@ -1,6 +1,6 @@
 #include "flow/ed_move.h"
 
-cEdMove::cEdMove() { BuildFieldTable((int)kDataVersion); }
+cEdMove::cEdMove() {}
 cEdMove::cEdMove(const cEdMove &src) : cRecord() { *this = src; }
 cEdMove &cEdMove::operator=(const cEdMove &src) = default;
 

@@ -2,7 +2,7 @@
 
 #include "data/project_links.h"
 
-cEdShot::cEdShot() { BuildFieldTable((int)kDataVersion); }
+cEdShot::cEdShot() {}
 cEdShot::cEdShot(const cEdShot &src) : cRecord() { *this = src; }
 cEdShot &cEdShot::operator=(const cEdShot &src) = default;
 
