@@ -1,6 +1,6 @@
 // The mixer's cost for one second of output, against SDL2_mixer doing the same work in
 // the same run: 16 looping voices of the demo game's sound effects (the same WAV files,
-// at the same volume, into 44,100 Hz stereo float). A third case adds the demo's MIDI
+// at the same volume, into 44,100 Hz stereo float), each loaded as the game loads it. A third case adds the demo's MIDI
 // and Ogg Vorbis songs to our 16 voices, as a stage sounds.
 //
 // The demo game is found where the build writes it: game/ beside this program.
@@ -108,16 +108,26 @@ void Effects16(benchmark::State &state) {
 }
 
 // SDL2_mixer mixes on its device thread only. The disk driver writing to /dev/null with
-// no delay runs that thread flat out; the post-mix hook counts the frames it mixed.
+// no delay runs that thread flat out. Its mixing of a block is timed from the music hook
+// (called first, on the cleared block) to the post-mix hook (called last), so that
+// neither the thread's waits nor the handing over of blocks count against it.
 std::atomic<long> g_nMixedFrames{0};
+std::atomic<long long> g_nMixingNs{0};
+std::chrono::steady_clock::time_point g_BlockStart;  // on the device thread only
 
-void CountMixed(void *, Uint8 *, int len) { g_nMixedFrames += len / (int)(2 * sizeof(float)); }
+void StartBlock(void *, Uint8 *, int) { g_BlockStart = std::chrono::steady_clock::now(); }
+
+void EndBlock(void *, Uint8 *, int len) {
+  g_nMixingNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_BlockStart).count();
+  g_nMixedFrames += len / (int)(2 * sizeof(float));
+}
 
 void Effects16SDLMixer(benchmark::State &state) {
   if (!DemoHasEffects()) return state.SkipWithError("the demo game's effects are missing: build the demo_game target");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   setenv("SDL_DISKAUDIODELAY", "0", 1);
+  SDL_LogSetOutputFunction([](void *, int, SDL_LogPriority, const char *) {}, nullptr);  // its warning about the disk
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return state.SkipWithError(SDL_GetError());
   if (Mix_OpenAudioDevice(kRate, AUDIO_F32SYS, 2, 1024, nullptr, 0) != 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -133,14 +143,20 @@ void Effects16SDLMixer(benchmark::State &state) {
     Mix_Volume(i, volume);
     Mix_PlayChannel(i, chunks[i], -1);
   }
-  Mix_SetPostMix(CountMixed, nullptr);
+  Mix_HookMusic(StartBlock, nullptr);
+  Mix_SetPostMix(EndBlock, nullptr);
   SDL_UnlockAudio();
   for (Mix_Chunk *c : chunks)
     if (!c) state.SkipWithError("SDL2_mixer did not load an effect");
   for (auto _ : state) {
-    long until = g_nMixedFrames + kRate;
-    while (g_nMixedFrames < until) std::this_thread::yield();
+    long frames0 = g_nMixedFrames;
+    long long ns0 = g_nMixingNs;
+    while (g_nMixedFrames < frames0 + kRate) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Blocks are 1,024 frames: the time of the blocks mixed, scaled to one second.
+    double perFrame = (double)(g_nMixingNs - ns0) / (double)(g_nMixedFrames - frames0);
+    state.SetIterationTime(perFrame * kRate * 1e-9);
   }
+  Mix_HookMusic(nullptr, nullptr);
   Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   Mix_CloseAudio();
@@ -171,7 +187,7 @@ void Effects16WithMusic(benchmark::State &state) {
 }
 
 BENCHMARK(Effects16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Effects16SDLMixer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Effects16SDLMixer)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Effects16WithMusic)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
