@@ -1,15 +1,17 @@
-// Blit speed of the DirectDraw and Direct3D stand-ins against SDL_BlitSurface doing the
-// same work in the same run: 2,000 colour-keyed 32 × 32 sprites a frame, and one full
-// 640 × 480 copy.
+// Blit speed of the DirectDraw and Direct3D stand-ins against the libraries doing the
+// same work in the same run: 2,000 colour-keyed 32 × 32 sprites a frame (SDL_BlitSurface
+// with a colour key, pixman's OVER of the premultiplied sprite), and one full 640 × 480
+// copy (SDL_BlitSurface, pixman's SRC, and memcpy of the whole picture).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
+#include <cstring>
+#include <vector>
 
 #include "platform/d3dx9.h"
 #include "platform/ddraw.h"
+#include "ratios.h"
 
 namespace {
 
@@ -158,6 +160,30 @@ struct SDLSide {
   }
 };
 
+// pixman: the sprite premultiplied (the key colour as transparent black), the target
+// without alpha, as the screen is.
+struct PixmanSide {
+  std::vector<uint32_t> backBits, spriteBits, pictureBits;
+  pixman_image_t *back, *sprite, *picture;
+  PixmanSide() : backBits(640 * 480), spriteBits(32 * 32), pictureBits(640 * 480) {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        uint32_t p = SpritePixel(x, y);
+        spriteBits[y * 32 + x] = p == kKey ? 0 : p | 0xFF000000u;
+      }
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) pictureBits[y * 640 + x] = PicturePixel(x, y);
+    back = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, backBits.data(), 640 * 4);
+    sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, 32, 32, spriteBits.data(), 32 * 4);
+    picture = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, pictureBits.data(), 640 * 4);
+  }
+  ~PixmanSide() {
+    pixman_image_unref(back);
+    pixman_image_unref(sprite);
+    pixman_image_unref(picture);
+  }
+};
+
 void SpritesDirectDraw(benchmark::State &state) {
   DD dd;
   RECT r{0, 0, 32, 32};
@@ -186,6 +212,13 @@ void SpritesSDL(benchmark::State &state) {
     }
 }
 
+void SpritesPixman(benchmark::State &state) {
+  PixmanSide p;
+  for (auto _ : state)
+    for (int i = 0; i < kSprites; ++i)
+      pixman_image_composite32(PIXMAN_OP_OVER, p.sprite, nullptr, p.back, 0, 0, 0, 0, SpriteX(i), SpriteY(i), 32, 32);
+}
+
 void CopyDirectDraw(benchmark::State &state) {
   DD dd;
   for (auto _ : state) dd.back->BltFast(0, 0, dd.picture, nullptr, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT);
@@ -208,36 +241,45 @@ void CopySDL(benchmark::State &state) {
   for (auto _ : state) SDL_BlitSurface(s.picture, nullptr, s.back, nullptr);
 }
 
+void CopyPixman(benchmark::State &state) {
+  PixmanSide p;
+  for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, p.picture, nullptr, p.back, 0, 0, 0, 0, 0, 0, 640, 480);
+}
+
+// The floor of any copy: the picture's bytes moved in one piece.
+void CopyMemcpy(benchmark::State &state) {
+  std::vector<uint32_t> back(640 * 480), picture(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) picture[y * 640 + x] = PicturePixel(x, y);
+  for (auto _ : state) {
+    std::memcpy(back.data(), picture.data(), back.size() * 4);
+    benchmark::DoNotOptimize(back.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(SpritesDirectDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SpritesDirect3D)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SpritesSDL)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyDirectDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyDirect3D)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpritesPixman)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopySDL)->Unit(benchmark::kMicrosecond);
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> perIteration;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &r : runs) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-};
+BENCHMARK(CopyPixman)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopyMemcpy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  Collect reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char *ours, const char *sdl) {
-    auto a = reporter.perIteration.find(ours), b = reporter.perIteration.find(sdl);
-    if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second <= 0) return;
-    std::printf("%-18s / %-10s = %.2f (aim: at most 1.50)\n", ours, sdl, a->second / b->second);
-  };
-  ratio("SpritesDirectDraw", "SpritesSDL");
-  ratio("SpritesDirect3D", "SpritesSDL");
-  ratio("CopyDirectDraw", "CopySDL");
-  ratio("CopyDirect3D", "CopySDL");
+  qv_bench::Times t = qv_bench::Run(argc, argv);
+  for (const char *ours : {"SpritesDirectDraw", "SpritesDirect3D"}) {
+    qv_bench::PrintRatio(t, ours, "SpritesSDL", 1.0);
+    qv_bench::PrintRatio(t, ours, "SpritesPixman", 1.0);
+  }
+  for (const char *ours : {"CopyDirectDraw", "CopyDirect3D"}) {
+    qv_bench::PrintRatio(t, ours, "CopyMemcpy", 1.1);
+    qv_bench::PrintRatio(t, ours, "CopySDL", 0);
+    qv_bench::PrintRatio(t, ours, "CopyPixman", 0);
+  }
   return 0;
 }

@@ -11,6 +11,10 @@
 
 #include "platform/fs.h"
 
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------
 // Mixer
 
@@ -39,10 +43,56 @@ Mixer &TheMixer() {
   return *s_Mixer;
 }
 
+// The release build's -O2 does not vectorise loops by itself: the mixer's two loops are
+// written with SSE2, and AVX where the processor has it. Both do the same operations on
+// each sample as the plain loops, in the same order (no fused multiply-add), so the sums
+// are the same to the bit.
+#ifdef __SSE2__
+const bool g_bHasAVX = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+
+__attribute__((target("avx"))) size_t AddScaledAVX(float *out, const float *src, size_t n, float gain) {
+  const __m256 g = _mm256_set1_ps(gain);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_loadu_ps(out + i), _mm256_mul_ps(g, _mm256_loadu_ps(src + i))));
+  return i;
+}
+
+size_t AddScaledSSE2(float *out, const float *src, size_t n, float gain) {
+  const __m128 g = _mm_set1_ps(gain);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(g, _mm_loadu_ps(src + i))));
+  return i;
+}
+
+// min(1, max(-1, x)) keeps a NaN as std::clamp does.
+__attribute__((target("avx"))) size_t ClipAVX(float *out, size_t n) {
+  const __m256 lo = _mm256_set1_ps(-1.0f), hi = _mm256_set1_ps(1.0f);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_min_ps(hi, _mm256_max_ps(lo, _mm256_loadu_ps(out + i))));
+  return i;
+}
+
+size_t ClipSSE2(float *out, size_t n) {
+  const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, _mm_min_ps(hi, _mm_max_ps(lo, _mm_loadu_ps(out + i))));
+  return i;
+}
+#endif
+
+void Clip(float *out, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  i = g_bHasAVX ? ClipAVX(out, n) : ClipSSE2(out, n);
+#endif
+  for (; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
 void MixLocked(Mixer &m, float *out, int frames) {
   std::memset(out, 0, sizeof(float) * 2 * (size_t)frames);
   for (AudioSource *s : m.sources) s->Mix(out, frames);
-  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  Clip(out, (size_t)frames * 2);
 }
 
 void DeviceCallback(void *, Uint8 *stream, int len) {
@@ -162,6 +212,14 @@ void AudioRenderInto(float *out, int frames) {
   MixLocked(m, out, frames);
 }
 
+void AudioAddScaled(float *out, const float *src, size_t n, float gain) {
+  size_t i = 0;
+#ifdef __SSE2__
+  i = g_bHasAVX ? AddScaledAVX(out, src, n, gain) : AddScaledSSE2(out, src, n, gain);
+#endif
+  for (; i < n; ++i) out[i] += gain * src[i];
+}
+
 std::vector<float> AudioRender(int frames) {
   std::vector<float> out(2 * (size_t)std::max(frames, 0));
   AudioRenderInto(out.data(), frames);
@@ -177,60 +235,119 @@ float AudioGainOfVolume(LONG volume) {
 // ---------------------------------------------------------------------------
 // Buffers
 
+// A buffer's bytes, and the same sound as the mixer plays it: converted once, when the
+// bytes are written (Unlock), to stereo float frames at the mixer's rate, so that mixing
+// is one multiply-add a sample. Output frame k is the source at k × step (step = source
+// rate / mixer rate), linearly interpolated between the two frames around it. Past the
+// last frame a voice that stops holds the last frame, one that loops goes on towards the
+// first: the frames from the last source frame on are kept both ways. Duplicates share
+// all of it.
+struct MixerFrames {
+  int rate = 0;                 // the mixer rate they were made for (0: none yet)
+  std::vector<float> mixed;     // 2 floats a frame, from the start while k × step is inside
+  size_t tailStart = 0;         // first output frame at or after the last source frame
+  std::vector<float> loopTail;  // frames tailStart.. as a looping voice hears them
+};
+
 struct SoundData {
   std::vector<uint8_t> bytes;
   WAVEFORMATEX format{};
+  MixerFrames frames;  // changed with AudioLock() held
+
+  size_t SourceFrames() const { return bytes.size() / format.nBlockAlign; }
+  size_t Frames() const { return frames.mixed.size() / 2; }
+  double Step() const { return format.nSamplesPerSec / (double)frames.rate; }
+
+  void SourceFrame(size_t i, float &l, float &r) const {
+    const uint8_t *p = bytes.data() + i * format.nBlockAlign;
+    if (format.wBitsPerSample == 8) {
+      l = (p[0] - 128) / 128.0f;
+      r = format.nChannels == 2 ? (p[1] - 128) / 128.0f : l;
+    } else {
+      l = (int16_t)(p[0] | p[1] << 8) / 32768.0f;
+      r = format.nChannels == 2 ? (int16_t)(p[2] | p[3] << 8) / 32768.0f : l;
+    }
+  }
+
+  // Reads only the bytes, so it may run without the lock while no one writes them.
+  MixerFrames Convert(int mixerRate) const {
+    MixerFrames f;
+    f.rate = mixerRate;
+    const size_t n = SourceFrames();
+    const double step = format.nSamplesPerSec / (double)mixerRate;
+    // Each source frame decoded once.
+    std::vector<float> src(2 * n);
+    for (size_t i = 0; i < n; ++i) SourceFrame(i, src[2 * i], src[2 * i + 1]);
+    size_t m = 0;
+    while ((double)m * step < (double)n) ++m;
+    f.mixed.resize(2 * m);
+    f.tailStart = m;
+    for (size_t k = 0; k < m; ++k) {
+      double pos = (double)k * step;
+      size_t i0 = (size_t)pos;
+      float frac = (float)(pos - (double)i0);
+      bool last = i0 + 1 >= n;
+      if (last && f.tailStart == m) f.tailStart = k;
+      size_t i1 = last ? i0 : i0 + 1;
+      for (int c = 0; c < 2; ++c) {
+        float a = src[2 * i0 + c], b = src[2 * i1 + c];
+        f.mixed[2 * k + c] = a + (b - a) * frac;
+        if (last) f.loopTail.push_back(a + (src[c] - a) * frac);
+      }
+    }
+    return f;
+  }
 };
 
+// One playing copy of a buffer: its own place, state and volume.
 struct SoundVoice : AudioSource {
   std::shared_ptr<SoundData> data;
-  double pos = 0; // in source frames
+  size_t at = 0;  // the next output frame
   bool bPlaying = false;
   bool bLooping = false;
   LONG volume = 0;
   float gain = 1.0f;
 
-  size_t Frames() const { return data->bytes.size() / data->format.nBlockAlign; }
-
-  void Frame(size_t i, float &l, float &r) const {
-    const uint8_t *p = data->bytes.data() + i * data->format.nBlockAlign;
-    if (data->format.wBitsPerSample == 8) {
-      l = (p[0] - 128) / 128.0f;
-      r = data->format.nChannels == 2 ? (p[1] - 128) / 128.0f : l;
-    } else {
-      l = (int16_t)(p[0] | p[1] << 8) / 32768.0f;
-      r = data->format.nChannels == 2 ? (int16_t)(p[2] | p[3] << 8) / 32768.0f : l;
-    }
-  }
-
   void Mix(float *out, int frames) override {
     if (!bPlaying) return;
-    const size_t n = Frames();
-    if (n == 0) {
+    SoundData &d = *data;
+    if (d.frames.rate != AudioRate()) {  // the output was reopened at another rate
+      double source = SourcePosition();
+      d.frames = d.Convert(AudioRate());
+      at = (size_t)std::ceil(source / d.Step());
+    }
+    const MixerFrames &f = d.frames;
+    const size_t m = d.Frames();
+    if (m == 0) {
       bPlaying = false;
       return;
     }
-    const double step = data->format.nSamplesPerSec / (double)AudioRate();
-    for (int i = 0; i < frames; ++i) {
-      if (pos >= (double)n) {
+    size_t done = 0, want = (size_t)frames;
+    while (done < want) {
+      if (at >= m) {
+        at = 0;
         if (!bLooping) {
           bPlaying = false;
-          pos = 0;
           return;
         }
-        pos = std::fmod(pos, (double)n);
       }
-      size_t i0 = (size_t)pos;
-      size_t i1 = i0 + 1 < n ? i0 + 1 : (bLooping ? 0 : i0);
-      float frac = (float)(pos - (double)i0);
-      float l0, r0, l1, r1;
-      Frame(i0, l0, r0);
-      Frame(i1, l1, r1);
-      out[2 * i] += gain * (l0 + (l1 - l0) * frac);
-      out[2 * i + 1] += gain * (r0 + (r1 - r0) * frac);
-      pos += step;
+      size_t run = std::min(want - done, m - at);
+      if (bLooping && at + run > f.tailStart) {
+        // The frames before the tail as they are, then the tail as a loop hears it.
+        size_t head = at < f.tailStart ? f.tailStart - at : 0;
+        AudioAddScaled(out + 2 * done, f.mixed.data() + 2 * at, 2 * head, gain);
+        AudioAddScaled(out + 2 * (done + head), f.loopTail.data() + 2 * (at + head - f.tailStart), 2 * (run - head),
+                       gain);
+      } else {
+        AudioAddScaled(out + 2 * done, f.mixed.data() + 2 * at, 2 * run, gain);
+      }
+      at += run;
+      done += run;
     }
   }
+
+  // The play position in source frames.
+  double SourcePosition() const { return data->frames.rate ? (double)at * data->Step() : 0; }
 };
 
 namespace {
@@ -266,7 +383,13 @@ HRESULT IDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void **ppPart1, DWOR
   return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::Unlock(void *, DWORD, void *, DWORD) { return m_pVoice ? DS_OK : DSERR_INVALIDPARAM; }
+HRESULT IDirectSoundBuffer::Unlock(void *, DWORD, void *, DWORD) {
+  if (!m_pVoice) return DSERR_INVALIDPARAM;
+  MixerFrames f = m_pVoice->data->Convert(AudioRate());
+  std::lock_guard<std::mutex> g(AudioLock());
+  m_pVoice->data->frames = std::move(f);
+  return DS_OK;
+}
 
 HRESULT IDirectSoundBuffer::Play(DWORD, DWORD, DWORD flags) {
   if (!m_pVoice) return DSERR_INVALIDPARAM;
@@ -286,17 +409,20 @@ HRESULT IDirectSoundBuffer::Stop() {
 HRESULT IDirectSoundBuffer::SetCurrentPosition(DWORD position) {
   if (!m_pVoice) return DSERR_INVALIDPARAM;
   std::lock_guard<std::mutex> g(AudioLock());
-  size_t frames = m_pVoice->Frames();
-  DWORD frame = position / m_pVoice->data->format.nBlockAlign;
-  if (frame >= frames) return DSERR_INVALIDPARAM;
-  m_pVoice->pos = frame;
+  SoundData &d = *m_pVoice->data;
+  DWORD frame = position / d.format.nBlockAlign;
+  if (frame >= d.SourceFrames()) return DSERR_INVALIDPARAM;
+  // The first output frame at or after the source frame.
+  if (d.frames.rate != AudioRate()) d.frames = d.Convert(AudioRate());
+  m_pVoice->at = (size_t)std::ceil(frame / d.Step());
   return DS_OK;
 }
 
 HRESULT IDirectSoundBuffer::GetCurrentPosition(DWORD *pPlay, DWORD *pWrite) {
   if (!m_pVoice) return DSERR_INVALIDPARAM;
   std::lock_guard<std::mutex> g(AudioLock());
-  DWORD bytes = (DWORD)m_pVoice->pos * m_pVoice->data->format.nBlockAlign;
+  // A hair over, so that a place set to a whole frame reads back as that frame.
+  DWORD bytes = (DWORD)(m_pVoice->SourcePosition() + 1e-9) * m_pVoice->data->format.nBlockAlign;
   if (pPlay) *pPlay = bytes;
   if (pWrite) *pWrite = bytes;
   return DS_OK;
@@ -358,6 +484,7 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC *desc, IDirectSoundBu
   DWORD bytes = desc->dwBufferBytes - desc->dwBufferBytes % data->format.nBlockAlign;
   if (bytes == 0) return DSERR_INVALIDPARAM;
   data->bytes.assign(bytes, data->format.wBitsPerSample == 8 ? 0x80 : 0);
+  data->frames = data->Convert(AudioRate());  // not shared yet
   IDirectSoundBuffer *b = new IDirectSoundBuffer;
   b->m_pVoice = new SoundVoice;
   b->m_pVoice->data = data;

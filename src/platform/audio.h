@@ -51,6 +51,9 @@ std::vector<float> AudioRender(int frames);
 // Mixes into a caller's buffer of 2 × frames floats.
 void AudioRenderInto(float *out, int frames);
 
+// out[i] += gain × src[i] for n floats, vectorised (the same sums as the plain loop).
+void AudioAddScaled(float *out, const float *src, size_t n, float gain);
+
 // Gain of a volume in hundredths of a decibel: 10^(v/2000), 0 at -10000 and below.
 float AudioGainOfVolume(LONG volume);
 

@@ -47,6 +47,13 @@ public:
   bool m_bBackBuffer = false;
   int64_t m_nCharged = 0;
   std::atomic<ULONG> m_nRef{1};
+  // A render target's unused byte, left as the texels' alpha by opaque copies until the
+  // bytes are handed out (nothing else reads it).
+  bool m_bLooseByte = false;
+
+  void LetUnusedByteLoose() {
+    if (m_pImage->canvas.format == draw::Format::X8R8G8B8) m_pImage->canvas.unusedByteLoose = &m_bLooseByte;
+  }
 
   ~Surface() override;
   ULONG AddRef() override { return m_pContainer ? m_pContainer->AddRef() : ++m_nRef; }
@@ -72,6 +79,7 @@ public:
       x = r->left;
       y = r->top;
     }
+    draw::SettleUnusedByte(c);
     l->Pitch = c.pitch;
     l->pBits = c.Row(y) + x * draw::BytesPerPixel(c.format);
     m_bLocked = true;
@@ -195,6 +203,7 @@ public:
                  D3DMULTISAMPLE_NONE, 0, m_pp.BackBufferWidth, m_pp.BackBufferHeight};
     s->m_bLockable = (m_pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
     s->m_bBackBuffer = true;
+    s->LetUnusedByteLoose();
     m_pBack = s;
     m_pTarget = s;
     s->AddRef();
@@ -296,6 +305,7 @@ public:
     t->m_Level.m_pImage->Create(f, (int)w, (int)h);
     t->m_Level.m_Desc = {format, D3DRTYPE_SURFACE, usage, pool, D3DMULTISAMPLE_NONE, 0, w, h};
     t->m_Level.m_bLockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC);
+    if (usage & D3DUSAGE_RENDERTARGET) t->m_Level.LetUnusedByteLoose();
     if (pool == D3DPOOL_DEFAULT) {
       t->m_Level.m_nCharged = bytes;
       t->m_Level.m_pPoolCount = m_pDefaultPool;
@@ -372,6 +382,7 @@ public:
         !SameShape(s, d) || d->m_bLocked)
       return D3DERR_INVALIDCALL;
     if (m_State != DeviceState::Working) return D3DERR_DEVICELOST;
+    draw::SettleUnusedByte(s->m_pImage->canvas);
     draw::Copy(d->m_pImage->canvas, 0, 0, s->m_pImage->canvas, 0, 0, (int)s->m_Desc.Width, (int)s->m_Desc.Height,
                nullptr);
     return D3D_OK;

@@ -95,6 +95,189 @@ uint32_t ARGBToRaw(Format f, uint32_t argb) {
   return argb;
 }
 
+// ---- Row kernels ----
+//
+// The release build's -O2 does not vectorise loops of unknown length by itself, so the
+// bulk of each row is written with SSE2 (every x86-64 has it), or with AVX2 where the
+// processor has that. The per-pixel path (ReadRaw and WriteRaw for every pixel) is the
+// plain form every kernel must equal; tests select it to check them against it.
+
+#ifdef __SSE2__
+static const bool g_bHasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+static Kernels g_Kernels = g_bHasAVX2 ? Kernels::AVX2 : Kernels::SSE2;
+#else
+static Kernels g_Kernels = Kernels::PerPixel;
+#endif
+
+Kernels UseKernels(Kernels k) {
+  Kernels was = g_Kernels;
+#ifdef __SSE2__
+  if (k == Kernels::AVX2 && !g_bHasAVX2) k = Kernels::SSE2;
+#else
+  k = Kernels::PerPixel;
+#endif
+  g_Kernels = k;
+  return was;
+}
+
+void UseWideRowKernels(bool enable) { UseKernels(enable ? Kernels::AVX2 : Kernels::SSE2); }
+
+static inline bool PerPixel() { return g_Kernels == Kernels::PerPixel; }
+
+// Copies n pixels of type T, leaving the target where the source holds the key. Source
+// and target do not overlap (the callers copy overlapping sources aside first), so a
+// last partial group is done as a whole group ending at the row's end: pixels done
+// twice come out the same.
+template <typename T>
+static void KeyedRowScalar(T *__restrict d, const T *__restrict s, int n, T key) {
+  for (int i = 0; i < n; ++i)
+    if (s[i] != key) d[i] = s[i];
+}
+
+#ifdef __SSE2__
+template <typename T>
+static inline __m128i Splat128(T v) {
+  if constexpr (sizeof(T) == 1) return _mm_set1_epi8((char)v);
+  else if constexpr (sizeof(T) == 2) return _mm_set1_epi16((short)v);
+  else return _mm_set1_epi32((int)v);
+}
+template <typename T>
+static inline __m128i Equal128(__m128i a, __m128i b) {
+  if constexpr (sizeof(T) == 1) return _mm_cmpeq_epi8(a, b);
+  else if constexpr (sizeof(T) == 2) return _mm_cmpeq_epi16(a, b);
+  else return _mm_cmpeq_epi32(a, b);
+}
+
+// One group of 16 bytes: untouched when all of it is key, stored whole when none is.
+template <typename T>
+static inline void KeyedGroupSSE2(T *d, const T *s, __m128i key) {
+  __m128i v = _mm_loadu_si128((const __m128i *)s), eq = Equal128<T>(v, key);
+  int m = _mm_movemask_epi8(eq);
+  if (m == 0xFFFF) return;
+  if (m) v = _mm_or_si128(_mm_and_si128(eq, _mm_loadu_si128((const __m128i *)d)), _mm_andnot_si128(eq, v));
+  _mm_storeu_si128((__m128i *)d, v);
+}
+
+template <typename T>
+static void KeyedRowSSE2(T *__restrict d, const T *__restrict s, int n, T key) {
+  constexpr int L = 16 / sizeof(T);
+  if (n < L) return KeyedRowScalar(d, s, n, key);
+  const __m128i k = Splat128<T>(key);
+  int i = 0;
+  for (; i + L <= n; i += L) KeyedGroupSSE2(d + i, s + i, k);
+  if (i < n) KeyedGroupSSE2(d + n - L, s + n - L, k);
+}
+
+template <typename T>
+__attribute__((target("avx2"))) static inline __m256i Splat256(T v) {
+  if constexpr (sizeof(T) == 1) return _mm256_set1_epi8((char)v);
+  else if constexpr (sizeof(T) == 2) return _mm256_set1_epi16((short)v);
+  else return _mm256_set1_epi32((int)v);
+}
+template <typename T>
+__attribute__((target("avx2"))) static inline __m256i Equal256(__m256i a, __m256i b) {
+  if constexpr (sizeof(T) == 1) return _mm256_cmpeq_epi8(a, b);
+  else if constexpr (sizeof(T) == 2) return _mm256_cmpeq_epi16(a, b);
+  else return _mm256_cmpeq_epi32(a, b);
+}
+
+template <typename T>
+__attribute__((target("avx2"))) static inline void KeyedGroupAVX2(T *d, const T *s, __m256i key) {
+  __m256i v = _mm256_loadu_si256((const __m256i *)s), eq = Equal256<T>(v, key);
+  int m = _mm256_movemask_epi8(eq);
+  if (m == -1) return;
+  if (m) v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)d), eq);
+  _mm256_storeu_si256((__m256i *)d, v);
+}
+
+template <typename T>
+__attribute__((target("avx2"))) static void KeyedRowAVX2(T *__restrict d, const T *__restrict s, int n, T key) {
+  constexpr int L = 32 / sizeof(T);
+  if (n < L) return KeyedRowSSE2(d, s, n, key);
+  const __m256i k = Splat256<T>(key);
+  int i = 0;
+  for (; i + L <= n; i += L) KeyedGroupAVX2(d + i, s + i, k);
+  if (i < n) KeyedGroupAVX2(d + n - L, s + n - L, k);
+}
+
+// Fills n pixels of type T.
+template <typename T>
+__attribute__((target("avx2"))) static int FillBulkAVX2(T *d, int n, T v) {
+  constexpr int L = 32 / sizeof(T);
+  const __m256i x = Splat256<T>(v);
+  int i = 0;
+  for (; i + L <= n; i += L) _mm256_storeu_si256((__m256i *)(d + i), x);
+  return i;
+}
+template <typename T>
+static int FillBulkSSE2(T *d, int n, T v) {
+  constexpr int L = 16 / sizeof(T);
+  const __m128i x = Splat128<T>(v);
+  int i = 0;
+  for (; i + L <= n; i += L) _mm_storeu_si128((__m128i *)(d + i), x);
+  return i;
+}
+#endif
+
+template <typename T>
+static void KeyedRow(T *__restrict d, const T *__restrict s, int n, T key) {
+#ifdef __SSE2__
+  if (g_Kernels == Kernels::AVX2) return KeyedRowAVX2(d, s, n, key);
+  return KeyedRowSSE2(d, s, n, key);
+#else
+  KeyedRowScalar(d, s, n, key);
+#endif
+}
+
+template <typename T>
+static void FillRow(T *d, int n, T v) {
+  int i = 0;
+#ifdef __SSE2__
+  i = g_Kernels == Kernels::AVX2 ? FillBulkAVX2(d, n, v) : FillBulkSSE2(d, n, v);
+#endif
+  for (; i < n; ++i) d[i] = v;
+}
+
+// Three-byte pixels: sixteen of them are 48 bytes, stored as one pattern.
+static void FillRow24(uint8_t *d, int n, uint32_t v) {
+  uint8_t pattern[48];
+  for (int i = 0; i < 16; ++i) {
+    pattern[3 * i] = (uint8_t)v;
+    pattern[3 * i + 1] = (uint8_t)(v >> 8);
+    pattern[3 * i + 2] = (uint8_t)(v >> 16);
+  }
+  int i = 0;
+  for (; i + 16 <= n; i += 16) memcpy(d + 3 * i, pattern, 48);
+  memcpy(d + 3 * i, pattern, 3 * (size_t)(n - i));
+}
+
+static void KeyedRow24(uint8_t *__restrict d, const uint8_t *__restrict s, int n, uint32_t key) {
+  for (int i = 0; i < n; ++i, d += 3, s += 3)
+    if (((uint32_t)s[0] | (uint32_t)s[1] << 8 | (uint32_t)s[2] << 16) != key) memcpy(d, s, 3);
+}
+
+// A row of n pixels of bpp bytes in one format, as it is or keyed.
+static void SameFormatRow(uint8_t *d, const uint8_t *s, int n, int bpp, const uint32_t *key) {
+  if (key && (bpp == 2 || bpp == 4) && ((uintptr_t)d % bpp || (uintptr_t)s % bpp)) {
+    for (int i = 0; i < n; ++i, d += bpp, s += bpp) {
+      uint32_t v = 0;
+      memcpy(&v, s, bpp);
+      if (v != *key) memcpy(d, s, bpp);
+    }
+    return;
+  }
+  if (!key) {
+    memcpy(d, s, (size_t)n * bpp);
+    return;
+  }
+  switch (bpp) {
+    case 1: KeyedRow<uint8_t>(d, s, n, (uint8_t)*key); break;
+    case 2: KeyedRow<uint16_t>((uint16_t *)(void *)d, (const uint16_t *)(const void *)s, n, (uint16_t)*key); break;
+    case 3: KeyedRow24(d, s, n, *key & 0xFFFFFF); break;
+    default: KeyedRow<uint32_t>((uint32_t *)(void *)d, (const uint32_t *)(const void *)s, n, *key); break;
+  }
+}
+
 // Clips a w × h copy at (dx, dy) from (sx, sy) to both canvases.
 static bool ClipCopy(const Canvas &dst, int &dx, int &dy, const Canvas &src, int &sx, int &sy, int &w, int &h) {
   if (dx < 0) { sx -= dx; w += dx; dx = 0; }
@@ -108,60 +291,66 @@ static bool ClipCopy(const Canvas &dst, int &dx, int &dy, const Canvas &src, int
 
 void Fill(const Canvas &dst, int x, int y, int w, int h, uint32_t raw) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = std::min((int64_t)x + w, (int64_t)dst.width), y1 = std::min((int64_t)y + h, (int64_t)dst.height);
+  int x1 = (int)std::min((int64_t)x + w, (int64_t)dst.width), y1 = (int)std::min((int64_t)y + h, (int64_t)dst.height);
   if (x0 >= x1 || y0 >= y1 || !dst.bits) return;
-  int bpp = BytesPerPixel(dst.format);
+  int bpp = BytesPerPixel(dst.format), n = x1 - x0;
   for (int yy = y0; yy < y1; ++yy) {
     uint8_t *p = dst.Row(yy) + x0 * bpp;
-    int n = x1 - x0;
-    if (bpp == 4) {
-      uint32_t *q = (uint32_t *)(void *)p;
-      if ((uintptr_t)q % 4 == 0) { std::fill(q, q + n, raw); continue; }
+    if (PerPixel() || ((bpp == 2 || bpp == 4) && (uintptr_t)p % bpp)) {
+      for (int i = x0; i < x1; ++i) WriteRaw(dst, i, yy, raw);
+      continue;
     }
-    if (bpp == 1) { memset(p, (int)(raw & 0xFF), n); continue; }
-    for (int i = x0; i < x1; ++i) WriteRaw(dst, i, yy, raw);
+    switch (bpp) {
+      case 1: memset(p, (int)(raw & 0xFF), n); break;
+      case 2: FillRow<uint16_t>((uint16_t *)(void *)p, n, (uint16_t)raw); break;
+      case 3: FillRow24(p, n, raw); break;
+      default: FillRow<uint32_t>((uint32_t *)(void *)p, n, raw); break;
+    }
   }
 }
 
-template <typename T>
-static void CopyKeyed(uint8_t *d, const uint8_t *s, int n, T key) {
-  T *__restrict dp = (T *)(void *)d;
-  const T *__restrict sp = (const T *)(const void *)s;
-  // Written without a branch so that the loop vectorises.
-  for (int i = 0; i < n; ++i) {
-    T v = sp[i], d = dp[i];
-    dp[i] = v == key ? d : v;
+// A copy whose source is the target's own pixels reads the source as it was before the
+// copy: the rows it reads are taken aside first.
+struct SourceAside {
+  std::vector<uint8_t> rows;
+  Canvas view;
+  SourceAside(const Canvas &dst, const Canvas &src, int sy, int n) : view(src) {
+    if (dst.bits != src.bits) return;
+    rows.resize((size_t)src.pitch * (sy + n));  // the rows keep their numbers
+    memcpy(rows.data() + (size_t)src.pitch * sy, src.Row(sy), (size_t)src.pitch * n);
+    view.bits = rows.data();
   }
-}
+};
 
-void Copy(const Canvas &dst, int dx, int dy, const Canvas &src, int sx, int sy, int w, int h, const uint32_t *key) {
-  if (!ClipCopy(dst, dx, dy, src, sx, sy, w, h)) return;
-  int bpp = BytesPerPixel(src.format);
-  if (dst.format == src.format) {
-    bool overlap = dst.bits == src.bits;
-    int y0 = 0, y1 = h, step = 1;
-    if (overlap && dy > sy) { y0 = h - 1; y1 = -1; step = -1; }
-    for (int i = y0; i != y1; i += step) {
-      uint8_t *d = dst.Row(dy + i) + dx * bpp;
-      const uint8_t *s = src.Row(sy + i) + sx * bpp;
-      if (!key) { memmove(d, s, (size_t)w * bpp); continue; }
-      if (bpp == 4 && (uintptr_t)d % 4 == 0 && (uintptr_t)s % 4 == 0) CopyKeyed<uint32_t>(d, s, w, *key);
-      else if (bpp == 2 && (uintptr_t)d % 2 == 0 && (uintptr_t)s % 2 == 0) CopyKeyed<uint16_t>(d, s, w, (uint16_t)*key);
-      else if (bpp == 1) CopyKeyed<uint8_t>(d, s, w, (uint8_t)*key);
-      else
-        for (int j = 0; j < w; ++j) {
-          uint32_t v = ReadRaw(src, sx + j, sy + i);
-          if (v != *key) WriteRaw(dst, dx + j, dy + i, v);
-        }
-    }
+void Copy(const Canvas &dst, int dx, int dy, const Canvas &srcIn, int sx, int sy, int w, int h, const uint32_t *key) {
+  if (!ClipCopy(dst, dx, dy, srcIn, sx, sy, w, h)) return;
+  SourceAside aside(dst, srcIn, sy, h);
+  const Canvas &src = aside.view;
+  if (dst.format != src.format) {
+    for (int i = 0; i < h; ++i)
+      for (int j = 0; j < w; ++j) {
+        uint32_t v = ReadRaw(src, sx + j, sy + i);
+        if (key && v == *key) continue;
+        WriteRaw(dst, dx + j, dy + i, ARGBToRaw(dst.format, RawToARGB(src.format, v, src.palette)));
+      }
     return;
   }
-  for (int i = 0; i < h; ++i)
-    for (int j = 0; j < w; ++j) {
-      uint32_t v = ReadRaw(src, sx + j, sy + i);
-      if (key && v == *key) continue;
-      WriteRaw(dst, dx + j, dy + i, ARGBToRaw(dst.format, RawToARGB(src.format, v, src.palette)));
-    }
+  if (PerPixel()) {
+    for (int i = 0; i < h; ++i)
+      for (int j = 0; j < w; ++j) {
+        uint32_t v = ReadRaw(src, sx + j, sy + i);
+        if (!key || v != *key) WriteRaw(dst, dx + j, dy + i, v);
+      }
+    return;
+  }
+  int bpp = BytesPerPixel(src.format);
+  size_t rowBytes = (size_t)w * bpp;
+  // Whole rows of two canvases of one pitch are one block.
+  if (!key && dst.pitch == src.pitch && rowBytes == (size_t)dst.pitch) {
+    memcpy(dst.Row(dy), src.Row(sy), rowBytes * h);
+    return;
+  }
+  for (int i = 0; i < h; ++i) SameFormatRow(dst.Row(dy + i) + dx * bpp, src.Row(sy + i) + sx * bpp, w, bpp, key);
 }
 
 static inline int64_t FloorDiv(int64_t a, int64_t b) {
@@ -170,29 +359,78 @@ static inline int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
-void Stretch(const Canvas &dst, int dx, int dy, int dw, int dh, const Canvas &src, int sx, int sy, int sw, int sh,
+// Gathers the source pixels of one stretched row.
+template <typename T>
+static void GatherRow(T *__restrict out, const T *__restrict row, const int *cols, int n) {
+  for (int j = 0; j < n; ++j) out[j] = row[cols[j]];
+}
+
+void Stretch(const Canvas &dst, int dx, int dy, int dw, int dh, const Canvas &srcIn, int sx, int sy, int sw, int sh,
              const uint32_t *key) {
-  if (dw <= 0 || dh <= 0 || sw == 0 || sh == 0 || !dst.bits || !src.bits) return;
+  if (dw <= 0 || dh <= 0 || sw == 0 || sh == 0 || !dst.bits || !srcIn.bits) return;
   if (sw == dw && sh == dh) {
-    Copy(dst, dx, dy, src, sx, sy, dw, dh, key);
+    Copy(dst, dx, dy, srcIn, sx, sy, dw, dh, key);
     return;
   }
   int j0 = std::max(0, -dx), j1 = (int)std::min<int64_t>(dw, (int64_t)dst.width - dx);
   int i0 = std::max(0, -dy), i1 = (int)std::min<int64_t>(dh, (int64_t)dst.height - dy);
   if (j0 >= j1 || i0 >= i1) return;
-  std::vector<int> cols(j1 - j0);
+  SourceAside aside(dst, srcIn, 0, srcIn.height);
+  const Canvas &src = aside.view;
+  thread_local std::vector<int> cols;
+  cols.resize((size_t)(j1 - j0));
   for (int j = j0; j < j1; ++j) cols[j - j0] = sx + (int)FloorDiv((int64_t)(2 * j + 1) * sw, 2 * (int64_t)dw);
   bool same = dst.format == src.format;
+  if (!same || PerPixel()) {
+    for (int i = i0; i < i1; ++i) {
+      int srow = sy + (int)FloorDiv((int64_t)(2 * i + 1) * sh, 2 * (int64_t)dh);
+      if (srow < 0 || srow >= src.height) continue;
+      for (int j = j0; j < j1; ++j) {
+        int scol = cols[j - j0];
+        if (scol < 0 || scol >= src.width) continue;
+        uint32_t v = ReadRaw(src, scol, srow);
+        if (key && v == *key) continue;
+        WriteRaw(dst, dx + j, dy + i, same ? v : ARGBToRaw(dst.format, RawToARGB(src.format, v, src.palette)));
+      }
+    }
+    return;
+  }
+  // The columns run one way, so those inside the source are one span [ja, jb).
+  int ja = j0, jb = j1;
+  while (ja < jb && (cols[ja - j0] < 0 || cols[ja - j0] >= src.width)) ++ja;
+  while (jb > ja && (cols[jb - 1 - j0] < 0 || cols[jb - 1 - j0] >= src.width)) --jb;
+  if (ja >= jb) return;
+  const int *c = cols.data() + (ja - j0);
+  int n = jb - ja, bpp = BytesPerPixel(src.format);
+  thread_local std::vector<uint8_t> gathered;
+  gathered.resize((size_t)n * bpp + 4);
+  int last = -1;  // the source row gathered last: a row stretched down is gathered once
   for (int i = i0; i < i1; ++i) {
     int srow = sy + (int)FloorDiv((int64_t)(2 * i + 1) * sh, 2 * (int64_t)dh);
     if (srow < 0 || srow >= src.height) continue;
-    for (int j = j0; j < j1; ++j) {
-      int scol = cols[j - j0];
-      if (scol < 0 || scol >= src.width) continue;
-      uint32_t v = ReadRaw(src, scol, srow);
-      if (key && v == *key) continue;
-      WriteRaw(dst, dx + j, dy + i, same ? v : ARGBToRaw(dst.format, RawToARGB(src.format, v, src.palette)));
+    if (srow != last) {
+      const uint8_t *row = src.Row(srow);
+      switch (bpp) {
+        case 1: GatherRow<uint8_t>(gathered.data(), row, c, n); break;
+        case 2: GatherRow<uint16_t>((uint16_t *)(void *)gathered.data(), (const uint16_t *)(const void *)row, c, n); break;
+        case 3:
+          for (int j = 0; j < n; ++j) memcpy(gathered.data() + 3 * j, row + 3 * c[j], 3);
+          break;
+        default: GatherRow<uint32_t>((uint32_t *)(void *)gathered.data(), (const uint32_t *)(const void *)row, c, n); break;
+      }
+      last = srow;
     }
+    SameFormatRow(dst.Row(dy + i) + (dx + ja) * bpp, gathered.data(), n, bpp, key);
+  }
+}
+
+void SettleUnusedByte(const Canvas &c) {
+  if (!c.unusedByteLoose || !*c.unusedByteLoose) return;
+  *c.unusedByteLoose = false;
+  if (c.format != Format::X8R8G8B8 || !c.bits) return;
+  for (int y = 0; y < c.height; ++y) {
+    uint32_t *row = (uint32_t *)(void *)c.Row(y);
+    for (int x = 0; x < c.width; ++x) row[x] |= 0xFF000000u;
   }
 }
 
@@ -297,14 +535,10 @@ static bool PassThrough(const Shading &s, uint32_t diffuse) {
   return colour && alpha;
 }
 
-// Row kernels of the rectangle path. The release build's -O2 does not vectorise loops of
-// unknown length by itself, so the bulk of each row is written with SSE2 (every x86-64
-// has it), or with AVX2 where the processor has that. Source and destination never
-// overlap: a texture is never its own render target here.
+// Row kernels of the rectangle path. Source and destination never overlap: a texture is
+// never its own render target here.
 
 #ifdef __SSE2__
-static const bool g_bHasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-static bool g_bAVX2 = g_bHasAVX2;
 
 // Each returns how many leading pixels it did; the caller finishes the row.
 __attribute__((target("avx2"))) static int CopyBulkAVX2(uint32_t *d, const uint32_t *s, int n, uint32_t m) {
@@ -338,9 +572,11 @@ __attribute__((target("avx2"))) static int KeyBulkAVX2(uint32_t *d, const uint32
   for (; i + 8 <= n; i += 8) {
     __m256i v = _mm256_loadu_si256((const __m256i *)(s + i)), a = _mm256_srli_epi32(v, 24);
     __m256i clear = _mm256_cmpeq_epi32(a, zero);
+    int mc = _mm256_movemask_epi8(clear);
+    if (mc == -1) continue;  // all see-through
     if (_mm256_movemask_epi8(_mm256_or_si256(clear, _mm256_cmpeq_epi32(a, full))) != -1) break;
-    __m256i o = _mm256_loadu_si256((const __m256i *)(d + i));
-    _mm256_storeu_si256((__m256i *)(d + i), _mm256_blendv_epi8(v, o, clear));
+    if (mc) v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)(d + i)), clear);
+    _mm256_storeu_si256((__m256i *)(d + i), v);
   }
   return i;
 }
@@ -351,9 +587,11 @@ static int KeyBulkSSE2(uint32_t *d, const uint32_t *s, int n) {
   for (; i + 4 <= n; i += 4) {
     __m128i v = _mm_loadu_si128((const __m128i *)(s + i)), a = _mm_srli_epi32(v, 24);
     __m128i clear = _mm_cmpeq_epi32(a, zero);
+    int mc = _mm_movemask_epi8(clear);
+    if (mc == 0xFFFF) continue;  // all see-through
     if (_mm_movemask_epi8(_mm_or_si128(clear, _mm_cmpeq_epi32(a, full))) != 0xFFFF) break;
-    __m128i o = _mm_loadu_si128((const __m128i *)(d + i));
-    _mm_storeu_si128((__m128i *)(d + i), _mm_or_si128(_mm_and_si128(clear, o), _mm_andnot_si128(clear, v)));
+    if (mc) v = _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128((const __m128i *)(d + i))), _mm_andnot_si128(clear, v));
+    _mm_storeu_si128((__m128i *)(d + i), v);
   }
   return i;
 }
@@ -367,7 +605,7 @@ static void RowCopy(uint32_t *__restrict d, const uint32_t *__restrict s, int n,
   }
   int i = 0;
 #ifdef __SSE2__
-  i = g_bAVX2 ? CopyBulkAVX2(d, s, n, m) : CopyBulkSSE2(d, s, n, m);
+  i = g_Kernels == Kernels::AVX2 ? CopyBulkAVX2(d, s, n, m) : CopyBulkSSE2(d, s, n, m);
 #endif
   for (; i < n; ++i) d[i] = s[i] | m;
 }
@@ -379,7 +617,7 @@ static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n
   int i = 0;
   while (i < n) {
 #ifdef __SSE2__
-    i += g_bAVX2 ? KeyBulkAVX2(d + i, s + i, n - i) : KeyBulkSSE2(d + i, s + i, n - i);
+    i += g_Kernels == Kernels::AVX2 ? KeyBulkAVX2(d + i, s + i, n - i) : KeyBulkSSE2(d + i, s + i, n - i);
 #endif
     // Pixel by pixel up to the next group of four, or to the end.
     for (int end = std::min(n, i + 4); i < end; ++i) {
@@ -391,22 +629,23 @@ static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n
   }
 }
 
-void UseWideRowKernels(bool enable) {
-#ifdef __SSE2__
-  g_bAVX2 = enable && g_bHasAVX2;
-#else
-  (void)enable;
-#endif
-}
-
 // Pixel centres lie on integer coordinates: an edge from a to b covers the centres on
 // or inside it; the top-left rule keeps centres exactly on a left or top edge.
 static inline int FirstCovered(double edge) { return (int)std::ceil(edge); }
 
+// One texel a pixel from coordinates on a grid of 1/256 below 2^20: every sum of the
+// texel coordinates is exact, so the columns (rows) are first, first + 1, ... without
+// computing each.
+static inline bool OnGrid(double v) { return v > -1048576 && v < 1048576 && v * 256 == std::floor(v * 256); }
+
 // The texture column of each of the n pixels from px0; true when they are consecutive
-// columns, so that rows are read straight from the texture.
-static bool BuildColumns(int *cols, int n, int px0, double U0, double dUdx, double xU, int width) {
+// columns, so that rows are read straight from the texture (only cols[0] is then set).
+static bool BuildColumns(int *cols, int n, int px0, double U0, double dUdx, double xU, int width, bool all) {
   int first = Wrap(Floor(U0 + (px0 - xU) * dUdx), width);
+  if (!all && dUdx == 1.0 && OnGrid(U0) && OnGrid(xU) && first + n <= width) {
+    cols[0] = first;
+    return true;
+  }
   bool contiguous = true;
   for (int i = 0; i < n; ++i) {
     int c = Wrap(Floor(U0 + (px0 + i - xU) * dUdx), width);
@@ -421,7 +660,7 @@ static bool BuildColumns(int *cols, int n, int px0, double U0, double dUdx, doub
 enum class RectKind { General, Copy, Blend };
 
 static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffuse, const Shading &s) {
-  if (!t || t->format != Format::A8R8G8B8 || (rt.format != Format::A8R8G8B8 && rt.format != Format::X8R8G8B8))
+  if (PerPixel() || !t || t->format != Format::A8R8G8B8 || (rt.format != Format::A8R8G8B8 && rt.format != Format::X8R8G8B8))
     return RectKind::General;
   if (s.blend && (s.srcBlend != BLEND_SRCALPHA || s.destBlend != BLEND_INVSRCALPHA)) return RectKind::General;
   // Alpha disabled with an opaque diffuse colour draws the texel opaque.
@@ -444,8 +683,8 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   int n = px1 - px0;
   thread_local std::vector<int> cols;
   if (cols.size() < (size_t)n) cols.resize((size_t)n);
-  bool contiguous = t && BuildColumns(cols.data(), n, px0, U0, dUdx, xU, t->width);
   RectKind kind = ChooseRectKind(rt, t, diffuse, s);
+  bool contiguous = t && BuildColumns(cols.data(), n, px0, U0, dUdx, xU, t->width, kind == RectKind::General);
   if (kind == RectKind::General) {
     for (int py = py0; py < py1; ++py) {
       int row = t ? Wrap(Floor(V0 + (py - yV) * dVdy), t->height) : 0;
@@ -459,12 +698,32 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   bool xrgb = rt.format == Format::X8R8G8B8;
   // The unused byte of the target and the alpha of a copy with alpha disabled are opaque.
   uint32_t orMask = xrgb || s.alphaOp == OP_DISABLE ? 0xFF000000u : 0;
+  // Unless the target's owner settles its unused byte before anything reads it: then
+  // opaque rows are moved as they are.
+  if (kind == RectKind::Copy && xrgb && rt.unusedByteLoose) {
+    orMask = 0;
+    *rt.unusedByteLoose = true;
+  }
   thread_local std::vector<uint32_t> gathered;
   if (!contiguous && gathered.size() < (size_t)n) gathered.resize((size_t)n);
+  // One texel row a pixel row, on the same grid as the columns: rows follow each other.
+  int rowFirst = Wrap(Floor(V0 + (py0 - yV) * dVdy), t->height);
+  bool rowsInOrder = dVdy == 1.0 && OnGrid(V0) && OnGrid(yV) && rowFirst + (py1 - py0) <= t->height;
+  bool plain = kind == RectKind::Copy && !orMask && contiguous;
   for (int py = py0; py < py1; ++py) {
-    int row = Wrap(Floor(V0 + (py - yV) * dVdy), t->height);
+    int row = rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height);
     const uint32_t *src = (const uint32_t *)(const void *)t->Row(row);
     uint32_t *dst = (uint32_t *)(void *)(rt.Row(py)) + px0;
+    if (plain) {
+      // Texture rows a page or more apart each start where the processor's prefetcher
+      // has stopped: ask for the next row while this one is copied.
+      if (rowsInOrder && py + 1 < py1 && n >= 256) {
+        const char *ahead = (const char *)(src + cols[0]) + t->pitch;
+        for (int b = 0; b < n * 4; b += 64) __builtin_prefetch(ahead + b);
+      }
+      memcpy(dst, src + cols[0], (size_t)n * 4);
+      continue;
+    }
     if (contiguous) {
       src += cols[0];
     } else {  // scaled or wrapped: the row's texels first, then the same kernels

@@ -24,6 +24,11 @@ struct Canvas {
   int pitch = 0;  // bytes
   Format format = Format::X8R8G8B8;
   const uint32_t *palette = nullptr;
+  // X8R8G8B8 targets: the rasteriser writes the unused byte as 255. Where the owner
+  // points this at a flag of its own, opaque copies may leave the texels' alpha there
+  // instead (a plain row copy) and set the flag; the owner calls SettleUnusedByte before
+  // anything reads the raw bytes.
+  bool *unusedByteLoose = nullptr;
 
   uint8_t *Row(int y) const { return bits + (ptrdiff_t)y * pitch; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -75,6 +80,9 @@ struct Bitmap {
 bool DecodeBMP(const uint8_t *data, size_t size, Bitmap *out);
 bool LoadBMPFile(const char *path, Bitmap *out);  // program path (Shift-JIS, '\')
 
+// Writes the unused byte of an X8R8G8B8 canvas left loose by opaque copies as 255.
+void SettleUnusedByte(const Canvas &c);
+
 // Rasteriser.
 struct Vertex {
   float x, y, z, rhw;
@@ -108,8 +116,12 @@ uint32_t BlendPixel(const Shading &s, uint32_t src, uint32_t dst);
 void DrawStrip(const Canvas &target, const Vertex *v, int count, const Shading &s);
 void DrawTriangle(const Canvas &target, const Vertex &a, const Vertex &b, const Vertex &c, const Shading &s);
 
-// Rectangles are drawn with the processor's widest row kernels (the default); tests turn
-// them off to check the narrower ones. Not for use while another thread draws.
-void UseWideRowKernels(bool enable);
+// Fills, copies, stretches and rectangles are drawn with the processor's widest row
+// kernels (the default). Tests select the narrower ones, or the per-pixel path they must
+// all equal. Not for use while another thread draws.
+enum class Kernels { PerPixel, SSE2, AVX2 };
+// Returns the kernels in use before; AVX2 falls back to SSE2 on a processor without it.
+Kernels UseKernels(Kernels k);
+void UseWideRowKernels(bool enable);  // AVX2 where there is, else SSE2
 
 }  // namespace draw

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/sound_fixtures.h"
+#include "pcm_buffer.h"
 #include "platform/audio.h"
 
 namespace {
@@ -23,27 +24,9 @@ protected:
 
   // A buffer holding the given PCM bytes.
   IDirectSoundBuffer *Buffer(int bits, int channels, int rate, const sfx::Bytes &pcm) {
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = (WORD)channels;
-    wfx.nSamplesPerSec = (DWORD)rate;
-    wfx.wBitsPerSample = (WORD)bits;
-    wfx.nBlockAlign = (WORD)(channels * bits / 8);
-    wfx.nAvgBytesPerSec = rate * wfx.nBlockAlign;
-    DSBUFFERDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_CTRLVOLUME;
-    desc.dwBufferBytes = (DWORD)pcm.size();
-    desc.lpwfxFormat = &wfx;
-    IDirectSoundBuffer *b = nullptr;
-    EXPECT_EQ(ds->CreateSoundBuffer(&desc, &b, nullptr), DS_OK);
-    if (!b) return nullptr;
-    void *p1, *p2;
-    DWORD n1, n2;
-    EXPECT_EQ(b->Lock(0, (DWORD)pcm.size(), &p1, &n1, &p2, &n2, 0), DS_OK);
-    std::memcpy(p1, pcm.data(), n1);
-    b->Unlock(p1, n1, p2, n2);
-    buffers.push_back(b);
+    IDirectSoundBuffer *b = MakePcmBuffer(ds, bits, channels, rate, pcm);
+    EXPECT_TRUE(b);
+    if (b) buffers.push_back(b);
     return b;
   }
 

@@ -119,6 +119,43 @@ TEST_F(D3DFixture, TextureFromFileTurnsTheKeyTransparentAndDrawsIt) {
   remove("d3d9_test_key.bmp");
 }
 
+TEST_F(D3DFixture, OpaqueCopiesReadBackWithTheUnusedByteOpaque) {
+  // Texels of every alpha, drawn with alpha disabled as the screen copy draws: the
+  // screen's unused byte reads as 255 through LockRect and through GetRenderTargetData.
+  IDirect3DTexture9 *tex = nullptr, *rt = nullptr;
+  ASSERT_EQ(D3DXCreateTexture(dev, 8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) ((uint32_t *)((uint8_t *)lr.pBits + y * lr.Pitch))[x] = (uint32_t)(x * 37 + y) << 24 | 0x123456u;
+  tex->UnlockRect(0);
+  ASSERT_EQ(D3DXCreateTexture(dev, 8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  IDirect3DSurface9 *level = nullptr, *sys = nullptr, *bb = nullptr;
+  rt->GetSurfaceLevel(0, &level);
+  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  ASSERT_EQ(dev->CreateOffscreenPlainSurface(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  for (IDirect3DSurface9 *target : {bb, level}) {
+    ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    Blit(tex, 0, 0, 8, 4, 8, 4);
+    dev->EndScene();
+  }
+  ASSERT_EQ(dev->GetRenderTargetData(level, sys), D3D_OK);
+  ASSERT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(((uint32_t *)((uint8_t *)lr.pBits + y * lr.Pitch))[x], 0xFF123456u) << x << "," << y;
+  sys->UnlockRect();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(BackPixel(x, y), 0xFF123456u) << x << "," << y;
+  dev->SetRenderTarget(0, bb);
+  bb->Release();
+  sys->Release();
+  level->Release();
+  rt->Release();
+  tex->Release();
+}
+
 TEST_F(D3DFixture, RenderTargetsAreReadBackNotLocked) {
   IDirect3DTexture9 *rt = nullptr;
   ASSERT_EQ(D3DXCreateTexture(dev, 4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);

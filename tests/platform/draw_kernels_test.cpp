@@ -1,0 +1,206 @@
+// The row kernels of fills, copies and stretches against the per-pixel path: every
+// kernel must leave exactly the bytes the per-pixel path leaves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+
+using namespace draw;
+
+namespace {
+
+// Puts the kernels back as they were when a test leaves.
+struct KernelsGuard {
+  Kernels was = UseKernels(Kernels::AVX2);
+  ~KernelsGuard() { UseKernels(was); }
+};
+
+struct Rng {
+  uint32_t s;
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  int Below(int n) { return (int)(Next() % (uint32_t)n); }
+};
+
+const Format kFormats[] = {Format::P8,     Format::R5G6B5,   Format::A1R5G5B5, Format::X1R5G5B5,
+                           Format::R8G8B8, Format::X8R8G8B8, Format::A8R8G8B8};
+const char *kFormatNames[] = {"P8", "R5G6B5", "A1R5G5B5", "X1R5G5B5", "R8G8B8", "X8R8G8B8", "A8R8G8B8"};
+
+uint32_t RawMask(Format f) {
+  int bpp = BytesPerPixel(f);
+  return bpp == 4 ? 0xFFFFFFFFu : (1u << (8 * bpp)) - 1;
+}
+
+// A source of runs of the key and of other values, so that groups are all key, none, or
+// mixed, wherever they start.
+void Paint(const Canvas &c, Rng &rng, uint32_t key) {
+  uint32_t mask = RawMask(c.format);
+  for (int y = 0; y < c.height; ++y) {
+    int x = 0;
+    while (x < c.width) {
+      int run = 1 + rng.Below(12);
+      bool keyed = rng.Below(2) == 0;
+      for (int i = 0; i < run && x < c.width; ++i, ++x) {
+        uint32_t v = rng.Next() & mask;
+        if (v == key) v ^= 1;
+        WriteRaw(c, x, y, keyed ? key : v);
+      }
+    }
+  }
+}
+
+// Where two images' bytes first differ, as "row r, byte b" ("" when they are the same).
+std::string FirstDifference(const Image &a, const Image &b) {
+  for (size_t i = 0; i < a.storage.size() && i < b.storage.size(); ++i)
+    if (a.storage[i] != b.storage[i])
+      return "row " + std::to_string(i / a.canvas.pitch) + ", byte " + std::to_string(i % a.canvas.pitch);
+  return a.storage.size() == b.storage.size() ? "" : "sizes";
+}
+
+// Runs draw with the per-pixel path and with each kernel onto copies of one target;
+// every kernel must leave the same bytes.
+void ExpectKernelsEqualPerPixel(const Image &target, const std::function<void(const Canvas &)> &draw) {
+  Image want = target;
+  want.canvas.bits = want.storage.data();
+  UseKernels(Kernels::PerPixel);
+  draw(want.canvas);
+  for (Kernels k : {Kernels::SSE2, Kernels::AVX2}) {
+    SCOPED_TRACE(k == Kernels::SSE2 ? "SSE2" : "AVX2");
+    Image got = target;
+    got.canvas.bits = got.storage.data();
+    UseKernels(k);
+    draw(got.canvas);
+    ASSERT_EQ(FirstDifference(got, want), "");
+  }
+}
+
+TEST(DrawKernels, FillsCopiesAndStretchesEqualThePerPixelPath) {
+  KernelsGuard guard;
+  Rng rng{12345};
+  for (size_t fi = 0; fi < std::size(kFormats); ++fi) {
+    Format f = kFormats[fi];
+    SCOPED_TRACE(kFormatNames[fi]);
+    uint32_t key = rng.Next() & RawMask(f);
+    Image src, target;
+    src.Create(f, 72, 6);
+    target.Create(f, 80, 7);
+    Paint(src.canvas, rng, key);
+    Paint(target.canvas, rng, key ^ 2);
+    for (int w = 0; w <= 67; ++w) {
+      SCOPED_TRACE("width " + std::to_string(w));
+      int h = 1 + w % 5;
+      int dx = 1 + rng.Below(80 - std::max(w, 2)), dy = rng.Below(3);
+      int sx = std::min(rng.Below(72 - w + 1) | 1, 72 - w);  // mostly odd
+      uint32_t fill = rng.Next() & RawMask(f);
+      uint32_t absent = key ^ 0x5A;  // a key the source may or may not hold: Paint avoided only key
+      ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Fill(c, dx, dy, w, h, fill); });
+      for (const uint32_t *k : std::initializer_list<const uint32_t *>{nullptr, &key, &absent}) {
+        SCOPED_TRACE(k == nullptr ? "no key" : k == &key ? "key present" : "other key");
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Copy(c, dx, dy, src.canvas, sx, 0, w, h, k); });
+        // Clipped on the left and right of the target.
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Copy(c, -3, dy, src.canvas, sx, 1, w, h, k); });
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Copy(c, 80 - w / 2, dy, src.canvas, sx, 0, w, h, k); });
+        if (w == 0) continue;
+        // Stretched up and down, mirrored (a negative source width runs back from sx),
+        // mirrored at the same size, and turned upside down.
+        int sw = std::max(1, w / 2);
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Stretch(c, dx, dy, w, h, src.canvas, sx, 0, sw, 3, k); });
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Stretch(c, 1, 0, 67, 7, src.canvas, sx, 1, w, 5, k); });
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Stretch(c, dx, dy, w, h, src.canvas, sx + w, 0, -w, h, k); });
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Stretch(c, dx - 2, dy, w + 5, h, src.canvas, sx + sw, 0, -sw, h, k); });
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Stretch(c, dx, dy, w, h, src.canvas, sx, 6, w, -h, k); });
+        // Columns outside the source are left alone.
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) { Stretch(c, dx, dy, w, h, src.canvas, 0, 0, -w, h, k); });
+      }
+    }
+  }
+}
+
+TEST(DrawKernels, ACopyOntoItsOwnSourceReadsTheSourceAsItWas) {
+  KernelsGuard guard;
+  Rng rng{777};
+  for (Format f : {Format::P8, Format::R5G6B5, Format::R8G8B8, Format::X8R8G8B8}) {
+    uint32_t key = rng.Next() & RawMask(f);
+    Image im;
+    im.Create(f, 40, 12);
+    Paint(im.canvas, rng, key);
+    struct Move {
+      int dx, dy, sx, sy, w, h, dw, dh;
+    } moves[] = {
+        {3, 0, 0, 0, 33, 12, 33, 12},  // right along the same rows
+        {0, 0, 5, 0, 35, 12, 35, 12},  // left along the same rows
+        {2, 3, 0, 0, 30, 9, 30, 9},    // down and right
+        {0, 0, 1, 2, 30, 9, 30, 9},    // up and left
+        {4, 1, 0, 0, 17, 6, 34, 11},   // stretched onto itself
+    };
+    for (const Move &m : moves)
+      for (const uint32_t *k : std::initializer_list<const uint32_t *>{nullptr, &key})
+        for (Kernels kernels : {Kernels::PerPixel, Kernels::SSE2, Kernels::AVX2}) {
+          UseKernels(kernels);
+          Image apart = im, self = im;
+          apart.canvas.bits = apart.storage.data();
+          self.canvas.bits = self.storage.data();
+          Image before = im;
+          before.canvas.bits = before.storage.data();
+          if (m.w == m.dw) {
+            Copy(apart.canvas, m.dx, m.dy, before.canvas, m.sx, m.sy, m.w, m.h, k);
+            Copy(self.canvas, m.dx, m.dy, self.canvas, m.sx, m.sy, m.w, m.h, k);
+          } else {
+            Stretch(apart.canvas, m.dx, m.dy, m.dw, m.dh, before.canvas, m.sx, m.sy, m.w, m.h, k);
+            Stretch(self.canvas, m.dx, m.dy, m.dw, m.dh, self.canvas, m.sx, m.sy, m.w, m.h, k);
+          }
+          EXPECT_EQ(FirstDifference(self, apart), "") << (int)f << " " << m.dx << "," << m.dy << " kernels " << (int)kernels;
+        }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Opaque copies onto a target whose unused byte is left loose move the texels' rows as
+// they are; once settled, the target holds exactly what the strict copy writes.
+TEST(DrawKernels, AnOpaqueCopyWithALooseUnusedByteSettlesToTheStrictCopy) {
+  KernelsGuard guard;
+  Rng rng{99};
+  Image tex;
+  tex.Create(Format::A8R8G8B8, 64, 16);
+  Paint(tex.canvas, rng, 0);  // every alpha byte, 0 included
+  for (Kernels k : {Kernels::SSE2, Kernels::AVX2}) {
+    UseKernels(k);
+    for (int w : {1, 7, 31, 64}) {
+      Image strict, loose;
+      for (Image *im : {&strict, &loose}) {
+        im->Create(Format::X8R8G8B8, 70, 18);
+        Paint(im->canvas, rng, 0);
+        SettleUnusedByte(im->canvas);
+      }
+      Fill(strict.canvas, 0, 0, 70, 18, 0xFF102030);
+      Fill(loose.canvas, 0, 0, 70, 18, 0xFF102030);
+      bool flag = false;
+      loose.canvas.unusedByteLoose = &flag;
+      Shading s;
+      s.texture = &tex.canvas;
+      s.alphaOp = OP_DISABLE;
+      Vertex q[4] = {{2.5f, 1.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                     {2.5f, 17.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                     {2.5f + w, 1.5f, 0, 1, 0xFFFFFFFF, w / 64.0f, 0},
+                     {2.5f + w, 17.5f, 0, 1, 0xFFFFFFFF, w / 64.0f, 1}};
+      DrawStrip(strict.canvas, q, 4, s);
+      DrawStrip(loose.canvas, q, 4, s);
+      EXPECT_TRUE(flag);
+      SettleUnusedByte(loose.canvas);
+      EXPECT_FALSE(flag);
+      EXPECT_EQ(FirstDifference(loose, strict), "") << "width " << w;
+    }
+  }
+}
+
+}  // namespace
