@@ -55,4 +55,17 @@ TEST_F(Resolver, FolderTreeCopyAndDelete) {
   EXPECT_GT(freeBytes, 0u);
 }
 
+TEST_F(Resolver, FolderTreeCopyNeverReplacesWhatStandsThere) {
+  std::filesystem::create_directory(dir_ / "empty");
+  cwd_.Write("file", "f");
+  EXPECT_FALSE(CopyFolderTree("bmp", "empty"));
+  EXPECT_FALSE(CopyFolderTree("bmp", "file"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "empty"));
+  EXPECT_EQ(ReadText(dir_ / "file"), "f");
+  // Nothing of the refused copies is left beside them.
+  int entries = 0;
+  for (auto &e : std::filesystem::directory_iterator(dir_)) entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(entries, 0);
+}
+
 }  // namespace
