@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -85,12 +86,40 @@ static std::string MatchComponent(const std::string &dir, const std::string &nam
   return name;
 }
 
+// The working folder as the system gives it, and in program form. Only names
+// below it are the game's own (Shift-JIS); the folder's own path may hold
+// characters Shift-JIS has no form for (café, 한국, an emoji), so it is never
+// converted back: a program path that starts with its program form stands for it.
+struct WorkingFolder {
+  std::string real;
+  std::vector<std::string> program;
+};
+
+static bool GetWorkingFolder(WorkingFolder &wf) {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return false;
+  wf.real = cwd.string();
+  wf.program = SplitProgramPath(UTF8ToSJIS(wf.real));
+  return true;
+}
+
 std::string ResolvePath(const char *path) {
   if (!path || !*path || HasDriveOrUNC(path)) return "";
   bool absolute = IsAbsoluteProgramPath(path);
   std::string out = absolute ? "/" : "";
   int depth = 0;
-  for (const std::string &sjis : SplitProgramPath(path)) {
+  std::vector<std::string> parts = SplitProgramPath(path);
+  size_t first = 0;
+  WorkingFolder wf;
+  if (absolute && GetWorkingFolder(wf) && !wf.program.empty() && parts.size() >= wf.program.size() &&
+      std::equal(wf.program.begin(), wf.program.end(), parts.begin())) {
+    out = wf.real;
+    first = wf.program.size();
+    depth = (int)first;
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
+    const std::string &sjis = parts[i];
     if (sjis == ".") continue;
     if (sjis == "..") {
       // Data and user paths never reach above the working folder.
@@ -140,10 +169,9 @@ BOOL DeleteFileA(const char *path) {
 }
 
 DWORD GetCurrentDirectoryA(DWORD cchBuffer, char *buffer) {
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  if (ec) return 0;
-  std::string s = UTF8ToSJIS(cwd.string());
+  WorkingFolder wf;
+  if (!GetWorkingFolder(wf)) return 0;
+  std::string s = UTF8ToSJIS(wf.real);
   if (!buffer || s.size() + 1 > cchBuffer) return (DWORD)(s.size() + 1);
   std::memcpy(buffer, s.c_str(), s.size() + 1);
   return (DWORD)s.size();

@@ -43,4 +43,18 @@ TEST_F(Player, DecliningTheDefaultDataEndsWithItsMessage) {
       << Report();
 }
 
+// The game folder's own name may hold what Shift-JIS cannot (the names below it
+// are the game's): the player still finds its files and starts.
+TEST(PlayerInFolder, StartsWhereTheFolderNameIsNotShiftJIS) {
+  for (const char *name : {u8"café", u8"한국", u8"emoji_😀"}) {
+    SCOPED_TRACE(name);
+    ScopedTempCwd cwd(name);
+    ASSERT_EQ(RunProgram("qv_demo", {"."}).nExit, 0);
+    RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=3"});
+    EXPECT_EQ(r.nExit, 0) << r.err;
+    EXPECT_TRUE(fs::exists(cwd.Dir() / "data" / "System.dat"));
+    EXPECT_TRUE(fs::exists(cwd.Dir() / "Report_Game.txt"));
+  }
+}
+
 }  // namespace

@@ -68,4 +68,28 @@ TEST_F(Resolver, FolderTreeCopyNeverReplacesWhatStandsThere) {
   EXPECT_EQ(entries, 0);
 }
 
+// The game folder's own path is the system's: Shift-JIS need not hold it. Files
+// below it are still found by their full program paths.
+TEST(GameFolderPath, NamesOutsideShiftJISStillReachTheGameFiles) {
+  for (const char *folder : {u8"café", u8"한국", u8"emoji_😀", u8"wave〜dash"}) {
+    SCOPED_TRACE(folder);
+    ScopedTempCwd cwd(folder);
+    cwd.Write(u8"default/データ.dat", "d");
+    char full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(UTF8ToSJIS(u8"default\\データ.dat").c_str(), MAX_PATH, full, nullptr), 0u);
+    EXPECT_EQ(ResolvePath(full), (cwd.Dir() / u8"default/データ.dat").string());
+    EXPECT_EQ(GetFileAttributesA(full), (DWORD)FILE_ATTRIBUTE_NORMAL);
+    FILE *fp = OpenFile(full, "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(std::fgetc(fp), 'd');
+    std::fclose(fp);
+    // A folder copy between full paths, as data\ is made from default\.
+    char from[MAX_PATH], to[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA("default", MAX_PATH, from, nullptr), 0u);
+    ASSERT_GT(GetFullPathNameA("data", MAX_PATH, to, nullptr), 0u);
+    EXPECT_TRUE(CopyFolderTree(from, to));
+    EXPECT_TRUE(std::filesystem::exists(cwd.Dir() / u8"data/データ.dat"));
+  }
+}
+
 }  // namespace
