@@ -43,6 +43,28 @@ TEST_F(Player, DecliningTheDefaultDataEndsWithItsMessage) {
       << Report();
 }
 
+TEST_F(Player, AnswersInAnyLetterCase) {
+  RUN r = Play("YES");
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_TRUE(fs::exists(m_Cwd.Dir() / "data" / "System.dat"));
+}
+
+TEST_F(Player, RefusesSettingsThatAreNotNumbersOrAnswers) {
+  const struct {
+    const char *setting, *message;
+  } cases[] = {
+      {"QV_FRAMES=abc", "quorvane: QV_FRAMES: \"abc\" is not a number of frames (a whole number, 0 for no limit)\n"},
+      {"QV_ANSWERS=perhaps", "quorvane: QV_ANSWERS: \"perhaps\" is not an answer (yes, no, ok or cancel, separated by commas)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.setting);
+    RUN r = RunProgram("quorvane", {}, {c.setting});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(fs::exists(m_Cwd.Dir() / "data"));
+  }
+}
+
 // The game folder's own name may hold what Shift-JIS cannot (the names below it
 // are the game's): the player still finds its files and starts.
 TEST(PlayerInFolder, StartsWhereTheFolderNameIsNotShiftJIS) {
