@@ -65,6 +65,15 @@ TEST_F(Player, RefusesSettingsThatAreNotNumbersOrAnswers) {
   }
 }
 
+// Started by hand, without the sanitizer options that ctest might set, a good run of
+// the sanitizer build still ends with 0: leaks inside system libraries are suppressed
+// by the program itself.
+TEST_F(Player, GoodRunEndsCleanWithoutSanitizerOptions) {
+  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=3", "LSAN_OPTIONS=", "ASAN_OPTIONS="});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
 // The game folder's own name may hold what Shift-JIS cannot (the names below it
 // are the game's): the player still finds its files and starts.
 TEST(PlayerInFolder, StartsWhereTheFolderNameIsNotShiftJIS) {
