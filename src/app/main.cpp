@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/headless_env.h"
 #include "app/shell/init_game.h"
 #include "app/shell/preview.h"
 #include "core/globals.h"
@@ -16,27 +17,26 @@
 #include "platform/window.h"
 
 int main(int argc, char **argv) {
+  // QV_FRAMES=n ends the picture after n frames (tests, screenshots); QV_ANSWERS=yes,no,...
+  // answers the message boxes in turn instead of showing them (headless runs, where no
+  // box can be shown).
+  int nFrames = 0;
+  std::vector<int> answers;
+  std::string error;
+  const char *frames = std::getenv("QV_FRAMES"), *answerScript = std::getenv("QV_ANSWERS");
+  if ((frames && !ParseFrameCount(frames, nFrames, error)) ||
+      (answerScript && !ParseAnswerScript(answerScript, answers, error))) {
+    std::fprintf(stderr, "quorvane: %s\n", error.c_str());
+    return 1;
+  }
+  if (answerScript) SetMessageBoxScript(answers);
+
   char report[MAX_PATH] = "Report_Game.txt";
   if (!MakeFullPath(report) || !StartReportLog(report)) {
     std::fprintf(stderr, "quorvane: the report log cannot be created in this folder\n");
     return 1;
   }
-  // QV_FRAMES=n ends the picture after n frames (tests, screenshots).
-  const char *frames = std::getenv("QV_FRAMES");
-  int nFrames = frames ? std::atoi(frames) : 0;
   bool bDirectDraw = argc > 1 && std::strcmp(argv[1], "--directdraw") == 0;
-  // QV_ANSWERS=yes,no,... answers the message boxes in turn instead of showing them
-  // (headless runs, where no box can be shown).
-  if (const char *answers = std::getenv("QV_ANSWERS")) {
-    std::vector<int> script;
-    for (const char *p = answers; *p;) {
-      script.push_back(std::strncmp(p, "yes", 3) == 0 ? IDYES : std::strncmp(p, "no", 2) == 0 ? IDNO : IDOK);
-      const char *comma = std::strchr(p, ',');
-      if (!comma) break;
-      p = comma + 1;
-    }
-    SetMessageBoxScript(script);
-  }
 
   g_hMainWnd = CreateWindowHandle(DefWindowProcA);
   if (!HostOpenWindow("Quorvane Player", 640, 480, false, true)) {

@@ -15,6 +15,13 @@ static bool IsFolder(const char *path) {
 int CreateDefaultData(HWND hWnd) {
   if (IsFolder(g_PathTable[0])) return 1;
   if (!IsFolder(g_PathTable[1])) return 0;
+  // A file of the player's own where the folder goes is never replaced.
+  if (GetFileAttributesA(g_PathTable[0]) != INVALID_FILE_ATTRIBUTES) {
+    MessageBoxA(hWnd, "「data」という名前のファイルがあるため、「data」フォルダを作成できません。\n"
+                "ファイルの名前を変えるか、別の場所へ移してください。",
+                "デフォルトデータ作成の確認", MB_OK | MB_ICONERROR);
+    return 0;
+  }
   if (MessageBoxA(hWnd, "データが存在しません！デフォルトデータを作成しますか？\n", "デフォルトデータ作成の確認",
                   MB_YESNO) != IDYES)
     return 0;
@@ -26,8 +33,9 @@ int CreateDefaultData(HWND hWnd) {
   std::strcpy(to, g_PathTable[0]);
   if (!MakeFullPath(from) || !MakeFullPath(to)) return 0;
 
+  // The copy is renamed into place only when whole, and a failed one takes away
+  // nothing but itself. Another instance started in the same folder may have made
+  // data\ meanwhile: that one is whole too, and is used.
   if (CopyFolderTree(from, to)) return 1;
-  // Leave no half-made data folder behind.
-  DeleteFolderTree(to);
-  return 0;
+  return IsFolder(g_PathTable[0]) ? 1 : 0;
 }

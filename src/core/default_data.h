@@ -4,5 +4,7 @@
 #include "platform/base.h"
 
 // 1 when data\ exists afterwards: it was there, or default\ was copied to it
-// after the player agreed; 0 otherwise (a failed copy leaves no data\ behind).
+// after the player agreed (or another instance made it meanwhile); 0 otherwise.
+// A failed copy leaves no data\ behind and removes nothing it did not make; a
+// file named data is reported in a box and left as it is.
 int CreateDefaultData(HWND hWnd);

@@ -46,6 +46,11 @@ public:
   }
 };
 
+// Antialiased glyphs of small cells come out faint (a 9-dot line is barely
+// legible): up to this height device text takes the monochrome glyphs that GDI
+// text draws, so both back-ends give the same sharp small text.
+constexpr int kSharpGlyphsUpTo = 20;
+
 class Font : public ID3DXFont {
 public:
   std::atomic<ULONG> m_nRef{1};
@@ -59,6 +64,7 @@ public:
     m_Style.height = d.Height < 0 ? -d.Height : d.Height;
     m_Style.width = (int)d.Width;
     m_Style.mono = false;
+    m_Style.sharp = m_Style.height <= kSharpGlyphsUpTo;
   }
   ~Font() override { m_pDevice->Release(); }
   ULONG AddRef() override { return ++m_nRef; }

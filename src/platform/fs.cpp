@@ -1,9 +1,14 @@
 #include "platform/fs.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -81,12 +86,40 @@ static std::string MatchComponent(const std::string &dir, const std::string &nam
   return name;
 }
 
+// The working folder as the system gives it, and in program form. Only names
+// below it are the game's own (Shift-JIS); the folder's own path may hold
+// characters Shift-JIS has no form for (café, 한국, an emoji), so it is never
+// converted back: a program path that starts with its program form stands for it.
+struct WorkingFolder {
+  std::string real;
+  std::vector<std::string> program;
+};
+
+static bool GetWorkingFolder(WorkingFolder &wf) {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return false;
+  wf.real = cwd.string();
+  wf.program = SplitProgramPath(UTF8ToSJIS(wf.real));
+  return true;
+}
+
 std::string ResolvePath(const char *path) {
   if (!path || !*path || HasDriveOrUNC(path)) return "";
   bool absolute = IsAbsoluteProgramPath(path);
   std::string out = absolute ? "/" : "";
   int depth = 0;
-  for (const std::string &sjis : SplitProgramPath(path)) {
+  std::vector<std::string> parts = SplitProgramPath(path);
+  size_t first = 0;
+  WorkingFolder wf;
+  if (absolute && GetWorkingFolder(wf) && !wf.program.empty() && parts.size() >= wf.program.size() &&
+      std::equal(wf.program.begin(), wf.program.end(), parts.begin())) {
+    out = wf.real;
+    first = wf.program.size();
+    depth = (int)first;
+  }
+  for (size_t i = first; i < parts.size(); ++i) {
+    const std::string &sjis = parts[i];
     if (sjis == ".") continue;
     if (sjis == "..") {
       // Data and user paths never reach above the working folder.
@@ -136,10 +169,9 @@ BOOL DeleteFileA(const char *path) {
 }
 
 DWORD GetCurrentDirectoryA(DWORD cchBuffer, char *buffer) {
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  if (ec) return 0;
-  std::string s = UTF8ToSJIS(cwd.string());
+  WorkingFolder wf;
+  if (!GetWorkingFolder(wf)) return 0;
+  std::string s = UTF8ToSJIS(wf.real);
   if (!buffer || s.size() + 1 > cchBuffer) return (DWORD)(s.size() + 1);
   std::memcpy(buffer, s.c_str(), s.size() + 1);
   return (DWORD)s.size();
@@ -207,14 +239,50 @@ BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *freeToCaller, uint64_t *tot
   return TRUE;
 }
 
+static FsFaults s_Faults;
+
+void SetFsFaults(const FsFaults &faults) { s_Faults = faults; }
+void ResetFsFaults() { s_Faults = FsFaults(); }
+
+// Every entry of src copied below dst, which exists; false at the first that fails.
+static bool CopyEntries(const fs::path &src, const fs::path &dst) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path rel = fs::relative(it->path(), src, ec);
+    if (ec) return false;
+    if (s_Faults.beforeCopyEntry && !s_Faults.beforeCopyEntry(rel.c_str())) return false;
+    if (it->is_directory(ec))
+      fs::create_directory(dst / rel, ec);
+    else if (!ec)
+      fs::copy_file(it->path(), dst / rel, ec);
+    if (ec) return false;
+  }
+  return !ec;
+}
+
+// Renames a folder to a name nothing stands at; never replaces what is there
+// (rename alone would replace an empty folder).
+static bool RenameNoReplace(const std::string &from, const std::string &to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: check, then rename.
+  return !Exists(to) && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool CopyFolderTree(const char *from, const char *to) {
   std::string src = ResolvePath(from), dst = ResolvePath(to);
   if (src.empty() || dst.empty()) return false;
   std::error_code ec;
-  if (!fs::is_directory(src, ec)) return false;
-  fs::copy(src, dst, fs::copy_options::recursive, ec);
+  if (!fs::is_directory(src, ec) || Exists(dst)) return false;
+  // The temporary folder is ours alone (mkdtemp makes a new one), so removing it
+  // on failure removes nothing anyone else made.
+  fs::path target(dst);
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".copy-XXXXXX")).string();
+  if (!::mkdtemp(temp.data())) return false;
+  bool ok = CopyEntries(src, temp) && RenameNoReplace(temp, dst);
+  if (!ok) fs::remove_all(temp, ec);
   FlushPathCache();
-  return !ec;
+  return ok;
 }
 
 bool DeleteFolderTree(const char *path) {

@@ -44,5 +44,19 @@ BOOL PathIsRelativeA(const char *path);
 BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *freeToCaller, uint64_t *total, uint64_t *totalFree);
 
 // The shell's folder copy and delete, for making data\ from default\.
+// The copy is made whole or not at all: it goes into a new temporary folder beside
+// to and is renamed to to once every entry is copied. False when anything stands at
+// to (a file, or a folder someone else made meanwhile: neither is touched) or when
+// the copy fails; what the copy made is then removed, and nothing else.
 bool CopyFolderTree(const char *from, const char *to);
 bool DeleteFolderTree(const char *path);
+
+// Test seam of the file layer. beforeCopyEntry is called before each entry of a
+// folder copy with its path below the source folder (Linux form); false fails the
+// copy there, as a full disk or an unreadable file would.
+struct FsFaults {
+  bool (*beforeCopyEntry)(const char *relPath) = nullptr;
+};
+void SetFsFaults(const FsFaults &faults);
+// Back to no faults.
+void ResetFsFaults();

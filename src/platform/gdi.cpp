@@ -91,7 +91,7 @@ int DrawText(const draw::Canvas &c, int x, int y, const char *text, int len, con
       continue;
     }
     GlyphImage g;
-    if (!src->Glyph(style.face, style.height, style.width, cp, style.mono, &g)) continue;
+    if (!src->Glyph(style.face, style.height, style.width, cp, style.mono || style.sharp, &g)) continue;
     if (bDraw && c.bits)
       for (int gy = 0; gy < g.height; ++gy) {
         int py = lineTop + g.top + gy;

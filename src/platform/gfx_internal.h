@@ -42,6 +42,8 @@ struct TextStyle {
   int height = 0, width = 0;
   uint32_t argb = 0xFFFFFFFF;
   bool mono = true;
+  // Device text: monochrome glyphs, still blended by the colour's alpha.
+  bool sharp = false;
 };
 int DrawText(const draw::Canvas &c, int x, int y, const char *text, int len, const TextStyle &style, bool draw);
 

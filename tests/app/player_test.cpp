@@ -43,4 +43,49 @@ TEST_F(Player, DecliningTheDefaultDataEndsWithItsMessage) {
       << Report();
 }
 
+TEST_F(Player, AnswersInAnyLetterCase) {
+  RUN r = Play("YES");
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_TRUE(fs::exists(m_Cwd.Dir() / "data" / "System.dat"));
+}
+
+TEST_F(Player, RefusesSettingsThatAreNotNumbersOrAnswers) {
+  const struct {
+    const char *setting, *message;
+  } cases[] = {
+      {"QV_FRAMES=abc", "quorvane: QV_FRAMES: \"abc\" is not a number of frames (a whole number, 0 for no limit)\n"},
+      {"QV_ANSWERS=perhaps", "quorvane: QV_ANSWERS: \"perhaps\" is not an answer (yes, no, ok or cancel, separated by commas)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.setting);
+    RUN r = RunProgram("quorvane", {}, {c.setting});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(fs::exists(m_Cwd.Dir() / "data"));
+  }
+}
+
+// Started by hand, without the sanitizer options that ctest might set, a good run of
+// the sanitizer build still ends with 0: leaks inside system libraries are suppressed
+// by the program itself.
+TEST_F(Player, GoodRunEndsCleanWithoutSanitizerOptions) {
+  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=3", "LSAN_OPTIONS=", "ASAN_OPTIONS="});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
+// The game folder's own name may hold what Shift-JIS cannot (the names below it
+// are the game's): the player still finds its files and starts.
+TEST(PlayerInFolder, StartsWhereTheFolderNameIsNotShiftJIS) {
+  for (const char *name : {u8"café", u8"한국", u8"emoji_😀"}) {
+    SCOPED_TRACE(name);
+    ScopedTempCwd cwd(name);
+    ASSERT_EQ(RunProgram("qv_demo", {"."}).nExit, 0);
+    RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=3"});
+    EXPECT_EQ(r.nExit, 0) << r.err;
+    EXPECT_TRUE(fs::exists(cwd.Dir() / "data" / "System.dat"));
+    EXPECT_TRUE(fs::exists(cwd.Dir() / "Report_Game.txt"));
+  }
+}
+
 }  // namespace

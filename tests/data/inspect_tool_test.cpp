@@ -93,24 +93,92 @@ TEST_F(InspectTool, NamesEveryMemberOfTheDemoFiles) {
 
 struct CUTCASE {
   const char *pszFile;
-  const char *pszMessage;
+  const char *pszKind;
 };
 
 const CUTCASE g_CutCases[] = {
-  {"System.dat", u8"System.dat の読み込みに失敗…"},
-  {"database/Effect.dat", u8"Effect.dat のロードに失敗！"},
-  {"demo/default/CommonPalette.ccolx", u8"CommonPalette.ccolx のロードに失敗！"},
-  {"demo/default/WorldMap.dat", u8"WorldMap.dat の読み込みに失敗…"},
-  {"demo/default/lvlx/stage2.lvlx_782", u8"ステージファイル stage2.lvlx_782 が破損しています！"},
+  {"System.dat", "System.dat"},
+  {"database/Effect.dat", "Effect.dat"},
+  {"demo/default/CommonPalette.ccolx", "common palette (*.ccolx)"},
+  {"demo/default/WorldMap.dat", "world map (WorldMap.dat)"},
+  {"demo/default/lvlx/stage2.lvlx_782", "stage (*.lvlx, *.lvlx_NNN)"},
 };
 
-TEST_F(InspectTool, TruncatedFileIsRefusedWithTheLoadersMessage) {
+TEST_F(InspectTool, TruncatedFileIsReportedDamaged) {
   for (const CUTCASE &c : g_CutCases) {
     SCOPED_TRACE(c.pszFile);
-    RUN r = RunTool("qv_inspect", Truncated(c.pszFile));
+    const fs::path cut = Truncated(c.pszFile);
+    RUN r = RunTool("qv_inspect", cut);
     EXPECT_EQ(r.nExit, 1);
-    EXPECT_EQ(r.err, std::string(c.pszMessage) + "\n");
+    EXPECT_EQ(r.err, "qv_inspect: " + cut.string() + ": damaged: the player's loader refuses it as " + c.pszKind + "\n");
   }
+}
+
+// The tools' own options and messages, in a folder of their own (no demo game needed).
+class ToolOptions : public ::testing::Test {
+protected:
+  ScopedTempCwd m_Cwd{"tool_options"};
+};
+
+// What is not a project file is told apart, each in one line prefixed with the tool's name.
+TEST_F(ToolOptions, InspectorTellsMissingFolderAndUnknownFilesApart) {
+  m_Cwd.Write("notes.txt", "hello");
+  m_Cwd.Write("database/Sound.dat", "");
+  const struct {
+    std::vector<std::string> args;
+    int nExit;
+    const char *err;
+  } cases[] = {
+    {{"nothing/System.dat"}, 1, "qv_inspect: nothing/System.dat: missing: no such file\n"},
+    {{"database"}, 1, "qv_inspect: database: a folder, not a project file\n"},
+    {{"notes.txt"}, 2, "qv_inspect: notes.txt: not a project file this tool knows (qv_inspect --help lists them)\n"},
+    {{"--verbose"}, 2, "qv_inspect: unknown option --verbose (qv_inspect --help shows the usage)\n"},
+    {{}, 2, "qv_inspect: give one project file (qv_inspect --help shows the usage)\n"},
+    {{"System.dat", "Sound.dat"}, 2, "qv_inspect: give one project file (qv_inspect --help shows the usage)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.err);
+    RUN r = RunProgram("qv_inspect", c.args);
+    EXPECT_EQ(r.nExit, c.nExit);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ToolOptions, InspectorHelpListsTheKindsItKnows) {
+  RUN r = RunProgram("qv_inspect", {"--help"});
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("usage: qv_inspect <project file>\n", 0), 0u) << r.out;
+  for (const char *kind : {"System.dat", "AnimeSet.dat", "Anime.dat", "Bmp_CharaExc.dat", "SwordType.dat", "Effect.dat",
+                           "CharaEffect.dat", "ScrEffect.dat", "Picture.dat", "Sound.dat", "Bgm.dat",
+                           "common palette (*.ccolx)", "stage (*.lvlx, *.lvlx_NNN)", "world map (WorldMap.dat)"})
+    EXPECT_TRUE(HasLine(r.out, std::string("  ") + kind)) << kind;
+}
+
+TEST_F(ToolOptions, DemoGeneratorAnswersHelpAndRefusesOptions) {
+  RUN r = RunProgram("qv_demo", {"--help"});
+  EXPECT_EQ(r.nExit, 0);
+  EXPECT_EQ(r.out.rfind("usage: qv_demo <game folder>\n", 0), 0u) << r.out;
+  EXPECT_FALSE(fs::exists(m_Cwd.Dir() / "--help"));
+  const struct {
+    std::vector<std::string> args;
+    const char *err;
+  } cases[] = {
+    {{"-x"}, "qv_demo: unknown option -x (qv_demo --help shows the usage)\n"},
+    {{}, "qv_demo: give one game folder (qv_demo --help shows the usage)\n"},
+    {{"a", "b"}, "qv_demo: give one game folder (qv_demo --help shows the usage)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.err);
+    r = RunProgram("qv_demo", c.args);
+    EXPECT_EQ(r.nExit, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(m_Cwd.Dir() / "-x"));
+  // A folder named like an option is still reachable as a path.
+  EXPECT_EQ(RunProgram("qv_demo", {"./-x"}).nExit, 0);
+  EXPECT_TRUE(fs::exists(m_Cwd.Dir() / "-x" / "default" / "System.dat"));
 }
 
 }  // namespace

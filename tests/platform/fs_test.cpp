@@ -55,4 +55,41 @@ TEST_F(Resolver, FolderTreeCopyAndDelete) {
   EXPECT_GT(freeBytes, 0u);
 }
 
+TEST_F(Resolver, FolderTreeCopyNeverReplacesWhatStandsThere) {
+  std::filesystem::create_directory(dir_ / "empty");
+  cwd_.Write("file", "f");
+  EXPECT_FALSE(CopyFolderTree("bmp", "empty"));
+  EXPECT_FALSE(CopyFolderTree("bmp", "file"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "empty"));
+  EXPECT_EQ(ReadText(dir_ / "file"), "f");
+  // Nothing of the refused copies is left beside them.
+  int entries = 0;
+  for (auto &e : std::filesystem::directory_iterator(dir_)) entries += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(entries, 0);
+}
+
+// The game folder's own path is the system's: Shift-JIS need not hold it. Files
+// below it are still found by their full program paths.
+TEST(GameFolderPath, NamesOutsideShiftJISStillReachTheGameFiles) {
+  for (const char *folder : {u8"café", u8"한국", u8"emoji_😀", u8"wave〜dash"}) {
+    SCOPED_TRACE(folder);
+    ScopedTempCwd cwd(folder);
+    cwd.Write(u8"default/データ.dat", "d");
+    char full[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(UTF8ToSJIS(u8"default\\データ.dat").c_str(), MAX_PATH, full, nullptr), 0u);
+    EXPECT_EQ(ResolvePath(full), (cwd.Dir() / u8"default/データ.dat").string());
+    EXPECT_EQ(GetFileAttributesA(full), (DWORD)FILE_ATTRIBUTE_NORMAL);
+    FILE *fp = OpenFile(full, "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(std::fgetc(fp), 'd');
+    std::fclose(fp);
+    // A folder copy between full paths, as data\ is made from default\.
+    char from[MAX_PATH], to[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA("default", MAX_PATH, from, nullptr), 0u);
+    ASSERT_GT(GetFullPathNameA("data", MAX_PATH, to, nullptr), 0u);
+    EXPECT_TRUE(CopyFolderTree(from, to));
+    EXPECT_TRUE(std::filesystem::exists(cwd.Dir() / u8"data/データ.dat"));
+  }
+}
+
 }  // namespace

@@ -1,12 +1,26 @@
 // Writes the demo game into the game folder given on the command line.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "demo.h"
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf(
+        "usage: qv_demo <game folder>\n"
+        "       qv_demo --help\n"
+        "Writes the demo game into the game folder (made when missing): the media in it,\n"
+        "the project's record files in its default folder. A folder whose name starts\n"
+        "with '-' is given as ./-name.\n");
+    return 0;
+  }
+  if (argc == 2 && argv[1][0] == '-') {
+    std::fprintf(stderr, "qv_demo: unknown option %s (qv_demo --help shows the usage)\n", argv[1]);
+    return 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: qv_demo <game folder>\n");
+    std::fprintf(stderr, "qv_demo: give one game folder (qv_demo --help shows the usage)\n");
     return 2;
   }
   std::error_code ec;

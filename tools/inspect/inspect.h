@@ -65,8 +65,8 @@ struct INSPECTOR {
   const char *lpKind;
   std::function<bool(const std::string &fileName)> pfnMatches;
   // Loads the file (a program path in the working folder) and dumps it; false
-  // with the loader's message when the file is refused.
-  std::function<bool(const char *path, cDump &dump, std::string &message)> pfnInspect;
+  // when the loader refuses the file.
+  std::function<bool(const char *path, cDump &dump)> pfnInspect;
 };
 
 // The kinds known to the inspector, in the order they are tried.

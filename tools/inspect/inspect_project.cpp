@@ -90,12 +90,9 @@ static void DescribeSound(const std::string &prefix, cDbSound &r, cDump &d) {
 template <class Row, class Fn>
 static void AddTable(const char *fileName, Fn describe) {
   Inspectors().push_back({fileName, [fileName](const std::string &name) { return SameName(name, fileName); },
-                          [describe](const char *path, cDump &d, std::string &message) {
+                          [describe](const char *path, cDump &d) {
                             cVector<Row> table;
-                            if (!LoadDbFile(table, path)) {
-                              message = std::string(path) + " のロードに失敗！";
-                              return false;
-                            }
+                            if (!LoadDbFile(table, path)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             d.List("", "rows", table, [&](const std::string &p, Row &row) { describe(p, row, d); });
                             return true;
@@ -104,11 +101,8 @@ static void AddTable(const char *fileName, Fn describe) {
 
 void AddProjectInspectors() {
   Inspectors().push_back({"System.dat", [](const std::string &name) { return SameName(name, "System.dat"); },
-                          [](const char *path, cDump &d, std::string &message) {
-                            if (!g_SystemData.LoadFile(path)) {
-                              message = std::string(path) + " の読み込みに失敗…";
-                              return false;
-                            }
+                          [](const char *path, cDump &d) {
+                            if (!g_SystemData.LoadFile(path)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             DescribeSystemData("", g_SystemData, d);
                             return true;
@@ -123,13 +117,10 @@ void AddProjectInspectors() {
   AddTable<cDbPicture>("Picture.dat", DescribePicture);
   AddTable<cDbSound>("Sound.dat", DescribeSound);
   AddTable<cDbBgm>("Bgm.dat", DescribePicture);
-  Inspectors().push_back({"common palette",
+  Inspectors().push_back({"common palette (*.ccolx)",
                           [](const std::string &name) { return name.size() > 6 && SameName(name.substr(name.size() - 6), ".ccolx"); },
-                          [](const char *path, cDump &d, std::string &message) {
-                            if (!g_CommonPalette.LoadFile(path)) {
-                              message = std::string(path) + " のロードに失敗！";
-                              return false;
-                            }
+                          [](const char *path, cDump &d) {
+                            if (!g_CommonPalette.LoadFile(path)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             cCommonPalette &r = g_CommonPalette;
                             // The palette's own body registers nothing today; a field it gains shows here.

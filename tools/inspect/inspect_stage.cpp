@@ -92,35 +92,24 @@ static bool EndsWith(const std::string &s, const char *tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-static std::string g_LastBox;
-static int KeepBox(const char *text) {
-  g_LastBox = text;
-  return 1;
-}
+// The stage loader's boxes are not shown: the tool says the file is damaged.
+static int NoBox(const char *) { return 1; }
 
 void AddStageInspectors() {
-  Inspectors().push_back({"stage", [](const std::string &name) { return name.find(".lvlx") != std::string::npos; },
-                          [](const char *path, cDump &d, std::string &message) {
+  Inspectors().push_back({"stage (*.lvlx, *.lvlx_NNN)",
+                          [](const std::string &name) { return name.find(".lvlx") != std::string::npos; },
+                          [](const char *path, cDump &d) {
                             // The file's own checks, without the play rule that wants a hero.
-                            g_StageLoadLink.pfnErrBox = KeepBox;
-                            g_LastBox.clear();
+                            g_StageLoadLink.pfnErrBox = NoBox;
                             g_StageData.m_strPath = path;
-                            if (!CheckStageTrailer(path) || !StageLoadThread(nullptr)) {
-                              message = g_LastBox.empty() ? "ステージファイル " + std::string(path) +
-                                                                " の読み込みに失敗しました！"
-                                                          : g_LastBox;
-                              return false;
-                            }
+                            if (!CheckStageTrailer(path) || !StageLoadThread(nullptr)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             DescribeStage("", g_StageData, d);
                             return true;
                           }});
-  Inspectors().push_back({"world map", [](const std::string &name) { return EndsWith(name, "WorldMap.dat"); },
-                          [](const char *path, cDump &d, std::string &message) {
-                            if (!g_WorldMap.LoadFile(path)) {
-                              message = std::string(path) + " の読み込みに失敗…";
-                              return false;
-                            }
+  Inspectors().push_back({"world map (WorldMap.dat)", [](const std::string &name) { return EndsWith(name, "WorldMap.dat"); },
+                          [](const char *path, cDump &d) {
+                            if (!g_WorldMap.LoadFile(path)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             DescribeWorldMap("", g_WorldMap, d);
                             return true;

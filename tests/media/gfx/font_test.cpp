@@ -170,3 +170,46 @@ TEST(FontMeasure, TextSizeOnTheCellGrid) {
     EXPECT_EQ(size[1], c.h) << c.text;
   }
 }
+
+// Small text with the installed face: Direct3D draws it as sharp as DirectDraw
+// does, the same pixels in the full ink colour (antialiased small glyphs read faint).
+class GfxSmallTextTest : public GfxTest {
+protected:
+  std::vector<uint8_t> InkMask(const GfxMode &m, const FONTDESC &d, const char *text) {
+    std::vector<uint8_t> mask;
+    EXPECT_TRUE(Start(m));
+    DDSURFACEDATA dst{};
+    MakeFilled(&dst, 640, d.nSpaceY, 9);
+    Font f;
+    EXPECT_TRUE(f.Create(d.szFace, d.nWidth, d.nHeight, d.nSpaceX, d.nSpaceY, d.nColor, nullptr, 0, 0, nullptr,
+                         d.nCache));
+    f.Draw(&dst, 0, 0, text, 1);
+    const DWORD ink = Dev(d.nColor);
+    for (int y = 0; y < d.nSpaceY; ++y)
+      for (int x = 0; x < 640; ++x) mask.push_back(GfxTest_PixelIs(&dst, x, y, ink));
+    f.Release();
+    DDReleaseSurface(&dst);
+    DDUnInit();
+    for (DDSURFACEDATA &sd : g_Surfaces) std::memset(&sd, 0, sizeof sd);
+    return mask;
+  }
+};
+
+TEST_F(GfxSmallTextTest, Direct3DInksThePixelsDirectDrawInks) {
+  const struct {
+    int nFont;
+    const char *text;
+  } cases[] = {
+      {0, "9 dot: Stage play, the screens and the menus are not built yet."},
+      {1, "16ドット：ステージ、画面、メニューはまだありません。"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<uint8_t> dd = InkMask({0, 32, 1}, g_FontDescs[c.nFont], c.text);
+    const std::vector<uint8_t> d3d = InkMask({1, 32, 1}, g_FontDescs[c.nFont], c.text);
+    const long nDD = std::count(dd.begin(), dd.end(), 1), nD3D = std::count(d3d.begin(), d3d.end(), 1);
+    EXPECT_GT(nDD, 100);
+    EXPECT_EQ(nD3D, nDD);
+    EXPECT_TRUE(d3d == dd);
+  }
+}
