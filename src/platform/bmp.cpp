@@ -1,5 +1,6 @@
 // The .bmp reader: every count and offset is checked against the file before use.
 #include <cstring>
+#include <utility>
 
 #include "platform/draw.h"
 #include "platform/fs.h"
@@ -28,11 +29,15 @@ static void MaskInfo(uint32_t mask, int &shift, int &bits) {
   while (mask & 1) { mask >>= 1; ++bits; }
 }
 
+// A channel of fewer than 8 bits is widened by repeating its bits, as the surfaces
+// widen 16-bit pixels, so a colour reads the same whichever way it is loaded.
 static uint32_t Scale(uint32_t v, int bits) {
   if (bits == 0) return 0;
   if (bits >= 8) return v >> (bits - 8);
-  uint32_t max = (1u << bits) - 1;
-  return (v * 255 + max / 2) / max;
+  uint32_t wide = 0;
+  int have = 0;
+  for (; have < 8; have += bits) wide = wide << bits | v;
+  return (wide >> (have - 8)) & 255;
 }
 
 enum { kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitfields = 3 };
@@ -70,17 +75,56 @@ static bool DecodeRLE(const uint8_t *p, size_t n, bool four, Bitmap *out) {
   return true;
 }
 
-bool DecodeBMP(const uint8_t *d, size_t n, Bitmap *out) {
-  if (!d || !out || n < 14 + 40 || d[0] != 'B' || d[1] != 'M') return false;
+// An RLE picture can describe far more pixels than its bytes hold (a run, a
+// line end or a move covers many pixels in two bytes), so its size is bounded
+// outright: 64 MiB of 8-bit pixels is well beyond any game bitmap.
+static constexpr size_t kMaxRlePixelBytes = (size_t)64 << 20;
+
+// The header a picture starts with: the 12-byte core header of older tools
+// (16-bit sizes, bottom-up only, no compression, three-byte colour entries), or
+// the 40-byte header and its longer successors.
+struct BmpHeader {
+  int32_t width = 0, height = 0;
+  int planes = 0, bpp = 0;
+  uint32_t comp = 0, clrUsed = 0;
+  int entryBytes = 4;
+};
+
+static bool ReadHeader(const uint8_t *d, size_t n, BmpHeader &hd) {
+  uint32_t hdr = U32(d + 14);
+  const uint8_t *h = d + 14;
+  if (hdr == 12) {
+    if (n < 14 + 12) return false;
+    hd.width = (int32_t)U16(h + 4);
+    hd.height = (int32_t)U16(h + 6);
+    hd.planes = U16(h + 8);
+    hd.bpp = U16(h + 10);
+    hd.entryBytes = 3;
+    return hd.bpp == 1 || hd.bpp == 4 || hd.bpp == 8 || hd.bpp == 24;
+  }
+  if (hdr < 40 || hdr > n - 14) return false;
+  hd.width = (int32_t)U32(h + 4);
+  hd.height = (int32_t)U32(h + 8);
+  hd.planes = U16(h + 12);
+  hd.bpp = U16(h + 14);
+  hd.comp = U32(h + 16);
+  hd.clrUsed = U32(h + 32);
+  return true;
+}
+
+// Decodes into out; the caller keeps the result only when this succeeds.
+static bool Decode(const uint8_t *d, size_t n, Bitmap *out) {
+  if (n < 14 + 4 || d[0] != 'B' || d[1] != 'M') return false;
   uint32_t offBits = U32(d + 10);
   uint32_t hdr = U32(d + 14);
-  if (hdr < 40 || hdr > n - 14) return false;
+  BmpHeader hd;
+  if (!ReadHeader(d, n, hd)) return false;
   const uint8_t *h = d + 14;
-  int32_t width = (int32_t)U32(h + 4), height = (int32_t)U32(h + 8);
-  int planes = U16(h + 12), bpp = U16(h + 14);
-  uint32_t comp = U32(h + 16), clrUsed = U32(h + 32);
+  int32_t width = hd.width, height = hd.height;
+  int bpp = hd.bpp;
+  uint32_t comp = hd.comp;
   bool topDown = height < 0;
-  if (planes != 1 || width <= 0 || height == 0 || width > 16384 || height < -16384 || height > 16384) return false;
+  if (hd.planes != 1 || width <= 0 || height == 0 || width > 16384 || height < -16384 || height > 16384) return false;
   if (topDown) height = -height;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   if ((comp == kRLE8 && bpp != 8) || (comp == kRLE4 && bpp != 4) || (comp == kBitfields && bpp != 16 && bpp != 32) ||
@@ -106,32 +150,38 @@ bool DecodeBMP(const uint8_t *d, size_t n, Bitmap *out) {
 
   out->colors.clear();
   if (bpp <= 8) {
-    uint32_t count = clrUsed ? clrUsed : 1u << bpp;
+    uint32_t count = hd.clrUsed ? hd.clrUsed : 1u << bpp;
     if (count > 256) return false;
-    if (tableAt + (size_t)count * 4 > n) return false;
+    // A core-header table may stop short where the pixels begin.
+    if (hd.entryBytes == 3 && offBits > tableAt && (offBits - tableAt) / 3 < count) count = (offBits - tableAt) / 3;
+    if (tableAt + (size_t)count * hd.entryBytes > n) return false;
     // Indices beyond a short colour table read as black.
     out->colors.assign(256, 0);
     for (uint32_t k = 0; k < count; ++k) {
-      const uint8_t *q = d + tableAt + k * 4;
+      const uint8_t *q = d + tableAt + k * hd.entryBytes;
       out->colors[k] = (uint32_t)q[2] << 16 | (uint32_t)q[1] << 8 | q[0];
     }
   }
+
+  if (offBits >= n) return false;
+  const uint8_t *px = d + offBits;
+  size_t avail = n - offBits;
+  bool rle = comp == kRLE8 || comp == kRLE4;
+  size_t srcPitch = (((size_t)width * bpp + 31) / 32) * 4;
+  Format format = bpp <= 8 ? Format::P8 : bpp == 24 ? Format::R8G8B8 : Format::X8R8G8B8;
+  size_t pixelBytes = (size_t)PitchFor(format, width) * height;
+  // Nothing is allocated for pixels the file cannot hold.
+  if (rle ? pixelBytes > kMaxRlePixelBytes : srcPitch * height > avail) return false;
 
   out->width = width;
   out->height = height;
   out->fileBitCount = bpp;
   out->bitCount = bpp <= 8 ? 8 : bpp == 24 ? 24 : 32;
-  out->pitch = PitchFor(out->bitCount == 8 ? Format::P8 : out->bitCount == 24 ? Format::R8G8B8 : Format::X8R8G8B8,
-                        width);
-  out->bits.assign((size_t)out->pitch * height, 0);
-  if (offBits >= n) return false;
-  const uint8_t *px = d + offBits;
-  size_t avail = n - offBits;
+  out->pitch = PitchFor(format, width);
+  out->bits.assign(pixelBytes, 0);
 
-  if (comp == kRLE8 || comp == kRLE4) return DecodeRLE(px, avail, comp == kRLE4, out);
+  if (rle) return DecodeRLE(px, avail, comp == kRLE4, out);
 
-  size_t srcPitch = (((size_t)width * bpp + 31) / 32) * 4;
-  if (srcPitch * height > avail) return false;
   int rs, rb, gs, gb, bs, bb;
   MaskInfo(rMask, rs, rb);
   MaskInfo(gMask, gs, gb);
@@ -157,6 +207,17 @@ bool DecodeBMP(const uint8_t *d, size_t n, Bitmap *out) {
       }
     }
   }
+  return true;
+}
+
+bool DecodeBMP(const uint8_t *d, size_t n, Bitmap *out) {
+  if (!d || !out) return false;
+  Bitmap decoded;
+  if (!Decode(d, n, &decoded)) {
+    *out = Bitmap();  // a refused file keeps no pixels
+    return false;
+  }
+  *out = std::move(decoded);
   return true;
 }
 

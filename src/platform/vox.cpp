@@ -90,23 +90,30 @@ public:
   void Mix(float *out, int frames) override {
     if (!m_bPlaying || !m_pFile) return;
     if (!m_bPrimed) {
-      if (!Pull(m_Cur) || !Pull(m_Next)) {
+      if (!Pull(m_Cur)) {
         m_bPlaying = false;
         return;
       }
+      m_bLast = !Pull(m_Next);
+      if (m_bLast) std::memcpy(m_Next, m_Cur, sizeof m_Next);
       m_dPhase = 0;
       m_bPrimed = true;
     }
     const double step = m_nRate / (double)AudioRate();
     for (int i = 0; i < frames; ++i) {
       while (m_dPhase >= 1.0) {
+        // The file's last frame sounds for its own frame time before the end.
+        if (m_bLast) {
+          m_bPlaying = false;
+          m_bPrimed = false;
+          return;
+        }
         m_Cur[0] = m_Next[0];
         m_Cur[1] = m_Next[1];
         m_dPhase -= 1.0;
         if (!Pull(m_Next)) {
-          m_bPlaying = false;
-          m_bPrimed = false;
-          return;
+          m_bLast = true;
+          std::memcpy(m_Next, m_Cur, sizeof m_Next);
         }
       }
       float f = (float)m_dPhase;
@@ -163,6 +170,7 @@ private:
   OggVorbis_File *m_pFile = nullptr;
   bool m_bPlaying = false;
   bool m_bPrimed = false;
+  bool m_bLast = false;  // m_Cur is the file's last frame
   int m_nLoops = 0;
   int m_nRate = 44100;
   float m_Buf[2 * kChunk];

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "media/sound/bgm.h"
@@ -241,6 +243,56 @@ TEST(VoxDecoder, DemoOggPlaysOnceAndLoops) {
   peak = 0;
   for (float s : AudioRender(frames / 2)) peak = std::max(peak, std::fabs(s));
   EXPECT_GT(peak, 0.05f);
+  v->Destroy();
+  FreeLibrary(h);
+}
+
+// The sample rate and the decoded length of an Ogg Vorbis file, read from its pages:
+// the identification header of the first page and the granule position of the last.
+bool OggLength(const sfx::Bytes &file, int &rate, int64_t &frames) {
+  rate = 0;
+  frames = -1;
+  for (size_t at = 0; at + 27 <= file.size();) {
+    if (std::memcmp(&file[at], "OggS", 4) != 0) return false;
+    int segments = file[at + 26];
+    if (at + 27 + segments > file.size()) return false;
+    size_t body = at + 27 + segments, bodyBytes = 0;
+    for (int k = 0; k < segments; ++k) bodyBytes += file[at + 27 + k];
+    if (body + bodyBytes > file.size()) return false;
+    if (rate == 0 && bodyBytes >= 16 && std::memcmp(&file[body], "\x01vorbis", 7) == 0)
+      rate = (int)(file[body + 12] | file[body + 13] << 8 | file[body + 14] << 16 | (uint32_t)file[body + 15] << 24);
+    int64_t granule = 0;
+    for (int k = 7; k >= 0; --k) granule = granule << 8 | file[at + 6 + k];
+    frames = granule;
+    at = body + bodyBytes;
+  }
+  return rate > 0 && frames > 0;
+}
+
+// Played at its own rate, every decoded frame of the file comes out once, the last included.
+TEST(VoxDecoder, EveryFrameOfTheFileSounds) {
+  const char *path = "game\\bgm\\Option.ogg";  // made by the build with the demo game
+  std::ifstream in(sfx::LinuxPath(path), std::ios::binary);
+  ASSERT_TRUE(in) << path << " is missing: the build generates the demo game";
+  sfx::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int rate = 0;
+  int64_t frames = 0;
+  ASSERT_TRUE(OggLength(file, rate, frames));
+  AudioUseNullSink(rate);
+  VoxSetTestFactory(nullptr);
+  HMODULE h = LoadLibraryA("Vox.dll");
+  auto create = reinterpret_cast<CREATEVOX>(GetProcAddress(h, "CreateVox"));
+  ASSERT_NE(create, nullptr);
+  IVox *v = create();
+  ASSERT_EQ(v->Load(path), 1);
+  v->SetLoop(0);
+  v->Play();
+  std::vector<float> out = AudioRender((int)frames + 100);
+  EXPECT_FALSE(VoxIsPlaying(v));
+  int64_t lastSounding = -1;
+  for (int64_t i = 0; i < (int64_t)out.size() / 2; ++i)
+    if (out[2 * i] != 0.0f || out[2 * i + 1] != 0.0f) lastSounding = i;
+  EXPECT_EQ(lastSounding, frames - 1);
   v->Destroy();
   FreeLibrary(h);
 }

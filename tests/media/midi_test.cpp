@@ -100,6 +100,37 @@ TEST_F(MidiTest, RunningStatusAndSysexAreWrittenOut) {
   EXPECT_EQ(Events(f), want);
 }
 
+// Bytes of a file with a chunk of another kind put in before track `before`.
+Bytes WithChunkBefore(const Bytes &smf, int before, const char *id, uint32_t length, size_t dataBytes) {
+  size_t at = 14;
+  for (int t = 0; t < before; ++t) at += 8 + ((size_t)smf[at + 4] << 24 | smf[at + 5] << 16 | smf[at + 6] << 8 | smf[at + 7]);
+  Bytes chunk;
+  sfx::PutId(chunk, id);
+  for (int i = 3; i >= 0; --i) chunk.push_back((uint8_t)(length >> (8 * i)));
+  chunk.resize(chunk.size() + dataBytes, 0x90);  // bytes that would read as events
+  Bytes out = smf;
+  out.insert(out.begin() + (std::ptrdiff_t)at, chunk.begin(), chunk.end());
+  return out;
+}
+
+TEST_F(MidiTest, ChunksOfOtherKindsBetweenTracksAreSkipped) {
+  std::vector<Track> tracks(3);
+  tracks[0].Tempo(0, 500000).End(10);
+  tracks[1].Ev(0, {0x90, 60, 100}).Ev(10, {0x80, 60, 0}).End();
+  tracks[2].Ev(5, {0x91, 64, 90}).End(5);
+  Bytes plain = sfx::Smf(1, 96, tracks);
+  cMidiFile want(Write("plain.mid", plain).c_str());
+  ASSERT_NE(want.m_lpImage, nullptr);
+  Bytes odd = WithChunkBefore(plain, 1, "XFIH", 5, 5);
+  Bytes two = WithChunkBefore(WithChunkBefore(plain, 2, "XFKM", 0, 0), 1, "XFIH", 7, 7);
+  for (const Bytes *file : {&odd, &two}) {
+    cMidiFile f(Write("extra.mid", *file).c_str());
+    ASSERT_NE(f.m_lpImage, nullptr);
+    EXPECT_EQ(Image(f), Image(want));
+  }
+  EXPECT_EQ(sfx::ReadReport(report), "");
+}
+
 struct RefusedCase {
   const char *name;
   Bytes bytes;
@@ -138,6 +169,8 @@ TEST_F(MidiTest, BrokenFilesAreRefusedWithTheirTexts) {
   Bytes missingTrack = sfx::Smf(1, 96, twoTracks);
   missingTrack.resize(missingTrack.size() - 12);
 
+  Bytes longChunk = WithChunkBefore(sfx::Smf(1, 96, twoTracks), 1, "XFIH", 1000, 4);
+
   const RefusedCase cases[] = {
       {"notmthd.mid", notMthd, "Init 標準MIDIでない(4)"},
       {"header7.mid", sfx::Smf(0, 96, one, 7), "Init 標準MIDIでない(6)"},
@@ -146,6 +179,7 @@ TEST_F(MidiTest, BrokenFilesAreRefusedWithTheirTexts) {
       {"nomtrk.mid", noMtrk, "Init 標準MIDIでない(4)"},
       {"cut.mid", cut, "Init トラックが途中で終わっています"},
       {"missingtrack.mid", missingTrack, "Init トラックが途中で終わっています"},
+      {"longchunk.mid", longChunk, "Init トラックが途中で終わっています"},
       {"runningstatus.mid", sfx::Smf(0, 96, rs), "Init ステータスのないランニングステータスです"},
       {"hugesysex.mid", sfx::Smf(0, 96, big), "Init イベントが大きすぎます"},
       {"vlq.mid", sfx::Smf(0, 96, vlq), "Init 可変長数値が不正です"},

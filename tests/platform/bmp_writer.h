@@ -14,6 +14,7 @@ struct BmpSpec {
   std::vector<uint32_t> palette;       // 0x00RRGGBB
   std::vector<uint32_t> pixels;        // top row first: indices or raw file pixel values
   std::vector<uint8_t> rle;            // the encoded stream for RLE
+  bool coreHeader = false;             // the 12-byte header of older tools, three-byte colours
 };
 
 inline void Put16(std::vector<uint8_t> &v, uint32_t x) {
@@ -49,13 +50,27 @@ inline std::vector<uint8_t> MakeBMP(const BmpSpec &s) {
     }
   }
   std::vector<uint8_t> head;
-  size_t tableBytes = s.palette.size() * 4 + (s.compression == 3 ? 12 : 0);
-  uint32_t off = (uint32_t)(14 + 40 + tableBytes);
+  size_t tableBytes = s.palette.size() * (s.coreHeader ? 3 : 4) + (s.compression == 3 ? 12 : 0);
+  uint32_t off = (uint32_t)(14 + (s.coreHeader ? 12 : 40) + tableBytes);
   head.push_back('B');
   head.push_back('M');
   Put32(head, off + (uint32_t)px.size());
   Put32(head, 0);
   Put32(head, off);
+  if (s.coreHeader) {
+    Put32(head, 12);
+    Put16(head, (uint32_t)s.width);
+    Put16(head, (uint32_t)s.height);
+    Put16(head, 1);
+    Put16(head, (uint32_t)s.bpp);
+    for (uint32_t c : s.palette) {
+      head.push_back((uint8_t)c);
+      head.push_back((uint8_t)(c >> 8));
+      head.push_back((uint8_t)(c >> 16));
+    }
+    head.insert(head.end(), px.begin(), px.end());
+    return head;
+  }
   Put32(head, 40);
   Put32(head, (uint32_t)s.width);
   Put32(head, (uint32_t)(s.topDown ? -s.height : s.height));

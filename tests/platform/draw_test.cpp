@@ -1,6 +1,7 @@
 #include "platform/draw.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -106,6 +107,101 @@ TEST(DrawBmp, DamagedFilesAreRefused) {
   many.palette.resize(300);
   std::vector<uint8_t> f = MakeBMP(many);
   EXPECT_FALSE(DecodeBMP(f.data(), f.size(), &b));
+}
+
+TEST(DrawBmp, CoreHeaderDecodesAsTheLongHeader) {
+  const BmpCase cases[] = {
+      {"1-bit", Indexed(1, false)},
+      {"4-bit", Indexed(4, false)},
+      {"8-bit", Indexed(8, false)},
+      {"24-bit", Direct(24, false, false)},
+  };
+  for (const BmpCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec core = c.spec;
+    core.coreHeader = true;
+    std::vector<uint8_t> longFile = MakeBMP(c.spec), coreFile = MakeBMP(core);
+    Bitmap want, got;
+    ASSERT_TRUE(DecodeBMP(longFile.data(), longFile.size(), &want));
+    ASSERT_TRUE(DecodeBMP(coreFile.data(), coreFile.size(), &got));
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.bitCount, want.bitCount);
+    EXPECT_EQ(got.fileBitCount, want.fileBitCount);
+    EXPECT_EQ(got.pitch, want.pitch);
+    EXPECT_EQ(got.colors, want.colors);
+    EXPECT_EQ(got.bits, want.bits);
+  }
+}
+
+// Every 16-bit value, through the bitmap decoder and through the surfaces' reading of
+// the same pixel format, gives one colour.
+TEST(DrawBmp, SixteenBitColoursWidenAsTheSurfacesDo) {
+  const struct {
+    const char *name;
+    std::vector<uint32_t> masks;  // none: the plain 5-5-5 layout
+    Format surface;
+  } cases[] = {
+      {"5-6-5 bitfields", {0xF800, 0x07E0, 0x001F}, Format::R5G6B5},
+      {"5-5-5 bitfields", {0x7C00, 0x03E0, 0x001F}, Format::X1R5G5B5},
+      {"plain 5-5-5", {}, Format::X1R5G5B5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec s;
+    s.width = 256; s.height = 256; s.bpp = 16;
+    if (!c.masks.empty()) {
+      s.compression = 3;
+      s.masks = c.masks;
+    }
+    for (uint32_t v = 0; v < 65536; ++v) s.pixels.push_back(v);
+    std::vector<uint8_t> file = MakeBMP(s);
+    Bitmap b;
+    ASSERT_TRUE(DecodeBMP(file.data(), file.size(), &b));
+    int wrong = 0;
+    for (uint32_t v = 0; v < 65536 && wrong < 5; ++v) {
+      uint32_t want = RawToARGB(c.surface, v, nullptr) & 0xFFFFFF;
+      uint32_t got = TopPixel(b, v % 256, v / 256);
+      if (got != want) {
+        ++wrong;
+        ADD_FAILURE() << "pixel " << v << ": " << std::hex << got << " against " << want;
+      }
+    }
+  }
+}
+
+long PeakKilobytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Headers that claim more pixels than the file holds are refused before the
+// pixel buffer is made, and a refused file leaves no pixels behind.
+TEST(DrawBmp, LyingSizesAreRefusedBeforeAllocating) {
+  std::vector<uint8_t> head;  // 54 bytes: a 16384 x 16384 32-bit picture with no pixels
+  head.push_back('B');
+  head.push_back('M');
+  for (uint32_t v : {54u, 0u, 54u, 40u, 16384u, 16384u}) Put32(head, v);
+  Put16(head, 1);
+  Put16(head, 32);
+  for (int i = 0; i < 6; ++i) Put32(head, 0);
+  ASSERT_EQ(head.size(), 54u);
+  std::vector<uint8_t> rle = MakeBMP(Rle(false));  // RLE with a 16384 x 16384 picture
+  for (int k = 0; k < 2; ++k) {
+    rle[18 + k * 4] = 0x00; rle[19 + k * 4] = 0x40; rle[20 + k * 4] = 0; rle[21 + k * 4] = 0;
+  }
+  std::vector<uint8_t> good = MakeBMP(Direct(24, false, false));
+  for (const std::vector<uint8_t> *file : {&head, &rle}) {
+    Bitmap b;
+    ASSERT_TRUE(DecodeBMP(good.data(), good.size(), &b));
+    long before = PeakKilobytes();
+    EXPECT_FALSE(DecodeBMP(file->data(), file->size(), &b));
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << "kilobytes more at the peak";
+    EXPECT_TRUE(b.bits.empty());
+    EXPECT_EQ(b.bits.capacity(), 0u);
+    EXPECT_EQ(b.width, 0);
+  }
 }
 
 TEST(DrawCopy, ColourKeyedCopySkipsTheKeyAndClips) {

@@ -201,6 +201,16 @@ BYTE *cMidiFile::Convert(const BYTE *raw, size_t size) {
   uint64_t lastTick = 0;
   const BYTE *p = raw + 14;
   for (int t = 0; t < nTracks; ++t) {
+    // Chunks of other kinds between the tracks are skipped by their length, as
+    // players of Standard MIDI Files must; a track's own length is not used.
+    while (end - p >= 8 && std::memcmp(p, "MTrk", 4) != 0) {
+      DWORD skip = BE32(p + 4);
+      if ((uint64_t)(end - p - 8) < skip) {
+        p = end;
+        break;
+      }
+      p += 8 + skip;
+    }
     if (end - p < 8) {
       Report("Midi %s Init トラックが途中で終わっています", name);
       return nullptr;
