@@ -16,6 +16,31 @@
 
 #include "core/record.h"
 #include "platform/fs.h"
+#include "platform/window.h"
+
+// A global set to a value for the life of the object, then restored, so that a
+// failing assertion does not leak it into the next test.
+template <class T>
+class ScopedValue {
+public:
+  ScopedValue(T &ref, const T &value) : ref_(ref), old_(ref) { ref_ = value; }
+  explicit ScopedValue(T &ref) : ref_(ref), old_(ref) {}  // restore only
+  ~ScopedValue() { ref_ = old_; }
+  ScopedValue(const ScopedValue &) = delete;
+  ScopedValue &operator=(const ScopedValue &) = delete;
+
+private:
+  T &ref_;
+  T old_;
+};
+
+// Message boxes answered from a script for the life of the object.
+struct ScopedMessageBoxScript {
+  explicit ScopedMessageBoxScript(const std::vector<int> &answers = {}, bool bAnswerOnUIThread = false) {
+    SetMessageBoxScript(answers, bAnswerOnUIThread);
+  }
+  ~ScopedMessageBoxScript() { EndMessageBoxScript(); }
+};
 
 // A fresh empty folder that is the working folder for the life of the object.
 class ScopedTempCwd {
