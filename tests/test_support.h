@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +16,31 @@
 
 #include "core/record.h"
 #include "platform/fs.h"
+#include "platform/window.h"
+
+// A global set to a value for the life of the object, then restored, so that a
+// failing assertion does not leak it into the next test.
+template <class T>
+class ScopedValue {
+public:
+  ScopedValue(T &ref, const T &value) : ref_(ref), old_(ref) { ref_ = value; }
+  explicit ScopedValue(T &ref) : ref_(ref), old_(ref) {}  // restore only
+  ~ScopedValue() { ref_ = old_; }
+  ScopedValue(const ScopedValue &) = delete;
+  ScopedValue &operator=(const ScopedValue &) = delete;
+
+private:
+  T &ref_;
+  T old_;
+};
+
+// Message boxes answered from a script for the life of the object.
+struct ScopedMessageBoxScript {
+  explicit ScopedMessageBoxScript(const std::vector<int> &answers = {}, bool bAnswerOnUIThread = false) {
+    SetMessageBoxScript(answers, bAnswerOnUIThread);
+  }
+  ~ScopedMessageBoxScript() { EndMessageBoxScript(); }
+};
 
 // A fresh empty folder that is the working folder for the life of the object.
 class ScopedTempCwd {
@@ -57,14 +83,22 @@ inline std::string ReadText(const std::filesystem::path &p) {
 }
 
 struct RUN {
-  int nExit = -1;
+  int nExit = -1;       // -1 when it did not end by itself
+  bool bTimedOut = false;
   std::string out, err;
 };
 
+// How long a program of the build may run in a test (sanitizer builds on a busy
+// machine are slow; a program that hangs is ended then).
+constexpr int kProgramDeadlineSeconds = 180;
+
 // Runs a program of the build in the working folder with its arguments and
-// extra NAME=value environment entries; its output and errors are caught in files.
+// extra NAME=value environment entries (before the test's own, so they win); its
+// output and errors are caught in files. A program still running at the deadline
+// is killed: bTimedOut, nExit -1.
 inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
-                      const std::vector<std::string> &extraEnv = {}) {
+                      const std::vector<std::string> &extraEnv = {},
+                      int nDeadlineSeconds = kProgramDeadlineSeconds) {
   extern char **environ;
   RUN r;
   const std::filesystem::path outFile = std::filesystem::current_path() / "tool.out";
@@ -84,9 +118,22 @@ inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
   envp.push_back(nullptr);
   pid_t pid;
   int status = 0;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0 &&
-      waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    r.nExit = WEXITSTATUS(status);
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    // Polled every 10 ms against the deadline.
+    const long nPolls = nDeadlineSeconds * 100L;
+    pid_t done = 0;
+    for (long n = 0; done == 0 && n < nPolls; ++n) {
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) usleep(10000);
+    }
+    if (done == 0) {
+      r.bTimedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else if (done == pid && WIFEXITED(status)) {
+      r.nExit = WEXITSTATUS(status);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   r.out = ReadText(outFile);
   r.err = ReadText(errFile);

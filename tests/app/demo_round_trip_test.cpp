@@ -28,8 +28,7 @@ TEST(DemoGame, RecordsSaveBackToTheSameBytes) {
   ScopedTempCwd cwd("demo_round_trip");
   ASSERT_EQ(RunProgram("qv_demo", {"."}).nExit, 0);
   fs::rename("default", "data");
-  uint32_t old = g_DataVersion;
-  g_DataVersion = kDataVersion;
+  ScopedValue<uint32_t> version(g_DataVersion, kDataVersion);
   ExpectSavedAgainSame<cSystemData>("data/System.dat");
   ExpectSavedAgainSame<cWorldMap>("data/WorldMap.dat");
   ExpectSavedAgainSame<cCommonPalette>("data/CommonPalette.ccolx");
@@ -47,7 +46,6 @@ TEST(DemoGame, RecordsSaveBackToTheSameBytes) {
     ++nTables;
   }
   EXPECT_EQ(nTables, 10);
-  g_DataVersion = old;
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ TEST_F(Player, DecliningTheDefaultDataEndsWithItsMessage) {
       << Report();
 }
 
+// A player that would run on (no frame limit) is ended at the helper's deadline.
+TEST_F(Player, ProgramStillRunningAtItsDeadlineIsEnded) {
+  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=0"}, 2);
+  EXPECT_TRUE(r.bTimedOut);
+  EXPECT_EQ(r.nExit, -1);
+}
+
 TEST_F(Player, AnswersInAnyLetterCase) {
   RUN r = Play("YES");
   EXPECT_EQ(r.nExit, 0) << r.err;

@@ -76,13 +76,11 @@ TEST_F(CheckedAccess, ListInsertAndErase) {
 }
 
 TEST(CloseLatch, CloseBeforeTheWindowExistsIsKept) {
-  HWND old = g_hMainWnd;
-  g_hMainWnd = nullptr;
+  ScopedValue<HWND> wnd(g_hMainWnd, nullptr);
   TakeMainWindowCloseLatch();
   RequestMainWindowClose();
   EXPECT_EQ(TakeMainWindowCloseLatch(), 1);
   EXPECT_EQ(TakeMainWindowCloseLatch(), 0);
-  g_hMainWnd = old;
 }
 
 }  // namespace

@@ -33,10 +33,9 @@ TEST(DefaultData, CopiesDefaultFolderOnlyWhenTheyAgree) {
     if (c.bDefault) cwd.Write("default/database/Sound.dat", "snd");
     if (c.bDefault) cwd.Write("default/System.dat", "sys");
     if (c.bData) fs::create_directories(cwd.Dir() / "data");
-    SetMessageBoxScript({c.nAnswer});
+    ScopedMessageBoxScript script({c.nAnswer});
     EXPECT_EQ(CreateDefaultData(nullptr), c.nResult);
     std::vector<MessageBoxRecord> boxes = GetMessageBoxLog();
-    EndMessageBoxScript();
     ASSERT_EQ(boxes.size(), c.nBoxes);
     if (c.nBoxes) {
       EXPECT_EQ(boxes[0].text, "データが存在しません！デフォルトデータを作成しますか？\n");
@@ -102,11 +101,10 @@ TEST(DefaultData, FailedCopyRemovesNothingItDidNotMake) {
     cwd.Write("default/database/Picture.dat", "pic");
     cwd.Write("default/System.dat", "sys");
     if (c.bFileNamedData) cwd.Write("data", "the player's own file");
-    ScopedCopyScript script(c.script);
-    SetMessageBoxScript({IDYES});
+    ScopedCopyScript copy(c.script);
+    ScopedMessageBoxScript script({IDYES});
     EXPECT_EQ(CreateDefaultData(nullptr), c.nResult);
     std::vector<MessageBoxRecord> boxes = GetMessageBoxLog();
-    EndMessageBoxScript();
     ASSERT_EQ(boxes.size(), c.nBoxes);
     if (c.bFileNamedData) {
       EXPECT_EQ(boxes[0].type, (UINT)(MB_OK | MB_ICONERROR));

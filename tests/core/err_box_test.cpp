@@ -12,13 +12,9 @@
 #include "core/thread.h"
 #include "platform/msg.h"
 #include "platform/window.h"
+#include "test_support.h"
 
 namespace {
-
-struct ScopedScript {
-  explicit ScopedScript(const std::vector<int> &answers = {}) { SetMessageBoxScript(answers); }
-  ~ScopedScript() { EndMessageBoxScript(); }
-};
 
 TEST(ErrorBoxes, TextsCaptionsAndTypes) {
   struct Case {
@@ -35,7 +31,7 @@ TEST(ErrorBoxes, TextsCaptionsAndTypes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedScript script(c.answers);
+    ScopedMessageBoxScript script(c.answers);
     EXPECT_EQ(c.show(), c.result);
     auto boxes = GetMessageBoxLog();
     if (!c.text) {
@@ -45,7 +41,7 @@ TEST(ErrorBoxes, TextsCaptionsAndTypes) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, c.text);
   }
-  ScopedScript script;
+  ScopedMessageBoxScript script;
   ErrBox("t");
   EXPECT_EQ(GetMessageBoxLog()[0].caption, "エラー");
   EXPECT_EQ(GetMessageBoxLog()[0].type, (UINT)MB_OK);
@@ -53,10 +49,9 @@ TEST(ErrorBoxes, TextsCaptionsAndTypes) {
 
 // In full screen with the layer started the box is the layer's, and so is the result.
 TEST(ErrorBoxes, FullScreenBoxGoesThroughTheGraphicsLayer) {
-  const int savedReady = g_bDDReady, savedWindow = g_bWindow;
-  g_bDDReady = 1;
-  g_bWindow = 0;
-  SetMessageBoxScript({IDNO});
+  ScopedValue<decltype(g_bDDReady)> ready(g_bDDReady, 1);
+  ScopedValue<decltype(g_bWindow)> window(g_bWindow, 0);
+  ScopedMessageBoxScript script({IDNO});
   const int layer = DDMesBox("full", "c", MB_YESNO);
   const size_t layerBoxes = GetMessageBoxLog().size();
   SetMessageBoxScript({IDNO});
@@ -65,13 +60,10 @@ TEST(ErrorBoxes, FullScreenBoxGoesThroughTheGraphicsLayer) {
   g_bWindow = 1;
   SetMessageBoxScript({IDNO});
   EXPECT_EQ(MesBox("window", "c", MB_YESNO), IDNO);
-  g_bDDReady = savedReady;
-  g_bWindow = savedWindow;
-  EndMessageBoxScript();
 }
 
 TEST(ErrorBoxes, NoMemoryShowsItsTextAndClosesTheMainWindow) {
-  ScopedScript script;
+  ScopedMessageBoxScript script;
   HWND hWnd = CreateWindowHandle(DefWindowProcA);
   g_hMainWnd = hWnd;
   ErrBoxNoMemory();

@@ -6,6 +6,7 @@
 #include "data/project_links.h"
 #include "flow/flow_labels.h"
 #include "flow/record_bytes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ int FiveEntries(int) { return 5; }
 TEST(EdChara, DatabaseIndexesAreRepairedWhenNegativeOrTooLarge) {
   ScopedDataVersion v;
   ScopedPalette p;
-  DBLINK saved = g_DbLink;
+  ScopedValue<DBLINK> link(g_DbLink);
   g_DbLink.pfnCount = FiveEntries;
   cEdChara c;
   c.m_byGraphicKind = 4;
@@ -260,7 +261,6 @@ TEST(EdChara, DatabaseIndexesAreRepairedWhenNegativeOrTooLarge) {
   ASSERT_TRUE(LoadBytes(back, SaveBytes(i)));
   EXPECT_EQ(back.m_sSound, 0);
   EXPECT_EQ(back.m_byGiant, 1);
-  g_DbLink = saved;
 }
 
 TEST(EdBlock, ShotGraphicsOfOlderFilesMoveUp) {

@@ -5,6 +5,7 @@
 #include "core/record.h"
 #include "data/def_labels.h"
 #include "flow/flow_labels.h"
+#include "test_support.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ int s_bReplay = 0;
 int ReplayPlaying() { return s_bReplay; }
 
 TEST(KeyDirToMoveDir, RulesAndReplays) {
-  uint32_t saved = g_FileVersion;
-  g_pfnReplayPlaying = ReplayPlaying;
+  ScopedValue<uint32_t> version(g_FileVersion);
+  ScopedValue<decltype(g_pfnReplayPlaying)> replay(g_pfnReplayPlaying, ReplayPlaying);
   struct {
     int bReplay;
     uint32_t nVersion;
@@ -76,8 +77,6 @@ TEST(KeyDirToMoveDir, RulesAndReplays) {
     g_FileVersion = t.nVersion;
     EXPECT_EQ(KeyDirToMoveDir(t.c, t.a, t.f), t.want) << t.bReplay << " " << t.nVersion << " " << t.c;
   }
-  g_pfnReplayPlaying = nullptr;
-  g_FileVersion = saved;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "flow/ed_move.h"
 #include "flow/ed_shot.h"
 #include "flow/record_bytes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ int FiveEntries(int) { return 5; }
 
 TEST(EdShot, SizeAndHitEffectAreBroughtIntoRange) {
   ScopedDataVersion v;
-  DBLINK saved = g_DbLink;
+  ScopedValue<DBLINK> link(g_DbLink);
   g_DbLink.pfnCount = FiveEntries;
   struct {
     uint8_t size;
@@ -166,7 +167,6 @@ TEST(EdShot, SizeAndHitEffectAreBroughtIntoRange) {
     EXPECT_EQ(s.m_bySize, c.wantSize);
     EXPECT_EQ(s.m_sHitEffect, c.wantEffect);
   }
-  g_DbLink = saved;
 }
 
 TEST(EdShot, OffsetsMirrorForAnOwnerFacingRight) {

@@ -209,8 +209,9 @@ TEST_F(Bgm, ReleaseDestroysThePlayersAndStopsTheManager) {
 
 // The demo game's Ogg file through the real decoder: it sounds, ends once, and loops when asked.
 TEST(VoxDecoder, DemoOggPlaysOnceAndLoops) {
-  const char *path = "game\\default\\bgm\\Title.ogg";
-  if (!std::filesystem::exists(sfx::LinuxPath(path))) GTEST_SKIP() << "the demo game is not generated";
+  // The build generates the demo game, its media beside default\.
+  const char *path = "game\\bgm\\Title.ogg";
+  ASSERT_TRUE(std::filesystem::exists(sfx::LinuxPath(path))) << "the demo game is missing: " << path;
   AudioUseNullSink(44100);
   VoxSetTestFactory(nullptr);
   HMODULE h = LoadLibraryA("Vox.dll");
@@ -219,7 +220,7 @@ TEST(VoxDecoder, DemoOggPlaysOnceAndLoops) {
   ASSERT_NE(create, nullptr);
   IVox *v = create();
   ASSERT_EQ(v->Load(path), 1);
-  EXPECT_EQ(v->Load("game\\default\\bgm\\none.ogg"), 0);
+  EXPECT_EQ(v->Load("game\\bgm\\none.ogg"), 0);
   ASSERT_EQ(v->Load(path), 1);
   v->SetLoop(0);
   v->Play();

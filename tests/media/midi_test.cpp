@@ -379,15 +379,16 @@ TEST_F(MidiTest, SetPlaysOnlyReadableMidFiles) {
   EXPECT_EQ(set.m_Players.At(0)->m_nState, 0);
 }
 
-// The demo game's music through the real synthesiser, when a soundfont is installed.
+// The demo game's music through the real synthesiser and the General MIDI soundfont
+// that is a dependency of the build.
 TEST(MidiSynth, DemoSongSounds) {
-  const char *path = "game\\default\\bgm\\Stage.mid";
-  if (!std::filesystem::exists(sfx::LinuxPath(path))) GTEST_SKIP() << "the demo game is not generated";
+  const char *path = "game\\bgm\\Stage.mid";
+  ASSERT_TRUE(std::filesystem::exists(sfx::LinuxPath(path))) << "the demo game is missing: " << path;
   AudioUseNullSink(kRate);
   MidiSetTestSink(nullptr);
   cMidiPlayer p(path);
   ASSERT_NE(p.m_lpImage, nullptr);
-  if (MidiSoundFontPath().empty()) GTEST_SKIP() << MidiSynthStatus();
+  ASSERT_FALSE(MidiSoundFontPath().empty()) << MidiSynthStatus();
   p.Restart(0);
   float peak = 0;
   for (int i = 0; i < 43; ++i) {

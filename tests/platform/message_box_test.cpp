@@ -7,16 +7,13 @@
 #include "platform/msg.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "test_support.h"
 
 namespace {
 
-struct ScopedScript {
-  ScopedScript(const std::vector<int> &answers, bool onUI = false) { SetMessageBoxScript(answers, onUI); }
-  ~ScopedScript() { EndMessageBoxScript(); }
-};
 
 TEST(MessageBoxes, ScriptAnswersInOrderThenWithTheFirstButton) {
-  ScopedScript script({IDNO, IDCANCEL});
+  ScopedMessageBoxScript script({IDNO, IDCANCEL});
   struct Case {
     UINT type;
     int expect;
@@ -46,7 +43,7 @@ unsigned BoxBody(void *arg) {
 
 TEST(MessageBoxes, BoxFromAnotherThreadIsShownByTheUIThread) {
   ASSERT_TRUE(IsUIThread());
-  ScopedScript script({IDNO}, true);
+  ScopedMessageBoxScript script({IDNO}, true);
   BoxJob job;
   HANDLE h = (HANDLE)_beginthreadex(nullptr, 0, BoxBody, &job, 0, nullptr);
   while (GetMessageBoxLog().empty()) WaitMessage();
@@ -66,8 +63,10 @@ void CaptureLog(const char *text) { s_Logged = text; }
 TEST(MessageBoxes, HeadlessBoxIsLoggedNotShown) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   SetPlatformLog(CaptureLog);
+  struct Restore {
+    ~Restore() { SetPlatformLog(nullptr); }
+  } restore;
   EXPECT_EQ(MessageBoxA(nullptr, "本文", "cap", MB_OK), 0);
-  SetPlatformLog(nullptr);
   EXPECT_NE(s_Logged.find("本文"), std::string::npos);
 }
 
