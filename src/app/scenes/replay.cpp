@@ -126,12 +126,7 @@ bool cReplay::SaveReplayFile(const char *path, cStageData &stage, cStageData &sn
   return true;
 }
 
-bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
-  cFile *f = OpenLoadFile(path);
-  if (!f) {
-    Report("the replay file %s could not be opened", path);
-    return false;
-  }
+bool cReplay::ReadReplayStream(cFile *f, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
   const uint32_t v = g_FileVersion;
   cStageData tmpStage;
   cReplay tmpReplay;
@@ -144,17 +139,32 @@ bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &sn
   g_FileVersion = v;
   bool ok = !f->Damaged() && tmpStage.HasHero();
   CloseFile(f);
-  if (!ok) {
-    Report("the replay file %s is damaged and was not loaded", path);
-    return false;
-  }
+  if (!ok) return false;
   stage = tmpStage;
-  stage.m_strPath = path;
   snapshot.CopySettingsFrom(stage);
   snapshot.ClearPaletteAndPlaced();
   Assign(tmpReplay);
   RewindPlayback();
   progress = tmpProgress;
+  return true;
+}
+
+bool cReplay::ReadReplayBytes(const std::vector<uint8_t> &bytes, cStageData &stage, cStageData &snapshot,
+                              cSaveData &progress) {
+  return ReadReplayStream(OpenLoadBytes(bytes), stage, snapshot, progress);
+}
+
+bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
+  cFile *f = OpenLoadFile(path);
+  if (!f) {
+    Report("the replay file %s could not be opened", path);
+    return false;
+  }
+  if (!ReadReplayStream(f, stage, snapshot, progress)) {
+    Report("the replay file %s is damaged and was not loaded", path);
+    return false;
+  }
+  stage.m_strPath = path;
   return true;
 }
 

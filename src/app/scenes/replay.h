@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/containers.h"
 #include "core/record.h"
@@ -54,6 +55,12 @@ public:
   // play progress change only when it is complete and sound (counts, runs, a
   // hero on the stage). False with a report line otherwise.
   bool LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress);
+  // The same over a whole file already in memory (version word first).
+  bool ReadReplayBytes(const std::vector<uint8_t> &bytes, cStageData &stage, cStageData &snapshot,
+                       cSaveData &progress);
+
+private:
+  bool ReadReplayStream(cFile *f, cStageData &stage, cStageData &snapshot, cSaveData &progress);
 };
 
 extern cReplay g_Replay;
