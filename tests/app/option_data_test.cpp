@@ -65,10 +65,10 @@ TEST_F(OptionFiles, DamagedFilesChangeNothingAndWildValuesTakeDefaults) {
   const std::vector<uint8_t> good = OptionFile(782, 2, 1, 4, 1, "abc");
   cOptionData o;
   o.m_nVolume = 9;
-  for (size_t cut = 0; cut < good.size(); ++cut) {
-    Put(std::vector<uint8_t>(good.begin(), good.begin() + (long)cut));
-    EXPECT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 0) << cut;
-  }
+  for (size_t cut = 0; cut < good.size(); ++cut)
+    EXPECT_EQ(ReadOptionBytes(o, std::vector<uint8_t>(good.begin(), good.begin() + (long)cut)), 0) << cut;
+  Put(std::vector<uint8_t>(good.begin(), good.end() - 1));
+  EXPECT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 0);
   ExpectOptions(o, 0, 1, 9, 0, "aaa");
   Put(OptionFile(782, 24, 2, 11, -1, "abc"));
   ASSERT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 1);

@@ -6,30 +6,11 @@
 
 #include "app/scenes/rankings.h"
 #include "data/record_bytes.h"
+#include "user_file_rows.h"
 
 namespace {
 
-// A list as its file holds it.
-struct RKGLIST {
-  int32_t bHigherFirst;
-  std::vector<int32_t> values;  // one valid entry per value
-  int32_t nBlank = 0;            // blank entries after them
-};
-
-std::vector<uint8_t> RankingFile(uint32_t v, const std::vector<RKGLIST> &lists, const int32_t *pListCount = nullptr) {
-  cBytes b;
-  b.U32(v).I32(0).I32(0);
-  b.I32(pListCount ? *pListCount : (int32_t)lists.size());
-  for (const RKGLIST &l : lists) {
-    b.I32(1).I32(l.bHigherFirst).I32(0);
-    b.I32((int32_t)l.values.size() + l.nBlank);
-    for (size_t i = 0; i < l.values.size(); ++i) b.I32(2).I32(1).I32(l.values[i]).I32(1).Str("p" + std::to_string(i));
-    for (int i = 0; i < l.nBlank; ++i) b.I32(2).I32(0).I32(0).I32(1).Str("");
-  }
-  return b.b;
-}
-
-bool ReadRanking(cRanking &r, const std::vector<uint8_t> &bytes) { return LoadBytes(r, bytes); }
+bool ReadRanking(cRanking &r, const std::vector<uint8_t> &bytes) { return ReadRankingBytes(r, bytes); }
 
 cRankingList FullList(int bHigherFirst, std::initializer_list<int> values) {
   cRankingList l;
@@ -125,16 +106,13 @@ TEST(RankingFile, HostileFilesAreRefusedWithTheRankingUnchanged) {
   cRanking r;
   r.m_List.At(0).AddEntry("old", 77);
   const std::vector<uint8_t> before = SaveBytes(r);
-  for (size_t cut = 0; cut < file.size(); ++cut) {
-    cRanking tmp;
-    EXPECT_FALSE(ReadRanking(tmp, std::vector<uint8_t>(file.begin(), file.begin() + (long)cut))) << cut;
-  }
+  for (size_t cut = 0; cut < file.size(); ++cut)
+    EXPECT_FALSE(ReadRanking(r, std::vector<uint8_t>(file.begin(), file.begin() + (long)cut))) << cut;
   for (int32_t bad : {-1, INT32_MIN, 0x7fffffff}) {
-    cRanking tmp;
-    EXPECT_FALSE(ReadRanking(tmp, RankingFile(782, {}, &bad))) << bad;
+    EXPECT_FALSE(ReadRanking(r, RankingFile(782, {}, &bad))) << bad;
     std::vector<uint8_t> entries = RankingFile(782, {{1, {}, 0}});
     std::memcpy(entries.data() + entries.size() - 4, &bad, 4);
-    EXPECT_FALSE(ReadRanking(tmp, entries)) << bad;
+    EXPECT_FALSE(ReadRanking(r, entries)) << bad;
   }
   EXPECT_EQ(SaveBytes(r), before);
 }

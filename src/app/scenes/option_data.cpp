@@ -38,18 +38,27 @@ void cOptionData::Normalize() {
   if (m_nRankEntryMode < 0 || m_nRankEntryMode > 3) m_nRankEntryMode = def.m_nRankEntryMode;
 }
 
-int LoadOptionFile(cOptionData &opt, const char *path) {
-  cFile *f = OpenLoadFile(path);
-  if (!f) return 0;
+// Reads one options stream and gives it to the options when it is sound.
+static bool ReadOptionStream(cOptionData &opt, cFile *f) {
   cOptionData tmp = opt;
   tmp.Load(*f);
   bool ok = !f->Damaged();
   CloseFile(f);
-  if (!ok) {
+  if (ok) opt = tmp;
+  return ok;
+}
+
+int ReadOptionBytes(cOptionData &opt, const std::vector<uint8_t> &bytes) {
+  return ReadOptionStream(opt, OpenLoadBytes(bytes)) ? 1 : 0;
+}
+
+int LoadOptionFile(cOptionData &opt, const char *path) {
+  cFile *f = OpenLoadFile(path);
+  if (!f) return 0;
+  if (!ReadOptionStream(opt, f)) {
     Report("%s is damaged; the options keep their values", path);
     return 0;
   }
-  opt = tmp;
   return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/record.h"
 
@@ -27,5 +28,7 @@ extern cOptionData g_OptionData;
 // Reads Option.dat into the options, whole or not at all: a missing file keeps
 // the defaults, a damaged one too (with a report line). 1 when it was read.
 int LoadOptionFile(cOptionData &opt, const char *path);
+// A whole Option.dat already in memory (version word first): 1 when it was read.
+int ReadOptionBytes(cOptionData &opt, const std::vector<uint8_t> &bytes);
 // Writes Option.dat whole or not at all; false (with a report line) when it failed.
 bool SaveOptionFile(cOptionData &opt, const char *path);

@@ -128,6 +128,20 @@ bool MakeRankingPath(std::string &out, int nMode, const std::string &stageKey, i
   return true;
 }
 
+// Reads one ranking stream and gives its lists to the ranking when it is sound.
+static bool ReadRankingStream(cRanking &ranking, cFile *f) {
+  cRanking tmp;
+  tmp.Load(*f);
+  bool ok = !f->Damaged();
+  CloseFile(f);
+  if (ok) ranking.m_List = tmp.m_List;
+  return ok;
+}
+
+bool ReadRankingBytes(cRanking &ranking, const std::vector<uint8_t> &bytes) {
+  return ReadRankingStream(ranking, OpenLoadBytes(bytes));
+}
+
 bool LoadRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY) {
   std::string path;
   cFile *f = MakeRankingPath(path, nMode, stageKey, bPart, nPartX, nPartY) ? OpenLoadFile(path.c_str()) : nullptr;
@@ -135,16 +149,11 @@ bool LoadRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, 
     ranking.SetDefault();
     return false;
   }
-  cRanking tmp;
-  tmp.Load(*f);
-  bool ok = !f->Damaged();
-  CloseFile(f);
-  if (!ok) {
+  if (!ReadRankingStream(ranking, f)) {
     Report("%s is damaged; the stage's ranking starts empty", path.c_str());
     ranking.SetDefault();
     return false;
   }
-  ranking.m_List = tmp.m_List;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/containers.h"
 #include "core/record.h"
@@ -59,6 +60,9 @@ extern cRanking g_Ranking;
 bool MakeRankingPath(std::string &out, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY);
 // Loads the file whole or not at all; anything else gives the default ranking and 0.
 bool LoadRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY);
+// A whole ranking file already in memory (version word first), read into the
+// ranking only when it is complete and sound.
+bool ReadRankingBytes(cRanking &ranking, const std::vector<uint8_t> &bytes);
 // Writes it whole or not at all; false (with a report line) when nothing was written.
 bool SaveRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY);
 
