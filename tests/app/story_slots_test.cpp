@@ -134,3 +134,24 @@ TEST_F(SaveFiles, ChallengeFileAfterAClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StageParts, TheNextPartIsItsNewestVersion) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("next_part");
+  cwd.Write("data/lvlx/boss-2.lvlx_780", "x");
+  cwd.Write("data/lvlx/boss-2.lvlx_782", "x");
+  cwd.Write("data/lvlx/boss-3.lvlx_700", "x");
+  std::string out = "none";
+  EXPECT_EQ(MakeNextPartPath(out, "data\\lvlx\\boss.", 2), 1);
+  EXPECT_EQ(out, "data\\lvlx\\boss-2.lvlx_782");
+  EXPECT_EQ(MakeNextPartPath(out, "data\\lvlx\\boss.", 3), 1);
+  EXPECT_EQ(out, "data\\lvlx\\boss-3.lvlx_700");
+  out = "none";
+  EXPECT_EQ(MakeNextPartPath(out, "data\\lvlx\\boss.", 4), 0);
+  EXPECT_EQ(MakeNextPartPath(out, "", 2), 0);
+  EXPECT_EQ(out, "none");
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include "app/scenes/file_lists.h"
 #include "app/scenes/play_state.h"
+#include "core/paths.h"
+#include "core/tables.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
@@ -437,6 +439,16 @@ void cSaveData::AddChallengeClear() {
   int nNext = m_nStageNo + 1;
   if (nNext > g_SystemData.m_nChallengeStages) nNext = g_SystemData.m_nChallengeStages;
   if (m_nChallengeStage < nNext) m_nChallengeStage = nNext;
+}
+
+int MakeNextPartPath(std::string &out, const std::string &stageKey, int nPart) {
+  std::string base = stageKey;
+  if (!base.empty() && base.back() == '.') base.pop_back();
+  if (base.empty()) return 0;
+  char name[MAX_PATH];
+  int n = std::snprintf(name, sizeof name, "%s-%d.%s", base.c_str(), nPart, g_ExtTable[1]);
+  if (n < 0 || n >= (int)sizeof name) return 0;
+  return FindLatestVersionFileStr(out, name, g_ExtTable[1]);
 }
 
 void SetStartLives(cSaveData &sd, int nMode) {

@@ -170,6 +170,10 @@ extern cSaveData g_SaveDataAtStartPrev;
 
 // Appends the part suffix "_cXXX_Y" to a stage name (before a final '.').
 void MakeChallengeName(std::string &name, int bPart, int nPartX, int nPartY);
+// The file of part nPart of a stage played in parts, found from its key (the
+// key without its final '.', "-n" and the stage extension) in its newest
+// version; 0 (out unchanged) when there is none.
+int MakeNextPartPath(std::string &out, const std::string &stageKey, int nPart);
 // The lives a stage starts with in a play mode: unlimited, or the project's
 // start lives (and the lives left one fewer, the life in play not counted).
 void SetStartLives(cSaveData &sd, int nMode);
