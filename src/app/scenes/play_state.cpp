@@ -2,4 +2,4 @@
 
 static int Zero() { return 0; }
 
-PLAYSTATELINK g_PlayStateLink = {Zero, Zero, Zero, Zero};
+PLAYSTATELINK g_PlayStateLink = {Zero, Zero, Zero, Zero, Zero};
