@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 // <chrono> itself holds a literal that has no Shift-JIS form; <thread> brings the clocks.
 #include <thread>
 
@@ -48,6 +49,22 @@ DWORD timeGetTime() {
   if (s_TestClock) return s_TestClock();
   using namespace std::chrono;
   return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void GetLocalTime(SYSTEMTIME *pTime) {
+  if (!pTime) return;
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm t;
+  localtime_r(&ts.tv_sec, &t);
+  pTime->wYear = (WORD)(t.tm_year + 1900);
+  pTime->wMonth = (WORD)(t.tm_mon + 1);
+  pTime->wDayOfWeek = (WORD)t.tm_wday;
+  pTime->wDay = (WORD)t.tm_mday;
+  pTime->wHour = (WORD)t.tm_hour;
+  pTime->wMinute = (WORD)t.tm_min;
+  pTime->wSecond = (WORD)t.tm_sec;
+  pTime->wMilliseconds = (WORD)(ts.tv_nsec / 1000000);
 }
 
 BOOL QueryPerformanceCounter(int64_t *pCount) {

@@ -99,6 +99,19 @@ BOOL QueryPerformanceFrequency(int64_t *pFreq);
 UINT timeBeginPeriod(UINT ms);
 UINT timeEndPeriod(UINT ms);
 
+// The local date and time, as the save slots keep it.
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+void GetLocalTime(SYSTEMTIME *pTime);
+
 // Tests replace the millisecond clock; a null function restores the real one.
 typedef DWORD (*ClockFn)();
 void SetTestClock(ClockFn fn);

@@ -11,6 +11,11 @@ std::vector<INSPECTOR> &Inspectors() {
   return s_List;
 }
 
+bool EndsWith(const std::string &s, const char *tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
 void cDump::Line(const std::string &name, const std::string &value) {
   std::fprintf(m_Out, "%s = %s\n", name.c_str(), value.c_str());
 }

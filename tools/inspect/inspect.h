@@ -69,10 +69,14 @@ struct INSPECTOR {
   std::function<bool(const char *path, cDump &dump)> pfnInspect;
 };
 
+// True when a file name ends with tail.
+bool EndsWith(const std::string &s, const char *tail);
+
 // The kinds known to the inspector, in the order they are tried.
 std::vector<INSPECTOR> &Inspectors();
 void AddStageInspectors();   // stage files and the world map
 void AddProjectInspectors();  // System.dat, database tables, the common palette
+void AddUserInspectors();     // Option.dat, story slots, Challenge.dat, rankings, replays
 
 // Describers for records that other dumps embed.
 void DescribeBlock(const std::string &prefix, cRecord &r, cDump &d);
@@ -86,6 +90,10 @@ class cEdFlowCmd;
 void DescribeConds(const std::string &prefix, const char *name, cVector<cCond> &list, cDump &d);
 void DescribeFlows(const std::string &prefix, const char *name, cVector<cEdFlow> &list, cDump &d);
 void DescribeFlowCmds(const std::string &prefix, const char *name, cVector<cEdFlowCmd> &list, cDump &d);
+
+// A stage image, in a stage file or a replay.
+class cStageData;
+void DescribeStage(const std::string &prefix, cStageData &r, cDump &d);
 
 // System.dat and the rows of the ten database tables.
 class cSystemData;

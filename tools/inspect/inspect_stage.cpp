@@ -24,7 +24,7 @@ static void DescribeValInfo(const std::string &prefix, cValInfo &r, cDump &d) {
   d.Record(prefix, r, n);
 }
 
-static void DescribeStage(const std::string &prefix, cStageData &r, cDump &d) {
+void DescribeStage(const std::string &prefix, cStageData &r, cDump &d) {
   cDump::cNames n;
   n.F(m_strName).F(m_nWidth).F(m_nAux1).F(m_nAux2).F(m_nHeight);
   n.F(m_bRangeStartX).F(m_bRangeEndX).F(m_bRangeStartY).F(m_bRangeEndY);
@@ -85,11 +85,6 @@ static void DescribeWorldMap(const std::string &prefix, cWorldMap &r, cDump &d) 
   auto point = [&](const std::string &p, cWorldPoint &pt) { DescribeWorldPoint(p, pt, d); };
   d.List(prefix, "m_Point", r.m_Point, point);
   d.List(prefix, "m_PointSet", r.m_PointSet, point);
-}
-
-static bool EndsWith(const std::string &s, const char *tail) {
-  size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 // The stage loader's boxes are not shown: the tool says the file is damaged.

@@ -25,6 +25,7 @@ int main(int argc, char **argv) {
   g_bStripCR = 1;
   AddStageInspectors();
   AddProjectInspectors();
+  AddUserInspectors();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     Usage(stdout);
     return 0;

@@ -1,0 +1,69 @@
+#include "app/scenes/option_data.h"
+
+#include "core/report.h"
+
+cOptionData g_OptionData;
+
+cOptionData::cOptionData() {
+  BuildFieldTable((int)kDataVersion);
+  SetDefault();
+}
+
+void cOptionData::BuildFieldTable(int) {
+  ClearTables();
+  AddField(&m_nColorScheme);
+  AddField(&m_bBgm);
+  AddField(&m_nVolume);
+  AddField(&m_nRankEntryMode);
+  AddString(&m_strRankName);
+}
+
+void cOptionData::SetDefault() {
+  Clear();
+  m_bBgm = 1;
+  m_nVolume = 7;
+  m_strRankName = "aaa";
+}
+
+void cOptionData::Load(cFile &f) {
+  cRecord::Load(f);
+  if (!f.Damaged()) Normalize();
+}
+
+void cOptionData::Normalize() {
+  const cOptionData def;
+  if (m_nColorScheme < 0 || m_nColorScheme > 23) m_nColorScheme = def.m_nColorScheme;
+  if (m_bBgm < 0 || m_bBgm > 1) m_bBgm = def.m_bBgm;
+  if (m_nVolume < 0 || m_nVolume > 10) m_nVolume = def.m_nVolume;
+  if (m_nRankEntryMode < 0 || m_nRankEntryMode > 3) m_nRankEntryMode = def.m_nRankEntryMode;
+}
+
+// Reads one options stream and gives it to the options when it is sound.
+static bool ReadOptionStream(cOptionData &opt, cFile *f) {
+  cOptionData tmp = opt;
+  tmp.Load(*f);
+  bool ok = !f->Damaged();
+  CloseFile(f);
+  if (ok) opt = tmp;
+  return ok;
+}
+
+int ReadOptionBytes(cOptionData &opt, const std::vector<uint8_t> &bytes) {
+  return ReadOptionStream(opt, OpenLoadBytes(bytes)) ? 1 : 0;
+}
+
+int LoadOptionFile(cOptionData &opt, const char *path) {
+  cFile *f = OpenLoadFile(path);
+  if (!f) return 0;
+  if (!ReadOptionStream(opt, f)) {
+    Report("%s is damaged; the options keep their values", path);
+    return 0;
+  }
+  return 1;
+}
+
+bool SaveOptionFile(cOptionData &opt, const char *path) {
+  if (opt.SaveFile(path)) return true;
+  Report("%s could not be written; it keeps what it held", path);
+  return false;
+}

@@ -1,0 +1,134 @@
+#include "app/scenes/story_slots.h"
+
+#include <cstdio>
+
+#include "app/scenes/play_state.h"
+#include "core/report.h"
+#include "core/tables.h"
+#include "data/system_data.h"
+#include "media/gfx/dd.h"
+#include "media/gfx/font.h"
+
+cVector<cSaveSlot> g_SaveSlots(kStorySlots);
+
+cSaveSlot::cSaveSlot() { BuildFieldTable((int)kDataVersion); }
+
+void cSaveSlot::BuildFieldTable(int) {
+  ClearTables();
+  AddField(&m_bUsed);
+}
+
+void cSaveSlot::SetDate(const cSaveData &sd) {
+  m_bUsed = 1;
+  m_Time = sd.m_Time;
+}
+
+void cSaveSlot::DrawDate(DDSURFACEDATA *surface, int x, int y) {
+  if (!m_bUsed) return;
+  g_Fonts[1].Printf(surface, x, y, "%04d/%02d/%02d %02d:%02d\n", m_Time.wYear, m_Time.wMonth, m_Time.wDay,
+                    m_Time.wHour, m_Time.wMinute);
+}
+
+void MakeSlotFileName(std::string &out, int nSlot) {
+  char buf[MAX_PATH];
+  std::snprintf(buf, sizeof buf, "%s%02d.dat", g_PathTable[41], nSlot + 1);
+  out = buf;
+}
+
+// Reads one save stream into a copy and commits it when the stream is sound.
+static bool ReadSaveStream(cSaveData &sd, cFile *f) {
+  cSaveData tmp = sd;
+  tmp.Load(*f);
+  bool ok = !f->Damaged();
+  CloseFile(f);
+  if (ok) sd = tmp;
+  return ok;
+}
+
+int ReadSaveData(cSaveData &sd, const std::vector<uint8_t> &bytes) {
+  return ReadSaveStream(sd, OpenLoadBytes(bytes)) ? 1 : -1;
+}
+
+int LoadSaveFile(cSaveData &sd, const char *path) {
+  cFile *f = OpenLoadFile(path);
+  if (!f) return 0;
+  if (!ReadSaveStream(sd, f)) {
+    Report("%s is damaged and was not loaded", path);
+    return -1;
+  }
+  return 1;
+}
+
+void LoadSlotList(cVector<cSaveSlot> &list) {
+  for (int i = 0; i < (int)list.size(); ++i) {
+    cSaveSlot &slot = list.At(i);
+    std::string path;
+    MakeSlotFileName(path, i);
+    cSaveData tmp;
+    slot.m_bUsed = 0;
+    if (LoadSaveFile(tmp, path.c_str()) == 1) slot.SetDate(tmp);
+  }
+}
+
+void DrawSlotList(DDSURFACEDATA *surface, int x, int y, cVector<cSaveSlot> &list, int nTop, int nRows) {
+  Font &font = g_Fonts[1];
+  font.DrawBox(surface, x, y, 320, 16 * nRows);
+  for (int i = 0; i < nRows; ++i) {
+    int yi = y + 16 * i;
+    if (i != nRows - 1) DDFillRect(surface, x, yi + 15, 320, 1, 240);
+    if (list.empty() || nTop + i >= (int)list.size()) break;
+    font.Printf(surface, x + 16, yi, "%d", nTop + i + 1);
+    list.At(nTop + i).DrawDate(surface, x + 64, yi);
+  }
+}
+
+// ---- cSaveData: the save files ----
+
+bool cSaveData::SaveSlot(int nSlot) {
+  if (nSlot < 0 || nSlot >= kStorySlots) {
+    Report("story slot %d does not exist; nothing was saved", nSlot + 1);
+    return false;
+  }
+  std::string path;
+  MakeSlotFileName(path, nSlot);
+  SYSTEMTIME old = m_Time;
+  GetLocalTime(&m_Time);
+  if (!SaveFile(path.c_str())) {
+    m_Time = old;
+    Report("%s could not be written; the slot keeps what it held", path.c_str());
+    return false;
+  }
+  if (nSlot < (int)g_SaveSlots.size()) g_SaveSlots.At(nSlot).SetDate(*this);
+  return true;
+}
+
+int cSaveData::LoadSlot(int nSlot) {
+  if (nSlot < 0 || nSlot >= kStorySlots) return 0;
+  std::string path;
+  MakeSlotFileName(path, nSlot);
+  if (LoadSaveFile(*this, path.c_str()) != 1) return 0;
+  // A slot file copied from another slot must not autosave over that one.
+  m_nSlot = nSlot;
+  if (g_SystemData.m_bInfiniteLife.size() > 0 && g_SystemData.m_bInfiniteLife.At(0)) {
+    m_nStartLife = m_nLife = kUnlimitedLives;
+  } else if (m_nLife == kUnlimitedLives && g_SystemData.m_nStartLife.size() > 0) {
+    m_nLife = g_SystemData.m_nStartLife.At(0);
+  }
+  return 1;
+}
+
+int cSaveData::LoadChallenge() {
+  if (LoadSaveFile(*this, g_PathTable[42]) != 1) return 0;
+  if (g_SystemData.m_bInfiniteLife.size() > 1 && g_SystemData.m_bInfiniteLife.At(1)) {
+    m_nStartLife = m_nLife = kUnlimitedLives;
+  } else if (m_nLife == kUnlimitedLives && g_SystemData.m_nStartLife.size() > 1) {
+    m_nLife = g_SystemData.m_nStartLife.At(1);
+  }
+  return 1;
+}
+
+bool cSaveData::SaveChallenge() {
+  if (SaveFile(g_PathTable[42])) return true;
+  Report("%s could not be written; it keeps what it held", g_PathTable[42]);
+  return false;
+}

@@ -1,0 +1,157 @@
+// The story slots and Challenge.dat on disk: names, whole writes, checked
+// reads that change nothing when refused, the slot list, and the lives rules.
+#include <filesystem>
+
+#include "app/scenes/story_slots.h"
+#include "data/record_bytes.h"
+#include "data/system_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SaveFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories("user_data/story");
+    fs::create_directories("user_data/challenge");
+    g_SaveSlots.assign(kStorySlots, cSaveSlot());
+    g_SystemData.m_nChallengeStages = 3;
+  }
+  void TearDown() override {
+    g_SystemData.m_nChallengeStages = m_nChallenges;
+    g_SystemData.m_bInfiniteLife = m_Infinite;
+    g_SystemData.m_nStartLife = m_Start;
+    g_SaveSlots.assign(kStorySlots, cSaveSlot());
+  }
+  ScopedDataVersion m_Version;
+  ScopedTempCwd m_Cwd{"save_files"};
+  int32_t m_nChallenges = g_SystemData.m_nChallengeStages;
+  cVector<int32_t> m_Infinite = g_SystemData.m_bInfiniteLife, m_Start = g_SystemData.m_nStartLife;
+};
+
+TEST_F(SaveFiles, SlotNamesCountFromOne) {
+  const std::pair<int, const char *> names[] = {
+      {0, "user_data\\story\\Story01.dat"}, {9, "user_data\\story\\Story10.dat"}, {98, "user_data\\story\\Story99.dat"}};
+  for (const auto &n : names) {
+    std::string s;
+    MakeSlotFileName(s, n.first);
+    EXPECT_EQ(s, n.second);
+  }
+}
+
+TEST_F(SaveFiles, ASavedSlotIsListedWithItsDate) {
+  cSaveData sd;
+  sd.m_nScore = 77;
+  ASSERT_TRUE(sd.SaveSlot(9));
+  EXPECT_TRUE(fs::exists("user_data/story/Story10.dat"));
+  EXPECT_EQ(g_SaveSlots.At(9).m_bUsed, 1);
+  EXPECT_NE(g_SaveSlots.At(9).m_Time.wYear, 0);
+  cVector<cSaveSlot> list(kStorySlots);
+  LoadSlotList(list);
+  EXPECT_EQ(list.At(9).m_bUsed, 1);
+  EXPECT_EQ(list.At(9).m_Time.wMinute, sd.m_Time.wMinute);
+  EXPECT_EQ(list.At(8).m_bUsed, 0);  // no file
+}
+
+TEST_F(SaveFiles, SlotsOutsideTheListOrAFailedWriteChangeNothing) {
+  cSaveData sd;
+  EXPECT_FALSE(sd.SaveSlot(-1));
+  EXPECT_FALSE(sd.SaveSlot(99));
+  fs::remove_all("user_data/story");
+  FlushPathCache();
+  SYSTEMTIME before = sd.m_Time;
+  EXPECT_FALSE(sd.SaveSlot(3));
+  EXPECT_EQ(g_SaveSlots.At(3).m_bUsed, 0);
+  EXPECT_EQ(sd.m_Time.wYear, before.wYear);
+  EXPECT_FALSE(fs::exists("user_data/story"));
+}
+
+TEST_F(SaveFiles, LoadSlotTakesTheSlotAndItsLives) {
+  g_SystemData.m_bInfiniteLife = cVector<int32_t>{0, 0, 0, 0};
+  g_SystemData.m_nStartLife = cVector<int32_t>{4, 6, 5, 9};
+  cSaveData sd;
+  sd.m_nSlot = 2;  // the file was saved from slot 3 and copied to slot 6
+  sd.m_nLife = kUnlimitedLives;
+  sd.m_nTotalScore = 1234;
+  ASSERT_TRUE(sd.SaveSlot(5));
+  cSaveData game;
+  ASSERT_EQ(game.LoadSlot(5), 1);
+  EXPECT_EQ(game.m_nSlot, 5);
+  EXPECT_EQ(game.m_nLife, 4);
+  EXPECT_EQ(game.m_nTotalScore, 1234);
+  g_SystemData.m_bInfiniteLife.At(0) = 1;
+  ASSERT_EQ(game.LoadSlot(5), 1);
+  EXPECT_EQ(game.m_nLife, kUnlimitedLives);
+  EXPECT_EQ(game.m_nStartLife, kUnlimitedLives);
+  EXPECT_EQ(game.LoadSlot(7), 0);  // no file
+  EXPECT_EQ(game.LoadSlot(99), 0);
+}
+
+TEST_F(SaveFiles, ADamagedSlotIsRefusedAndLeftOnDisk) {
+  cSaveData sd;
+  ASSERT_TRUE(sd.SaveSlot(0));
+  const std::string whole = ReadText("user_data/story/Story01.dat");
+  m_Cwd.Write("user_data/story/Story01.dat", whole.substr(0, whole.size() - 1));
+  FlushPathCache();
+  cSaveData game;
+  game.m_nScore = 31;
+  const std::vector<uint8_t> before = SaveBytes(game);
+  EXPECT_EQ(game.LoadSlot(0), 0);
+  EXPECT_EQ(SaveBytes(game), before);
+  cVector<cSaveSlot> list(kStorySlots);
+  LoadSlotList(list);
+  EXPECT_EQ(list.At(0).m_bUsed, 0);
+  EXPECT_EQ(ReadText("user_data/story/Story01.dat").size(), whole.size() - 1);
+}
+
+TEST_F(SaveFiles, ChallengeFileAfterAClear) {
+  g_SystemData.m_bInfiniteLife = cVector<int32_t>{0, 0, 0, 0};
+  g_SystemData.m_nStartLife = cVector<int32_t>{4, 6, 5, 9};
+  cSaveData sd;
+  EXPECT_EQ(sd.LoadChallenge(), 0);  // no file yet
+  sd.Normalize();
+  sd.m_nStageNo = 1;
+  sd.m_nStageScore = 250;
+  sd.m_nLife = kUnlimitedLives;
+  sd.AddChallengeClear();
+  ASSERT_TRUE(sd.SaveChallenge());
+  cSaveData back;
+  ASSERT_EQ(back.LoadChallenge(), 1);
+  ASSERT_EQ(back.m_ChallengeRecord.size(), 3u);
+  EXPECT_EQ(back.m_ChallengeRecord.At(0).m_bClear, 1);
+  EXPECT_EQ(back.m_ChallengeRecord.At(0).m_nBest, 250);
+  EXPECT_EQ(back.m_nChallengeStage, 2);
+  EXPECT_EQ(back.m_nLife, 6);
+  // A damaged Challenge.dat: refused, the record unchanged, the file kept.
+  const std::string whole = ReadText("user_data/challenge/Challenge.dat");
+  m_Cwd.Write("user_data/challenge/Challenge.dat", whole.substr(0, 40));
+  FlushPathCache();
+  const std::vector<uint8_t> before = SaveBytes(back);
+  EXPECT_EQ(back.LoadChallenge(), 0);
+  EXPECT_EQ(SaveBytes(back), before);
+  EXPECT_EQ(ReadText("user_data/challenge/Challenge.dat").size(), 40u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StageParts, TheNextPartIsItsNewestVersion) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("next_part");
+  cwd.Write("data/lvlx/boss-2.lvlx_780", "x");
+  cwd.Write("data/lvlx/boss-2.lvlx_782", "x");
+  cwd.Write("data/lvlx/boss-3.lvlx_700", "x");
+  std::string out = "none";
+  EXPECT_EQ(MakeNextPartPath(out, "data\\lvlx\\boss.", 2), 1);
+  EXPECT_EQ(out, "data\\lvlx\\boss-2.lvlx_782");
+  EXPECT_EQ(MakeNextPartPath(out, "data\\lvlx\\boss.", 3), 1);
+  EXPECT_EQ(out, "data\\lvlx\\boss-3.lvlx_700");
+  out = "none";
+  EXPECT_EQ(MakeNextPartPath(out, "data\\lvlx\\boss.", 4), 0);
+  EXPECT_EQ(MakeNextPartPath(out, "", 2), 0);
+  EXPECT_EQ(out, "none");
+}
+
+}  // namespace
