@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -34,19 +35,50 @@ public:
   // Reading: false (and the stream damaged) when fewer bytes remain.
   size_t Remaining() const { return m_bDamaged ? 0 : m_Bytes.size() - m_nPos; }
   size_t Position() const { return m_nPos; }
-  bool Read(void *p, size_t n);
+  bool Read(void *p, size_t n) {
+    if (m_bDamaged || n > m_Bytes.size() - m_nPos) {
+      m_bDamaged = true;
+      return false;
+    }
+    if (n) std::memcpy(p, m_Bytes.data() + m_nPos, n);
+    m_nPos += n;
+    return true;
+  }
   template <class T>
   bool ReadValue(T &v) {
     static_assert(std::is_trivially_copyable_v<T>);
-    return Read(&v, sizeof(T));
+    if (m_bDamaged || sizeof(T) > m_Bytes.size() - m_nPos) {
+      m_bDamaged = true;
+      return false;
+    }
+    std::memcpy(&v, m_Bytes.data() + m_nPos, sizeof(T));
+    m_nPos += sizeof(T);
+    return true;
   }
   // A 32-bit value, 0 when the stream is damaged or ends.
-  int32_t ReadInt32();
+  int32_t ReadInt32() {
+    int32_t v = 0;
+    if (!ReadValue(v)) return 0;
+    return v;
+  }
   // True when count elements of at least minBytes each can still be in the
   // file; otherwise the stream becomes damaged. Negative counts are damage.
-  bool CheckCount(int64_t count, size_t minBytes);
+  bool CheckCount(int64_t count, size_t minBytes) {
+    if (m_bDamaged || count < 0 || (minBytes && (uint64_t)count > Remaining() / minBytes)) {
+      m_bDamaged = true;
+      return false;
+    }
+    return true;
+  }
   // Skips n bytes (false and damaged when they are not there).
-  bool Skip(size_t n);
+  bool Skip(size_t n) {
+    if (m_bDamaged || n > m_Bytes.size() - m_nPos) {
+      m_bDamaged = true;
+      return false;
+    }
+    m_nPos += n;
+    return true;
+  }
 
   // Writing.
   void Write(const void *p, size_t n);
@@ -105,6 +137,13 @@ struct RECORDLAYOUT {
   std::vector<FIELD> fields;
   std::vector<ptrdiff_t> strings;
   std::vector<size_t> fieldBytesBefore;  // bytes of the first i fields, fields.size() + 1 entries
+  // The whole field block as copies of runs of fields that lie next to each
+  // other in the object as they do in the file.
+  struct RUN {
+    ptrdiff_t nOffset;
+    size_t nBytes;
+  };
+  std::vector<RUN> runs;
   bool bInsideObject = true;  // every entry lies at or after the object's start, within a sane reach
 
   bool SameAs(const RECORDLAYOUT &o) const;
@@ -120,7 +159,7 @@ public:
   using iterator = typename cVector<T>::iterator;
   using const_iterator = typename cVector<T>::const_iterator;
 
-  explicit cRecordTable(cRecord *owner) : m_pOwner(owner) {}
+  cRecordTable() = default;
   cRecordTable(const cRecordTable &) = delete;
   cRecordTable &operator=(const cRecordTable &) = delete;
   ~cRecordTable() { delete m_pList; }
@@ -155,16 +194,17 @@ private:
     return *m_pList;
   }
   cVector<T> &List() const;
+  // The record this table is a member of.
+  cRecord *Owner() const;
 
-  cRecord *m_pOwner;
   mutable cVector<T> *m_pList = nullptr;
 };
 
 class cRecord {
 public:
-  cRecord() : m_Fields(this), m_Strings(this) {}
+  cRecord() = default;
   // Copies carry no table entries: the copy's are its own, built when read.
-  cRecord(const cRecord &) : m_Fields(this), m_Strings(this) {}
+  cRecord(const cRecord &) {}
   virtual ~cRecord() = default;
 
   virtual void RegisterFieldsConst(int nVersion) const { (void)nVersion; }
@@ -223,6 +263,10 @@ private:
   void CaptureLayout(int nVersion, RECORDLAYOUT &out) const;
   // Builds both entry lists for the working version (a read of one that was never built).
   void BuildOwnTables();
+  // The shared layout when this thread has already found it proven, else null.
+  const RECORDLAYOUT *KnownLayout(int nVersion) const;
+  void LoadBody(cFile &f, const RECORDLAYOUT &layout);
+  void SaveBody(cFile &f, const RECORDLAYOUT &layout);
   void LoadStrings(cFile &f, const RECORDLAYOUT &layout);
   void SaveStrings(cFile &f, const RECORDLAYOUT &layout);
   void StripCR(const RECORDLAYOUT &layout);
@@ -232,9 +276,14 @@ private:
   }
 };
 
+template <>
+cRecord *cRecordTable<FIELDDATA>::Owner() const;
+template <>
+cRecord *cRecordTable<STRINGDATA>::Owner() const;
+
 template <class T>
 cVector<T> &cRecordTable<T>::List() const {
-  if (!m_pList) m_pOwner->BuildOwnTables();
+  if (!m_pList) Owner()->BuildOwnTables();
   if (!m_pList) m_pList = new cVector<T>();
   return *m_pList;
 }
