@@ -18,11 +18,22 @@ int g_bStripCR = 0;
 
 // ---- cFile ----
 
-cFile::cFile(std::vector<uint8_t> bytes, bool bWriting) : m_Bytes(std::move(bytes)), m_bWriting(bWriting) {}
+cFile::cFile(std::vector<uint8_t> bytes, bool bWriting)
+    : m_Bytes(std::move(bytes)), m_pData(m_Bytes.data()), m_nSize(m_Bytes.size()), m_bWriting(bWriting) {}
+
+cFile::cFile(std::unique_ptr<uint8_t[]> p, size_t nSize)
+    : m_pFile(std::move(p)), m_pData(m_pFile.get()), m_nSize(nSize), m_bWriting(false) {}
+
+const std::vector<uint8_t> &cFile::Bytes() const {
+  if (m_pFile && m_Bytes.size() != m_nSize) m_Bytes.assign(m_pData, m_pData + m_nSize);
+  return m_Bytes;
+}
 
 void cFile::Write(const void *p, size_t n) {
   const uint8_t *b = (const uint8_t *)p;
   m_Bytes.insert(m_Bytes.end(), b, b + n);
+  m_pData = m_Bytes.data();
+  m_nSize = m_Bytes.size();
 }
 
 // ---- table entries ----
@@ -298,7 +309,7 @@ void cRecord::LoadBody(cFile &f, const RECORDLAYOUT &t) {
   if (!f.Damaged() && n > 0) {
     size_t need = t.fieldBytesBefore[(size_t)n];
     if (need <= f.Remaining()) {
-      const uint8_t *p = f.Bytes().data() + f.Position();
+      const uint8_t *p = f.Data() + f.Position();
       if ((size_t)n == t.fields.size()) {
         for (const RECORDLAYOUT::RUN &run : t.runs) {
           PutField(At(this, run.nOffset), p, run.nBytes);
@@ -343,7 +354,7 @@ void cRecord::LoadStrings(cFile &f, const RECORDLAYOUT &t) {
       continue;
     }
     // The string is its bytes up to the first NUL, never past its stored length.
-    const char *p = (const char *)f.Bytes().data() + f.Position();
+    const char *p = (const char *)f.Data() + f.Position();
     str.assign(p, strnlen(p, (size_t)len));
     f.Skip((size_t)len);
   }
@@ -435,30 +446,34 @@ static constexpr long kMaxRecordFileBytes = 1L << 30;
 
 static bool ValidPath(const char *path) { return std::strlen(path) <= 259; }
 
-cFile *OpenLoadBytes(std::vector<uint8_t> bytes) {
-  cFile *f = new cFile(std::move(bytes));
+// Reads the version word of a stream opened for reading.
+static cFile *OpenStream(cFile *f) {
   uint32_t version = 0;
   if (!f->ReadValue(version)) version = 0;  // an empty file: damaged, version 0
   g_FileVersion = version;
   return f;
 }
 
+cFile *OpenLoadBytes(std::vector<uint8_t> bytes) { return OpenStream(new cFile(std::move(bytes))); }
+
 cFile *OpenLoadFile(const char *path) {
   if (!path || !*path) path = "err";
   if (!ValidPath(path)) return nullptr;
   FILE *fp = OpenFile(path, "rb");
   if (!fp) return nullptr;
-  std::vector<uint8_t> bytes;
+  // Read into room that is not cleared first: every byte kept is one the file gave.
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t nGot = 0;
   if (std::fseek(fp, 0, SEEK_END) == 0) {
     long size = std::ftell(fp);
     if (size > 0 && size <= kMaxRecordFileBytes) {
-      bytes.resize((size_t)size);
+      bytes.reset(new uint8_t[(size_t)size]);
       std::rewind(fp);
-      bytes.resize(std::fread(bytes.data(), 1, (size_t)size, fp));
+      nGot = std::fread(bytes.get(), 1, (size_t)size, fp);
     }
   }
   std::fclose(fp);
-  return OpenLoadBytes(std::move(bytes));
+  return OpenStream(new cFile(std::move(bytes), nGot));
 }
 
 cFile *OpenSaveFile(const char *path) {

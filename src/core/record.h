@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -27,31 +28,36 @@ class cFile {
 public:
   // A stream to read from memory (the whole file) or, with no bytes, to write.
   explicit cFile(std::vector<uint8_t> bytes, bool bWriting = false);
+  // A stream to read the nSize bytes of a file read whole into p.
+  cFile(std::unique_ptr<uint8_t[]> p, size_t nSize);
 
   bool IsWriting() const { return m_bWriting; }
   bool Damaged() const { return m_bDamaged; }
   void SetDamaged() { m_bDamaged = true; }
 
   // Reading: false (and the stream damaged) when fewer bytes remain.
-  size_t Remaining() const { return m_bDamaged ? 0 : m_Bytes.size() - m_nPos; }
+  size_t Remaining() const { return m_bDamaged ? 0 : m_nSize - m_nPos; }
   size_t Position() const { return m_nPos; }
+  // The bytes being read, and how many there are.
+  const uint8_t *Data() const { return m_pData; }
+  size_t Size() const { return m_nSize; }
   bool Read(void *p, size_t n) {
-    if (m_bDamaged || n > m_Bytes.size() - m_nPos) {
+    if (m_bDamaged || n > m_nSize - m_nPos) {
       m_bDamaged = true;
       return false;
     }
-    if (n) std::memcpy(p, m_Bytes.data() + m_nPos, n);
+    if (n) std::memcpy(p, m_pData + m_nPos, n);
     m_nPos += n;
     return true;
   }
   template <class T>
   bool ReadValue(T &v) {
     static_assert(std::is_trivially_copyable_v<T>);
-    if (m_bDamaged || sizeof(T) > m_Bytes.size() - m_nPos) {
+    if (m_bDamaged || sizeof(T) > m_nSize - m_nPos) {
       m_bDamaged = true;
       return false;
     }
-    std::memcpy(&v, m_Bytes.data() + m_nPos, sizeof(T));
+    std::memcpy(&v, m_pData + m_nPos, sizeof(T));
     m_nPos += sizeof(T);
     return true;
   }
@@ -64,7 +70,9 @@ public:
   // True when count elements of at least minBytes each can still be in the
   // file; otherwise the stream becomes damaged. Negative counts are damage.
   bool CheckCount(int64_t count, size_t minBytes) {
-    if (m_bDamaged || count < 0 || (minBytes && (uint64_t)count > Remaining() / minBytes)) {
+    uint64_t need = 0;  // counts are read one per list and element: no division
+    if (m_bDamaged || count < 0 || __builtin_mul_overflow((uint64_t)count, (uint64_t)minBytes, &need) ||
+        need > Remaining()) {
       m_bDamaged = true;
       return false;
     }
@@ -72,7 +80,7 @@ public:
   }
   // Skips n bytes (false and damaged when they are not there).
   bool Skip(size_t n) {
-    if (m_bDamaged || n > m_Bytes.size() - m_nPos) {
+    if (m_bDamaged || n > m_nSize - m_nPos) {
       m_bDamaged = true;
       return false;
     }
@@ -89,12 +97,18 @@ public:
   }
   void WriteInt32(int32_t v) { WriteValue(v); }
 
-  const std::vector<uint8_t> &Bytes() const { return m_Bytes; }
+  // All bytes of the stream: those written, or those read. A stream read from
+  // a file holds them apart (read without first clearing room for them) and
+  // copies them here when asked; Data and Size do not copy.
+  const std::vector<uint8_t> &Bytes() const;
 
   std::string m_strPath;  // where a save stream goes on CloseFile
 
 private:
-  std::vector<uint8_t> m_Bytes;
+  mutable std::vector<uint8_t> m_Bytes;
+  std::unique_ptr<uint8_t[]> m_pFile;
+  const uint8_t *m_pData = nullptr;  // the bytes being read: the file's, or m_Bytes'
+  size_t m_nSize = 0;
   size_t m_nPos = 0;
   bool m_bWriting;
   bool m_bDamaged = false;

@@ -366,3 +366,23 @@ TEST(RecordLayout, OwnEntriesFollowTheRecordAndAreBuiltOnlyWhenRead) {
 }
 
 }  // namespace
+
+namespace {
+// A stream read from a file gives its bytes as they are on disk, both ways.
+TEST(RecordFile, ReadStreamHoldsTheFileBytes) {
+  ScopedVersions v(782, 1);
+  cSmall a;
+  a.m_n = 7;
+  a.m_s = "disk";
+  std::string path = ::testing::TempDir() + "qv_record_bytes.dat";
+  ASSERT_EQ(a.SaveFile(path.c_str()), 1);
+  std::vector<uint8_t> want = SaveBytes(a);
+  cFile *f = OpenLoadFile(path.c_str());
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Size(), want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), f->Data()));
+  EXPECT_EQ(f->Bytes(), want);
+  EXPECT_EQ(f->Position(), 4u);
+  CloseFile(f);
+}
+}  // namespace
