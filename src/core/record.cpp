@@ -269,13 +269,6 @@ void cRecord::CopyData(const cRecord &src) {
   DropOwnTables();
 }
 
-cRecord &cRecord::operator=(const cRecord &src) {
-  // The members are the derived classes' to copy; this record's own entries
-  // would address the source's layout of the moment, so they go.
-  if (this != &src) DropOwnTables();
-  return *this;
-}
-
 // Bytes of the file into a member or a run of members; most are a few bytes long.
 static inline void PutField(void *dst, const uint8_t *src, size_t n) {
   uint8_t *d = (uint8_t *)dst;
@@ -362,6 +355,7 @@ void cRecord::LoadStrings(cFile &f, const RECORDLAYOUT &t) {
 }
 
 static void StripOne(std::string &s) {
+  if (s.empty()) return;
   // Only the text before a NUL loses its carriage returns; most strings have none.
   size_t nul = s.find('\0');
   size_t end = nul == std::string::npos ? s.size() : nul;

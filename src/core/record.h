@@ -232,7 +232,12 @@ public:
   virtual void Load(cFile &f);
   virtual void Save(cFile &f);
 
-  cRecord &operator=(const cRecord &src);
+  // The members are the derived classes' to copy; this record's own entries,
+  // if it has any, go (they are built again when read).
+  cRecord &operator=(const cRecord &src) {
+    if (this != &src) DropOwnTables();
+    return *this;
+  }
 
   // A field of nCount elements of 1, 2, 4 or 8 bytes; bPresent false leaves it
   // out, so a version gate sits on the row that registers the member.
