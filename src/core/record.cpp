@@ -18,48 +18,22 @@ int g_bStripCR = 0;
 
 // ---- cFile ----
 
-cFile::cFile(std::vector<uint8_t> bytes, bool bWriting) : m_Bytes(std::move(bytes)), m_bWriting(bWriting) {}
+cFile::cFile(std::vector<uint8_t> bytes, bool bWriting)
+    : m_Bytes(std::move(bytes)), m_pData(m_Bytes.data()), m_nSize(m_Bytes.size()), m_bWriting(bWriting) {}
 
-bool cFile::Read(void *p, size_t n) {
-  if (m_bDamaged || n > m_Bytes.size() - m_nPos) {
-    m_bDamaged = true;
-    return false;
-  }
-  if (n) std::memcpy(p, m_Bytes.data() + m_nPos, n);
-  m_nPos += n;
-  return true;
-}
+cFile::cFile(std::unique_ptr<uint8_t[]> p, size_t nSize)
+    : m_pFile(std::move(p)), m_pData(m_pFile.get()), m_nSize(nSize), m_bWriting(false) {}
 
-int32_t cFile::ReadInt32() {
-  int32_t v = 0;
-  if (!ReadValue(v)) return 0;
-  return v;
-}
-
-bool cFile::CheckCount(int64_t count, size_t minBytes) {
-  if (m_bDamaged || count < 0) {
-    m_bDamaged = true;
-    return false;
-  }
-  if (minBytes && (uint64_t)count > Remaining() / minBytes) {
-    m_bDamaged = true;
-    return false;
-  }
-  return true;
-}
-
-bool cFile::Skip(size_t n) {
-  if (m_bDamaged || n > m_Bytes.size() - m_nPos) {
-    m_bDamaged = true;
-    return false;
-  }
-  m_nPos += n;
-  return true;
+const std::vector<uint8_t> &cFile::Bytes() const {
+  if (m_pFile && m_Bytes.size() != m_nSize) m_Bytes.assign(m_pData, m_pData + m_nSize);
+  return m_Bytes;
 }
 
 void cFile::Write(const void *p, size_t n) {
   const uint8_t *b = (const uint8_t *)p;
   m_Bytes.insert(m_Bytes.end(), b, b + n);
+  m_pData = m_Bytes.data();
+  m_nSize = m_Bytes.size();
 }
 
 // ---- table entries ----
@@ -103,18 +77,21 @@ thread_local CAPTURE t_Capture;
 bool Reaches(ptrdiff_t off) { return off >= 0 && off < kMaxMemberOffset; }
 
 // One class and version. A layout taken from one record is trusted for every
-// record of the class once a second record at another address registered
-// the very same offsets; until then each use builds afresh (so a single
-// record, like the system data, simply builds as it always did). A class
-// whose second record differs, or that registers anything outside itself,
-// is built afresh for every record from then on.
+// record of the class once a few records at other addresses registered the
+// very same offsets; until then each use builds afresh (so a single record,
+// like the system data, simply builds as it always did). A class where one of
+// them differs (a buffer on the heap, a field that depends on the record's
+// data), or that registers anything outside itself, is built afresh for every
+// record from then on.
 enum LAYOUTSTATE { LAYOUT_UNPROVEN, LAYOUT_SHARED, LAYOUT_PER_RECORD };
 
 struct LAYOUTENTRY {
   RECORDLAYOUT layout;
   LAYOUTSTATE state = LAYOUT_UNPROVEN;
   const void *pFirstOwner = nullptr;
+  int nProofs = 0;  // records at other addresses that registered the same
 };
+constexpr int kProofsToShare = 4;
 
 struct LAYOUTKEY {
   std::type_index type;
@@ -163,7 +140,20 @@ void cRecord::CaptureLayout(int nVersion, RECORDLAYOUT &out) const {
   const_cast<cRecord *>(this)->BuildFieldTable(nVersion);
   t_Capture = saved;
   out.fieldBytesBefore.assign(1, 0);
-  for (auto &fd : out.fields) out.fieldBytesBefore.push_back(out.fieldBytesBefore.back() + fd.Bytes());
+  out.runs.clear();
+  for (auto &fd : out.fields) {
+    out.fieldBytesBefore.push_back(out.fieldBytesBefore.back() + fd.Bytes());
+    if (!out.runs.empty() && out.runs.back().nOffset + (ptrdiff_t)out.runs.back().nBytes == fd.nOffset)
+      out.runs.back().nBytes += fd.Bytes();
+    else
+      out.runs.push_back({fd.nOffset, fd.Bytes()});
+  }
+}
+
+const RECORDLAYOUT *cRecord::KnownLayout(int nVersion) const {
+  const std::type_info *pType = &typeid(*this);
+  const FASTSLOT &slot = t_Fast[FastSlot(pType, nVersion)];
+  return slot.pType == pType && slot.nVersion == nVersion ? slot.pLayout : nullptr;
 }
 
 const RECORDLAYOUT &cRecord::Layout(int nVersion, RECORDLAYOUT &scratch) const {
@@ -192,12 +182,29 @@ const RECORDLAYOUT &cRecord::Layout(int nVersion, RECORDLAYOUT &scratch) const {
     held->pFirstOwner = this;
     held->state = scratch.bInsideObject ? LAYOUT_UNPROVEN : LAYOUT_PER_RECORD;
   } else if (held->state == LAYOUT_UNPROVEN && held->pFirstOwner != this) {
-    held->state = held->layout.SameAs(scratch) && scratch.bInsideObject ? LAYOUT_SHARED : LAYOUT_PER_RECORD;
+    if (!held->layout.SameAs(scratch) || !scratch.bInsideObject)
+      held->state = LAYOUT_PER_RECORD;
+    else if (++held->nProofs >= kProofsToShare)
+      held->state = LAYOUT_SHARED;
   }
   return scratch;
 }
 
 // ---- cRecord ----
+
+// A record's two tables are members at fixed places in it; they hold no
+// pointer back, which keeps every record 16 bytes smaller.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <>
+cRecord *cRecordTable<FIELDDATA>::Owner() const {
+  return (cRecord *)((char *)this - offsetof(cRecord, m_Fields));
+}
+template <>
+cRecord *cRecordTable<STRINGDATA>::Owner() const {
+  return (cRecord *)((char *)this - offsetof(cRecord, m_Strings));
+}
+#pragma GCC diagnostic pop
 
 void cRecord::AddFieldEntry(void *p, int32_t nCount, int8_t cbSize) {
   if (t_Capture.pOwner == this) {
@@ -262,27 +269,32 @@ void cRecord::CopyData(const cRecord &src) {
   DropOwnTables();
 }
 
-cRecord &cRecord::operator=(const cRecord &src) {
-  // The members are the derived classes' to copy; this record's own entries
-  // would address the source's layout of the moment, so they go.
-  if (this != &src) DropOwnTables();
-  return *this;
-}
-
-// One field read from the file into its member.
+// Bytes of the file into a member or a run of members; most are a few bytes long.
 static inline void PutField(void *dst, const uint8_t *src, size_t n) {
+  uint8_t *d = (uint8_t *)dst;
   switch (n) {
-    case 1: std::memcpy(dst, src, 1); break;
-    case 2: std::memcpy(dst, src, 2); break;
-    case 4: std::memcpy(dst, src, 4); break;
-    case 8: std::memcpy(dst, src, 8); break;
-    default: std::memcpy(dst, src, n); break;
+    case 1: std::memcpy(d, src, 1); break;
+    case 2: std::memcpy(d, src, 2); break;
+    case 3: std::memcpy(d, src, 2); std::memcpy(d + 2, src + 2, 1); break;
+    case 4: std::memcpy(d, src, 4); break;
+    case 5: std::memcpy(d, src, 4); std::memcpy(d + 4, src + 4, 1); break;
+    case 6: std::memcpy(d, src, 4); std::memcpy(d + 4, src + 4, 2); break;
+    case 8: std::memcpy(d, src, 8); break;
+    default: std::memcpy(d, src, n); break;
   }
 }
 
 void cRecord::Load(cFile &f) {
+  // The common case finds the shared layout without making room for a scratch one.
+  if (const RECORDLAYOUT *pKnown = KnownLayout((int)g_FileVersion)) {
+    LoadBody(f, *pKnown);
+    return;
+  }
   RECORDLAYOUT scratch;
-  const RECORDLAYOUT &t = Layout((int)g_FileVersion, scratch);
+  LoadBody(f, Layout((int)g_FileVersion, scratch));
+}
+
+void cRecord::LoadBody(cFile &f, const RECORDLAYOUT &t) {
   // A file from a newer program cannot be read: its fields are not ours.
   if (g_FileVersion > kDataVersion) f.SetDamaged();
   int32_t n = f.ReadInt32();
@@ -290,12 +302,18 @@ void cRecord::Load(cFile &f) {
   if (!f.Damaged() && n > 0) {
     size_t need = t.fieldBytesBefore[(size_t)n];
     if (need <= f.Remaining()) {
-      const uint8_t *p = f.Bytes().data() + f.Position();
-      for (int32_t i = 0; i < n; ++i) {
-        const RECORDLAYOUT::FIELD &fd = t.fields[(size_t)i];
-        size_t bytes = fd.Bytes();
-        PutField(At(this, fd.nOffset), p, bytes);
-        p += bytes;
+      const uint8_t *p = f.Data() + f.Position();
+      if ((size_t)n == t.fields.size()) {
+        for (const RECORDLAYOUT::RUN &run : t.runs) {
+          PutField(At(this, run.nOffset), p, run.nBytes);
+          p += run.nBytes;
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i) {
+          const RECORDLAYOUT::FIELD &fd = t.fields[(size_t)i];
+          PutField(At(this, fd.nOffset), p, fd.Bytes());
+          p += fd.Bytes();
+        }
       }
       f.Skip(need);
     } else {
@@ -329,7 +347,7 @@ void cRecord::LoadStrings(cFile &f, const RECORDLAYOUT &t) {
       continue;
     }
     // The string is its bytes up to the first NUL, never past its stored length.
-    const char *p = (const char *)f.Bytes().data() + f.Position();
+    const char *p = (const char *)f.Data() + f.Position();
     str.assign(p, strnlen(p, (size_t)len));
     f.Skip((size_t)len);
   }
@@ -337,6 +355,7 @@ void cRecord::LoadStrings(cFile &f, const RECORDLAYOUT &t) {
 }
 
 static void StripOne(std::string &s) {
+  if (s.empty()) return;
   // Only the text before a NUL loses its carriage returns; most strings have none.
   size_t nul = s.find('\0');
   size_t end = nul == std::string::npos ? s.size() : nul;
@@ -364,8 +383,15 @@ void cRecord::StripCR() {
 }
 
 void cRecord::Save(cFile &f) {
+  if (const RECORDLAYOUT *pKnown = KnownLayout((int)g_DataVersion)) {
+    SaveBody(f, *pKnown);
+    return;
+  }
   RECORDLAYOUT scratch;
-  const RECORDLAYOUT &t = Layout((int)g_DataVersion, scratch);
+  SaveBody(f, Layout((int)g_DataVersion, scratch));
+}
+
+void cRecord::SaveBody(cFile &f, const RECORDLAYOUT &t) {
   f.WriteInt32((int32_t)t.fields.size());
   for (auto &fd : t.fields) f.Write(At(this, fd.nOffset), fd.Bytes());
   SaveStrings(f, t);
@@ -414,30 +440,34 @@ static constexpr long kMaxRecordFileBytes = 1L << 30;
 
 static bool ValidPath(const char *path) { return std::strlen(path) <= 259; }
 
-cFile *OpenLoadBytes(std::vector<uint8_t> bytes) {
-  cFile *f = new cFile(std::move(bytes));
+// Reads the version word of a stream opened for reading.
+static cFile *OpenStream(cFile *f) {
   uint32_t version = 0;
   if (!f->ReadValue(version)) version = 0;  // an empty file: damaged, version 0
   g_FileVersion = version;
   return f;
 }
 
+cFile *OpenLoadBytes(std::vector<uint8_t> bytes) { return OpenStream(new cFile(std::move(bytes))); }
+
 cFile *OpenLoadFile(const char *path) {
   if (!path || !*path) path = "err";
   if (!ValidPath(path)) return nullptr;
   FILE *fp = OpenFile(path, "rb");
   if (!fp) return nullptr;
-  std::vector<uint8_t> bytes;
+  // Read into room that is not cleared first: every byte kept is one the file gave.
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t nGot = 0;
   if (std::fseek(fp, 0, SEEK_END) == 0) {
     long size = std::ftell(fp);
     if (size > 0 && size <= kMaxRecordFileBytes) {
-      bytes.resize((size_t)size);
+      bytes.reset(new uint8_t[(size_t)size]);
       std::rewind(fp);
-      bytes.resize(std::fread(bytes.data(), 1, (size_t)size, fp));
+      nGot = std::fread(bytes.get(), 1, (size_t)size, fp);
     }
   }
   std::fclose(fp);
-  return OpenLoadBytes(std::move(bytes));
+  return OpenStream(new cFile(std::move(bytes), nGot));
 }
 
 cFile *OpenSaveFile(const char *path) {

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,27 +28,65 @@ class cFile {
 public:
   // A stream to read from memory (the whole file) or, with no bytes, to write.
   explicit cFile(std::vector<uint8_t> bytes, bool bWriting = false);
+  // A stream to read the nSize bytes of a file read whole into p.
+  cFile(std::unique_ptr<uint8_t[]> p, size_t nSize);
 
   bool IsWriting() const { return m_bWriting; }
   bool Damaged() const { return m_bDamaged; }
   void SetDamaged() { m_bDamaged = true; }
 
   // Reading: false (and the stream damaged) when fewer bytes remain.
-  size_t Remaining() const { return m_bDamaged ? 0 : m_Bytes.size() - m_nPos; }
+  size_t Remaining() const { return m_bDamaged ? 0 : m_nSize - m_nPos; }
   size_t Position() const { return m_nPos; }
-  bool Read(void *p, size_t n);
+  // The bytes being read, and how many there are.
+  const uint8_t *Data() const { return m_pData; }
+  size_t Size() const { return m_nSize; }
+  bool Read(void *p, size_t n) {
+    if (m_bDamaged || n > m_nSize - m_nPos) {
+      m_bDamaged = true;
+      return false;
+    }
+    if (n) std::memcpy(p, m_pData + m_nPos, n);
+    m_nPos += n;
+    return true;
+  }
   template <class T>
   bool ReadValue(T &v) {
     static_assert(std::is_trivially_copyable_v<T>);
-    return Read(&v, sizeof(T));
+    if (m_bDamaged || sizeof(T) > m_nSize - m_nPos) {
+      m_bDamaged = true;
+      return false;
+    }
+    std::memcpy(&v, m_pData + m_nPos, sizeof(T));
+    m_nPos += sizeof(T);
+    return true;
   }
   // A 32-bit value, 0 when the stream is damaged or ends.
-  int32_t ReadInt32();
+  int32_t ReadInt32() {
+    int32_t v = 0;
+    if (!ReadValue(v)) return 0;
+    return v;
+  }
   // True when count elements of at least minBytes each can still be in the
   // file; otherwise the stream becomes damaged. Negative counts are damage.
-  bool CheckCount(int64_t count, size_t minBytes);
+  bool CheckCount(int64_t count, size_t minBytes) {
+    uint64_t need = 0;  // counts are read one per list and element: no division
+    if (m_bDamaged || count < 0 || __builtin_mul_overflow((uint64_t)count, (uint64_t)minBytes, &need) ||
+        need > Remaining()) {
+      m_bDamaged = true;
+      return false;
+    }
+    return true;
+  }
   // Skips n bytes (false and damaged when they are not there).
-  bool Skip(size_t n);
+  bool Skip(size_t n) {
+    if (m_bDamaged || n > m_nSize - m_nPos) {
+      m_bDamaged = true;
+      return false;
+    }
+    m_nPos += n;
+    return true;
+  }
 
   // Writing.
   void Write(const void *p, size_t n);
@@ -57,12 +97,18 @@ public:
   }
   void WriteInt32(int32_t v) { WriteValue(v); }
 
-  const std::vector<uint8_t> &Bytes() const { return m_Bytes; }
+  // All bytes of the stream: those written, or those read. A stream read from
+  // a file holds them apart (read without first clearing room for them) and
+  // copies them here when asked; Data and Size do not copy.
+  const std::vector<uint8_t> &Bytes() const;
 
   std::string m_strPath;  // where a save stream goes on CloseFile
 
 private:
-  std::vector<uint8_t> m_Bytes;
+  mutable std::vector<uint8_t> m_Bytes;
+  std::unique_ptr<uint8_t[]> m_pFile;
+  const uint8_t *m_pData = nullptr;  // the bytes being read: the file's, or m_Bytes'
+  size_t m_nSize = 0;
   size_t m_nPos = 0;
   bool m_bWriting;
   bool m_bDamaged = false;
@@ -105,6 +151,13 @@ struct RECORDLAYOUT {
   std::vector<FIELD> fields;
   std::vector<ptrdiff_t> strings;
   std::vector<size_t> fieldBytesBefore;  // bytes of the first i fields, fields.size() + 1 entries
+  // The whole field block as copies of runs of fields that lie next to each
+  // other in the object as they do in the file.
+  struct RUN {
+    ptrdiff_t nOffset;
+    size_t nBytes;
+  };
+  std::vector<RUN> runs;
   bool bInsideObject = true;  // every entry lies at or after the object's start, within a sane reach
 
   bool SameAs(const RECORDLAYOUT &o) const;
@@ -120,7 +173,7 @@ public:
   using iterator = typename cVector<T>::iterator;
   using const_iterator = typename cVector<T>::const_iterator;
 
-  explicit cRecordTable(cRecord *owner) : m_pOwner(owner) {}
+  cRecordTable() = default;
   cRecordTable(const cRecordTable &) = delete;
   cRecordTable &operator=(const cRecordTable &) = delete;
   ~cRecordTable() { delete m_pList; }
@@ -155,16 +208,17 @@ private:
     return *m_pList;
   }
   cVector<T> &List() const;
+  // The record this table is a member of.
+  cRecord *Owner() const;
 
-  cRecord *m_pOwner;
   mutable cVector<T> *m_pList = nullptr;
 };
 
 class cRecord {
 public:
-  cRecord() : m_Fields(this), m_Strings(this) {}
+  cRecord() = default;
   // Copies carry no table entries: the copy's are its own, built when read.
-  cRecord(const cRecord &) : m_Fields(this), m_Strings(this) {}
+  cRecord(const cRecord &) {}
   virtual ~cRecord() = default;
 
   virtual void RegisterFieldsConst(int nVersion) const { (void)nVersion; }
@@ -178,7 +232,12 @@ public:
   virtual void Load(cFile &f);
   virtual void Save(cFile &f);
 
-  cRecord &operator=(const cRecord &src);
+  // The members are the derived classes' to copy; this record's own entries,
+  // if it has any, go (they are built again when read).
+  cRecord &operator=(const cRecord &src) {
+    if (this != &src) DropOwnTables();
+    return *this;
+  }
 
   // A field of nCount elements of 1, 2, 4 or 8 bytes; bPresent false leaves it
   // out, so a version gate sits on the row that registers the member.
@@ -223,6 +282,10 @@ private:
   void CaptureLayout(int nVersion, RECORDLAYOUT &out) const;
   // Builds both entry lists for the working version (a read of one that was never built).
   void BuildOwnTables();
+  // The shared layout when this thread has already found it proven, else null.
+  const RECORDLAYOUT *KnownLayout(int nVersion) const;
+  void LoadBody(cFile &f, const RECORDLAYOUT &layout);
+  void SaveBody(cFile &f, const RECORDLAYOUT &layout);
   void LoadStrings(cFile &f, const RECORDLAYOUT &layout);
   void SaveStrings(cFile &f, const RECORDLAYOUT &layout);
   void StripCR(const RECORDLAYOUT &layout);
@@ -232,9 +295,14 @@ private:
   }
 };
 
+template <>
+cRecord *cRecordTable<FIELDDATA>::Owner() const;
+template <>
+cRecord *cRecordTable<STRINGDATA>::Owner() const;
+
 template <class T>
 cVector<T> &cRecordTable<T>::List() const {
-  if (!m_pList) m_pOwner->BuildOwnTables();
+  if (!m_pList) Owner()->BuildOwnTables();
   if (!m_pList) m_pList = new cVector<T>();
   return *m_pList;
 }

@@ -11,11 +11,6 @@ cCommonPalette::cCommonPalette() {
 
 void cCommonPalette::BuildFieldTable(int) { ClearTables(); }
 
-// The smallest bodies the three definitions can have in a file.
-static constexpr size_t kMinBlockBytes = 20;
-static constexpr size_t kMinCharaBytes = 28;
-static constexpr size_t kMinItemBytes = 24;
-
 template <class T>
 static void ClearInheritFlags(cVector<T> &list) {
   for (auto &def : list) def.m_InheritFlags.Fill(0);
@@ -25,8 +20,8 @@ void cCommonPalette::Load(cFile &f) {
   cRecord::Load(f);
   if (f.Damaged()) return;
   // Each entry inherits while it is read, from the entries already in the lists.
-  if (!LoadRecordList(f, m_Blocks, kMinBlockBytes) || !LoadRecordList(f, m_Charas, kMinCharaBytes) ||
-      !LoadRecordList(f, m_Items, kMinItemBytes))
+  if (!LoadRecordList(f, m_Blocks, cEdBlock::kMinBytes) || !LoadRecordList(f, m_Charas, cEdChara::kMinBytes) ||
+      !LoadRecordList(f, m_Items, cEdItem::kMinBytes))
     return;
   if (!m_Blocks.empty()) m_Blocks.At(0).SetDefault();
   if (!m_Charas.empty()) m_Charas.At(0).SetDefault();

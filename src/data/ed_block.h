@@ -7,6 +7,10 @@ struct DDSURFACEDATA;
 
 class cEdBlock : public cEdDef {
 public:
+  // The smallest body a block has in a file: an empty record, the position and
+  // empty flag and condition lists.
+  static constexpr size_t kMinBytes = kMinRecordBytes + 4 + 4 + 4;
+
   cEdBlock();
   cEdBlock(const cEdBlock &src);
   cEdBlock &operator=(const cEdBlock &src);

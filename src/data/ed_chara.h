@@ -7,6 +7,10 @@
 
 class cEdChara : public cEdDef {
 public:
+  // The smallest body a chara has in a file: an empty record, the position, the
+  // item link and empty flag, condition and flow lists.
+  static constexpr size_t kMinBytes = kMinRecordBytes + 4 + 4 + 4 + 4 + 4;
+
   cEdChara();
   cEdChara(const cEdChara &src);
   cEdChara &operator=(const cEdChara &src);

@@ -7,6 +7,10 @@
 
 class cEdItem : public cEdDef {
 public:
+  // The smallest body an item has in a file: an empty record, the position and
+  // empty flag, condition and command lists.
+  static constexpr size_t kMinBytes = kMinRecordBytes + 4 + 4 + 4 + 4;
+
   cEdItem();
   cEdItem(const cEdItem &src);
   cEdItem &operator=(const cEdItem &src);

@@ -254,16 +254,34 @@ void cStageData::Normalize() {
 // ---- reading ----
 
 // A placed list: each object follows a word written as 0 that carries nothing.
+// The count is bounded by the smallest object the rest of the file can hold,
+// and each object is made only when it is read (placed objects inherit from
+// the palettes, never from their own list), so a count the bytes do not bear
+// out fills no more objects than were read. Objects of the list's previous
+// contents are reset to fresh ones and reused, keeping their storage.
 template <class V>
 static bool LoadPlacedList(cFile &f, V &list) {
+  using T = typename V::value_type;
   int32_t n = f.ReadInt32();
-  list.clear();
-  if (f.Damaged() || !f.CheckCount(n, 4 + kMinRecordBytes)) return false;
-  list.resize((size_t)n);
+  if (f.Damaged() || !f.CheckCount(n, 4 + T::kMinBytes)) {
+    list.clear();
+    return false;
+  }
+  if (list.size() > (size_t)n) list.erase(list.begin() + n, list.end());
+  size_t nReused = list.size();
+  list.reserve((size_t)n);
+  const T fresh;
   for (int32_t i = 0; i < n; ++i) {
     f.ReadInt32();
-    list.At(i).Load(f);
-    if (f.Damaged()) return false;
+    if ((size_t)i < nReused)
+      list[(size_t)i] = fresh;
+    else
+      list.emplace_back();
+    list[(size_t)i].Load(f);
+    if (f.Damaged()) {
+      list.erase(list.begin() + i + 1, list.end());
+      return false;
+    }
   }
   return true;
 }
@@ -300,9 +318,9 @@ void cStageData::Load(cFile &f) {
     area.Load(f);
     if (f.Damaged()) return;
   }
-  if (!LoadRecordList(f, m_PaletteBlocks)) return;
-  if (!LoadRecordList(f, m_PaletteCharas)) return;
-  if (!LoadRecordList(f, m_PaletteItems)) return;
+  if (!LoadRecordList(f, m_PaletteBlocks, cEdBlock::kMinBytes)) return;
+  if (!LoadRecordList(f, m_PaletteCharas, cEdChara::kMinBytes)) return;
+  if (!LoadRecordList(f, m_PaletteItems, cEdItem::kMinBytes)) return;
   if (!m_PaletteBlocks.empty()) m_PaletteBlocks.At(0).SetDefault();
   if (!m_PaletteCharas.empty()) m_PaletteCharas.At(0).SetDefault();
   if (!m_PaletteItems.empty()) m_PaletteItems.At(0).SetDefault();

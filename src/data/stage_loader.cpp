@@ -52,10 +52,9 @@ int CheckStageTrailer(const char *pszPath) {
   if (!f) return 1;  // the load itself reports a file that cannot be read
   bool bDamaged = false;
   if (g_FileVersion >= 174) {
-    const std::vector<uint8_t> &b = f->Bytes();
     uint32_t nLast = 0;
     // The trailer follows the version word; a shorter file cannot hold both.
-    if (b.size() >= 8) std::memcpy(&nLast, b.data() + b.size() - 4, 4);
+    if (f->Size() >= 8) std::memcpy(&nLast, f->Data() + f->Size() - 4, 4);
     bDamaged = nLast != STAGE_TRAILER;
   }
   CloseFile(f);

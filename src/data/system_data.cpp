@@ -30,7 +30,7 @@ int ReadStdString(std::string &s, cFile &f) {
     f.SetDamaged();
     return 0;
   }
-  const char *p = (const char *)f.Bytes().data() + f.Position();
+  const char *p = (const char *)f.Data() + f.Position();
   s.assign(p, strnlen(p, len));
   f.Skip(len);
   return 1;

@@ -220,3 +220,169 @@ TEST(Record, EmptyStringAtTheEndOfTheFileLoads) {
   EXPECT_EQ(back.m_s, "");
 }
 }  // namespace
+
+namespace {
+
+// Counts how often its registration runs.
+class cCounted : public cRecord {
+public:
+  static int s_nBuilds;
+  int16_t m_s = 0;
+  int32_t m_n = 0;
+  std::string m_str;
+  void BuildFieldTable(int nVersion) override {
+    ++s_nBuilds;
+    ClearTables();
+    AddField(&m_s);
+    AddField(&m_n, 1, (uint32_t)nVersion >= 100);
+    AddString(&m_str);
+  }
+};
+int cCounted::s_nBuilds = 0;
+
+TEST(RecordLayout, BuiltOncePerClassAndVersionNotPerRecord) {
+  ScopedVersions v(782, 1);
+  cVector<cCounted> list(50);
+  for (int i = 0; i < 50; ++i) {
+    list.At(i).m_s = (int16_t)i;
+    list.At(i).m_n = 1000 + i;
+    list.At(i).m_str = "r" + std::to_string(i);
+  }
+  cFile out({}, true);
+  out.WriteValue(g_DataVersion);
+  SaveRecordList(out, list);
+  int nAfterSave = cCounted::s_nBuilds;
+  EXPECT_LE(nAfterSave, 5);  // a first record, and a few that show the layout is shared
+
+  // Copies, resizes and assignments build nothing.
+  cVector<cCounted> copy = list;
+  copy.resize(500);
+  copy.At(3) = list.At(7);
+  EXPECT_EQ(cCounted::s_nBuilds, nAfterSave);
+
+  // Loading a list of them builds nothing more, and every record gets its own values.
+  cFile *in = OpenLoadBytes(out.Bytes());
+  cVector<cCounted> back;
+  ASSERT_TRUE(LoadRecordList(*in, back));
+  CloseFile(in);
+  EXPECT_EQ(cCounted::s_nBuilds, nAfterSave);
+  ASSERT_EQ(back.size(), 50u);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(back.At(i).m_s, i);
+    EXPECT_EQ(back.At(i).m_n, 1000 + i);
+    EXPECT_EQ(back.At(i).m_str, "r" + std::to_string(i));
+  }
+
+  // Another version is its own layout, built once more.
+  g_DataVersion = 99;
+  cFile old({}, true);
+  old.WriteValue(g_DataVersion);
+  SaveRecordList(old, list);
+  g_DataVersion = 782;
+  EXPECT_LE(cCounted::s_nBuilds, nAfterSave + 5);
+  std::vector<uint8_t> want = {99, 0, 0, 0, 50, 0, 0, 0};
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), old.Bytes().begin()));
+  EXPECT_EQ(old.Bytes().size(), 8u + 50u * (4 + 2 + 4 + 4) + [&] {
+    size_t n = 0;
+    for (auto &r : list) n += r.m_str.size() + 1;
+    return n;
+  }());
+}
+
+// Registers a buffer on the heap, which is no member of the record: each
+// record's own buffer must be the one read and written.
+class cHeapField : public cRecord {
+public:
+  std::vector<int32_t> m_Values = std::vector<int32_t>(2, 0);
+  int32_t m_n = 0;
+  void BuildFieldTable(int) override {
+    ClearTables();
+    AddField(&m_n);
+    AddField(m_Values.data(), 2);
+  }
+};
+
+// Registers a field only when the record's own data says so.
+class cDataGated : public cRecord {
+public:
+  int32_t m_bExtra = 0;
+  int32_t m_nExtra = 0;
+  void BuildFieldTable(int) override {
+    ClearTables();
+    AddField(&m_bExtra);
+    AddField(&m_nExtra, 1, m_bExtra != 0);
+  }
+};
+
+TEST(RecordLayout, ClassesThatRegisterMoreThanTheirMembersStillReadTheirOwn) {
+  ScopedVersions v(782, 1);
+  cVector<cHeapField> list(4);
+  for (int i = 0; i < 4; ++i) {
+    list.At(i).m_n = i;
+    list.At(i).m_Values = {10 * i, 10 * i + 1};
+  }
+  cFile out({}, true);
+  out.WriteValue(g_DataVersion);
+  SaveRecordList(out, list);
+  cFile *in = OpenLoadBytes(out.Bytes());
+  cVector<cHeapField> back;
+  ASSERT_TRUE(LoadRecordList(*in, back));
+  CloseFile(in);
+  ASSERT_EQ(back.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(back.At(i).m_n, i);
+    EXPECT_EQ(back.At(i).m_Values, (std::vector<int32_t>{10 * i, 10 * i + 1})) << i;
+  }
+
+  // Records of one class that register different fields each save their own,
+  // once the first few records showed the difference.
+  cVector<cDataGated> gated(3);
+  gated.At(1).m_bExtra = 1;
+  for (auto &r : gated) SaveBytes(r);
+  cDataGated plain, extra;
+  extra.m_bExtra = 1;
+  extra.m_nExtra = 5;
+  EXPECT_EQ(SaveBytes(plain).size(), 4u + 4 + 4 + 4);
+  EXPECT_EQ(SaveBytes(extra).size(), 4u + 4 + 8 + 4);
+}
+
+TEST(RecordLayout, OwnEntriesFollowTheRecordAndAreBuiltOnlyWhenRead) {
+  ScopedVersions v(782, 1);
+  cSample a;
+  cSample b = a;
+  b.m_nValue = 3;
+  // The entries read after a copy address the copy; after a load, the working version's.
+  ASSERT_EQ(b.m_Fields.size(), 3u);
+  EXPECT_EQ(b.m_Fields.At(0).lpData, (void *)&b.m_nValue);
+  b.BuildFieldTable(99);
+  EXPECT_EQ(b.m_Fields.size(), 1u);
+  ASSERT_TRUE(LoadBytes(b, SaveBytes(a)));
+  EXPECT_EQ(b.m_Fields.size(), 3u);
+  EXPECT_EQ(b.m_Strings.At(0).lpStr, &b.m_str);
+  // A class that registers nothing has empty lists.
+  cEmpty e;
+  EXPECT_TRUE(e.m_Fields.empty());
+  EXPECT_TRUE(e.m_Strings.empty());
+}
+
+}  // namespace
+
+namespace {
+// A stream read from a file gives its bytes as they are on disk, both ways.
+TEST(RecordFile, ReadStreamHoldsTheFileBytes) {
+  ScopedVersions v(782, 1);
+  cSmall a;
+  a.m_n = 7;
+  a.m_s = "disk";
+  std::string path = ::testing::TempDir() + "qv_record_bytes.dat";
+  ASSERT_EQ(a.SaveFile(path.c_str()), 1);
+  std::vector<uint8_t> want = SaveBytes(a);
+  cFile *f = OpenLoadFile(path.c_str());
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->Size(), want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), f->Data()));
+  EXPECT_EQ(f->Bytes(), want);
+  EXPECT_EQ(f->Position(), 4u);
+  CloseFile(f);
+}
+}  // namespace

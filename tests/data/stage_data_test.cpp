@@ -308,6 +308,82 @@ TEST(StageFile, ImpossibleCountsAndSizesAreRefused) {
   EXPECT_TRUE(LoadBytes(back, Patched(l.bytes, 8, 1000)));
 }
 
+// A stage whose one list (by its count's offset in a stage of empty lists)
+// holds nCount entries, of which the file has nWritten minimal ones (zero
+// bytes), followed by nJunk bytes of 0xFF where the next entry would be.
+std::vector<uint8_t> StageWithMinimalEntries(const std::vector<uint8_t> &empty, size_t at, size_t nEntryBytes,
+                                             uint32_t nCount, size_t nWritten, size_t nJunk = 0) {
+  std::vector<uint8_t> b(empty.begin(), empty.begin() + (long)at);
+  b.insert(b.end(), (const uint8_t *)&nCount, (const uint8_t *)&nCount + 4);
+  b.resize(b.size() + nWritten * nEntryBytes, 0);
+  b.resize(b.size() + nJunk, 0xFF);
+  b.insert(b.end(), empty.begin() + (long)at + 4, empty.end());
+  return b;
+}
+
+TEST(StageFile, ListCountsAreBoundedByTheSmallestEntryTheFileCanHold) {
+  ScopedDataVersion v;
+  cStageData s;
+  MakeFloorStage(s);
+  s.Normalize();
+  STAGELAYOUT l = WriteStageParts(s, kDataVersion, true, false);
+  // Each list, the smallest entry it can hold, and the bound the loader once took.
+  struct Case {
+    const char *name;
+    size_t at, nEntryBytes, nLooseBytes;
+    std::function<size_t(cStageData &)> capacity;
+  } cases[] = {
+      {"palette blocks", l.nPalette[0], cEdBlock::kMinBytes, kMinRecordBytes, [](cStageData &d) { return d.m_PaletteBlocks.capacity(); }},
+      {"palette charas", l.nPalette[1], cEdChara::kMinBytes, kMinRecordBytes, [](cStageData &d) { return d.m_PaletteCharas.capacity(); }},
+      {"palette items", l.nPalette[2], cEdItem::kMinBytes, kMinRecordBytes, [](cStageData &d) { return d.m_PaletteItems.capacity(); }},
+      {"placed blocks", l.nPlaced[0], 4 + cEdBlock::kMinBytes, 4 + kMinRecordBytes, [](cStageData &d) { return d.m_PlacedBlocks.capacity(); }},
+      {"placed charas", l.nPlaced[1], 4 + cEdChara::kMinBytes, 4 + kMinRecordBytes, [](cStageData &d) { return d.m_PlacedCharas.capacity(); }},
+      {"placed items", l.nPlaced[2], 4 + cEdItem::kMinBytes, 4 + kMinRecordBytes, [](cStageData &d) { return d.m_PlacedItems.capacity(); }},
+  };
+  for (const Case &c : cases) {
+    // Entries of the smallest size load: the bound refuses no real file.
+    cStageData back;
+    ASSERT_TRUE(LoadBytes(back, StageWithMinimalEntries(l.bytes, c.at, c.nEntryBytes, 40, 40))) << c.name;
+    // A count that only entries smaller than any real one could fill is refused
+    // before an entry is made: a file of 64 KB cannot make the loader hold more.
+    size_t nFill = 65536 / c.nEntryBytes;
+    size_t nRest = l.bytes.size() - c.at - 4 + nFill * c.nEntryBytes;
+    uint32_t nLoose = (uint32_t)(nRest / c.nLooseBytes);
+    cStageData hostile;
+    EXPECT_FALSE(LoadBytes(hostile, StageWithMinimalEntries(l.bytes, c.at, c.nEntryBytes, nLoose, nFill))) << c.name;
+    EXPECT_LE(c.capacity(hostile), 2u) << c.name;
+  }
+}
+
+TEST(StageFile, PlacedObjectsAreMadeAsTheyAreRead) {
+  ScopedDataVersion v;
+  cStageData s;
+  MakeFloorStage(s);
+  s.Normalize();
+  STAGELAYOUT l = WriteStageParts(s, kDataVersion, true, false);
+  // The count claims as many blocks as the rest of the file could hold, but
+  // only ten are there before bytes that cannot be a block.
+  size_t nJunk = 60000;
+  size_t nRest = l.bytes.size() - l.nPlaced[0] - 4 + 10 * (4 + cEdBlock::kMinBytes) + nJunk;
+  uint32_t nCount = (uint32_t)(nRest / (4 + cEdBlock::kMinBytes));
+  cStageData back;
+  EXPECT_FALSE(LoadBytes(back, StageWithMinimalEntries(l.bytes, l.nPlaced[0], 4 + cEdBlock::kMinBytes, nCount, 10, nJunk)));
+  EXPECT_LE(back.m_PlacedBlocks.size(), 11u);
+  // Loading over a loaded stage reuses its objects and leaves none of their old values.
+  cStageData stage;
+  MakeFloorStage(stage);
+  stage.m_PlacedBlocks.At(3).m_strName = "old";
+  stage.m_PlacedBlocks.At(3).m_byHidden = 1;
+  stage.m_PlacedBlocks.At(3).m_InheritFlags.assign(2, 1);
+  std::vector<uint8_t> small = StageWithMinimalEntries(l.bytes, l.nPlaced[0], 4 + cEdBlock::kMinBytes, 5, 5);
+  ASSERT_TRUE(LoadBytes(stage, small));
+  ASSERT_EQ(stage.m_PlacedBlocks.size(), 5u);
+  cStageData fresh;
+  ASSERT_TRUE(LoadBytes(fresh, small));
+  EXPECT_EQ(StageFileBytes(stage), StageFileBytes(fresh));
+  EXPECT_EQ(stage.m_PlacedBlocks.At(3).m_strName, "");
+}
+
 TEST(StageFile, ReplayImageTakesSettingsFromTheSnapshot) {
   ScopedDataVersion v;
   cStageData stage, snapshot;
