@@ -4,6 +4,7 @@
 
 #include "app/scenes/menu_rows.h"
 #include "app/scenes/play_state.h"
+#include "app/scenes/rankings.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/title_setup.h"
 #include "data/stage_fixture.h"
@@ -92,6 +93,33 @@ TEST_F(GameStart, ChallengeWithoutAFileStartsFresh) {
   g_SaveData.Reset();
   StartChallengeProgress();
   EXPECT_EQ(g_SaveData.m_nTotalScore, 70);
+}
+
+TEST_F(GameStart, AChallengeStageIsPreviewedAndEntered) {
+  std::string path;
+  MakeChallengeStagePath(path, 2);
+  EXPECT_EQ(path, "data\\lvlx\\c02-1.lvlx");
+  cStageData s;
+  MakeFloorStage(s);
+  std::filesystem::create_directories("data/lvlx");
+  std::filesystem::create_directories("user_data/challenge");
+  ASSERT_EQ(s.SaveFile("data\\lvlx\\c02-1.lvlx_782"), 1);
+  cRanking r;
+  r.m_List.At(0).AddEntry("chl", 300);
+  ASSERT_TRUE(SaveRankingFile(r, 1, "data\\lvlx\\c02.", 0, 0, 0));
+  g_PlayStateLink.pfnPlayMode = [] { return 1; };
+  g_PlayStateLink.pfnRanking = [] { return 1; };
+  g_Ranking.SetDefault();
+  PrepareChallengeStage(2);
+  EXPECT_EQ(g_SaveData.m_strStagePath, "data\\lvlx\\c02.");
+  EXPECT_EQ(g_Ranking.m_List.At(0).m_Entry.At(0).m_strName, "chl");
+  ASSERT_EQ(EnterChallengeStage(2), 1);
+  EXPECT_EQ(g_StageData.m_strPath, "data\\lvlx\\c02-1.lvlx_782");
+  EXPECT_EQ(g_SaveData.m_nStageNo, 2);
+  EXPECT_EQ(g_SaveData.m_nLife, 5);
+  EXPECT_EQ(g_SaveData.m_bMultiPart, 1);
+  EXPECT_EQ(EnterChallengeStage(3), 0);
+  g_Ranking.SetDefault();
 }
 
 TEST(MenuRows, TheFirstEnabledEntriesUpToTheRows) {
