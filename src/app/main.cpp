@@ -1,5 +1,6 @@
 // Quorvane Player: plays the games made with the Quorvane construction kit.
 // Started in a game folder: data\ (made from default\ at the first start) and the media.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,52 +8,110 @@
 #include <vector>
 
 #include "app/shell/headless_env.h"
-#include "app/shell/init_game.h"
-#include "app/shell/preview.h"
-#include "core/globals.h"
+#include "app/shell/main_wnd.h"
 #include "core/paths.h"
 #include "core/report.h"
-#include "platform/msg.h"
-#include "platform/present.h"
+#include "platform/ui.h"
 #include "platform/window.h"
+#include "platform/window_keys.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quorvane [STAGEFILE]\n"
+    "Plays the game in the working folder; with STAGEFILE, that stage as a test play.\n"
+    "\n"
+    "  --help   this text\n"
+    "\n"
+    "Environment (for runs without a person):\n"
+    "  QV_ANSWERS=yes,no,ok,cancel  answer the message boxes in turn\n"
+    "  QV_DIALOGS=STEP;STEP         answer the dialogs (click ID, check ID, uncheck ID, text ID TEXT,\n"
+    "                               type TEXT, compose TEXT, key VK, close, file NAME, cancel)\n"
+    "  QV_KEYS=FILE                 keyboard keys from the first frame: lines \"<count> <keys>\"\n"
+    "  QV_FRAMES=N                  end after N frames\n"
+    "  QUORVANE_SHOW=N              the show command (5: started by the editor)\n"
+    "  SDL_VIDEODRIVER=dummy        run without a display\n";
+
+int Fail(const std::string &text) {
+  std::fprintf(stderr, "quorvane: %s\n", text.c_str());
+  return 1;
+}
+
+bool ParseCount(const char *text, int *out) {
+  char *end = nullptr;
+  errno = 0;
+  long n = std::strtol(text, &end, 10);
+  if (!*text || *end || errno || n < 0 || n > 1000000000) return false;
+  *out = (int)n;
+  return true;
+}
+
+std::vector<std::string> SplitSteps(const char *text) {
+  std::vector<std::string> steps;
+  std::string step;
+  for (const char *p = text;; ++p) {
+    if (*p && *p != ';') {
+      step += *p;
+      continue;
+    }
+    if (!step.empty()) steps.push_back(step);
+    step.clear();
+    if (!*p) return steps;
+  }
+}
+
+// Why the report log could not be made, in the user's terms.
+std::string ReportFailure(const char *path, int nErr) {
+  std::string why = nErr ? std::strerror(nErr) : "the path is too long";
+  return std::string("the report log ") + path + " cannot be created: " + why;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  // QV_FRAMES=n ends the picture after n frames (tests, screenshots); QV_ANSWERS=yes,no,...
-  // answers the message boxes in turn instead of showing them (headless runs, where no
-  // box can be shown).
-  int nFrames = 0;
-  std::vector<int> answers;
-  std::string error;
-  const char *frames = std::getenv("QV_FRAMES"), *answerScript = std::getenv("QV_ANSWERS");
-  if ((frames && !ParseFrameCount(frames, nFrames, error)) ||
-      (answerScript && !ParseAnswerScript(answerScript, answers, error))) {
-    std::fprintf(stderr, "quorvane: %s\n", error.c_str());
-    return 1;
+  // The command line: options, then the stage file (the whole rest is one path).
+  std::string stage;
+  bool bOptionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (!bOptionsDone && a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!bOptionsDone && a == "--") {
+      bOptionsDone = true;
+      continue;
+    }
+    if (!bOptionsDone && a.size() > 1 && a[0] == '-') return Fail("unknown option " + a + " (see --help)");
+    stage += (stage.empty() ? "" : " ") + a;
   }
-  if (answerScript) SetMessageBoxScript(answers);
+  if (stage.size() >= MAX_PATH) return Fail("the stage file's path is longer than 259 bytes");
+  std::string sjisStage = UTF8ToSJIS(stage);
+
+  std::vector<int> answers;
+  std::string bad;
+  if (const char *a = std::getenv("QV_ANSWERS"); a && !ParseAnswerScript(a, answers, bad)) return Fail(bad);
+  if (const char *f = std::getenv("QV_FRAMES"); f && !ParseFrameCount(f, g_nFrameLimit, bad)) return Fail(bad);
+  int nCmdShow = SW_SHOWNORMAL;
+  if (const char *s = std::getenv("QUORVANE_SHOW"); s && !ParseCount(s, &nCmdShow))
+    return Fail(std::string("QUORVANE_SHOW: \"") + s + "\" is not a show command");
+  std::string why;
+  if (const char *k = std::getenv("QV_KEYS"); k && !LoadKeyScript(k, &why)) return Fail("QV_KEYS: " + why);
+
+  if (!WindowStartVideo(&why)) return Fail(why);
+  if (std::getenv("QV_ANSWERS")) SetMessageBoxScript(answers);
+  if (const char *d = std::getenv("QV_DIALOGS")) SetDialogScript(SplitSteps(d));
 
   char report[MAX_PATH] = "Report_Game.txt";
+  errno = 0;
   if (!MakeFullPath(report) || !StartReportLog(report)) {
-    std::fprintf(stderr, "quorvane: the report log cannot be created in this folder\n");
+    std::string text = ReportFailure(report, errno);
+    std::fprintf(stderr, "quorvane: %s\n", text.c_str());
+    if (WindowHasDisplay()) MessageBoxA(nullptr, UTF8ToSJIS(text).c_str(), "Quorvane Player", MB_OK | MB_ICONERROR);
+    WindowEndVideo();
     return 1;
   }
-  bool bDirectDraw = argc > 1 && std::strcmp(argv[1], "--directdraw") == 0;
-
-  g_hMainWnd = CreateWindowHandle(DefWindowProcA);
-  if (!HostOpenWindow("Quorvane Player", 640, 480, false, true)) {
-    Report("the window cannot be opened");
-    std::fprintf(stderr, "quorvane: the window cannot be opened\n");
-    return 1;
-  }
-  bool ok = InitGame(g_hMainWnd, bDirectDraw ? 0 : 1, 32, 1);
-  if (ok) {
-    std::puts("Quorvane Player: the project loaded. Stage play, the screens and the menus are not built yet;");
-    std::puts("the window shows the title picture and the three fonts. Esc or closing the window quits.");
-    RunPreview(nFrames);
-  } else {
-    std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
-  }
-  UnInitGame();
-  HostCloseWindow();
-  return ok ? 0 : 1;
+  int nExit = WinMain(sjisStage.c_str(), nCmdShow);
+  WindowEndVideo();
+  return nExit;
 }

@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 
@@ -16,6 +17,8 @@ struct Script {
   std::deque<int> answers;
   std::vector<MessageBoxRecord> log;
 };
+
+std::atomic<MessageBoxDrawer> s_Drawer{nullptr};
 
 Script &S() {
   static Script *s = new Script;
@@ -98,7 +101,13 @@ int ShowHere(const char *text, const char *caption, UINT type) {
     std::lock_guard<std::mutex> lock(S().lock);
     scripted = S().active;
   }
-  return scripted ? AnswerFromScript(text, caption, type) : ShowSDLBox(text, caption, type);
+  if (scripted) return AnswerFromScript(text, caption, type);
+  MessageBoxDrawer drawer = s_Drawer;
+  if (drawer && !Headless()) {
+    int r = drawer(nullptr, text, caption, type);
+    if (r) return r;
+  }
+  return ShowSDLBox(text, caption, type);
 }
 
 }  // namespace
@@ -140,3 +149,5 @@ std::vector<MessageBoxRecord> GetMessageBoxLog() {
   std::lock_guard<std::mutex> lock(S().lock);
   return S().log;
 }
+
+void SetMessageBoxDrawer(MessageBoxDrawer drawer) { s_Drawer = drawer; }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "platform/thread.h"
 #include "platform/thread_state.h"
+#include "platform/window_internal.h"
 
 namespace {
 
@@ -66,6 +69,19 @@ bool TakeMessageLocked(ThreadState &self, MSG *pMsg, HWND hWnd, UINT filterMin, 
     return true;
   }
   return false;
+}
+
+// The UI thread also waits for the window's events, which come with no signal:
+// it reads them every few milliseconds.
+void WaitForWork(std::unique_lock<std::mutex> &lock, bool bUIThread) {
+  if (!bUIThread) {
+    PlatformCv().wait(lock);
+    return;
+  }
+  PlatformCv().wait_for(lock, std::chrono::milliseconds(4));
+  lock.unlock();
+  PumpWindowEvents();
+  lock.lock();
 }
 
 size_t SJISCut(const std::string &text, size_t nMax) {
@@ -179,7 +195,10 @@ BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
   return TRUE;
 }
 
+// The UI thread reads the main window's events whenever it asks for messages, so
+// every loop of it (the main loop, a modal dialog's, a box's) keeps the window alive.
 BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  PumpWindowEvents();
   auto self = CurrentThreadState();
   std::unique_lock<std::mutex> lock(PlatformLock());
   self->hasQueue = true;
@@ -194,11 +213,12 @@ BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax) {
   auto self = CurrentThreadState();
   std::unique_lock<std::mutex> lock(PlatformLock());
   self->hasQueue = true;
+  bool ui = IsUIThread();
   for (;;) {
     PassGateLocked(lock, *self);
     HandleSentLocked(lock, *self);
     if (TakeMessageLocked(*self, pMsg, hWnd, filterMin, filterMax, true)) return pMsg->message == WM_QUIT ? 0 : 1;
-    PlatformCv().wait(lock);
+    WaitForWork(lock, ui);
   }
 }
 
@@ -206,11 +226,12 @@ BOOL WaitMessage() {
   auto self = CurrentThreadState();
   std::unique_lock<std::mutex> lock(PlatformLock());
   self->hasQueue = true;
+  bool ui = IsUIThread();
   for (;;) {
     PassGateLocked(lock, *self);
     if (HandleSentLocked(lock, *self)) return TRUE;
     if (!self->posted.empty() || self->quitPosted || self->stopRequested) return TRUE;
-    PlatformCv().wait(lock);
+    WaitForWork(lock, ui);
   }
 }
 
@@ -247,6 +268,8 @@ BOOL DestroyWindow(HWND hWnd) {
   W().windows.erase((uintptr_t)hWnd);
   auto &q = self->posted;
   q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG &m) { return m.hwnd == hWnd; }), q.end());
+  lock.unlock();
+  WindowForget(hWnd);
   return TRUE;
 }
 

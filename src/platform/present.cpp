@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/gfx_internal.h"
+#include "platform/window_internal.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct Host {
   HostPresenter presenter;
   PresentedFrame frame;
   std::atomic<bool> open{false};
+  void (*overlay)(SDL_Renderer *) = nullptr;
 };
 Host g_Host;
 
@@ -105,7 +107,7 @@ bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, b
   if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   std::string utf8 = title ? SJISToUTF8(title) : std::string();
   g_Host.window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                                   SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!g_Host.window) return false;
   Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, flags | SDL_RENDERER_ACCELERATED);
@@ -133,14 +135,21 @@ void HostCloseWindow() {
 
 bool HostIsOpen() { return g_Host.open; }
 
-bool HostPollQuit() {
-  SDL_Event e;
-  bool quit = false;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) quit = true;
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) quit = true;
-  }
-  return quit;
+SDL_Window *HostSDLWindow() { return g_Host.window; }
+SDL_Renderer *HostSDLRenderer() { return g_Host.renderer; }
+void HostSetOverlay(void (*draw)(SDL_Renderer *renderer)) { g_Host.overlay = draw; }
+
+// The newest frame (or black before the first) with the overlay over it.
+static void ShowFrame() {
+  SDL_SetRenderDrawColor(g_Host.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_Host.renderer);
+  if (g_Host.texture) SDL_RenderCopy(g_Host.renderer, g_Host.texture, nullptr, nullptr);
+  if (g_Host.overlay) g_Host.overlay(g_Host.renderer);
+  SDL_RenderPresent(g_Host.renderer);
+}
+
+void HostRedraw() {
+  if (g_Host.open) ShowFrame();
 }
 
 bool HostShowPendingFrame() {
@@ -155,8 +164,6 @@ bool HostShowPendingFrame() {
     if (!g_Host.texture) return false;
   }
   SDL_UpdateTexture(g_Host.texture, nullptr, f.pixels.data(), f.width * 4);
-  SDL_RenderClear(g_Host.renderer);
-  SDL_RenderCopy(g_Host.renderer, g_Host.texture, nullptr, nullptr);
-  SDL_RenderPresent(g_Host.renderer);
+  ShowFrame();
   return true;
 }

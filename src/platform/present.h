@@ -36,12 +36,11 @@ private:
   PresentedFrame m_Last;
 };
 
-// The SDL window host. Every call on the UI thread (the process's first thread).
-// Headless runs use SDL's dummy video driver. The title is Shift-JIS.
+// The SDL window host under the main window (platform/window). Every call on the UI
+// thread (the process's first thread). Headless runs use SDL's dummy video driver.
+// The title is Shift-JIS; the window stays hidden until it is shown.
 bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, bool vsync);
 void HostCloseWindow();
 bool HostIsOpen();
-// Takes the window's pending events; true when it was closed or Esc was pressed.
-bool HostPollQuit();
 // Shows the newest frame handed over since the last call; false when there was none.
 bool HostShowPendingFrame();

@@ -106,3 +106,119 @@ const char *GetSystemName() {
   }();
   return s_Name.c_str();
 }
+
+// ---------------------------------------------------------------- single instance
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+
+namespace {
+
+struct InstanceLock {
+  int fd = -1;
+  bool owned = false;
+};
+
+std::atomic<int> s_CloseAsked{0};
+thread_local DWORD s_LastError = 0;
+std::atomic<EditorNotifier> s_Notifier{nullptr};
+
+void OnCloseSignal(int) { s_CloseAsked = 1; }
+
+// The signal by which a newer instance asks this one to close.
+void ListenForCloseRequests() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnCloseSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
+}
+
+bool TakeLock(InstanceLock *lk) {
+  if (flock(lk->fd, LOCK_EX | LOCK_NB) != 0) return false;
+  lk->owned = true;
+  // The owner's id is what a newer instance asks to close.
+  if (ftruncate(lk->fd, 0) == 0) {
+    std::string pid = std::to_string((long)getpid()) + "\n";
+    if (pwrite(lk->fd, pid.data(), pid.size(), 0) < 0) PlatformLog("the instance lock cannot be written");
+  }
+  return true;
+}
+
+}  // namespace
+
+HANDLE CreateMutexA(void *, BOOL, const char *name) {
+  // A lock file beside the game, named after the mutex.
+  std::string path = std::string(".") + SJISToUTF8(name ? name : "") + ".lock";
+  auto *lk = new InstanceLock;
+  lk->fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  s_LastError = 0;
+  if (lk->fd < 0) {
+    // A folder where no lock can be made runs without the single-instance rule.
+    PlatformLog("the instance lock %s cannot be made", path.c_str());
+    return (HANDLE)lk;
+  }
+  if (!TakeLock(lk)) s_LastError = ERROR_ALREADY_EXISTS;
+  ListenForCloseRequests();
+  return (HANDLE)lk;
+}
+
+DWORD GetLastError() { return s_LastError; }
+
+BOOL ReleaseMutex(HANDLE hMutex) {
+  auto *lk = (InstanceLock *)hMutex;
+  if (!lk) return FALSE;
+  if (lk->fd >= 0) {
+    if (lk->owned) flock(lk->fd, LOCK_UN);
+    close(lk->fd);
+  }
+  delete lk;
+  return TRUE;
+}
+
+BOOL AskInstanceToClose(HANDLE hMutex, DWORD msTimeout) {
+  auto *lk = (InstanceLock *)hMutex;
+  if (!lk || lk->fd < 0) return FALSE;
+  if (lk->owned) return TRUE;
+  char buf[32] = {};
+  long pid = pread(lk->fd, buf, sizeof buf - 1, 0) > 0 ? std::strtol(buf, nullptr, 10) : 0;
+  if (pid > 0 && pid != (long)getpid()) kill((pid_t)pid, SIGUSR1);
+  for (DWORD waited = 0;; waited += 10) {
+    if (TakeLock(lk)) return TRUE;
+    if (waited >= msTimeout) return FALSE;
+    usleep(10 * 1000);
+  }
+}
+
+bool TakeInstanceCloseRequest() { return s_CloseAsked.exchange(0) != 0; }
+
+void SetEditorNotifier(EditorNotifier notifier) { s_Notifier = notifier; }
+
+void NotifyEditor(const char *editorClass, uint32_t dwData, int32_t value) {
+  if (EditorNotifier n = s_Notifier) {
+    n(editorClass, dwData, value);
+    return;
+  }
+  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  // An abstract socket: nothing on disk.
+  std::string name = editorClass ? editorClass : "";
+  size_t n = std::min(name.size(), sizeof addr.sun_path - 2);
+  std::memcpy(addr.sun_path + 1, name.data(), n);
+  uint8_t msg[8];
+  std::memcpy(msg, &dwData, 4);
+  std::memcpy(msg + 4, &value, 4);
+  sendto(fd, msg, sizeof msg, MSG_DONTWAIT | MSG_NOSIGNAL, (sockaddr *)&addr,
+         (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + n));
+  close(fd);
+}

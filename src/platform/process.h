@@ -42,3 +42,25 @@ struct OSVERSIONINFOA {
 BOOL GetVersionExA(OSVERSIONINFOA *pInfo);
 // The kernel's name ("Linux"), for the system's description.
 const char *GetSystemName();
+
+// One instance per game folder: a named lock held by a file in the working folder
+// that holds the owner's process id. CreateMutexA always gives a handle; when another
+// process holds the lock, GetLastError() is ERROR_ALREADY_EXISTS and the handle owns
+// nothing. ReleaseMutex gives the lock up and ends the handle.
+#define ERROR_ALREADY_EXISTS 183
+HANDLE CreateMutexA(void *security, BOOL bInitialOwner, const char *name);
+DWORD GetLastError();
+BOOL ReleaseMutex(HANDLE hMutex);
+// Asks the process holding the lock to close through its own window-close path (the
+// request reaches its main window as WM_CLOSE) and waits up to msTimeout for the lock,
+// which the handle then holds. Nothing is killed. FALSE when the lock stays held.
+BOOL AskInstanceToClose(HANDLE hMutex, DWORD msTimeout);
+// The owner's side: true once after another instance asked this one to close.
+bool TakeInstanceCloseRequest();
+
+// The editor's notices (a started test play, its end) go to a local socket named after
+// the editor's window class; nothing happens when the editor is not listening.
+// Tests record them instead.
+void NotifyEditor(const char *editorClass, uint32_t dwData, int32_t value);
+typedef void (*EditorNotifier)(const char *editorClass, uint32_t dwData, int32_t value);
+void SetEditorNotifier(EditorNotifier notifier);

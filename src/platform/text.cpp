@@ -99,6 +99,7 @@ private:
     return face;
   }
 
+public:
   // A family that fontconfig does not really have falls back to IPA Gothic.
   static bool Match(const std::string &family, std::string *file, int *index) {
     for (const std::string &name : {family, std::string("IPAGothic")}) {
@@ -129,6 +130,7 @@ private:
     return false;
   }
 
+private:
   std::mutex m_Mutex;
   FT_Library m_Library = nullptr;
   std::map<std::string, FT_Face> m_Faces;
@@ -164,6 +166,10 @@ std::string FontFamilyFor(const std::string &face) {
   if (utf8.empty() || is(u8"ＭＳ ゴシック")) return "IPAGothic";
   if (is(u8"ＭＳ Ｐゴシック")) return "IPAPGothic";
   return utf8;
+}
+
+bool FontFileFor(const std::string &face, std::string *file, int *index) {
+  return FreeTypeSource::Match(FontFamilyFor(face), file, index);
 }
 
 std::vector<uint32_t> SJISCodepoints(const char *text, int len) {

@@ -41,3 +41,6 @@ std::string FontFamilyFor(const std::string &face);
 // The code points of Shift-JIS text, one per character; a lead byte without a trail
 // byte counts as a single byte.
 std::vector<uint32_t> SJISCodepoints(const char *text, int len);
+// The font file fontconfig gives for a Windows face name (Shift-JIS), IPA Gothic when
+// it has no such face; false when not even that is installed.
+bool FontFileFor(const std::string &face, std::string *file, int *index);

@@ -12,7 +12,7 @@ class Player : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_EQ(RunProgram("qv_demo", {"."}).nExit, 0); }
   RUN Play(const char *answers) {
-    return RunProgram("quorvane", {}, {std::string("QV_ANSWERS=") + answers, "QV_FRAMES=3"});
+    return RunProgram("quorvane", {}, {std::string("QV_ANSWERS=") + answers, "QV_DIALOGS=click 1000", "QV_FRAMES=3"});
   }
   std::string Report() { return SJISToUTF8(ReadText(m_Cwd.Dir() / "Report_Game.txt")); }
   ScopedTempCwd m_Cwd{"player"};

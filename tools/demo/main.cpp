@@ -2,8 +2,25 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "demo.h"
+
+// The player's settings: the launcher asks for the back-end, the game runs in a window.
+// Keys are read to a line "Exit"; "/" starts a comment.
+static bool WriteSystemIni(const std::filesystem::path &folder) {
+  std::ofstream out(folder / "System.ini", std::ios::binary);
+  out << "/ Direct3D: 1 Direct3D, 0 DirectDraw, 2 the launcher asks\r\n"
+         "Direct3D=2\r\n"
+         "/ WindowMode: 0 full screen, 1 window, 2 resizable window\r\n"
+         "WindowMode=1\r\n"
+         "Bpp=0\r\n"
+         "VSync=2\r\n"
+         "ShowFps=0\r\n"
+         "English=0\r\n"
+         "Exit\r\n";
+  return (bool)out;
+}
 
 int main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -30,7 +47,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "qv_demo: cannot create %s: %s\n", records.c_str(), ec.message().c_str());
     return 1;
   }
-  bool ok = WriteDemoRecords(records.c_str()) && WriteDemoGraphics(argv[1]) && WriteDemoSounds(argv[1]);
+  bool ok = WriteDemoRecords(records.c_str()) && WriteDemoGraphics(argv[1]) && WriteDemoSounds(argv[1]) &&
+            WriteSystemIni(argv[1]);
   if (!ok) {
     std::fprintf(stderr, "qv_demo: writing the demo game failed\n");
     return 1;

@@ -3,8 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/scenes/game.h"
+#include "app/shell/boot_data.h"
+#include "app/shell/main_wnd.h"
+#include "app/shell/shell_hooks.h"
+#include "app/shell/system_ini.h"
+#include "app/ui/dialog.h"
 #include "core/default_data.h"
 #include "core/err_box.h"
+#include "core/paths.h"
 #include "core/record.h"
 #include "core/report.h"
 #include "core/system_info.h"
@@ -16,15 +23,70 @@
 #include "data/world_map.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
+#include "media/gfx/gfx_hooks.h"
+#include "media/input/input.h"
+#include "media/input/key_config.h"
+#include "media/sound/bgm.h"
 #include "media/sound/sound_effects.h"
+#include "platform/fs.h"
+
+int g_bWindowMode = 0;
+int g_nBpp = 0;
+int g_bTestPlay = 0;
+int g_bTimerPresent = 0;
+int g_bInitCancelled = 0;
 
 namespace {
 
-bool LoadProject(HWND hWnd) {
-  if (!CreateDefaultData(hWnd)) {
+const char *const kWorkFolders[] = {
+    "user_data",
+    "user_data\\story",
+    "user_data\\challenge",
+    "user_data\\free",
+    "user_data\\rcdx",
+    "data",
+    "data\\database",
+    "data\\lvlx",
+    "data\\lvlx\\old_ver",
+    "data\\work",
+    "data\\colx",
+    "bmp",
+    "bmp\\back",
+    "bmp\\chara_sp",
+    "bmp\\effect",
+    "bmp\\picture",
+    "bmp\\sword",
+    "bmp\\convert",
+    "bmp\\plt",
+    "bmp\\hbt",
+    "wave",
+    "bgm",
+};
+
+// The graphics layer's window hooks become the main window's.
+bool ClientScreenRect(HWND hWnd, RECT *lpRect) {
+  // The primary surface is the client area itself, so its rectangle starts at 0, 0.
+  return GetClientRect(hWnd, lpRect) != FALSE;
+}
+void FullScreenStyle(HWND hWnd) {
+  SetWindowLongA(hWnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  SetMainWindowFullScreen(hWnd, true);
+}
+void LayerShowWindow(HWND hWnd, int nCmdShow) { ShowWindow(hWnd, nCmdShow); }
+
+void LinkWindowToGraphics() {
+  g_GfxNeighbours.ShowCursor = ShowCursor;
+  g_GfxNeighbours.GetClientScreenRect = ClientScreenRect;
+  g_GfxNeighbours.SetFullScreenStyle = FullScreenStyle;
+  g_GfxNeighbours.ShowWindow = LayerShowWindow;
+}
+
+bool LoadProject() {
+  if (!CreateDefaultData(g_MainWnd.m_hWnd)) {
     ReportErrBox("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
     return false;
   }
+  for (const char *folder : kWorkFolders) CreateDirectoryA(folder, nullptr);
   if (!g_Database.LoadAll()) {
     ReportErrBox("データベースの読み込みに失敗…");
     return false;
@@ -41,29 +103,97 @@ bool LoadProject(HWND hWnd) {
   return true;
 }
 
-bool StartGraphics(HWND hWnd, int bD3D, int nBpp, int bWindow) {
-  bool ok = DDInit(bD3D, hWnd, 640, 480, nBpp, 0, bWindow, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
-  if (!ok && bD3D) {
+void ReadSystemIni() {
+  SetDefaultSystemIni(&g_SystemIni, g_SystemData.m_IniKey);
+  if (!LoadSystemIni("System.ini", &g_SystemIni, g_SystemData.m_IniKey)) {
+    ReportErrBox("System.ini の読み込みに失敗しました！");
+    SetDefaultSystemIni(&g_SystemIni, g_SystemData.m_IniKey);
+  }
+}
+
+bool StartGraphics(int &nCmdShow) {
+  if (g_nBpp == 8) g_SystemIni.DD_VideoStretch = 0;
+  int bVSync = g_SystemIni.VSync != 0;
+  auto init = [&] {
+    return DDInit(g_SystemIni.Direct3D, g_MainWnd.m_hWnd, 640, 480, g_nBpp, bVSync, g_bWindowMode, 1, 60, bVSync,
+                  g_Surfaces, g_SurfaceDefs, SURFACE_COUNT, 0);
+  };
+  bool ok = init();
+  if (!ok && g_SystemIni.Direct3D) {
     DDUnInit();
-    ok = DDInit(0, hWnd, 640, 480, nBpp, 0, bWindow, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
+    g_SystemIni.Direct3D = 0;
+    ShowWindow(g_MainWnd.m_hWnd, g_bWindowMode ? nCmdShow : SW_SHOWMAXIMIZED);
+    ok = init();
   }
   if (!ok) return false;
-  if (lpDTCon) SetAltSurfaces();
-  ReportDisplayInfo(1);
+  if (!g_bWindowMode) SetMainWindowFullScreen(g_MainWnd.m_hWnd, true);
+  if (lpDTCon) {
+    lpDTCon->strMessage =
+        "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\nSystem.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。";
+    SetAltSurfaces();
+  }
+  return true;
+}
+
+void PlaceWindow(int &nCmdShow) {
+  if (g_SystemIni.WindowMode == 0) return;
+  cWindowPos loaded;
+  if (!loaded.LoadFile(g_PathTable[47])) return;
+  g_WindowPos.Set(loaded.m_nX, loaded.m_nY, loaded.m_nWidth, loaded.m_nHeight, loaded.m_bMaximised);
+  g_MainWnd.Move(g_WindowPos.m_nX, g_WindowPos.m_nY);
+  if (lpDTCon && g_SystemIni.WindowMode == 2 && g_WindowPos.m_nWidth > 0 && g_WindowPos.m_nHeight > 0)
+    g_MainWnd.SetClientSize(g_WindowPos.m_nWidth, g_WindowPos.m_nHeight);
+  if (g_WindowPos.m_bMaximised) nCmdShow = SW_SHOWMAXIMIZED;
+}
+
+bool SetPaletteAndKey() {
   if (!DDLoadPaletteFromFile(g_Palette, g_SurfaceDefs[0].szFileName)) return false;
   std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
   if (!lpDTCon && g_Bpp == 8 && g_DDPalette) g_DDPalette->SetEntries(0, 0, 256, g_ScreenPalette);
-  if (!DDSetTransmitFromFile(g_SurfaceDefs[0].szFileName)) return false;
+  if (!g_SystemData.m_bFullColor) return DDSetTransmitFromFile(g_SurfaceDefs[0].szFileName);
+  if (g_Bpp == 16) {
+    if (!DDSetTransmitFromFile(g_SurfaceDefs[0].szFileName)) return false;
+    RGBTRIPLE exact = {g_SystemData.m_byTransBlue, g_SystemData.m_byTransGreen, g_SystemData.m_byTransRed};
+    if (lpDTCon) lpDTCon->rgbTransmitExact = exact;
+    if (g_DDContext) g_DDContext->rgbTransmitExact = exact;
+    return true;
+  }
+  DDSetTransmit(g_SystemData.m_byTransRed, g_SystemData.m_byTransGreen, g_SystemData.m_byTransBlue);
+  return true;
+}
+
+void DecideTimerPresent() {
+  if (lpDTCon) return;
+  if (g_bWindowMode || !g_SystemIni.VSync) {
+    g_bTimerPresent = 1;
+    return;
+  }
+  DWORD hz = 0;
+  if (g_DirectDraw) g_DirectDraw->GetMonitorFrequency(&hz);
+  g_bTimerPresent = (int)hz < g_Game.m_nFps ? 1 : 0;
+}
+
+bool CreateFonts() {
   const char *face = GetFontName(g_SystemData.m_nFontFace);
   for (FONTDESC &desc : g_FontDescs) {
     std::strncpy(desc.szFace, face, sizeof desc.szFace - 1);
     desc.szFace[sizeof desc.szFace - 1] = '\0';
+    if (desc.nCache == 2) desc.nCache = lpDTCon ? g_SystemIni.D3D_FontCache : g_SystemIni.DD_FontCache;
   }
-  return DDCreateFonts(g_Fonts, g_FontDescs, 3) && DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs);
+  if (!DDCreateFonts(g_Fonts, g_FontDescs, 3)) return false;
+  g_Fonts[1].m_bCenter = g_SystemData.m_bFontCentre;
+  return DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs) != 0;
+}
+
+void StartInput() {
+  for (cInput &input : g_Inputs) input.SetDefaultJoyButtons();
+  if (!LoadKeyConfig(g_PathTable[45], &g_KeyConfig)) SetDefaultKeyConfig(&g_KeyConfig);
 }
 
 // Entries 0..16 are the system sounds, entry n + 16 Sound row n.
-bool StartSound(HWND hWnd) {
+bool StartSound() {
+  if (g_ShellHooks.GetOptionBgm())
+    g_Bgm.Init(1, g_BgmOggNames[0], g_BgmMidiNames[0], 5);
   int n = (int)g_Database.m_Sound.size();
   g_SEBanks.assign((size_t)n + 16, SEBANK{});
   g_SEDescs.assign((size_t)n + 16, SEDESC{});
@@ -75,21 +205,106 @@ bool StartSound(HWND hWnd) {
     desc.nVoices = 1;
     desc.nVolume = 0;
   }
-  if (!DS_Init(hWnd, 22050, 8, 1)) return false;
-  DSCreate(g_SEBanks, g_SEDescs, g_SEVolumeTable[10]);
+  if (!DS_Init(g_MainWnd.m_hWnd, 22050, 8, 1)) return false;
+  int volume = g_ShellHooks.GetOptionVolume();
+  DSCreate(g_SEBanks, g_SEDescs, g_SEVolumeTable[volume < 0 ? 0 : volume > 10 ? 10 : volume]);
+  return true;
+}
+
+bool StartFreeStage() {
+  if (!g_SystemIni.FreeStage[0]) return true;
+  char latest[MAX_PATH];
+  if (FindLatestVersionFile(latest, g_SystemIni.FreeStage, g_ExtTable[1]))
+    std::snprintf(g_SystemIni.FreeStage, sizeof g_SystemIni.FreeStage, "%s", latest);
+  if (GetFileAttributesA(g_SystemIni.FreeStage) == INVALID_FILE_ATTRIBUTES) {
+    ReportEC("「%s」の読み込みに失敗しました！", g_SystemIni.FreeStage);
+    g_SystemIni.FreeStage[0] = '\0';
+    return true;
+  }
+  g_bTestPlay = 1;
+  if (!g_ShellHooks.StartStageFile(g_SystemIni.FreeStage, 1)) return false;
+  g_ShellHooks.ClearCourseFlag();
+  g_Game.m_nPlayMode = 2;
+  g_Game.m_bRanking = 1;
+  g_Game.m_nTitleChoice = 3;
+  g_Game.m_nScene = SCENE_PLAY;
+  g_Game.m_nPrevScene = SCENE_TITLE;
   return true;
 }
 
 }  // namespace
 
-bool InitGame(HWND hWnd, int bD3D, int nBpp, int bWindow) {
+bool DecideScreenMode(int nDesktopBpp) {
+  const bool bD3D = g_SystemIni.Direct3D != 0;
+  g_bWindowMode = g_SystemIni.WindowMode != 0;
+  if (bD3D) {
+    if (g_SystemIni.VSync >= 2) g_SystemIni.VSync = 1;
+  } else if (g_bWindowMode) {
+    g_SystemIni.VSync = 0;
+  } else if (g_SystemIni.VSync >= 2) {
+    g_SystemIni.VSync = IsOSVersionAtLeast(6, 0) ? 0 : 1;
+  }
+  int bpp = g_SystemIni.Bpp;
+  if (bpp == 0) {
+    if (g_bWindowMode)
+      bpp = nDesktopBpp;
+    else if (bD3D)
+      bpp = g_SystemData.m_nDepthD3D == 1 ? 16 : 32;
+    else
+      bpp = g_SystemData.m_nDepthDD == 1 ? 16 : g_SystemData.m_nDepthDD == 2 && !g_SystemData.m_bFullColor ? 8 : 32;
+  }
+  g_SystemIni.Bpp = g_nBpp = bpp;
+  bool ok = bpp == 16 || bpp == 32 || (bpp == 8 && !bD3D && !g_SystemData.m_bFullColor && !g_bWindowMode);
+  if (ok && g_bWindowMode && bpp != nDesktopBpp) {
+    ErrBoxF("画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！");
+    return false;
+  }
+  if (!ok) {
+    ErrBoxF("画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！");
+    return false;
+  }
+  if (bD3D && g_SystemIni.WindowMode == 2) g_MainWnd.AddStyle(WS_THICKFRAME);
+  return true;
+}
+
+bool InitGame(const char *lpCmdLine, int nCmdShow) {
   timeBeginPeriod(1);
   std::srand(timeGetTime());
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
-  if (!LoadProject(hWnd)) return false;
-  if (!StartGraphics(hWnd, bD3D, nBpp, bWindow)) return false;
-  if (!StartSound(hWnd)) return false;
+  if (!LoadProject()) return false;
+  ReadSystemIni();
+  if (g_SystemIni.Direct3D >= 2) {
+    if (!RunLauncher()) {
+      g_bInitCancelled = 1;
+      return false;
+    }
+    g_SystemIni.Direct3D = g_BootData.m_bUseDirect3D == 1 ? 1 : 0;
+  }
+  if (lpCmdLine && *lpCmdLine) std::snprintf(g_SystemIni.FreeStage, sizeof g_SystemIni.FreeStage, "%s", lpCmdLine);
+  g_Game.m_nFps = 60;
+  g_Game.m_nFadeSpeed = 10;
+  for (cInput &input : g_Inputs) input.SetRepeat(18, 6);
+  HDC hdc = GetDC(g_MainWnd.m_hWnd);
+  int nDesktopBpp = GetDeviceCaps(hdc, BITSPIXEL);
+  ReleaseDC(g_MainWnd.m_hWnd, hdc);
+  if (!DecideScreenMode(nDesktopBpp)) return false;
+  g_hMainWnd = g_MainWnd.m_hWnd;
+  SetWindowTextA(g_hMainWnd, g_SystemData.m_strTitle.c_str());
+  LinkWindowToGraphics();
+  if (!StartGraphics(nCmdShow)) return false;
+  PlaceWindow(nCmdShow);
+  ShowWindow(g_hMainWnd, lpDTCon || g_bWindowMode ? nCmdShow : SW_SHOWMAXIMIZED);
+  ReportDisplayInfo(1);
+  if (!SetPaletteAndKey()) return false;
+  DecideTimerPresent();
+  int surfaceOne[] = {1};
+  if (!DDCreateSurfaces(g_Surfaces, surfaceOne, 1)) return false;
+  if (!CreateFonts()) return false;
+  StartInput();
+  g_ShellHooks.LoadOptionData(g_PathTable[43]);
+  if (g_Bpp == 8 && !SetColorScheme(g_ShellHooks.GetOptionColorScheme())) return false;
+  if (!StartSound()) return false;
   if (!g_WorldMap.LoadFile(g_PathTable[13])) {
     ReportErrBox("%s のロードに失敗！", g_PathTable[13]);
     return false;
@@ -98,14 +313,21 @@ bool InitGame(HWND hWnd, int bD3D, int nBpp, int bWindow) {
     ReportErrBox("%s のロードに失敗！", g_PathTable[7]);
     return false;
   }
-  return true;
+  return StartFreeStage();
 }
 
 void UnInitGame() {
+  if (g_bDDReady) {
+    for (int i = 0; i < 2; ++i)
+      if (g_Fonts[i].m_lpFastFont_FullAdd) Report("Font%d : %d", i == 0 ? 10 : 16, g_Fonts[i].m_lpFastFont_FullAdd->m_nCount);
+  }
   timeEndPeriod(1);
   for (SEBANK &bank : g_SEBanks) DSReleaseBank(&bank);
   DS_UnInit();
+  g_Bgm.Release();
+  g_Game.DeleteScenes();
   for (Font &font : g_Fonts) font.Release();
   for (DDSURFACEDATA &sd : g_DigitSheets) DDReleaseSurface(&sd);
   DDUnInit();
+  UnhookKeyboard();
 }

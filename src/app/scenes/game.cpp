@@ -1,0 +1,240 @@
+#include "app/scenes/game.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell/init_game.h"
+#include "app/shell/main_wnd.h"
+#include "app/shell/shell_hooks.h"
+#include "app/shell/system_ini.h"
+#include "core/err_box.h"
+#include "core/frame_timer.h"
+#include "core/report.h"
+#include "data/system_data.h"
+#include "media/gfx/dd.h"
+#include "media/gfx/font.h"
+#include "media/input/input.h"
+#include "media/input/key_config.h"
+
+cGame g_Game;
+int g_CurrentBgm = 0;
+int g_nElapsed = 0;
+int g_nElapsedAverage = 0;
+ANIMCOLOR g_AnimColors[10];
+
+namespace {
+
+int s_ElapsedRing[16];
+int s_nElapsedIndex = 0;
+
+}  // namespace
+
+cGame::~cGame() { DeleteScenes(); }
+
+cScene *&cGame::Slot(int nScene) {
+  switch (nScene) {
+    case SCENE_TITLE: return m_pTitle;
+    case SCENE_WORLDMAP: return m_pWorldMap;
+    case SCENE_MAPMENU: return m_pMapMenu;
+    case SCENE_CHALLENGE: return m_pChallenge;
+    case SCENE_PLAY: return m_pPlay;
+    default: return m_pOption;
+  }
+}
+
+cScene *cGame::SceneAt(int nScene) const {
+  if (nScene < 0 || nScene >= SCENE_COUNT) return nullptr;
+  return const_cast<cGame *>(this)->Slot(nScene);
+}
+
+void cGame::DeleteScenes() {
+  for (int n = 0; n < SCENE_COUNT; ++n) {
+    cScene *&p = Slot(n);
+    delete p;
+    p = nullptr;
+  }
+}
+
+int cGame::Frame() {
+  WaitFrame();
+  g_nFrameCount += 1;
+  MarkTime();
+  if (!lpDTCon && !RestoreLostSurfaces()) return 0;
+  UpdateInput(g_Inputs);
+  ChangeScene(m_nScene);
+  if (cScene *pScene = SceneAt(m_nScene)) pScene->Main();
+  g_nFps = GetFps(1);
+  g_nElapsed = (int)GetElapsedTime(1);
+  if (m_pPlay) g_ShellHooks.SetPlayFps(g_nFps);
+  if (g_SystemIni.ShowFps) {
+    s_ElapsedRing[s_nElapsedIndex++] = g_nElapsed;
+    if (s_nElapsedIndex >= 16) {
+      s_nElapsedIndex = 0;
+      int sum = 0;
+      for (int v : s_ElapsedRing) sum += v;
+      g_nElapsedAverage = sum >> 4;
+    }
+    if (g_SystemIni.ShowFps == 2)
+      g_Fonts[0].Printf(&g_BackBuffer, 549, 469, "FPS%2d(%2d)", g_nFps, g_nElapsedAverage);
+    else
+      g_Fonts[1].PrintfBox(&g_BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", g_nFps, g_nElapsedAverage);
+  }
+  Present();
+  return 1;
+}
+
+void cGame::ChangeScene(int nScene) {
+  for (int n = 0; n < SCENE_COUNT; ++n) {
+    if (n == nScene) continue;
+    cScene *&p = Slot(n);
+    delete p;
+    p = nullptr;
+  }
+  if (nScene < 0 || nScene >= SCENE_COUNT) return;
+  cScene *&p = Slot(nScene);
+  if (p) return;
+  p = g_SceneFactories[nScene] ? g_SceneFactories[nScene]() : nullptr;
+  if (!p) ErrBoxNoMemory();
+}
+
+// The fonts' digit sheets are drawn, not loaded: a lost one is drawn again.
+static int RestoreFontSurface(int n) {
+  DDSURFACEDATA &sheet = g_DigitSheets[n];
+  if (!sheet.lpDDHolder || !sheet.lpDDHolder->lpSurface) return 1;
+  if (sheet.lpDDHolder->lpSurface->IsLost() != DDERR_SURFACELOST) return 1;
+  if (FAILED(sheet.lpDDHolder->lpSurface->Restore())) return 0;
+  DDDrawDigitSheet(&sheet, &g_Fonts[n]);
+  return 1;
+}
+
+int cGame::RestoreLostSurfaces() {
+  if (lpDTCon) return 1;
+  IDirectDrawSurface7 *primary = g_PrimarySD.lpDDHolder ? g_PrimarySD.lpDDHolder->lpSurface : nullptr;
+  if (!primary || primary->IsLost() != DDERR_SURFACELOST) return 1;
+  if (!DDRestore()) return 0;
+  if (!g_ShellHooks.RestorePlaySurfaces()) return 0;
+  if (!g_ShellHooks.RestoreScreenSurfaces()) return 0;
+  for (int n = 0; n < 3; ++n)
+    if (!RestoreFontSurface(n)) return 0;
+  return 1;
+}
+
+void cGame::UpdateInput(cVector<cInput> &inputs) {
+  if (inputs.empty()) return;
+  cInput &input = inputs.At(0);
+  if (g_KeyConfig.bUseConfig)
+    input.PollConfig(1, 60);
+  else
+    input.Poll(0, 3, 60);
+}
+
+void cGame::Present() {
+  if (lpDTCon) {
+    if (!DDPresent(m_nFps, 0, nullptr) && g_bWindow) SendMessageA(g_hMainWnd, WM_RESTORE_DEVICE, 0, 0);
+    return;
+  }
+  IDirectDrawSurface7 *primary = g_PrimarySD.lpDDHolder ? g_PrimarySD.lpDDHolder->lpSurface : nullptr;
+  IDirectDrawSurface7 *back = g_BackBuffer.lpDDHolder ? g_BackBuffer.lpDDHolder->lpSurface : nullptr;
+  if (!primary || !back) return;
+  bool bFast = m_pPlay && g_ShellHooks.GetStageFrameRate() > 60;
+  if (g_bWindow) {
+    if (!bFast && g_DirectDraw) g_DirectDraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+    // The primary surface is the window's client area here.
+    RECT rc = {0, 0, 640, 480};
+    primary->Blt(&rc, back, nullptr, DDBLT_WAIT, nullptr);
+  } else if (g_bTimerPresent || bFast) {
+    DDBlt(&g_PrimarySD, 0, 0, 640, 480, &g_BackBuffer, 0, 0, 0);
+  } else {
+    primary->Flip(nullptr, DDFLIP_WAIT);
+  }
+}
+
+void WaitFrame() {
+  if (lpDTCon) return;
+  while (!FrameTimer((unsigned)g_Game.m_nFps)) Sleep(1);
+}
+
+// ---------------------------------------------------------------- colours
+
+int SetColorScheme(int nScheme) {
+  if (lpDTCon || g_Bpp != 8) return 1;
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "bmp\\hbt\\hbt%02d.dat", nScheme);
+  if (!DDLoadBlendTable(g_BlendTable, path)) {
+    ErrBoxF("%s の読み込みに失敗！", path);
+    return 0;
+  }
+  if (!DDLoadPaletteFromFile(g_Palette, g_SurfaceDefs[0].szFileName)) {
+    ECLog("DDLoadPaletteFromFile失敗");
+    return 0;
+  }
+  if (nScheme < 12) {
+    DDRotatePalette(g_Palette, 16, 207, nScheme * 16, 1, g_Palette);
+  } else {
+    PALETTEENTRY row[16];
+    std::memcpy(row, &g_Palette[16 + (nScheme - 11) * 16 - 16], sizeof row);
+    for (int r = 0; r < 12; ++r) std::memcpy(&g_Palette[16 + r * 16], row, sizeof row);
+  }
+  std::memcpy(g_ScreenPalette, g_Palette, sizeof g_ScreenPalette);
+  if (g_DDPalette) g_DDPalette->SetEntries(0, 0, 255, g_ScreenPalette);
+  return 1;
+}
+
+int StepPingPong(int *pValue, int *pFalling, int nStep, int nMin, int nMax) {
+  if (!*pFalling) {
+    *pValue += nStep;
+    if (*pValue >= nMax) {
+      *pValue -= nStep;
+      *pFalling = 1;
+    }
+    return 0;
+  }
+  *pValue -= nStep;
+  if (*pValue <= nMin) {
+    *pValue += nStep;
+    *pFalling = 0;
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+int s_Levels[9], s_Falling[9], s_nPhase = 0, s_nRotateFrames = 0;
+
+uint32_t ARGB(int r, int g, int b) { return 0xFF000000u | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b; }
+
+}  // namespace
+
+void ResetPaletteAnimation() {
+  for (int i = 0; i < 9; ++i) s_Levels[i] = s_Falling[i] = 0;
+  s_nPhase = s_nRotateFrames = 0;
+  std::memset(g_AnimColors, 0, sizeof g_AnimColors);
+}
+
+void AnimatePalette() {
+  if (lpDTCon) {
+    const int *L = s_Levels;
+    g_AnimColors[1] = {ARGB(L[0], L[0], L[0]), 7};
+    g_AnimColors[2] = {ARGB(L[1], L[1], L[1]), 10};
+    g_AnimColors[3] = {ARGB(L[2], 0, 0), 7};
+    g_AnimColors[4] = {ARGB(0, L[3], 0), 7};
+    g_AnimColors[5] = {ARGB(0, 0, L[4]), 7};
+    g_AnimColors[6] = {ARGB(L[5], L[5], 0), 7};
+    g_AnimColors[7] = {ARGB(L[6], 0, L[6] >> 2), 7};
+    g_AnimColors[8] = {ARGB(L[7] >> 2, 0, L[7]), 7};
+    static const int kPhase[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+    const int *ph = kPhase[s_nPhase];
+    g_AnimColors[9] = {ARGB(L[8] * ph[0], L[8] * ph[1], L[8] * ph[2]), 7};
+    int step = g_SystemData.m_nColorAnimStep;
+    for (int i = 0; i < 8; ++i) StepPingPong(&s_Levels[i], &s_Falling[i], step, 0, 255);
+    if (StepPingPong(&s_Levels[8], &s_Falling[8], step, 0, 255)) s_nPhase = (s_nPhase + 1) % 4;
+    return;
+  }
+  if (g_Bpp != 8 || !g_SystemData.m_bPaletteCycle) return;
+  if (++s_nRotateFrames < 6) return;
+  s_nRotateFrames = 0;
+  for (int first = 208; first < 240; first += 4)
+    DDRotatePalette(g_ScreenPalette, first, first + 3, 1, 1, g_ScreenPalette);
+  if (g_DDPalette) g_DDPalette->SetEntries(0, 208, 32, &g_ScreenPalette[208]);
+}

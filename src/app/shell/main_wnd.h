@@ -1,0 +1,76 @@
+// The spine of the program: the process start, the main window and its private
+// messages, the UI thread's loop, the game thread, shutdown and Window.dat.
+#pragma once
+
+#include <atomic>
+
+#include "app/ui/window.h"
+#include "core/globals.h"
+#include "core/record.h"
+
+// Private messages of the main window.
+#define WM_NAME_ENTRY (WM_USER + 1)
+#define WM_OPEN_STAGE (WM_USER + 2)
+#define WM_OPEN_REPLAY (WM_USER + 3)
+#define WM_SAVE_REPLAY (WM_USER + 4)
+// WM_PLAY_SE (WM_USER + 5) comes with the core's globals.
+#define WM_PLAY_BGM (WM_USER + 6)
+#define WM_RESTORE_DEVICE (WM_USER + 100)
+
+class cMainWnd : public cWindow {
+public:
+  ~cMainWnd() override;
+  LRESULT WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LRESULT MsgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  virtual void OnCreate() {}
+
+  void NotifyEditorStart();
+  void NotifyEditorEnd(int bOk);
+
+  int m_bStarted = 0;
+
+private:
+  void OnClose();
+  void OnPrivate(UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+// Window.dat: where the window was and how large, at the last close in a window.
+class cWindowPos : public cRecord {
+public:
+  int32_t m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0, m_bMaximised = 0;
+
+  void BuildFieldTable(int nVersion) override;
+  // The framework's load, then the position clamped to the desktop.
+  void Load(cFile &f) override;
+  void Set(int x, int y, int nWidth, int nHeight, int bMaximised);
+};
+
+extern cMainWnd g_MainWnd;
+extern HINSTANCE g_hInstance;
+extern int g_FromEditor;
+extern std::atomic<int> g_InitDone;
+extern std::atomic<int> g_AppActive;
+extern RECT g_ClientRect;
+extern std::atomic<int> g_RequestDone;
+extern std::atomic<int> g_RequestOk;
+extern std::atomic<int> g_NameDlgDone;
+extern cWindowPos g_WindowPos;
+
+LRESULT MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+unsigned GameLoop(void *);
+void SuspendThreads();
+void ResumeThreads();
+
+// A worker thread's request to the UI thread: the flag is cleared, the message sent,
+// and the flag awaited (1 ms polls; a thread told to stop gives up). For a file
+// request the result is g_RequestOk.
+int SendRequest(UINT msg, WPARAM wParam, LPARAM lParam, std::atomic<int> *pDone);
+// The stage music request: its loop flag goes to the save data first.
+void PlayStageBgm(int nBgm, int bLoop);
+
+// The process from start to exit on the UI thread; returns the exit code: 0 after a
+// normal run or the player's own No or Cancel, non-zero when start-up failed.
+int WinMain(const char *lpCmdLine, int nCmdShow);
+
+// Runs end after this many frames (0: no limit), as if the window were closed.
+extern int g_nFrameLimit;

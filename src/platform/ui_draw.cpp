@@ -1,0 +1,337 @@
+// Drawing the dialogs, boxes and the file browser over the main window with Dear
+// ImGui, in IPA Gothic (the face the game's Japanese fonts stand for), and the SDL
+// events they take while they are up.
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <cstring>
+
+#include "platform/input.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "platform/ui_internal.h"
+#include "platform/window_internal.h"
+
+namespace ui {
+
+namespace {
+
+struct Box {
+  std::string text, caption;  // UTF-8
+  UINT type = 0;
+  int answer = 0;
+};
+
+struct DrawState {
+  bool attached = false;
+  Box *box = nullptr;
+  bool textInput = false;
+};
+
+DrawState &DS() {
+  static DrawState s;
+  return s;
+}
+
+std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
+
+bool AnythingUp() { return !OpenDialogs().empty() || DS().box || CurrentBrowser(); }
+
+// The dialog's place in the main window's client area.
+ImVec2 ClientPos(HWND hWnd) {
+  RECT r{}, m{};
+  GetWindowRect(hWnd, &r);
+  GetWindowRect(GetMainWindow(), &m);
+  return ImVec2((float)(r.left - m.left), (float)(r.top - m.top));
+}
+
+const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+
+void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &origin) {
+  std::string label = U8(CtrlText(d, c.id));
+  std::string id = label + "##" + std::to_string(c.id);
+  ImGui::SetCursorPos(ImVec2((float)c.x, (float)c.y + ImGui::GetFrameHeight()));
+  bool focused = c.hwnd == d->focus;
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  ImVec2 tl(origin.x + (float)c.x, origin.y + (float)c.y + ImGui::GetFrameHeight());
+  ImVec2 br(tl.x + (float)c.w, tl.y + (float)c.h);
+  if (!c.enabled) ImGui::BeginDisabled();
+  switch (c.kind) {
+    case CtrlKind::Static:
+      if ((c.style & 0xF) == SS_BITMAP) break;
+      ImGui::PushTextWrapPos((float)(c.x + c.w));
+      ImGui::TextUnformatted(label.c_str());
+      ImGui::PopTextWrapPos();
+      break;
+    case CtrlKind::Group:
+      dl->AddRect(ImVec2(tl.x, tl.y + 6), br, ImGui::GetColorU32(ImGuiCol_Border));
+      dl->AddRectFilled(ImVec2(tl.x + 6, tl.y), ImVec2(tl.x + 10 + ImGui::CalcTextSize(label.c_str()).x, tl.y + 14),
+                        ImGui::GetColorU32(ImGuiCol_WindowBg));
+      dl->AddText(ImVec2(tl.x + 8, tl.y - 2), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+      break;
+    case CtrlKind::Button:
+      if (ImGui::Button(id.c_str(), ImVec2((float)c.w, (float)c.h))) {
+        SetFocus(c.hwnd);
+        Click(d, c);
+      }
+      break;
+    case CtrlKind::Check: {
+      bool v = c.checked != 0;
+      if (ImGui::Checkbox(id.c_str(), &v)) {
+        SetFocus(c.hwnd);
+        Click(d, c);
+      }
+      break;
+    }
+    case CtrlKind::Radio:
+      if (ImGui::RadioButton(id.c_str(), c.checked != 0)) {
+        SetFocus(c.hwnd);
+        Click(d, c);
+      }
+      break;
+    case CtrlKind::Edit: {
+      dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
+      dl->AddRect(tl, br, ImGui::GetColorU32(ImGuiCol_Border));
+      std::string sjis = CtrlText(d, c.id);
+      int caret = std::min(std::max(c.selStart, 0), (int)sjis.size());
+      std::string before = U8(sjis.substr(0, (size_t)caret));
+      std::string comp = focused ? U8(Composition()) : std::string();
+      ImVec2 p(tl.x + 4, tl.y + (c.h - ImGui::GetFontSize()) / 2);
+      dl->AddText(p, IM_COL32(0, 0, 0, 255), before.c_str());
+      float x = p.x + ImGui::CalcTextSize(before.c_str()).x;
+      if (!comp.empty()) {
+        dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 160, 255), comp.c_str());
+        float w = ImGui::CalcTextSize(comp.c_str()).x;
+        dl->AddLine(ImVec2(x, p.y + ImGui::GetFontSize()), ImVec2(x + w, p.y + ImGui::GetFontSize()),
+                    IM_COL32(0, 0, 160, 255));
+        x += w;
+      }
+      std::string after = U8(sjis.substr((size_t)caret));
+      dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), after.c_str());
+      if (focused) dl->AddLine(ImVec2(x, p.y), ImVec2(x, p.y + ImGui::GetFontSize()), IM_COL32(0, 0, 0, 255));
+      ImGui::InvisibleButton(id.c_str(), ImVec2((float)c.w, (float)c.h));
+      if (ImGui::IsItemClicked()) SetFocus(c.hwnd);
+      SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};
+      if (focused) SDL_SetTextInputRect(&r);
+      break;
+    }
+  }
+  if (!c.enabled) ImGui::EndDisabled();
+  if (focused && c.kind != CtrlKind::Edit)
+    dl->AddRect(ImVec2(tl.x - 2, tl.y - 2), ImVec2(br.x + 2, br.y + 2), IM_COL32(0, 90, 200, 255));
+}
+
+void DrawDialog(Dialog *d) {
+  ImVec2 pos = ClientPos(d->hwnd);
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(ImVec2((float)d->w, (float)d->h + ImGui::GetFrameHeight()));
+  std::string caption = U8(GetWindowTitle(d->hwnd)) + "###dlg" + std::to_string((uintptr_t)d->hwnd);
+  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
+    ImVec2 origin = ImGui::GetWindowPos();
+    for (Ctrl &c : d->ctrls) DrawCtrl(d, c, origin);
+  }
+  ImGui::End();
+}
+
+const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
+
+void DrawBox(Box &b) {
+  ImGuiIO &io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(240, 0), ImVec2(600, 460));
+  std::string caption = b.caption + "###box";
+  if (ImGui::Begin(caption.c_str(), nullptr, kFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::PushTextWrapPos(560);
+    ImGui::TextUnformatted(b.text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+    UINT buttons = b.type & 0x0F;
+    if (buttons == MB_YESNO) {
+      if (ImGui::Button(kYes, ImVec2(90, 0))) b.answer = IDYES;
+      ImGui::SameLine();
+      if (ImGui::Button(kNo, ImVec2(90, 0))) b.answer = IDNO;
+    } else if (buttons == MB_OKCANCEL) {
+      if (ImGui::Button("OK", ImVec2(90, 0))) b.answer = IDOK;
+      ImGui::SameLine();
+      if (ImGui::Button(kCancel, ImVec2(90, 0))) b.answer = IDCANCEL;
+    } else if (ImGui::Button("OK", ImVec2(90, 0))) {
+      b.answer = IDOK;
+    }
+  }
+  ImGui::End();
+}
+
+void DrawBrowser(FileBrowser &b) {
+  ImGuiIO &io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(480, 360));
+  std::string caption = U8(b.title) + "###files";
+  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
+    std::string folder = b.folder.empty() ? std::string(".") : U8(b.folder);
+    ImGui::TextUnformatted(folder.c_str());
+    ImGui::BeginChild("list", ImVec2(0, 230), true);
+    for (int i = 0; i < (int)b.entries.size(); ++i) {
+      std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
+      if (ImGui::Selectable(label.c_str(), i == b.selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+        b.selected = i;
+        if (ImGui::IsMouseDoubleClicked(0)) BrowserPick(b, i);
+        else if (b.entries[(size_t)i].back() != '\\') b.name = b.entries[(size_t)i];
+      }
+    }
+    ImGui::EndChild();
+    std::string name = U8(b.name);
+    ImGui::Text(u8"ファイル名: %s%s", name.c_str(), U8(Composition()).c_str());
+    ImGui::TextUnformatted(U8(b.pattern).c_str());
+    if (b.confirmOverwrite) {
+      ImGui::TextUnformatted(u8"上書きしますか？");
+      ImGui::SameLine();
+      if (ImGui::Button(kYes)) {
+        b.ok = b.done = true;
+      }
+      ImGui::SameLine();
+      if (ImGui::Button(kNo)) b.confirmOverwrite = false;
+    } else {
+      if (ImGui::Button(b.save ? u8"保存" : u8"開く", ImVec2(90, 0))) BrowserAccept(b);
+      ImGui::SameLine();
+      if (ImGui::Button(kCancel, ImVec2(90, 0))) b.done = true;
+    }
+  }
+  ImGui::End();
+}
+
+void DrawOverlay(SDL_Renderer *) {
+  if (!DS().attached || !AnythingUp()) return;
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  for (Dialog *d : OpenDialogs()) DrawDialog(d);
+  if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
+  if (DS().box) DrawBox(*DS().box);
+  ImGui::Render();
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+}
+
+void WantTextInput(bool bOn) {
+  if (bOn == DS().textInput) return;
+  DS().textInput = bOn;
+  if (bOn)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+// While something of ours is up it takes the mouse and the text input; keys go on
+// to the window, which posts them to the dialog.
+bool FilterEvent(const SDL_Event &e) {
+  if (!AnythingUp()) {
+    WantTextInput(false);
+    return false;
+  }
+  Dialog *d = TopDialog();
+  FileBrowser *b = CurrentBrowser();
+  bool editFocused = false;
+  if (d)
+    for (Ctrl &c : d->ctrls)
+      if (c.hwnd == d->focus && c.kind == CtrlKind::Edit) editFocused = true;
+  WantTextInput(editFocused || (b && b->save));
+  switch (e.type) {
+    case SDL_TEXTINPUT: {
+      std::string sjis = UTF8ToSJIS(e.text.text);
+      Composition().clear();
+      if (b && b->save) b->name += sjis;
+      else if (d) CommitText(d, sjis);
+      return true;
+    }
+    case SDL_TEXTEDITING: Composition() = UTF8ToSJIS(e.edit.text); return true;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: ImGui_ImplSDL2_ProcessEvent(&e); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool BoxOpen() { return DS().box != nullptr; }
+
+// A box in our fonts over the picture; its own little modal loop.
+int DrawnMessageBox(HWND, const char *text, const char *caption, UINT type) {
+  if (!DS().attached || !IsUIThread() || DS().box) return 0;
+  Box b;
+  b.text = U8(text ? text : "");
+  b.caption = U8(caption ? caption : "");
+  b.type = type;
+  DS().box = &b;
+  UINT buttons = type & 0x0F;
+  while (!b.answer) {
+    MSG m;
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage((int)m.wParam);
+        break;
+      }
+      if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && (m.lParam & kFromKeyboardBit)) {
+        if (m.wParam == VK_RETURN || m.wParam == VK_SPACE) b.answer = buttons == MB_YESNO ? IDYES : IDOK;
+        if (m.wParam == VK_ESCAPE) b.answer = buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
+        continue;
+      }
+      if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
+      // Closing the window answers the box as its close box would.
+      if (m.message == WM_CLOSE && m.hwnd == GetMainWindow()) {
+        b.answer = buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
+        PostMessageA(m.hwnd, WM_CLOSE, 0, 0);
+        break;
+      }
+      DispatchMessageA(&m);
+      continue;
+    }
+    RedrawNow();
+    Sleep(1);
+  }
+  DS().box = nullptr;
+  HostRedraw();
+  return b.answer ? b.answer : (buttons == MB_YESNO ? IDNO : IDOK);
+}
+
+}  // namespace ui
+
+void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
+  if (ui::DS().attached || !window || !renderer) return;
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO &io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  std::string file;
+  int index = 0;
+  if (FontFileFor(u8"IPAGothic", &file, &index)) {
+    ImFontConfig cfg;
+    cfg.FontNo = index;
+    io.Fonts->AddFontFromFileTTF(file.c_str(), 16.0f, &cfg, io.Fonts->GetGlyphRangesJapanese());
+  }
+  ImGui::StyleColorsLight();
+  ImGui::GetStyle().WindowRounding = 0;
+  ImGui_ImplSDL2_InitForSDLRenderer(window);
+  ImGui_ImplSDLRenderer_Init(renderer);
+  ui::DS().attached = true;
+  HostSetOverlay(ui::DrawOverlay);
+  SetWindowEventFilter(ui::FilterEvent);
+  SetMessageBoxDrawer(ui::DrawnMessageBox);
+}
+
+void UiDetach() {
+  if (!ui::DS().attached) return;
+  SetMessageBoxDrawer(nullptr);
+  SetWindowEventFilter(nullptr);
+  HostSetOverlay(nullptr);
+  ImGui_ImplSDLRenderer_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  ui::DS().attached = false;
+  SDL_StopTextInput();
+  ui::DS().textInput = false;
+}

@@ -1,0 +1,517 @@
+// The main window over SDL: its events become window messages on the UI thread.
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/input.h"
+#include "platform/present.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "platform/window_internal.h"
+
+namespace {
+
+struct WindowInfo {
+  DWORD style = 0;
+  HWND parent = nullptr;
+  std::string title;  // Shift-JIS
+  int x = 0, y = 0, w = 0, h = 0;
+  bool visible = false;
+  bool enabled = true;
+};
+
+struct Windows {
+  std::mutex lock;
+  std::map<std::string, WNDPROC> classes;
+  std::map<HWND, WindowInfo> info;
+  HWND main = nullptr;
+  std::vector<HWND> activeStack;  // dialogs over the main window, innermost last
+  int cursorCount = 0;
+  bool iconic = false, zoomed = false, fullScreen = false, altEnterFull = false;
+  bool (*filter)(const SDL_Event &) = nullptr;
+  POINT mouse{0, 0};  // client coordinates of the main window
+  bool focused = false;
+};
+
+Windows &Wn() {
+  static Windows *s = new Windows;
+  return *s;
+}
+
+WindowInfo *Info(HWND hWnd) {
+  auto it = Wn().info.find(hWnd);
+  return it == Wn().info.end() ? nullptr : &it->second;
+}
+
+// The desktop's usable size; a fixed VGA-sized desktop when there is no display mode.
+SDL_Rect DesktopBounds(bool bUsable) {
+  SDL_Rect r{0, 0, 1024, 768};
+  if (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) {
+    SDL_Rect got;
+    if ((bUsable ? SDL_GetDisplayUsableBounds(0, &got) : SDL_GetDisplayBounds(0, &got)) == 0 && got.w > 0 &&
+        got.h > 0)
+      r = got;
+  }
+  return r;
+}
+
+LPARAM KeyLParam(int scancode, bool bDown, bool bRepeat) {
+  LPARAM l = 1 | ((LPARAM)(scancode & 0xFF) << 16) | kFromKeyboardBit;
+  if (bRepeat || !bDown) l |= (LPARAM)1 << 30;
+  if (!bDown) l |= (LPARAM)1 << 31;
+  return l;
+}
+
+void PostKey(int vk, int scancode, bool bDown, bool bRepeat, bool bAlt) {
+  HWND target = GetActiveWindow();
+  if (!target || !vk) return;
+  UINT msg = bAlt || vk == VK_MENU ? (bDown ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (bDown ? WM_KEYDOWN : WM_KEYUP);
+  PostMessageA(target, msg, (WPARAM)vk, KeyLParam(scancode, bDown, bRepeat));
+}
+
+void PostMain(UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND main = GetMainWindow();
+  if (main) PostMessageA(main, msg, wParam, lParam);
+}
+
+void Activate(bool bActive) {
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    if (Wn().focused == bActive) return;
+    Wn().focused = bActive;
+  }
+  // No key-up comes for keys held while the focus goes elsewhere.
+  if (!bActive) InputFocusLost();
+  PostMain(WM_ACTIVATEAPP, bActive ? 1 : 0, 0);
+}
+
+void ToggleAltEnterFullScreen() {
+  SDL_Window *w = HostSDLWindow();
+  if (!w) return;
+  bool full;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    if (Wn().fullScreen) return;  // the game's own full screen stays as it is
+    full = Wn().altEnterFull = !Wn().altEnterFull;
+  }
+  SDL_SetWindowFullscreen(w, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void HandleWindowEvent(const SDL_WindowEvent &e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: PostMain(WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: Activate(false); break;
+    case SDL_WINDOWEVENT_MOVED: {
+      std::lock_guard<std::mutex> g(Wn().lock);
+      if (WindowInfo *i = Info(Wn().main)) i->x = e.data1, i->y = e.data2;
+    }
+      PostMain(WM_MOVE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16)));
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: PostMain(WM_SIZE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16))); break;
+    case SDL_WINDOWEVENT_MINIMIZED: Wn().iconic = true; break;
+    case SDL_WINDOWEVENT_MAXIMIZED: Wn().zoomed = true; Wn().iconic = false; break;
+    case SDL_WINDOWEVENT_RESTORED: Wn().zoomed = false; Wn().iconic = false; break;
+    case SDL_WINDOWEVENT_EXPOSED: PostMain(WM_PAINT, 0, 0); break;
+    default: break;
+  }
+}
+
+void HandleEvent(const SDL_Event &e) {
+  switch (e.type) {
+    case SDL_QUIT: PostMain(WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      bool down = e.type == SDL_KEYDOWN;
+      bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      if (down && alt && e.key.keysym.scancode == SDL_SCANCODE_RETURN && !e.key.repeat) {
+        ToggleAltEnterFullScreen();
+        break;
+      }
+      InputKeyEvent(e.key.keysym.scancode, down);
+      PostKey(VKFromScancode(e.key.keysym.scancode), e.key.keysym.scancode, down, e.key.repeat != 0, alt);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      Wn().mouse = {e.motion.x, e.motion.y};
+      PostMain(WM_MOUSEMOVE, 0, (LPARAM)((e.motion.x & 0xFFFF) | ((e.motion.y & 0xFFFF) << 16)));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      bool left = e.button.button == SDL_BUTTON_LEFT;
+      if (!left && e.button.button != SDL_BUTTON_RIGHT) break;
+      InputInjectKey(left ? VK_LBUTTON : VK_RBUTTON, down);
+      UINT msg = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+      PostMain(msg, 0, (LPARAM)((e.button.x & 0xFFFF) | ((e.button.y & 0xFFFF) << 16)));
+      break;
+    }
+    default: break;
+  }
+}
+
+// A window that no longer exists leaves the stack of key receivers.
+void ForgetWindowLocked(HWND hWnd) {
+  auto &s = Wn().activeStack;
+  s.erase(std::remove(s.begin(), s.end(), hWnd), s.end());
+  Wn().info.erase(hWnd);
+  if (Wn().main == hWnd) Wn().main = nullptr;
+}
+
+}  // namespace
+
+void SetWindowEventFilter(bool (*filter)(const SDL_Event &e)) { Wn().filter = filter; }
+
+void PumpWindowEvents() {
+  if (!IsUIThread()) return;
+  if (TakeInstanceCloseRequest()) PostMain(WM_CLOSE, 0, 0);
+  if (!HostSDLWindow()) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (Wn().filter && Wn().filter(e)) {
+      // The dialog layer took it; the window still learns of closing and focus.
+      if (e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT) HandleEvent(e);
+      continue;
+    }
+    HandleEvent(e);
+  }
+  HostShowPendingFrame();
+}
+
+ATOM RegisterClassExA(const WNDCLASSEXA *wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc || wc->cbSize != sizeof(WNDCLASSEXA)) return 0;
+  std::lock_guard<std::mutex> g(Wn().lock);
+  Wn().classes[wc->lpszClassName] = wc->lpfnWndProc;
+  return (ATOM)Wn().classes.size();
+}
+
+HWND CreateWindowExA(DWORD, const char *className, const char *title, DWORD style, int x, int y, int w, int h,
+                     HWND parent, void *, HINSTANCE, void *) {
+  if (!IsUIThread() || !className) return nullptr;
+  WNDPROC proc;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    auto it = Wn().classes.find(className);
+    if (it == Wn().classes.end()) return nullptr;
+    proc = it->second;
+    if (!parent && Wn().main) return nullptr;  // one main window per process
+  }
+  if (!parent) {
+    if (!HostOpenWindow(title ? title : "", w, h, false, true)) return nullptr;
+    SDL_SetWindowPosition(HostSDLWindow(), x, y);
+    UiAttach(HostSDLWindow(), HostSDLRenderer());
+  }
+  HWND hWnd = CreateWindowHandle(proc);
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    WindowInfo &i = Wn().info[hWnd];
+    i.style = style;
+    i.parent = parent;
+    i.title = title ? title : "";
+    i.x = x, i.y = y, i.w = w, i.h = h;
+    i.visible = (style & WS_VISIBLE) != 0;
+    if (!parent) Wn().main = hWnd;
+  }
+  SendMessageA(hWnd, WM_CREATE, 0, 0);
+  return hWnd;
+}
+
+HWND GetMainWindow() {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  return Wn().main;
+}
+
+void WindowForget(HWND hWnd) {
+  bool wasMain;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    wasMain = Wn().main == hWnd;
+    ForgetWindowLocked(hWnd);
+  }
+  if (wasMain && IsUIThread()) {
+    UiDetach();
+    HostCloseWindow();
+  }
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+  bool isMain, wasVisible;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    WindowInfo *i = Info(hWnd);
+    if (!i) return FALSE;
+    isMain = hWnd == Wn().main;
+    wasVisible = i->visible;
+    i->visible = nCmdShow != SW_HIDE;
+  }
+  if (isMain && IsUIThread() && HostSDLWindow()) {
+    SDL_Window *w = HostSDLWindow();
+    switch (nCmdShow) {
+      case SW_HIDE: SDL_HideWindow(w); break;
+      case SW_SHOWMAXIMIZED: SDL_ShowWindow(w); SDL_MaximizeWindow(w); Wn().zoomed = true; break;
+      case SW_MINIMIZE:
+      case SW_SHOWMINNOACTIVE: SDL_MinimizeWindow(w); Wn().iconic = true; break;
+      default: SDL_ShowWindow(w); Wn().iconic = false; break;
+    }
+    // The first showing activates the program, as it would on the desktop, whether
+    // or not the window manager reports the focus.
+    if (!wasVisible && nCmdShow != SW_HIDE && nCmdShow != SW_SHOWMINNOACTIVE && nCmdShow != SW_MINIMIZE)
+      Activate(true);
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL SetWindowTextA(HWND hWnd, const char *text) {
+  bool isMain;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    WindowInfo *i = Info(hWnd);
+    if (!i) return FALSE;
+    i->title = text ? text : "";
+    isMain = hWnd == Wn().main;
+  }
+  if (isMain && IsUIThread() && HostSDLWindow()) SDL_SetWindowTitle(HostSDLWindow(), SJISToUTF8(text ? text : "").c_str());
+  return TRUE;
+}
+
+std::string GetWindowTitle(HWND hWnd) {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  return i ? i->title : std::string();
+}
+
+BOOL GetWindowRect(HWND hWnd, RECT *lpRect) {
+  if (!lpRect) return FALSE;
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  if (!i) return FALSE;
+  *lpRect = {i->x, i->y, i->x + i->w, i->y + i->h};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, RECT *lpRect) {
+  if (!lpRect) return FALSE;
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  if (!i) return FALSE;
+  *lpRect = {0, 0, i->w, i->h};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, POINT *lpPoint) {
+  if (!lpPoint) return FALSE;
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  if (!i) return FALSE;
+  lpPoint->x += i->x;
+  lpPoint->y += i->y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, POINT *lpPoint) {
+  if (!lpPoint) return FALSE;
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  if (!i) return FALSE;
+  lpPoint->x -= i->x;
+  lpPoint->y -= i->y;
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+  bool isMain;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    WindowInfo *i = Info(hWnd);
+    if (!i) return FALSE;
+    if (!(flags & SWP_NOMOVE)) i->x = x, i->y = y;
+    if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) i->w = cx, i->h = cy;
+    isMain = hWnd == Wn().main;
+    x = i->x, y = i->y, cx = i->w, cy = i->h;
+  }
+  if (isMain && IsUIThread() && HostSDLWindow() && !Wn().fullScreen) {
+    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(HostSDLWindow(), x, y);
+    if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(HostSDLWindow(), cx, cy);
+  }
+  return TRUE;
+}
+
+BOOL IsIconic(HWND hWnd) { return hWnd == GetMainWindow() && Wn().iconic ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hWnd) { return hWnd == GetMainWindow() && Wn().zoomed ? TRUE : FALSE; }
+
+BOOL IsWindowVisible(HWND hWnd) {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  return i && i->visible ? TRUE : FALSE;
+}
+
+LONG GetWindowLongA(HWND hWnd, int index) {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  if (!i || index != GWL_STYLE) return 0;
+  return (LONG)i->style;
+}
+
+LONG SetWindowLongA(HWND hWnd, int index, LONG value) {
+  bool isMain;
+  LONG old;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    WindowInfo *i = Info(hWnd);
+    if (!i || index != GWL_STYLE) return 0;
+    old = (LONG)i->style;
+    i->style = (DWORD)value;
+    isMain = hWnd == Wn().main;
+  }
+  if (isMain && IsUIThread() && HostSDLWindow())
+    SDL_SetWindowResizable(HostSDLWindow(), (value & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+  return old;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  WindowInfo *i = Info(hWnd);
+  if (!i) return FALSE;
+  bool was = !i->enabled;
+  i->enabled = bEnable != 0;
+  if (bEnable) i->style &= ~(DWORD)WS_DISABLED; else i->style |= WS_DISABLED;
+  return was ? TRUE : FALSE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return DesktopBounds(false).w;
+    case SM_CYSCREEN: return DesktopBounds(false).h;
+    case SM_CXFULLSCREEN: return DesktopBounds(true).w;
+    case SM_CYFULLSCREEN: return DesktopBounds(true).h;
+    // The window manager draws the frame outside the client area: no parts of ours.
+    default: return 0;
+  }
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT, void *pv, UINT) {
+  if (action != SPI_GETWORKAREA || !pv) return FALSE;
+  SDL_Rect r = DesktopBounds(true);
+  *(RECT *)pv = {r.x, r.y, r.x + r.w, r.y + r.h};
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT *lpPoint) {
+  if (!lpPoint) return FALSE;
+  HWND main = GetMainWindow();
+  *lpPoint = Wn().mouse;
+  if (main) ClientToScreen(main, lpPoint);
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  HWND main = GetMainWindow();
+  POINT p{x, y};
+  if (main) ScreenToClient(main, &p);
+  Wn().mouse = p;
+  if (IsUIThread() && HostSDLWindow() && SDL_GetKeyboardFocus() == HostSDLWindow())
+    SDL_WarpMouseInWindow(HostSDLWindow(), p.x, p.y);
+  return TRUE;
+}
+
+int ShowCursor(BOOL bShow) {
+  int n;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    n = bShow ? ++Wn().cursorCount : --Wn().cursorCount;
+  }
+  if (IsUIThread() && (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) SDL_ShowCursor(n >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return n;
+}
+
+HWND GetActiveWindow() {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  auto &s = Wn().activeStack;
+  for (auto it = s.rbegin(); it != s.rend(); ++it)
+    if (Wn().info.count(*it)) return *it;
+  return Wn().main;
+}
+
+HWND SetActiveWindow(HWND hWnd) {
+  HWND old = GetActiveWindow();
+  std::lock_guard<std::mutex> g(Wn().lock);
+  if (!Info(hWnd)) return nullptr;
+  auto &s = Wn().activeStack;
+  s.erase(std::remove(s.begin(), s.end(), hWnd), s.end());
+  if (hWnd != Wn().main) s.push_back(hWnd);
+  return old;
+}
+
+int GetDesktopBpp() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) {
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.format) {
+      int bpp = SDL_BITSPERPIXEL(m.format);
+      return bpp == 24 ? 32 : bpp;
+    }
+  }
+  return 32;
+}
+
+void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
+  if (hWnd != GetMainWindow() || !IsUIThread() || !HostSDLWindow()) return;
+  SDL_Window *w = HostSDLWindow();
+  Wn().fullScreen = bFullScreen;
+  if (!bFullScreen) {
+    SDL_SetWindowFullscreen(w, 0);
+    return;
+  }
+  SDL_DisplayMode want{SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr}, got;
+  int display = SDL_GetWindowDisplayIndex(w);
+  if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &got) && got.w == 640 && got.h == 480 &&
+      SDL_SetWindowDisplayMode(w, &got) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0)
+    return;
+  // No 640 × 480 mode: the picture is scaled onto the desktop.
+  SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool IsMainWindowFullScreen() { return Wn().fullScreen; }
+
+void WindowInjectKey(int vk, bool bDown) {
+  InputInjectKey(vk, bDown);
+  PostKey(vk, 0, bDown, false, false);
+}
+
+void WindowInjectFocus(bool bGained) { Activate(bGained); }
+void WindowInjectClose() { PostMain(WM_CLOSE, 0, 0); }
+
+bool WindowStartVideo(std::string *pWhy) {
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (pWhy) *pWhy = std::string("no display can be opened (") + SDL_GetError() + ")";
+    return false;
+  }
+  const char *driver = SDL_GetCurrentVideoDriver();
+  bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (invisible && !(asked && *asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (pWhy)
+      *pWhy = "no display was found (is DISPLAY or WAYLAND_DISPLAY set?); to run without one, ask for "
+              "SDL_VIDEODRIVER=dummy";
+    return false;
+  }
+  return true;
+}
+
+void WindowEndVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+bool WindowHasDisplay() {
+  if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return false;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}

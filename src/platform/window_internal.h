@@ -1,0 +1,34 @@
+// Inside the platform layer only: what the dialog layer and the presenter share
+// with the main window.
+#pragma once
+
+#include "platform/window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+// The SDL window and renderer of the main window (null before it exists).
+SDL_Window *HostSDLWindow();
+SDL_Renderer *HostSDLRenderer();
+// Drawn over every shown frame (the dialogs and boxes); null: nothing.
+void HostSetOverlay(void (*draw)(SDL_Renderer *renderer));
+// Shows the last frame again with the overlay (modal loops while the game waits).
+void HostRedraw();
+
+// Key messages that come from the keyboard carry this bit in lParam (a bit the
+// system leaves unused), so that a dialog can tell them from keys a hook posted.
+const LPARAM kFromKeyboardBit = (LPARAM)1 << 25;
+
+// The dialog layer starts with the main window (its fonts and drawing) and ends with it.
+void UiAttach(SDL_Window *window, SDL_Renderer *renderer);
+void UiDetach();
+
+// Sees each SDL event before the window turns it into messages; true takes it
+// (the dialog layer while a dialog is up).
+void SetWindowEventFilter(bool (*filter)(const SDL_Event &e));
+// Reads the window's pending events and shows a new frame when one came.
+void PumpWindowEvents();
+// A window was destroyed: it leaves the key receivers, and the main window takes its
+// SDL window with it.
+void WindowForget(HWND hWnd);
