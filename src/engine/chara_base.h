@@ -13,11 +13,11 @@
 #include "engine/chara_effect_run.h"
 #include "engine/hit_rect.h"
 #include "engine/stage_obj.h"
+#include "flow/flow_run.h"
 
 class cAttackObj;
 class cBlockCell;
 class cCmdRun;
-class cFlowRun;
 class cItemObj;
 
 struct CHARAREF {
@@ -83,8 +83,6 @@ enum {
   FLOWTRIGGER_BEFORE_STAGE = 21,
   FLOWTRIGGER_NONE = 22,
 };
-
-constexpr int kFlowGroupLetters = 27;
 
 class cCharaBase : public cStageObj {
 public:
@@ -181,14 +179,20 @@ public:
   static cCharaBase *FindObjectById(int id);
 
   // ---- the flow runtime's operations on a chara (defined by the flows) ----
-  void BuildFlows(cVector<cEdFlow> &defs, int bAdd, int nInsert);
-  void FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byFlowId);
-  void FireFlows(uint8_t byTrigger) { FireFlowsEx(byTrigger, nullptr, 0); }
-  void ClearFlowFrameFlags();
-  void StartScheduledAnimes();
+  int BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos);
+  void RebindFlowRuns();
   void CopyFlowRuns(const cVector<cFlowRun> &src);
-  void DeleteFlow(int index);
+  void DeleteFlow(int nIndex);
   int DeleteFlowsById(uint8_t byId);
+  void ClearFlowFrameFlags();
+  void FireFlows(uint8_t byTrigger);
+  void FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId);
+  void StartScheduledAnimes();
+  bool CheckKeyConds(cFlowRun &flow);
+  bool CheckStatusCond2(const cCond &c);
+  bool CheckStatusCond3(const cCond &c);
+  bool CheckDistanceCond(const cCond &c);
+  void SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone);
   // The steps every chara's flow step shares: the flows in order, then the
   // requested deletions and group clears. True when it must stop at once.
   bool StepFlowList(int bDeathOnly, int bStopOnRemove);

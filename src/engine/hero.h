@@ -6,6 +6,7 @@
 
 #include "engine/chara_base.h"
 #include "flow/ed_flow.h"
+#include "flow/flow_run.h"
 
 class cInput;
 struct DDSURFACEDATA;
@@ -16,11 +17,6 @@ struct HITBOXDISP {
   int nColor = 0;
   int x = 0, y = 0, w = 0, h = 0;
   int nCounter = 0;
-};
-
-// One entry of the arrange list: the five parameters of an arrange command.
-struct ARRANGEENTRY {
-  int32_t nParam[5] = {0, 0, 0, 0, 0};
 };
 
 class cHero : public cCharaBase {
@@ -73,7 +69,7 @@ public:
   HITBOX m_Box3, m_BaseBox3;
   cVector<HITBOXDISP> m_vecHitDisp;
   cVector<cEdFlowCmd> m_vecFlowChange;
-  cList<ARRANGEENTRY> m_lstArrange;
+  cArrangeList m_lstArrange;
 
 private:
   void CopyHero(const cHero &src);
