@@ -13,6 +13,7 @@
 #include "engine/chara_effect_run.h"
 #include "engine/hit_rect.h"
 #include "engine/stage_obj.h"
+#include "flow/flow_labels.h"
 #include "flow/flow_run.h"
 
 class cAttackObj;
@@ -57,32 +58,6 @@ struct FLOWANIME {
   int bPaused = 0;
 };
 
-// The flow triggers the engine fires.
-enum {
-  FLOWTRIGGER_ALWAYS = 0,
-  FLOWTRIGGER_DAMAGED = 1,
-  FLOWTRIGGER_IMPACTED = 2,
-  FLOWTRIGGER_DIED = 3,
-  FLOWTRIGGER_HIT_CHARA = 4,
-  FLOWTRIGGER_HIT_BLOCKCHARA = 5,
-  FLOWTRIGGER_ON_BLOCKCHARA = 6,
-  FLOWTRIGGER_HIT_SHOT = 7,
-  FLOWTRIGGER_HIT_ITEM = 8,
-  FLOWTRIGGER_HIT_BLOCK = 9,
-  FLOWTRIGGER_BLOCK_LR = 10,
-  FLOWTRIGGER_BLOCK_LEFT = 11,
-  FLOWTRIGGER_BLOCK_RIGHT = 12,
-  FLOWTRIGGER_BLOCK_UD = 13,
-  FLOWTRIGGER_BLOCK_UP = 14,
-  FLOWTRIGGER_BLOCK_DOWN = 15,
-  FLOWTRIGGER_RIDDEN_BY_HERO = 16,
-  FLOWTRIGGER_RIDDEN_BY_CHARA = 17,
-  FLOWTRIGGER_ATTACK_DAMAGE = 18,
-  FLOWTRIGGER_ATTACK_IMPACT = 19,
-  FLOWTRIGGER_ATTACK_HIT = 20,
-  FLOWTRIGGER_BEFORE_STAGE = 21,
-  FLOWTRIGGER_NONE = 22,
-};
 
 class cCharaBase : public cStageObj {
 public:
