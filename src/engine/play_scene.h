@@ -74,6 +74,8 @@ public:
   void Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint);
   void DrawHero(int bFrozen);
   int DrawChara(cChara &chara, int bFrozen);
+  // Rebuilds the sight surfaces after a change of the hero's sight (the drawing's; nothing yet).
+  void BuildSightMask();
 
   // ---- stage set-up and object placement ----
   void SetStage(int bRestore, int bRestartMusic);
@@ -85,6 +87,8 @@ public:
   int PutBlock(double x, double y, cEdShot &shot, cEdBlock &def);
   cList<cChara>::iterator EraseChara(cList<cChara>::iterator it);
   void RemoveFromGroup(cCharaBase &chara);
+  // Removes an attack object from the scene's list and its group list.
+  void EraseAttack(cAttackObj *pAttack);
 
   // ---- play frame and play rules ----
   void UpdateActivation();
@@ -98,6 +102,7 @@ public:
   int ApplyItem(cItemObj *pItem, cHero &hero);
   int KillCharaStep(cChara &chara, cList<cChara> &list);
   void HeroMiss(const char *szCause);
+  void FinishHeroDeath();
 
   // ---- contact, death and damage tests ----
   int PickLineCell(cStageObj &obj, int x1, int y1, int x2, int y2);
@@ -118,6 +123,11 @@ public:
   int CheckDeaths();
   int KillChara(cCharaBase &chara);
   int CollideBlockCharas(cCharaBase &obj, cList<cChara> &list);
+  void PushOutOfBlockCharas(cCharaBase &obj, cList<cChara> &list, int bVertical);
+  int TouchesOtherBlockChara(cCharaBase &obj, cList<cChara> &list, int ignoreId);
+  int IsOnRiddenChara(cCharaBase &obj);
+  cChara *FindBlockCharaBelow(cCharaBase &obj);
+  int IsWedgedInBlockCharas(cCharaBase &obj, const HITRECT &r);
 
   // ---- conditions ----
   bool CheckFlowConditions(cFlowRun &run, cCharaBase &chara);
@@ -183,8 +193,8 @@ public:
   // Not in the stored layout: set-up that failed leaves the scene inert until
   // the close; the frame's early end; the contact pass's log for the tests.
   int m_bInert = 0;
-  int m_bFrameEnded = 0;
-  int m_bSetStageAgain = 0;
+  int m_nCursor = 0;
+  int m_bHeroDeathEnded = 0;
   cVector<HITLOGENTRY> *m_pHitLog = nullptr;
 
 private:
@@ -202,7 +212,6 @@ private:
   void PlaceObjects();
   void BuildHitSchedule();
   void RunBeforeStartFlows();
-  void EraseAttack(cAttackObj *pAttack);
   cChara *FindChara(int id);
 };
 

@@ -59,6 +59,7 @@ struct PLAYSHELL {
   // hands the seed back. PlayFrame: 1 when the recording is exhausted.
   void (*pfnStartRecording)(uint32_t seed);
   int (*pfnReloadReplay)(uint32_t &seed);
+  uint32_t (*pfnReplaySeed)();
   void (*pfnRecordFrame)(cInput &input);
   int (*pfnPlayFrame)(cInput &input);
   void (*pfnClearReplays)();
