@@ -7,6 +7,8 @@
 #include "flow/cond.h"
 #include "flow/status_op.h"
 
+cVector<int32_t> g_CommonVars(1001);
+
 namespace {
 
 // |a| in 64 bits, so that the smallest 32-bit value has one.

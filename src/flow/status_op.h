@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/containers.h"
+
 class cCharaBase;
 class cCond;
 class cEdFlowCmd;
@@ -27,6 +29,9 @@ bool CompareByOpChar(int8_t a, int8_t b, int nCode);
 bool CompareCondInt(int32_t nValue, const cCond &cond, int32_t nMaxBase, int32_t nMin, int32_t nMax);
 bool CompareCondShort(int16_t sValue, const cCond &cond, int32_t nMaxBase, int32_t nMin, int32_t nMax);
 
+// Common variables C1..C1000 at indexes 1..1000, kept with the play progress.
+extern cVector<int32_t> g_CommonVars;
+
 // a x b / 100 rounded half away from zero; the product wraps at 32 bits.
 int32_t PercentOf(int32_t a, int32_t b);
 int16_t PercentOfShort(int16_t a, int32_t b);
@@ -41,6 +46,10 @@ int16_t ClampShort(int16_t &sValue, int16_t sMin, int16_t sMax);
 int32_t ApplyOpInt(int32_t &nValue, int32_t nOperand, int nOp, int32_t nMin, int32_t nMax);
 int16_t ApplyOpShort(int16_t &sValue, int16_t sOperand, int nOp, int16_t sMin, int16_t sMax);
 int8_t ApplyOpChar(int8_t &cValue, int8_t cOperand, int nOp, int8_t cMin, int8_t cMax);
+
+// The score and the lives of the play progress; null when there is none.
+int32_t *PlayScoreStore();
+int32_t *PlayLivesStore();
 
 // Condition kind 4 for a chara; writes the operand it read into cond.m_nValue.
 bool CheckStatusCond(cCond &cond, cCharaBase *pSelf);
