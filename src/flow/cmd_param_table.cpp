@@ -6,6 +6,7 @@
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "flow/ed_flow.h"
+#include "flow/flow_cmds.h"
 #include "flow/status_op.h"
 
 cVector<cVector<cCmdParamDesc>> g_CmdParamTable;
@@ -182,7 +183,7 @@ int GetRef(const PARAMREF &ref, cEdFlowCmd *pCmd) {
   case PARAMREF::SHOT16: return pShot ? pShot->*ref.pShot16 : 0;
   case PARAMREF::SHOT32: return pShot ? pShot->*ref.pShot32 : 0;
   case PARAMREF::SHOTARR: return pShot ? (pShot->*ref.pShotArr)[ref.nIndex] : 0;
-  default: return pCmd->m_nParam.At(ref.nIndex);
+  default: return CmdParam(*pCmd, ref.nIndex);
   }
 }
 
@@ -197,7 +198,9 @@ void SetRef(const PARAMREF &ref, int nValue, cEdFlowCmd *pCmd) {
   case PARAMREF::SHOT16: if (pShot) pShot->*ref.pShot16 = (int16_t)nValue; break;
   case PARAMREF::SHOT32: if (pShot) pShot->*ref.pShot32 = nValue; break;
   case PARAMREF::SHOTARR: if (pShot) (pShot->*ref.pShotArr)[ref.nIndex] = (int16_t)nValue; break;
-  default: pCmd->m_nParam.At(ref.nIndex) = nValue; break;
+  default:
+    if (!pCmd->m_nParam.empty()) pCmd->m_nParam.At(ref.nIndex) = nValue;
+    break;
   }
 }
 

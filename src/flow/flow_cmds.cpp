@@ -32,7 +32,7 @@ enum { DIR_LEFT = 2, DIR_RIGHT, DIR_UP = 6, DIR_DOWN, DIR_UPLEFT, DIR_DOWNLEFT, 
 constexpr int kMaxGetItemDepth = 16;
 constexpr int kMaxVanishDepth = 1000;
 
-int P(const cEdFlowCmd &cmd, int i) { return cmd.m_nParam.At(i); }
+int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
 int StepsPerTenth() { return 6 * (g_StageData.m_nFrameFactor > 0 ? g_StageData.m_nFrameFactor : 1); }
 cHero *FirstHero() { return g_HeroList.empty() ? nullptr : &g_HeroList.At(0); }
 PLAYSAVE *Save() { return g_PlayShell.pfnSave ? g_PlayShell.pfnSave() : nullptr; }
@@ -240,6 +240,8 @@ int g_nGetItemDepth = 0;
 }  // namespace
 
 // ---- cores ----
+
+int32_t CmdParam(const cEdFlowCmd &cmd, int i) { return cmd.m_nParam.empty() ? 0 : cmd.m_nParam.At(i); }
 
 int CmdStageClear(cCharaBase *pChara, cEdFlowCmd *pCmd) { return StageClearCore(pChara, pCmd); }
 

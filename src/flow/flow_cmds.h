@@ -17,6 +17,10 @@ typedef void (*FLOWCMDPREP)(cCmdRun *pRun, cCharaBase *pChara);
 extern const FLOWCMDEXEC g_FlowCmdExecTable[FLOWCMD_COUNT];
 extern const FLOWCMDPREP g_FlowCmdPrepTable[FLOWCMD_COUNT];
 
+// Integer parameter i of a stored command (checked); a command made without
+// its parameters reads 0 rather than failing on its empty vector.
+int32_t CmdParam(const cEdFlowCmd &cmd, int i);
+
 // Cores shared with the item commands; the result is the item command's
 // result (only ステージクリア returns non-zero).
 int CmdStageClear(cCharaBase *pChara, cEdFlowCmd *pCmd);

@@ -41,7 +41,7 @@ const FLOWDISPLAY kDefaultDisplay = {
     NoScrEffect,   NoEffects,     NoScreenColor, HoldNoFrame,
 };
 
-int P(const cEdFlowCmd &cmd, int i) { return cmd.m_nParam.At(i); }
+int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
 
 bool Closing() { return !g_PlayScene || g_PlayScene->m_bClosing; }
 

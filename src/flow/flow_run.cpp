@@ -148,7 +148,7 @@ const cInput *PlayerInput(cCharaBase &chara) {
 // ---------------------------------------------------------------------------
 // Commands.
 
-int32_t cCmdRun::Param(int i) const { return m_pEdCmd->m_nParam.At(i); }
+int32_t cCmdRun::Param(int i) const { return CmdParam(*m_pEdCmd, i); }
 
 void cCmdRun::Reset() {
   m_nCount = m_nUseTime;

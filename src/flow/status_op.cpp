@@ -9,6 +9,7 @@
 #include "engine/play_shell.h"
 #include "flow/cond.h"
 #include "flow/ed_flow.h"
+#include "flow/flow_cmds.h"
 
 namespace {
 
@@ -241,10 +242,10 @@ int32_t LifeTarget(int32_t nCur, int32_t nMax, int32_t nOperand, int nOp, int nM
 
 void OpChara(cCharaBase *pSelf, cCharaBase &t, cEdFlowCmd &cmd, int32_t nOperand, int nOp, bool bPercent) {
   cEdChara &d = t.m_EdChara;
-  const bool bGauge = cmd.m_nParam.At(16) != 0;
-  const int nMode = cmd.m_nParam.At(15);
-  switch (cmd.m_nParam.At(4)) {
-  case CHARAST_VAR: OpInt(t.m_vecVar.At(cmd.m_nParam.At(2)), nOperand, nOp, bPercent, -999999, 999999); break;
+  const bool bGauge = CmdParam(cmd, 16) != 0;
+  const int nMode = CmdParam(cmd, 15);
+  switch (CmdParam(cmd, 4)) {
+  case CHARAST_VAR: OpInt(t.m_vecVar.At(CmdParam(cmd, 2)), nOperand, nOp, bPercent, -999999, 999999); break;
   case CHARAST_HP:
     t.AddHP(LifeTarget(t.m_nHp, d.m_nMhp, nOperand, nOp, nMode) - t.m_nHp, true, bGauge);
     if (&t != pSelf && t.m_nHp <= 0) RequestDeathPass();
@@ -316,27 +317,27 @@ bool CheckStatusCond(cCond &cond, cCharaBase *pSelf) {
 }
 
 int CmdStatusOp(cCharaBase *pSelf, cEdFlowCmd *pCmd) {
-  cVector<int32_t> &p = pCmd->m_nParam;
-  const OPERAND o = {p.At(6), p.At(7), p.At(8), p.At(9), p.At(10), p.At(11), p.At(12), p.At(13)};
+  auto p = [pCmd](int i) { return CmdParam(*pCmd, i); };
+  const OPERAND o = {p(6), p(7), p(8), p(9), p(10), p(11), p(12), p(13)};
   int32_t nOperand;
   if (!ReadOperand(o, pSelf, nOperand)) return 0;
-  const int nOp = p.At(5);
-  const bool bPercent = (p.At(14) & 0xff) != 0;
-  if (p.At(0) == 1) {
-    int32_t *pVar = VariableRef(p.At(1), p.At(2));
+  const int nOp = p(5);
+  const bool bPercent = (p(14) & 0xff) != 0;
+  if (p(0) == 1) {
+    int32_t *pVar = VariableRef(p(1), p(2));
     if (pVar) OpInt(*pVar, nOperand, nOp, bPercent, -999999, 999999);
     return 0;
   }
-  if (p.At(0) != 0) return 0;
-  const int nSubject = p.At(3);
+  if (p(0) != 0) return 0;
+  const int nSubject = p(3);
   if (nSubject == kSubjectSystem) {
-    OpSystem(p.At(4), nOperand, nOp, bPercent);
+    OpSystem(p(4), nOperand, nOp, bPercent);
     return 0;
   }
   if (nSubject < 0 || nSubject > kSubjectSystem) return 0;
   cCharaBase *pTarget = SubjectChara(pSelf, nSubject);
   if (!pTarget) return 0;
-  if (p.At(17) && pTarget->m_EdChara.m_byInvincible != 0) return 0;
+  if (p(17) && pTarget->m_EdChara.m_byInvincible != 0) return 0;
   OpChara(pSelf, *pTarget, *pCmd, nOperand, nOp, bPercent);
   return 0;
 }
