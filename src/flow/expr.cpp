@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/containers.h"
 #include "core/err_box.h"
@@ -35,15 +36,15 @@ enum {
 };
 enum { EXPRSYS_TIME, EXPRSYS_SCRLX, EXPRSYS_SCRLY, EXPRSYS_SCORE, EXPRSYS_LIFE };
 
-const char *const g_ExprFuncNames[] = {"rand", ""};
-const char *const g_ExprOpNames[] = {"=", "+", "-", "*", "/", "%", ""};
+constexpr std::string_view g_ExprFuncNames[] = {"rand", ""};
+constexpr std::string_view g_ExprOpNames[] = {"=", "+", "-", "*", "/", "%", ""};
 const int g_ExprOpPasses[] = {2, 1, 1, 0, 0, 0};
-const char *const g_ExprObjNames[] = {"my", "tg", "tg1", "tg2", "tg3", "tg4", "pl", "sys", ""};
-const char *const g_ExprVarKinds[] = {"C", "S", ""};
-const char *const g_ExprCharaStatusNames[] = {
+constexpr std::string_view g_ExprObjNames[] = {"my", "tg", "tg1", "tg2", "tg3", "tg4", "pl", "sys", ""};
+constexpr std::string_view g_ExprVarKinds[] = {"C", "S", ""};
+constexpr std::string_view g_ExprCharaStatusNames[] = {
     "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "hp", "sp", "mhp", "msp", "cid", "z", "mark",
     "sight", "power", "imp", "def", "impd", "stop", "getsc", ""};
-const char *const g_ExprSysStatusNames[] = {"time", "scrlx", "scrly", "score", "life", ""};
+constexpr std::string_view g_ExprSysStatusNames[] = {"time", "scrlx", "scrly", "score", "life", ""};
 
 constexpr int kUnlimitedLives = 999999;
 constexpr int kVarMin = -999999, kVarMax = 999999;
@@ -66,10 +67,18 @@ public:
 
 // Index of a name in an end-marked table, -1 when absent. The empty word is
 // never a name, whatever the end marker looks like.
-int FindName(const char *const *table, const std::string &word) {
+// The names are a few bytes long: compared here byte by byte.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+int FindName(const std::string_view *table, std::string_view word) {
   if (word.empty()) return -1;
-  for (int i = 0; table[i][0]; ++i)
-    if (word == table[i]) return i;
+  for (int i = 0; !table[i].empty(); ++i)
+    if (SameName(word, table[i])) return i;
   return -1;
 }
 
@@ -77,12 +86,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Its leading sign and digits as a decimal number, 0 when there are none;
 // a number beyond the int range takes the range's end.
-int ReadDecimal(const char *p) {
+int ReadDecimal(std::string_view w) {
+  size_t i = 0;
   bool bNeg = false;
-  if (*p == '+' || *p == '-') bNeg = *p++ == '-';
+  if (i < w.size() && (w[i] == '+' || w[i] == '-')) bNeg = w[i++] == '-';
   int64_t n = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    n = n * 10 + (*p - '0');
+  for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) {
+    n = n * 10 + (w[i] - '0');
     if (n > (int64_t)INT32_MAX + 1) n = (int64_t)INT32_MAX + 1;
   }
   if (bNeg) n = -n;
@@ -107,12 +117,14 @@ int Fail(const char *text) {
 
 class cFlatEval {
 public:
-  cFlatEval(const std::string &text, cCharaBase *pSelf) : m_Text(text), m_pSelf(pSelf) {}
+  cFlatEval(const std::string &text, cCharaBase *pSelf) : m_Text(text), m_pSelf(pSelf), m_Tokens(TokenBuffer()) {
+    m_Tokens.clear();
+  }
   int Run();
 
 private:
   bool Tokenise();
-  bool CompleteWord(const std::string &word, int nObj);
+  bool CompleteWord(std::string_view word, int nObj);
   bool ResolveObject(int nObj, cCharaBase *&pChara);
   bool MakeCharaStatus(int nStatus, cCharaBase *pChara);
   bool MakeSysStatus(int nSys);
@@ -122,39 +134,43 @@ private:
 
   const std::string &m_Text;
   cCharaBase *m_pSelf;
-  cVector<cExprToken> m_Tokens;
+  // One token list per thread, kept between evaluations (a flat evaluation never nests).
+  static cVector<cExprToken> &TokenBuffer() {
+    thread_local cVector<cExprToken> s_Tokens;
+    return s_Tokens;
+  }
+  cVector<cExprToken> &m_Tokens;
 };
 
 bool cFlatEval::Tokenise() {
-  std::string word;
+  // The current word is m_Text[start, i): a run of characters other than
+  // blanks and points.
+  size_t start = 0;
   int nObj = EXPROBJ_MY;
   // An unknown object name fails only at the text's start or right after a prefix.
   bool bStrictObj = true;
   const size_t n = m_Text.size();
   for (size_t i = 0; i <= n; ++i) {
     char c = i < n ? m_Text[i] : '\0';
+    if (c != '.' && c != '\0' && !IsBlank(c)) continue;
+    const std::string_view word(m_Text.data() + start, i - start);
+    start = i + 1;
     if (c == '.') {
       int k = FindName(g_ExprObjNames, word);
       if (k >= 0) {
         nObj = k;
         bStrictObj = true;
       } else if (bStrictObj) {
-        ErrBoxF("オブジェクト \"%s.\" が認識できません！", word.c_str());
+        ErrBoxF("オブジェクト \"%s.\" が認識できません！", std::string(word).c_str());
         g_bExprError = 1;
         return false;
       }
-      word.clear();
-      continue;
-    }
-    if (c != '\0' && !IsBlank(c)) {
-      word += c;
       continue;
     }
     if (word.empty()) continue;
     if (!CompleteWord(word, nObj)) return false;
     nObj = EXPROBJ_MY;
     bStrictObj = false;
-    word.clear();
   }
   return true;
 }
@@ -174,7 +190,7 @@ bool cFlatEval::ResolveObject(int nObj, cCharaBase *&pChara) {
   return true;
 }
 
-bool cFlatEval::CompleteWord(const std::string &word, int nObj) {
+bool cFlatEval::CompleteWord(std::string_view word, int nObj) {
   int nOp = FindName(g_ExprOpNames, word);
   if (nOp >= 0) {
     cExprToken t(0, nullptr, EXPRTOK_OPERATOR);
@@ -189,7 +205,7 @@ bool cFlatEval::CompleteWord(const std::string &word, int nObj) {
     return false;
   }
   if (word[0] == g_ExprVarKinds[0][0] || word[0] == g_ExprVarKinds[1][0]) {
-    int nIndex = ReadDecimal(word.c_str() + 1);
+    int nIndex = ReadDecimal(word.substr(1));
     cVector<int> *pVec = nullptr;
     if (word[0] == 'C') pVec = &g_CommonVars;
     else if (g_PlayScene) pVec = &g_PlayScene->m_vecStageVar;
@@ -201,11 +217,13 @@ bool cFlatEval::CompleteWord(const std::string &word, int nObj) {
     m_Tokens.push_back(cExprToken(var, &var, EXPRTOK_VARIABLE));
     return true;
   }
-  int nStatus = FindName(g_ExprCharaStatusNames, word);
+  // No status name starts with a digit: such a word is a number.
+  const bool bDigit = word[0] >= '0' && word[0] <= '9';
+  int nStatus = bDigit ? -1 : FindName(g_ExprCharaStatusNames, word);
   if (nStatus >= 0) return MakeCharaStatus(nStatus, pChara);
-  int nSys = FindName(g_ExprSysStatusNames, word);
+  int nSys = bDigit ? -1 : FindName(g_ExprSysStatusNames, word);
   if (nSys >= 0) return MakeSysStatus(nSys);
-  m_Tokens.push_back(cExprToken(ReadDecimal(word.c_str()), nullptr, EXPRTOK_NUMBER));
+  m_Tokens.push_back(cExprToken(ReadDecimal(word), nullptr, EXPRTOK_NUMBER));
   return true;
 }
 
@@ -407,7 +425,7 @@ int cFlatEval::Run() {
 class cParenEval {
 public:
   explicit cParenEval(cCharaBase *pChara) : m_pChara(pChara) {}
-  int Eval(std::string w, int nDepth);
+  int Eval(const std::string &text, int nDepth);
 
 private:
   bool EvalRand(std::string &w, size_t s, size_t open, int nDepth);
@@ -440,12 +458,12 @@ bool cParenEval::EvalRand(std::string &w, size_t s, size_t open, int nDepth) {
     }
   }
   if (i >= w.size()) {
-    ErrBoxF("関数 %s で\")\"が見つかりません！", g_ExprFuncNames[0]);
+    ErrBoxF("関数 %s で\")\"が見つかりません！", g_ExprFuncNames[0].data());
     g_bExprError = 1;
     return false;
   }
   if (args.size() != 2) {
-    ErrBoxF("関数 %s の引数が不正です！", g_ExprFuncNames[0]);
+    ErrBoxF("関数 %s の引数が不正です！", g_ExprFuncNames[0].data());
     g_bExprError = 1;
     return false;
   }
@@ -455,16 +473,22 @@ bool cParenEval::EvalRand(std::string &w, size_t s, size_t open, int nDepth) {
   return true;
 }
 
-int cParenEval::Eval(std::string w, int nDepth) {
+int cParenEval::Eval(const std::string &text, int nDepth) {
   if (nDepth > kMaxExprDepth) {
     if (!m_bDepthReported) Report("コードの実行: 括弧が %d 段より深いので評価しません", kMaxExprDepth);
     m_bDepthReported = true;
     g_bExprError = 1;
     return 0;
   }
+  // A text without parentheses (and short, without a NUL) is flat already.
+  if (text.size() < (size_t)kExprBuffer && text.find('(') == std::string::npos &&
+      text.find('\0') == std::string::npos)
+    return EvalFlatExpr(text, m_pChara);
+  std::string w = text;
   size_t s = 0;
+  // The length is taken again whenever the text changed.
+  size_t len = (size_t)StrSyncLength(w);
   for (size_t pos = 0;;) {
-    size_t len = (size_t)StrSyncLength(w);
     if (pos >= len) break;
     char c = w[pos];
     if (IsBlank(c)) {
@@ -480,16 +504,18 @@ int cParenEval::Eval(std::string w, int nDepth) {
       if (close == std::string::npos) return Fail("\")\"が見つかりません！");
       int v = Eval(w.substr(pos + 1, close - pos - 1), nDepth + 1);
       w = StrMid(w, 0, (int)s) + DecimalText(v) + StrMid(w, (int)close + 1, -1);
+      len = (size_t)StrSyncLength(w);
       pos = s;
       continue;
     }
     // A ( inside a word follows a function name; any other word keeps it.
     size_t nName = pos - s;
-    if (nName != std::strlen(g_ExprFuncNames[0]) || w.compare(s, nName, g_ExprFuncNames[0]) != 0) {
+    if (std::string_view(w).substr(s, nName) != g_ExprFuncNames[0]) {
       ++pos;
       continue;
     }
     if (!EvalRand(w, s, pos, nDepth)) return 0;
+    len = (size_t)StrSyncLength(w);
     pos = s;
   }
   return EvalFlatExpr(w, m_pChara);
