@@ -77,7 +77,7 @@ void BuildAnimeSchedule(cFlowRun &run) {
       ANIMESCHED s{};
       s.sAnime = cmd.m_sAnime;
       const int nLength = AnimeLeadIn(cmd.m_sAnime);
-      s.sHold = (int16_t)ClampInt64((int64_t)c.m_nUseTime / k * 6, -32768, 32767);
+      s.sHold = (int16_t)ClampInt64((int64_t)c.m_nUseTime / k, -32768, 32767);  // tenths x 6
       s.bHoldLoop = cmd.m_byKind != FLOWCMD_JUMP && cmd.m_byKind != FLOWCMD_SWORD;
       int64_t nRest = (int64_t)nLength * k;
       bool bFits = nRest <= 0;

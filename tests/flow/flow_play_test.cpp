@@ -107,4 +107,26 @@ TEST(FlowPlay, ABeforeStageFlowArrangesItsClearAndRequestsTheCoursePart) {
   EXPECT_EQ(w.scene->m_nNextPart, 3);
 }
 
+TEST(FlowPlay, AShotFiresEveryTenthOfItsUseTime) {
+  VarsGuard vars;
+  EngineWorld w;
+  w.Floor(10);
+  w.Hero(2, 9);
+  cEdChara &c = w.Chara(20, 9);
+  c.m_byFly = 1;
+  cEdFlowCmd shot = Cmd(FLOWCMD_SHOT, 5, {});
+  MakeEdShot(shot.m_Shot);
+  shot.m_Shot->m_byCount = 1;
+  shot.m_Shot->m_sGraphic = 1;
+  shot.m_Shot->m_byDir = 6;  // 上: away from everything
+  shot.m_Shot->m_sSpeed = 1;
+  c.m_Flows.push_back(Flow(FLOWTRIGGER_NONE, {shot}));
+  w.Start(1);
+  w.scene->m_pCurChara = &w.chara();
+  w.chara().m_vecFlowRun.At(0).Start(&w.chara());
+  const int before = w.scene->m_nNextAttackId;
+  for (int i = 0; i < 40; ++i) w.Frame();
+  EXPECT_EQ(w.scene->m_nNextAttackId - before, 5);  // steps 0, 6, 12, 18 and 24
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "data/database.h"
+#include "data/run_tables.h"
 #include "engine/chara.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_world.h"
@@ -247,6 +249,66 @@ TEST(FlowRun, DeleteFlowsByIdZeroEmptiesEverything) {
   EXPECT_EQ(r.chara.DeleteFlowsById(0), 0);
   EXPECT_TRUE(r.chara.m_vecFlowRun.empty());
   EXPECT_TRUE(r.chara.m_EdChara.m_Flows.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FlowRun, TwoCharasOfOneDefinitionArrangeTheirOwnCommands) {
+  FlowWorld w;
+  cEdChara def;
+  cEdFlowCmd back = Cmd(FLOWCMD_CHANGEBACK, 0, {1, 1});
+  def.m_Flows.push_back(Flow(FLOWTRIGGER_NONE, {Cmd(FLOWCMD_ARRANGE, 0, {FLOWCMD_CHANGEBACK, 0, 1, 0, 1}), back}));
+  cChara a, b;
+  for (cChara *c : {&a, &b}) {
+    c->cCharaBase::InitFromDef(&def, 0, 0, 0);
+    c->BuildFlows(c->m_EdChara.m_Flows, 0, -1);
+  }
+  g_CommonVars.At(1) = 2;
+  w.scene.m_pCurChara = &a;
+  for (int round = 0; round < 2; ++round) {
+    a.m_vecFlowRun.At(0).Start(&a);
+    for (int i = 0; i < 3; ++i) a.RunFlows(0);
+  }
+  // The change stays in a's own copy and adds up there; b and the definition keep theirs.
+  EXPECT_EQ(a.m_EdChara.m_Flows.At(0).m_Cmd.At(1).m_nParam.At(0), 5);
+  EXPECT_EQ(b.m_EdChara.m_Flows.At(0).m_Cmd.At(1).m_nParam.At(0), 1);
+  EXPECT_EQ(def.m_Flows.At(0).m_Cmd.At(1).m_nParam.At(0), 1);
+}
+
+TEST(FlowRun, AnimationsAreScheduledToEndTheirLeadInAsTheCommandBegins) {
+  FlowWorld w;
+  cVector<cPatternList> savedPatterns = g_AnimePatterns;
+  cVector<cDbAnime> savedAnime = g_Database.m_Anime;
+  // Anime 1: two lead-in frames of 0.1 s, then its loop frame.
+  cDbAnime anime;
+  anime.m_Frame.resize(3);
+  anime.m_Frame.At(2).m_bKeyFrame = 1;
+  g_Database.m_Anime.assign(2, anime);
+  cPatternList rows(3);
+  rows.At(2).bLock = 1;
+  g_AnimePatterns.assign(2, rows);
+  cEdFlowCmd animated = Cmd(FLOWCMD_WAIT, 1);
+  animated.m_sAnime = 1;
+  Runner r({Flow(FLOWTRIGGER_NONE, {Cmd(FLOWCMD_WAIT, 3), animated}), Flow(FLOWTRIGGER_NONE, {animated})});
+  const cVector<ANIMESCHED> &late = r.Run(0).m_vecAnimeSched;
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late.At(0).nStart, 18 - 12);  // the 12-frame lead-in ends as the second command begins
+  EXPECT_EQ(late.At(0).sLength, 12);
+  EXPECT_EQ(late.At(0).sHold, 6);
+  const cVector<ANIMESCHED> &first = r.Run(1).m_vecAnimeSched;
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first.At(0).nStart, 0);
+  EXPECT_EQ(first.At(0).sSkip, 12);  // nothing before it: the lead-in is skipped
+  r.w.scene.m_pCurChara = &r.chara;
+  r.Run(0).Start(&r.chara);
+  for (int i = 0; i < 6; ++i) r.chara.RunFlows(0);
+  EXPECT_TRUE(r.chara.m_lstAnime.empty());
+  r.chara.RunFlows(0);
+  EXPECT_EQ(r.chara.m_lstAnime.size(), 1u);
+  g_AnimePatterns = savedPatterns;
+  g_Database.m_Anime = savedAnime;
 }
 
 }  // namespace
