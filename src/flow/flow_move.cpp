@@ -227,6 +227,15 @@ void CmdGroundTurnMove(cCharaBase *pChara, cCmdRun *pRun) {
     if (bWall) {
       run.m_nFacing = c.m_bRight ? FACE_LEFT : FACE_RIGHT;
       run.m_dVX = -run.m_dVX;
+    } else if (g_PlayScene) {
+      // The cells just below its two edges: ground under one side only turns it that way.
+      const int row = TruncInt(c.m_dBottom + 1) >> 5;
+      auto solid = [&](double x) {
+        return g_PlayScene->HitModeAt(g_PlayScene->CellIndex(TruncInt(x) >> 5, row), c.m_nGroup) != 0;
+      };
+      const bool bLeft = solid(c.m_dX), bRight = solid(c.m_dRight);
+      if (bLeft && !bRight) run.m_nFacing = FACE_LEFT;
+      else if (bRight && !bLeft) run.m_nFacing = FACE_RIGHT;
     }
   }
   ApplyMoveVelocity(c, run, true);

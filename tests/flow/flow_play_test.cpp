@@ -1,6 +1,7 @@
 // Flows on small stages made here, played by the play scene frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "engine/engine_world.h"
@@ -127,6 +128,32 @@ TEST(FlowPlay, AShotFiresEveryTenthOfItsUseTime) {
   const int before = w.scene->m_nNextAttackId;
   for (int i = 0; i < 40; ++i) w.Frame();
   EXPECT_EQ(w.scene->m_nNextAttackId - before, 5);  // steps 0, 6, 12, 18 and 24
+}
+
+TEST(FlowPlay, AGroundTurnMoveTurnsAtTheLedge) {
+  VarsGuard vars;
+  EngineWorld w;
+  w.Floor(10, 0, 12);  // the floor ends at column 12
+  w.Hero(1, 9);
+  cEdChara &c = w.Chara(8, 9);
+  c.m_byFacing = 1;
+  c.m_byFixedFacing = 0;
+  cEdFlowCmd walk = Cmd(FLOWCMD_GROUNDTURNMOVE, 999, {});
+  MakeEdMove(walk.m_Move);
+  walk.m_Move->m_sSpeed = 20;
+  c.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, {walk}));
+  w.Start(1);
+  const double startX = w.chara().m_dRight;
+  double maxX = 0;
+  for (int i = 0; i < 200; ++i) {
+    w.Frame();
+    maxX = std::max(maxX, w.chara().m_dRight);
+  }
+  EXPECT_GT(maxX - startX, 64);            // it walked right to the end of the floor
+  EXPECT_LT(w.chara().m_dRight, maxX - 64);  // and back again
+  EXPECT_EQ(w.chara().m_bDead, 0);
+  EXPECT_LT(maxX, (12 + 10 + 1) * 32 + 4);  // never far past the floor's last cell
+  EXPECT_LT(w.chara().m_dY, (10 + 10) * 32);  // still on the floor
 }
 
 }  // namespace
