@@ -156,4 +156,35 @@ TEST(FlowPlay, AGroundTurnMoveTurnsAtTheLedge) {
   EXPECT_LT(w.chara().m_dY, (10 + 10) * 32);  // still on the floor
 }
 
+TEST(FlowPlay, AWarpIntoAWallComesBack) {
+  VarsGuard vars;
+  EngineWorld w;
+  w.Floor(10);
+  w.Block(11, 9);
+  w.Hero(1, 9);
+  cEdChara &c = w.Chara(10, 9);
+  c.m_byFacing = 1;
+  auto warp = [](int dir) {
+    cEdFlowCmd cmd = Cmd(FLOWCMD_WARP, 0, {});
+    MakeEdMove(cmd.m_Move);
+    cmd.m_Move->m_byDir = (uint8_t)dir;
+    cmd.m_Move->m_sDistance = 2;  // one block
+    return cmd;
+  };
+  c.m_Flows.push_back(Flow(FLOWTRIGGER_NONE, {warp(0)}));
+  c.m_Flows.push_back(Flow(FLOWTRIGGER_NONE, {warp(1)}));
+  w.Start(1);
+  w.Frame();
+  cChara &ch = w.chara();
+  ch.m_bRight = 1;
+  const double x0 = ch.m_dX;
+  w.scene->m_pCurChara = &ch;
+  ch.m_vecFlowRun.At(0).Start(&ch);
+  w.Frame();
+  EXPECT_EQ(ch.m_dX, x0);  // into the wall: back where it was
+  ch.m_vecFlowRun.At(1).Start(&ch);
+  w.Frame();
+  EXPECT_EQ(ch.m_dX, x0 - 32);
+}
+
 }  // namespace
