@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "engine/engine_world.h"
+#include "data/common_palette.h"
 #include "flow/ed_flow.h"
+#include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/status_op.h"
 
@@ -185,6 +187,35 @@ TEST(FlowPlay, AWarpIntoAWallComesBack) {
   ch.m_vecFlowRun.At(1).Start(&ch);
   w.Frame();
   EXPECT_EQ(ch.m_dX, x0 - 32);
+}
+
+TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
+  VarsGuard vars;
+  EngineWorld w;
+  w.Floor(10);
+  w.Hero(1, 9);
+  w.Start(1);
+  cVector<cEdItem> saved = g_CommonPalette.m_Items;
+  cEdItem item;
+  cEdFlowCmd count;
+  count.m_byList = 1;
+  count.m_byKind = FLOWCMD_STATUSOP - kItemCmdKindOffset;
+  count.m_nParam.assign(18, 0);
+  count.m_nParam[0] = 1;  // common variable 1 += 1
+  count.m_nParam[2] = 1;
+  count.m_nParam[5] = 1;
+  count.m_nParam[7] = 1;
+  cEdFlowCmd again;
+  again.m_byList = 1;
+  again.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
+  again.m_nParam.assign(2, 0);  // common palette, item 0: itself
+  item.m_Cmds.push_back(count);
+  item.m_Cmds.push_back(again);
+  g_CommonPalette.m_Items.assign(1, item);
+  CmdGetItem(&w.hero(), &again);
+  EXPECT_EQ(g_CommonVars.At(1), 16);
+  EXPECT_EQ(w.scene->m_nEndRequest, 0);
+  g_CommonPalette.m_Items = saved;
 }
 
 }  // namespace
