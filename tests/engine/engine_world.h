@@ -81,6 +81,7 @@ public:
     c.m_byControl = 1;
     c.m_byGroup = (uint8_t)group;
     c.m_byActiveArea = 3;
+    c.m_nItemLink = -1;
     stage().m_PlacedCharas.push_back(c);
     return stage().m_PlacedCharas.back();
   }
