@@ -13,6 +13,53 @@
 #include "media/input/input.h"
 #include "platform/window.h"
 
+// Flows built in code for the stages of the tests.
+inline cEdFlowCmd TestCmd(int nKind, int nTime) {
+  cEdFlowCmd c;
+  c.m_byKind = (uint8_t)nKind;
+  c.m_sTime = (int16_t)nTime;
+  c.m_nParam.resize((size_t)c.ParamCount());
+  return c;
+}
+inline cEdFlowCmd TestMove(int nDir, int nSpeed, int nTime) {
+  cEdFlowCmd c = TestCmd(FLOWCMD_STRAIGHTMOVE, nTime);
+  MakeEdMove(c.m_Move);
+  c.m_Move->m_byDir = (uint8_t)nDir;
+  c.m_Move->m_sSpeed = (int16_t)nSpeed;
+  return c;
+}
+// A shot forward whose angle spreads at random by up to nSpread degrees.
+inline cEdFlowCmd TestShot(int nSpeed, int nPower, int nSpread) {
+  cEdFlowCmd c = TestCmd(FLOWCMD_SHOT, 1);
+  MakeEdShot(c.m_Shot);
+  c.m_Shot->m_byCount = 1;
+  c.m_Shot->m_sSpeed = (int16_t)nSpeed;
+  c.m_Shot->m_nPower = nPower;
+  c.m_Shot->m_sSpread = (int16_t)nSpread;
+  c.m_Shot->m_bRangeLimit = 1;
+  c.m_Shot->m_sRange = 20;
+  return c;
+}
+// A flow that runs while key n is held (key indexes of a key condition: 1 left, 2 right, 11.. buttons).
+inline cEdFlow TestKeyFlow(int nKey, std::initializer_list<cEdFlowCmd> cmds) {
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  f.m_byKeyMode = 1;
+  cKeyCond k;
+  k.SetDefault();
+  k.m_byKeyState.At(nKey) = 1;
+  k.m_bHoldAny = 1;
+  f.m_KeyCond.push_back(k);
+  f.m_Cmd = cmds;
+  return f;
+}
+inline cEdFlow TestAlwaysFlow(std::initializer_list<cEdFlowCmd> cmds) {
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  f.m_Cmd = cmds;
+  return f;
+}
+
 class EngineWorld {
 public:
   explicit EngineWorld(int nWidth = 30, int nHeight = 15) {

@@ -3,28 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "demo_game.h"
 #include "test_support.h"
 
 namespace {
-
-// The demo game the build makes, copied so that the traces may make its data folder.
-class DemoGame {
-public:
-  DemoGame() : cwd_("trace") {
-    std::filesystem::path game = ToolPath("game");
-    EXPECT_TRUE(std::filesystem::exists(game / "default")) << "the build makes the demo game in " << game;
-    std::filesystem::create_directories(cwd_.Dir() / "game");
-    std::filesystem::copy(game / "default", cwd_.Dir() / "game" / "default", std::filesystem::copy_options::recursive);
-  }
-  std::string Dir() const { return (cwd_.Dir() / "game").string(); }
-  std::string Keys(const std::string &text) {
-    cwd_.Write("keys.txt", text);
-    return (cwd_.Dir() / "keys.txt").string();
-  }
-
-private:
-  ScopedTempCwd cwd_;
-};
 
 std::string LastLine(const std::string &out) {
   size_t end = out.find_last_not_of('\n');
