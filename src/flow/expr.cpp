@@ -193,9 +193,7 @@ bool cFlatEval::ResolveObject(int nObj, cCharaBase *&pChara) {
 bool cFlatEval::CompleteWord(std::string_view word, int nObj) {
   int nOp = FindName(g_ExprOpNames, word);
   if (nOp >= 0) {
-    cExprToken t(0, nullptr, EXPRTOK_OPERATOR);
-    t.m_nOp = nOp;
-    m_Tokens.push_back(t);
+    m_Tokens.emplace_back(0, nullptr, EXPRTOK_OPERATOR).m_nOp = nOp;
     return true;
   }
   cCharaBase *pChara;
@@ -214,7 +212,7 @@ bool cFlatEval::CompleteWord(std::string_view word, int nObj) {
       return false;
     }
     int &var = pVec->At(nIndex);
-    m_Tokens.push_back(cExprToken(var, &var, EXPRTOK_VARIABLE));
+    m_Tokens.emplace_back(var, &var, EXPRTOK_VARIABLE);
     return true;
   }
   // No status name starts with a digit: such a word is a number.
@@ -223,7 +221,7 @@ bool cFlatEval::CompleteWord(std::string_view word, int nObj) {
   if (nStatus >= 0) return MakeCharaStatus(nStatus, pChara);
   int nSys = bDigit ? -1 : FindName(g_ExprSysStatusNames, word);
   if (nSys >= 0) return MakeSysStatus(nSys);
-  m_Tokens.push_back(cExprToken(ReadDecimal(word), nullptr, EXPRTOK_NUMBER));
+  m_Tokens.emplace_back(ReadDecimal(word), nullptr, EXPRTOK_NUMBER);
   return true;
 }
 
@@ -293,7 +291,7 @@ bool cFlatEval::MakeCharaStatus(int nStatus, cCharaBase *pChara) {
   }
   const CHARASTATUSDEF &def = g_ExprCharaStatusDefs[nStatus];
   void *p = CharaStatusStore(*pChara, nStatus);
-  cExprToken t(ReadAtWidth(p, def.nWidth), p, EXPRTOK_CHARASTATUS);
+  cExprToken &t = m_Tokens.emplace_back(ReadAtWidth(p, def.nWidth), p, EXPRTOK_CHARASTATUS);
   t.m_nWidth = def.nWidth;
   t.m_nMin = def.nMin;
   t.m_nMax = def.nMax;
@@ -301,7 +299,6 @@ bool cFlatEval::MakeCharaStatus(int nStatus, cCharaBase *pChara) {
   if (nStatus == EXPRST_SP) t.m_nMax = pChara->m_EdChara.m_nMsp;
   t.m_nStatus = nStatus;
   t.m_pChara = pChara;
-  m_Tokens.push_back(t);
   return true;
 }
 
@@ -327,11 +324,10 @@ bool cFlatEval::MakeSysStatus(int nSys) {
     nValue = 0;
     nMin = nMax = kUnlimitedLives;
   }
-  cExprToken t(nValue, p, EXPRTOK_SYSSTATUS);
+  cExprToken &t = m_Tokens.emplace_back(nValue, p, EXPRTOK_SYSSTATUS);
   t.m_nMin = nMin;
   t.m_nMax = nMax;
   t.m_nSysStatus = nSys;
-  m_Tokens.push_back(t);
   return true;
 }
 
