@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/hero.h"
 #include "flow/cmd_param_table.h"
+#include "flow/flow_cmds.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_world.h"
 
@@ -93,6 +95,39 @@ TEST(CmdParamTable, SourcesKindsAndFormations) {
   bare.m_byKind = FLOWCMD_STRAIGHTMOVE;
   ApplyArrange(&bare, Entry(FLOWCMD_STRAIGHTMOVE, 0, 0, 0, 2), &w.self);
   EXPECT_FALSE(bare.m_Move);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CmdParamTable, ItemArrangementsGoToTheHeroAndApplyToItemCommands) {
+  BuildCmdParamTable();
+  FlowWorld w;
+  g_HeroList.resize(1);
+  cHero &hero = g_HeroList.At(0);
+  hero.cCharaBase::InitFromDef(&w.def, 0, 0, 0);
+  cEdFlowCmd arrange;
+  arrange.m_byList = 1;
+  arrange.m_byKind = FLOWCMD_ARRANGE - kItemCmdKindOffset;
+  arrange.m_nParam = {FLOWCMD_CHANGEBACK, 0, 1, 2, 4};  // 背景番号 += chara variable 4
+  CmdArrange(&hero, &arrange);
+  ASSERT_EQ(hero.m_lstArrange.size(), 1u);
+  hero.m_vecVar.At(4) = 2;
+  cEdFlowCmd back;
+  back.m_byList = 1;
+  back.m_byKind = FLOWCMD_CHANGEBACK - kItemCmdKindOffset;
+  back.m_nParam = {3, 0};
+  ApplyHeroArrangeList(&hero, &back);
+  EXPECT_EQ(back.m_nParam[0], 5);
+  // A chara-flow アレンジ without a current flow does nothing.
+  cEdFlowCmd own = arrange;
+  own.m_byList = 0;
+  own.m_byKind = FLOWCMD_ARRANGE;
+  w.scene.m_pCurFlow = nullptr;
+  CmdArrange(&w.self, &own);
+  EXPECT_EQ(hero.m_lstArrange.size(), 1u);
+  hero.m_lstArrange.clear();
 }
 
 }  // namespace
