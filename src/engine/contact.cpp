@@ -330,12 +330,10 @@ int cPlayScene::ResolveAttackHits() {
         bool remove = false;
         if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
           HITRECT mr = AttackRect(M);
-          // Charas are walked by id so that one removed by a kill is never touched again.
-          cVector<int> ids;
-          for (cCharaBase *p : D) ids.push_back(p->m_nId);
-          for (int id : ids) {
-            cCharaBase *N = cCharaBase::FindObjectById(id);
-            if (!N || N->m_nGroup != d) continue;
+          // Nothing erases a chara while the pass runs (kills only mark them dead), but
+          // summons may append: the pass walks the charas the group held when it began.
+          cVector<cCharaBase *> members(D.begin(), D.end());
+          for (cCharaBase *N : members) {
             if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
             if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
             bool harmful = M.GetPower() != 0 || M.GetImpact() != 0 || M.m_EdShot.m_byItemPalette != 0;
@@ -397,13 +395,10 @@ int cPlayScene::ResolveCharaContacts() {
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
-      cVector<int> pi, rj;
-      for (cCharaBase *p : m_vecGroupList[(size_t)i]) pi.push_back(p->m_nId);
-      for (cCharaBase *r : m_vecGroupList[(size_t)j]) rj.push_back(r->m_nId);
-      for (int pid : pi) {
-        for (int rid : rj) {
-          cCharaBase *P = cCharaBase::FindObjectById(pid), *R = cCharaBase::FindObjectById(rid);
-          if (!P || !R) continue;
+      cVector<cCharaBase *> pi(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
+      cVector<cCharaBase *> rj(m_vecGroupList[(size_t)j].begin(), m_vecGroupList[(size_t)j].end());
+      for (cCharaBase *P : pi) {
+        for (cCharaBase *R : rj) {
           auto takes = [](cCharaBase &c) {
             return ActiveOk(c) && !c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead;
           };
@@ -444,11 +439,8 @@ int cPlayScene::ResolveCharaContacts() {
             }
             return 0;
           };
-          int yId = R->m_nId;
           if (int r = after(*P, *R, dmgP, diedP)) return r;
-          R = cCharaBase::FindObjectById(yId);
-          if (R)
-            if (int r = after(*R, *P, dmgR, diedR)) return r;
+          if (int r = after(*R, *P, dmgR, diedR)) return r;
         }
       }
     }
