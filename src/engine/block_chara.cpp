@@ -80,7 +80,7 @@ cChara *cPlayScene::FindBlockCharaBelow(cCharaBase &o) {
 }
 
 int cPlayScene::IsWedgedInBlockCharas(cCharaBase &o, const HITRECT &R) {
-  if (PassesBlocks(o)) return 0;
+  if (PassesBlocks(o) || m_nBlockCharas == 0) return 0;
   const double oc[4][2] = {{o.m_dX, o.m_dY}, {o.m_dRight, o.m_dY}, {o.m_dX, o.m_dBottom - 1}, {o.m_dRight, o.m_dBottom - 1}};
   const double rc[4][2] = {{R.left, R.top}, {R.right, R.top}, {R.left, R.bottom - 1}, {R.right, R.bottom - 1}};
   for (int i = 0; i < 4; ++i) {
@@ -225,7 +225,9 @@ int cPlayScene::CollideBlockCharas(cCharaBase &o, cList<cChara> &list) {
   PUSH L, R, T, B;
   cChara *landOn = nullptr;
   bool touched = false;
+  // With no block charas on the stage the walk has nothing to find.
   for (cChara &c : list) {
+    if (m_nBlockCharas == 0) break;
     if (!IsBlockChara(c, o.m_nId)) continue;
     HITRECT cr = RectOf(c);
     if (!RectOf(o).Overlaps(cr)) continue;

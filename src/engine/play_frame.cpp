@@ -23,7 +23,9 @@ bool Airborne(const cCharaBase &c) { return c.m_nAirFrames > 0 || c.m_bFell; }
 void cPlayScene::UpdateActivation() {
   if (!g_HeroList.empty()) Hero().m_bExist = Hero().m_bActive = 1;
   for (uint8_t &g : m_vecGroupActive) g = 0;
+  m_nBlockCharas = 0;
   for (cChara &c : g_CharaList) {
+    if (c.m_EdChara.m_byBlockChara) ++m_nBlockCharas;
     if (CheckCharaConditions(c)) {
       c.m_bExist = 1;
       c.m_bActive = c.IsOnScreen();

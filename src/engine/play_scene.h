@@ -195,6 +195,9 @@ public:
   int m_bInert = 0;
   int m_nCursor = 0;
   int m_bHeroDeathEnded = 0;
+  // Charas that are block charas, counted by every activation pass: with none, the
+  // block-chara rules have nothing to walk.
+  int m_nBlockCharas = 0;
   cVector<HITLOGENTRY> *m_pHitLog = nullptr;
 
 private:
