@@ -325,14 +325,14 @@ int cPlayScene::ResolveAttackHits() {
     for (int d = 0; d < (int)m_vecGroupList.size(); ++d) {
       cList<cCharaBase *> &D = m_vecGroupList[(size_t)d];
       if (d == q || D.empty()) continue;
+      // Nothing erases a chara while the pass runs (kills only mark them dead), but
+      // summons may append: the pass walks the charas the group held when it began.
+      cVector<cCharaBase *> members(D.begin(), D.end());
       for (auto mi = Q.begin(); mi != Q.end();) {
         cAttackObj &M = **mi;
         bool remove = false;
         if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
           HITRECT mr = AttackRect(M);
-          // Nothing erases a chara while the pass runs (kills only mark them dead), but
-          // summons may append: the pass walks the charas the group held when it began.
-          cVector<cCharaBase *> members(D.begin(), D.end());
           for (cCharaBase *N : members) {
             if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
             if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
