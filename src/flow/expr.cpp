@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/containers.h"
 #include "core/err_box.h"
@@ -115,16 +116,35 @@ int Fail(const char *text) {
 // ---------------------------------------------------------------------------
 // Flat evaluation.
 
+// What each word of a flat text is depends on the text alone, so it is found
+// once per text; the values behind the words are read at every evaluation.
+enum { WORD_OP, WORD_COMMON, WORD_STAGE, WORD_STATUS, WORD_SYS, WORD_NUMBER };
+struct EXPRWORD {
+  int nKind;
+  int nObj;    // the object prefix (not for operators)
+  int nValue;  // operator, variable, status or system-status index, or the number
+};
+struct EXPRPLAN {
+  std::string text;
+  cVector<EXPRWORD> words;
+  // An unknown object name ends the words: its message comes after them.
+  bool bBadObject = false;
+  std::string strBadObject;
+};
+
+void ParsePlan(const std::string &text, EXPRPLAN &plan);
+
 class cFlatEval {
 public:
   cFlatEval(const std::string &text, cCharaBase *pSelf) : m_Text(text), m_pSelf(pSelf), m_Tokens(TokenBuffer()) {
     m_Tokens.clear();
   }
-  int Run();
+  // bCache: the text is a stored command's, which stays; its words are kept.
+  int Run(bool bCache = false);
 
 private:
-  bool Tokenise();
-  bool CompleteWord(std::string_view word, int nObj);
+  bool Tokenise(bool bCache);
+  bool Bind(const EXPRPLAN &plan);
   bool ResolveObject(int nObj, cCharaBase *&pChara);
   bool MakeCharaStatus(int nStatus, cCharaBase *pChara);
   bool MakeSysStatus(int nSys);
@@ -142,18 +162,20 @@ private:
   cVector<cExprToken> &m_Tokens;
 };
 
-bool cFlatEval::Tokenise() {
-  // The current word is m_Text[start, i): a run of characters other than
-  // blanks and points.
+void ParsePlan(const std::string &text, EXPRPLAN &plan) {
+  plan.text = text;
+  plan.words.clear();
+  plan.bBadObject = false;
+  // The current word is text[start, i): a run of characters other than blanks and points.
   size_t start = 0;
   int nObj = EXPROBJ_MY;
   // An unknown object name fails only at the text's start or right after a prefix.
   bool bStrictObj = true;
-  const size_t n = m_Text.size();
+  const size_t n = text.size();
   for (size_t i = 0; i <= n; ++i) {
-    char c = i < n ? m_Text[i] : '\0';
+    char c = i < n ? text[i] : '\0';
     if (c != '.' && c != '\0' && !IsBlank(c)) continue;
-    const std::string_view word(m_Text.data() + start, i - start);
+    const std::string_view word(text.data() + start, i - start);
     start = i + 1;
     if (c == '.') {
       int k = FindName(g_ExprObjNames, word);
@@ -161,18 +183,45 @@ bool cFlatEval::Tokenise() {
         nObj = k;
         bStrictObj = true;
       } else if (bStrictObj) {
-        ErrBoxF("オブジェクト \"%s.\" が認識できません！", std::string(word).c_str());
-        g_bExprError = 1;
-        return false;
+        plan.bBadObject = true;
+        plan.strBadObject = word;
+        return;
       }
       continue;
     }
     if (word.empty()) continue;
-    if (!CompleteWord(word, nObj)) return false;
+    int nOp = FindName(g_ExprOpNames, word);
+    // No status name starts with a digit: such a word is a number.
+    const bool bDigit = word[0] >= '0' && word[0] <= '9';
+    int k;
+    if (nOp >= 0) plan.words.push_back({WORD_OP, 0, nOp});
+    else if (word[0] == g_ExprVarKinds[0][0]) plan.words.push_back({WORD_COMMON, nObj, ReadDecimal(word.substr(1))});
+    else if (word[0] == g_ExprVarKinds[1][0]) plan.words.push_back({WORD_STAGE, nObj, ReadDecimal(word.substr(1))});
+    else if (!bDigit && (k = FindName(g_ExprCharaStatusNames, word)) >= 0) plan.words.push_back({WORD_STATUS, nObj, k});
+    else if (!bDigit && (k = FindName(g_ExprSysStatusNames, word)) >= 0) plan.words.push_back({WORD_SYS, nObj, k});
+    else plan.words.push_back({WORD_NUMBER, nObj, ReadDecimal(word)});
     nObj = EXPROBJ_MY;
     bStrictObj = false;
   }
-  return true;
+}
+
+// The words of a stored command's text, by the text's own string.
+const EXPRPLAN &CachedPlan(const std::string &text) {
+  constexpr size_t kMaxPlans = 4096;
+  thread_local std::unordered_map<const std::string *, EXPRPLAN> s_Plans;
+  auto it = s_Plans.find(&text);
+  if (it != s_Plans.end() && it->second.text == text) return it->second;
+  if (it == s_Plans.end() && s_Plans.size() >= kMaxPlans) s_Plans.clear();
+  EXPRPLAN &plan = s_Plans[&text];
+  ParsePlan(text, plan);
+  return plan;
+}
+
+bool cFlatEval::Tokenise(bool bCache) {
+  if (bCache) return Bind(CachedPlan(m_Text));
+  thread_local EXPRPLAN s_Plan;
+  ParsePlan(m_Text, s_Plan);
+  return Bind(s_Plan);
 }
 
 bool cFlatEval::ResolveObject(int nObj, cCharaBase *&pChara) {
@@ -190,38 +239,45 @@ bool cFlatEval::ResolveObject(int nObj, cCharaBase *&pChara) {
   return true;
 }
 
-bool cFlatEval::CompleteWord(std::string_view word, int nObj) {
-  int nOp = FindName(g_ExprOpNames, word);
-  if (nOp >= 0) {
-    m_Tokens.emplace_back(0, nullptr, EXPRTOK_OPERATOR).m_nOp = nOp;
-    return true;
-  }
-  cCharaBase *pChara;
-  // An empty target slot or no hero: the statement fails without a message.
-  if (!ResolveObject(nObj, pChara)) {
-    g_bExprError = 1;
-    return false;
-  }
-  if (word[0] == g_ExprVarKinds[0][0] || word[0] == g_ExprVarKinds[1][0]) {
-    int nIndex = ReadDecimal(word.substr(1));
-    cVector<int> *pVec = nullptr;
-    if (word[0] == 'C') pVec = &g_CommonVars;
-    else if (g_PlayScene) pVec = &g_PlayScene->m_vecStageVar;
-    if (!pVec) {
+bool cFlatEval::Bind(const EXPRPLAN &plan) {
+  m_Tokens.reserve(plan.words.size());
+  for (const EXPRWORD &w : plan.words) {
+    if (w.nKind == WORD_OP) {
+      m_Tokens.emplace_back(0, nullptr, EXPRTOK_OPERATOR).m_nOp = w.nValue;
+      continue;
+    }
+    cCharaBase *pChara;
+    // An empty target slot or no hero: the statement fails without a message.
+    if (!ResolveObject(w.nObj, pChara)) {
       g_bExprError = 1;
       return false;
     }
-    int &var = pVec->At(nIndex);
-    m_Tokens.emplace_back(var, &var, EXPRTOK_VARIABLE);
-    return true;
+    switch (w.nKind) {
+    case WORD_COMMON:
+    case WORD_STAGE: {
+      cVector<int> *pVec = w.nKind == WORD_COMMON ? &g_CommonVars : (g_PlayScene ? &g_PlayScene->m_vecStageVar : nullptr);
+      if (!pVec) {
+        g_bExprError = 1;
+        return false;
+      }
+      int &var = pVec->At(w.nValue);
+      m_Tokens.emplace_back(var, &var, EXPRTOK_VARIABLE);
+      break;
+    }
+    case WORD_STATUS:
+      if (!MakeCharaStatus(w.nValue, pChara)) return false;
+      break;
+    case WORD_SYS:
+      if (!MakeSysStatus(w.nValue)) return false;
+      break;
+    default: m_Tokens.emplace_back(w.nValue, nullptr, EXPRTOK_NUMBER); break;
+    }
   }
-  // No status name starts with a digit: such a word is a number.
-  const bool bDigit = word[0] >= '0' && word[0] <= '9';
-  int nStatus = bDigit ? -1 : FindName(g_ExprCharaStatusNames, word);
-  if (nStatus >= 0) return MakeCharaStatus(nStatus, pChara);
-  int nSys = bDigit ? -1 : FindName(g_ExprSysStatusNames, word);
-  if (nSys >= 0) return MakeSysStatus(nSys);
-  m_Tokens.emplace_back(ReadDecimal(word), nullptr, EXPRTOK_NUMBER);
+  if (plan.bBadObject) {
+    ErrBoxF("オブジェクト \"%s.\" が認識できません！", plan.strBadObject.c_str());
+    g_bExprError = 1;
+    return false;
+  }
   return true;
 }
 
@@ -407,8 +463,8 @@ bool cFlatEval::Reduce(int &nResult) {
   return true;
 }
 
-int cFlatEval::Run() {
-  if (!Tokenise()) return 0;
+int cFlatEval::Run(bool bCache) {
+  if (!Tokenise(bCache)) return 0;
   if (m_Tokens.empty()) return 0;
   int nResult = m_Tokens.back().m_nValue;
   if (!Reduce(nResult)) return 0;
@@ -420,12 +476,13 @@ int cFlatEval::Run() {
 
 class cParenEval {
 public:
-  explicit cParenEval(cCharaBase *pChara) : m_pChara(pChara) {}
+  cParenEval(cCharaBase *pChara, bool bStoredText) : m_pChara(pChara), m_bStoredText(bStoredText) {}
   int Eval(const std::string &text, int nDepth);
 
 private:
   bool EvalRand(std::string &w, size_t s, size_t open, int nDepth);
   cCharaBase *m_pChara;
+  bool m_bStoredText;  // the outermost text is a stored command's
   bool m_bDepthReported = false;
 };
 
@@ -477,9 +534,12 @@ int cParenEval::Eval(const std::string &text, int nDepth) {
     return 0;
   }
   // A text without parentheses (and short, without a NUL) is flat already.
-  if (text.size() < (size_t)kExprBuffer && text.find('(') == std::string::npos &&
-      text.find('\0') == std::string::npos)
-    return EvalFlatExpr(text, m_pChara);
+  bool bFlat = text.size() < (size_t)kExprBuffer;
+  for (size_t i = 0; bFlat && i < text.size(); ++i) bFlat = text[i] != '(' && text[i] != '\0';
+  if (bFlat) {
+    cFlatEval eval(text, m_pChara);
+    return eval.Run(nDepth == 0 && m_bStoredText);
+  }
   std::string w = text;
   size_t s = 0;
   // The length is taken again whenever the text changed.
@@ -545,14 +605,15 @@ int EvalFlatExpr(const std::string &strText, cCharaBase *pChara) {
 }
 
 int EvalParenExpr(const std::string &strText, cCharaBase *pChara) {
-  cParenEval eval(pChara);
+  cParenEval eval(pChara, false);
   return eval.Eval(strText, 0);
 }
 
 int RunCode(const std::string &strText, cCharaBase *pChara) {
   g_bExprError = 0;
   int nHp = pChara ? pChara->m_nHp : 0, nSp = pChara ? pChara->m_nSp : 0;
-  EvalParenExpr(strText, pChara);
+  cParenEval eval(pChara, true);
+  eval.Eval(strText, 0);
   if (g_bExprError) return 0;
   if (pChara && pChara->m_nHp != nHp) pChara->StartHPGauge(pChara->m_nHp - nHp);
   if (pChara && pChara->m_nSp != nSp) pChara->StartSPGauge(pChara->m_nSp - nSp);
