@@ -246,3 +246,23 @@ TEST(Expr, TargetHpToZeroRequestsTheDeathPass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Expr, AChangedTextIsReadAfresh) {
+  FlowWorld w;
+  std::string text = "C1 = 1";
+  ASSERT_EQ(RunCode(text, &w.self), 1);
+  text = "C1 = 2";
+  ASSERT_EQ(RunCode(text, &w.self), 1);
+  EXPECT_EQ(g_CommonVars.At(1), 2);
+  text = "C1 = 3 bad.hp";  // after a completed word an unknown prefix is dropped silently
+  EXPECT_EQ(RunCode(text, &w.self), 1);
+  EXPECT_EQ(g_CommonVars.At(1), 3);
+  text = "bad.hp C1 = 4";  // at the start it fails before anything is assigned
+  EXPECT_EQ(RunCode(text, &w.self), 0);
+  EXPECT_EQ(g_CommonVars.At(1), 3);
+  EXPECT_EQ(w.Boxes().size(), 1u);
+}
+
+}  // namespace
