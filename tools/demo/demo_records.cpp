@@ -10,6 +10,8 @@
 #include "data/world_map.h"
 #include "demo.h"
 #include "demo_palette.h"
+#include "demo_flows.h"
+#include "demo_stage.h"
 
 namespace {
 
@@ -84,6 +86,10 @@ bool WriteStage(const char *path, const char *name, int nWidth, std::initializer
   s.m_PlacedCharas.push_back(At(Hero(), 2, 13));
   s.m_PlacedCharas.push_back(At(Enemy(), nWidth / 2, 13));
   s.m_PlacedItems.push_back(At(Coin(), 8, 11));
+  AddHeroPlay(s.m_PlacedCharas.At(0));
+  AddEnemyPlay(s.m_PlacedCharas.At(1));
+  AddStagePlay(s);
+  AddFlowShowcase(s);
   s.m_ValInfos.resize(10);
   return s.SaveFile(path) == 1;
 }

@@ -1,0 +1,160 @@
+// The play frame's cost: StatePlay without drawing at speed level 10 on a
+// 200 x 30 stage with C computer charas in four groups and A attacks in two
+// groups (a quarter clashing, a tenth homing), the hit pass alone, and
+// SetStage on a 1,000 x 100 stage. There is no outside library that plays
+// these stages, so each figure is also printed as a share of its budget
+// (1 ms for C = 200 and A = 500, the 16.7 ms frame for the largest), over
+// interleaved repetitions.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/play_draw.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "engine/shot_emit.h"
+
+namespace {
+
+void BuildStage(int w, int h, int nCharas) {
+  g_SystemData.SetDefault();
+  g_StageData.SetDefault();
+  g_StageData.m_nWidth = w;
+  g_StageData.m_nHeight = h;
+  g_StageData.m_nLimitX = w * 32;
+  g_StageData.m_nLimitY = h * 32;
+  // Every object takes part on or off the screen.
+  g_StageData.m_bPreferOnScreen = 0;
+  for (int x = 0; x < w; ++x) {
+    cEdBlock b;
+    b.m_sX = (int16_t)x;
+    b.m_sY = (int16_t)(h - 1);
+    b.m_sGraphic = 1;
+    g_StageData.m_PlacedBlocks.push_back(b);
+  }
+  cEdChara hero;
+  hero.m_sX = 2;
+  hero.m_sY = (int16_t)(h - 2);
+  hero.m_sGraphic = 1;
+  hero.m_byControl = 0;
+  hero.m_byGroup = 0;
+  hero.m_nMhp = 1000000;
+  g_StageData.m_PlacedCharas.push_back(hero);
+  for (int i = 0; i < nCharas; ++i) {
+    cEdChara c;
+    c.m_sX = (int16_t)(4 + (i * 7) % (w - 8));
+    c.m_sY = (int16_t)(2 + (i * 3) % (h - 4));
+    c.m_sGraphic = 2;
+    c.m_byControl = 1;
+    c.m_byGroup = (uint8_t)(1 + i % 4);
+    c.m_byActiveArea = 3;
+    c.m_nItemLink = -1;
+    c.m_nMhp = 1000000;
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+  g_StageData.SetSpeedLevel(10);
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+void AddAttacks(cPlayScene &s, int nAttacks) {
+  cHero &hero = g_HeroList.At(0);
+  for (int i = 0; i < nAttacks; ++i) {
+    cEdShot shot;
+    shot.m_bOwnerForce = 0;
+    shot.m_byForce = (uint8_t)(5 + i % 2);
+    shot.m_bHitAttacks = (uint8_t)(i % 4 == 0);
+    shot.m_byMotion = (uint8_t)(i % 10 == 0 ? 4 : 0);
+    shot.m_sSpeed = 20;
+    shot.m_sMotionParam[1] = 999;
+    shot.m_byBlockHit = 1;
+    SHOTSTATE st;
+    st.nX = 330 + (i * 37) % (g_StageData.m_nWidth * 32 - 40);
+    st.nY = 330 + (i * 53) % (g_StageData.m_nHeight * 32 - 80);
+    st.dSpeed = 2;
+    st.dVX = (i % 2) ? 0.5 : -0.5;
+    cAttackObj temp;
+    temp.InitFromDef(s.m_nNextAttackId++, &hero, 11, &shot, &st);
+    AddAttackObj(s.m_lstAttack, temp);
+    temp.m_pOwner = temp.m_pTarget = nullptr;
+    s.m_lstAttack.back().Register();
+  }
+}
+
+// A scene on the stage, attacks topped up to A before each timed frame.
+struct WORLD {
+  cPlayScene *scene;
+  WORLD(int nCharas) {
+    ResetPlayShell();
+    ResetPlayDraw();
+    BuildStage(200, 30, nCharas);
+    scene = new cPlayScene;
+    g_PlayScene = scene;
+    scene->SetStage(0, 1);
+    scene->m_nState = 2;
+  }
+  ~WORLD() {
+    delete scene;
+    g_PlayScene = nullptr;
+  }
+  void TopUp(int nAttacks) {
+    int missing = nAttacks - (int)scene->m_lstAttack.size();
+    if (missing > 0) AddAttacks(*scene, missing);
+  }
+};
+
+void StatePlayFrame(benchmark::State &state) {
+  WORLD w((int)state.range(0));
+  int nAttacks = (int)state.range(1);
+  double budget = state.range(0) >= 800 ? 16.7e-3 : 1e-3;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.TopUp(nAttacks);
+    w.scene->m_nState = 2;
+    state.ResumeTiming();
+    w.scene->StatePlay();
+  }
+  state.counters["share_of_budget"] =
+      benchmark::Counter(budget, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(StatePlayFrame)
+    ->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+
+void ResolveHitsAlone(benchmark::State &state) {
+  WORLD w((int)state.range(0));
+  w.TopUp((int)state.range(1));
+  w.scene->UpdateActivation();
+  w.scene->m_nSubIndex = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(w.scene->ResolveHits(g_CharaList));
+}
+BENCHMARK(ResolveHitsAlone)->Args({200, 500})->Args({800, 2000})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void SetStageLarge(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  BuildStage(1000, 100, 0);
+  for (int y = 0; y < 99; y += 3)
+    for (int x = 0; x < 1000; ++x) {
+      cEdBlock b;
+      b.m_sX = (int16_t)x;
+      b.m_sY = (int16_t)y;
+      b.m_sGraphic = 1;
+      g_StageData.m_PlacedBlocks.push_back(b);
+    }
+  cPlayScene *scene = new cPlayScene;
+  g_PlayScene = scene;
+  for (auto _ : state) scene->SetStage(0, 0);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(SetStageLarge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+// A shot or a sword swing on the stage, with its own copy of the launching
+// command's shot parameters, its owner and an optional target.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers.h"
+#include "engine/stage_obj.h"
+#include "flow/ed_shot.h"
+
+class cCharaBase;
+struct DDSURFACEDATA;
+struct SHOTSTATE;
+
+class cAttackObj : public cStageObj {
+public:
+  cAttackObj();
+  cAttackObj(const cAttackObj &src);
+  cAttackObj &operator=(const cAttackObj &src) = delete;
+  ~cAttackObj() override;
+
+  void ScaleHitBoxes(int a) override;
+  int RescaleY(int a, int b) override;
+  void UpdateHitRectX() override;
+  void UpdateHitRectY() override;
+
+  void InitFromDef(int nId, cCharaBase *pOwner, int nKind, cEdShot *pShot, SHOTSTATE *pSt);
+  int Update();
+  int StepX();
+  int StepY();
+  int ClampX();
+  int HitBlocks();
+  void Draw(DDSURFACEDATA *pDst, int bAdvance);
+  void CalcAccel(double *pAX, double *pAY, double dx, double dy);
+  void SteerToward(cStageObj *pTarget);
+  int UpdateSword();
+  // The attack's power, impact and item link as the contact rules read them.
+  int GetPower() const { return m_EdShot.m_nPower; }
+  int8_t GetImpact() const { return (int8_t)m_EdShot.m_byImpact; }
+  // Leaves the chara back-references this object is registered in.
+  void Unregister();
+  // Registers this object (as it lies in the scene's list) with its target and owner.
+  void Register();
+
+  int m_nOwnerId = 0;
+  int m_bShot = 0;
+  int m_nRangeLeft = 0;
+  int m_nLifeLeft = 0;
+  int m_nMotionCount = 0;
+  int m_nSwordFrame = 0;
+  double m_dAccel = 0;
+  double m_dMotionSpeed = 0;
+  double m_dShotVX = 0, m_dShotVY = 0;
+  int m_bAccel = 0;
+  int m_nMotionStart = 0;
+  int m_nMotionEnd = 0;
+  int m_bMotionDone = 0;
+  double m_dWavePhase = 0;
+  double m_dWaveSin = 0, m_dWaveCos = 0;
+  double m_dHitL = 0, m_dHitT = 0, m_dHitR = 0, m_dHitB = 0;
+  int m_nHitOffX = 0, m_nHitOffY = 0, m_nHitW = 0, m_nHitH = 0;
+  int m_nBaseHitOffX = 0, m_nBaseHitOffY = 0, m_nBaseHitW = 0, m_nBaseHitH = 0;
+  // Ids of the charas already hit: a chara that goes away leaves no dangling entry.
+  cList<int> m_lstHitChara;
+  cEdShot m_EdShot;
+  cCharaBase *m_pTarget = nullptr;
+  cCharaBase *m_pOwner = nullptr;
+  int m_bVanish = 0;
+  int m_nHitFlow = 0;
+  uint8_t m_byHitFlowId = 0;
+  // Marked finished: the hit pass removes it (set when a hit used it up).
+  int m_bFinished = 0;
+};
+
+// The two frame lists of attack objects: swords, then shots.
+extern const ANIMETABLEROW *const g_AttackAnimeTable[];
+
+typedef void (*SHOTMOTION)(cAttackObj &obj);
+constexpr int kShotMotionKinds = 10;
+extern const SHOTMOTION g_ShotMotionTable[kShotMotionKinds];
+
+// The scene's attack list, and its per-group lists of pointers.
+using cAttackList = cList<cAttackObj>;
+void AddAttackObj(cAttackList &lst, const cAttackObj &obj);
+cAttackList::iterator RemoveAttackObj(cAttackList &lst, cAttackList::iterator it);

@@ -1,0 +1,403 @@
+#include "core/report.h"
+#include "data/stage_data.h"
+#include "engine/engine_math.h"
+#include "engine/play_scene.h"
+
+namespace {
+bool PassesBlocks(cCharaBase &o) { return o.m_bFly && o.m_byBlockMode == 0; }
+
+bool IsBlockChara(cChara &c, int selfId) {
+  return c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead && c.m_nId != selfId;
+}
+
+HITRECT RectOf(const cStageObj &o) { return {o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom}; }
+
+// The overlap measures of rectangle a against b (both 0 when apart).
+void Overlap(const HITRECT &a, const HITRECT &b, double &W, double &H) {
+  if (!a.Overlaps(b)) {
+    W = H = 0;
+    return;
+  }
+  W = b.left > a.left ? a.right - b.left + 1 : b.right - a.left + 1;
+  H = b.top > a.top ? a.bottom - b.top + 1 : b.bottom - a.top + 1;
+}
+
+double OverlapW(const HITRECT &a, const HITRECT &b) {
+  double W, H;
+  Overlap(a, b, W, H);
+  return W;
+}
+
+bool Touches(cChara &c, double l, double t, double r, double b) { return c.HitTestRect(l, t, r, b); }
+
+struct PUSH {
+  double pos = -1;
+  double v = 0;
+  int id = -1;
+  bool Set() const { return pos != -1; }
+};
+
+// The object moved to a candidate y, its cells and edges refreshed for it.
+bool TrialHitsBlocks(cPlayScene &s, const cCharaBase &o, double y) {
+  int t = TruncInt(y) >> 5, b = TruncInt(y + o.m_nHeight - 1) >> 5;
+  const int cells[4][2] = {{o.m_nCellL, t}, {o.m_nCellL, b}, {o.m_nCellR, t}, {o.m_nCellR, b}};
+  for (auto &c : cells)
+    if (s.HitModeAt(s.CellIndex(c[0], c[1]), o.m_nGroup) != 0) return true;
+  return false;
+}
+
+bool TrialTouchesOther(cList<cChara> &list, const cCharaBase &o, double y, int ignoreId) {
+  HITRECT r = {o.m_dX, y, o.m_dRight, y + o.m_nHeight - 1};
+  for (cChara &c : list)
+    if (IsBlockChara(c, o.m_nId) && c.m_nId != ignoreId && r.Overlaps(RectOf(c))) return true;
+  return false;
+}
+
+bool Contains(const cChara &c, double x, double y) { return c.m_dX <= x && x <= c.m_dRight && c.m_dY <= y && y <= c.m_dBottom; }
+}  // namespace
+
+int cPlayScene::TouchesOtherBlockChara(cCharaBase &o, cList<cChara> &list, int ignoreId) {
+  if (PassesBlocks(o)) return 0;
+  HITRECT r = RectOf(o);
+  for (cChara &c : list)
+    if (IsBlockChara(c, o.m_nId) && c.m_nId != ignoreId && r.Overlaps(RectOf(c))) return 1;
+  return 0;
+}
+
+int cPlayScene::IsOnRiddenChara(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  for (cChara &c : g_CharaList)
+    if (IsBlockChara(c, o.m_nId) && c.m_nId == o.m_nRideId && Touches(c, o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5))
+      return 1;
+  return 0;
+}
+
+cChara *cPlayScene::FindBlockCharaBelow(cCharaBase &o) {
+  if (PassesBlocks(o)) return nullptr;
+  for (cChara &c : g_CharaList)
+    if (IsBlockChara(c, o.m_nId) && Touches(c, o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5)) return &c;
+  return nullptr;
+}
+
+int cPlayScene::IsWedgedInBlockCharas(cCharaBase &o, const HITRECT &R) {
+  if (PassesBlocks(o) || m_nBlockCharas == 0) return 0;
+  const double oc[4][2] = {{o.m_dX, o.m_dY}, {o.m_dRight, o.m_dY}, {o.m_dX, o.m_dBottom - 1}, {o.m_dRight, o.m_dBottom - 1}};
+  const double rc[4][2] = {{R.left, R.top}, {R.right, R.top}, {R.left, R.bottom - 1}, {R.right, R.bottom - 1}};
+  for (int i = 0; i < 4; ++i) {
+    bool covered = false;
+    for (cChara &c : g_CharaList) {
+      if (!IsBlockChara(c, o.m_nId)) continue;
+      if (Contains(c, oc[i][0], oc[i][1]) || Contains(c, rc[i][0], rc[i][1])) {
+        covered = true;
+        break;
+      }
+    }
+    if (!covered) return 0;
+  }
+  return 1;
+}
+
+void cPlayScene::PushOutOfBlockCharas(cCharaBase &o, cList<cChara> &list, int bVertical) {
+  if (PassesBlocks(o)) return;
+  PUSH a, b;
+  for (cChara &c : list) {
+    if (!IsBlockChara(c, o.m_nId) || OverlapW(RectOf(o), RectOf(c)) == 0) continue;
+    if (!bVertical) {
+      if (Touches(c, o.m_dX, o.m_dY + 1, o.m_dX, o.m_dBottom - 1)) {
+        o.m_bHitL = 1;
+        if (!a.Set() || c.m_dRight + 1 > a.pos) a.pos = c.m_dRight + 1, a.id = c.m_nId;
+      }
+      if (Touches(c, o.m_dRight, o.m_dY + 1, o.m_dRight, o.m_dBottom - 1)) {
+        o.m_bHitR = 1;
+        if (!b.Set() || c.m_dX - o.m_nWidth < b.pos) b.pos = c.m_dX - o.m_nWidth, b.id = c.m_nId;
+      }
+    } else {
+      if (Touches(c, o.m_dX + 1, o.m_dY, o.m_dRight - 1, o.m_dY)) {
+        o.m_bHitU = 1;
+        if (!a.Set() || c.m_dBottom + 1 > a.pos) a.pos = c.m_dBottom + 1, a.id = c.m_nId;
+      }
+      if (Touches(c, o.m_dX + 1, o.m_dBottom, o.m_dRight - 1, o.m_dBottom)) {
+        o.m_bHitD = 1;
+        if (!b.Set() || c.m_dY - o.m_nHeight < b.pos) b.pos = c.m_dY - o.m_nHeight, b.id = c.m_nId;
+      }
+    }
+  }
+  for (PUSH *p : {&a, &b}) {
+    if (!p->Set()) continue;
+    if (!bVertical) {
+      if (!(o.m_bRiding && p->id == o.m_nRideId)) o.m_bPushed = 1;
+      o.m_dX = p->pos;
+      o.AdjustPosX();
+    } else {
+      o.m_dY = p->pos;
+      o.AdjustPosY();
+    }
+  }
+}
+
+// A flying object of block mode 1 or 2 against the block charas.
+static int CollideFlying(cPlayScene &s, cCharaBase &o, cList<cChara> &list) {
+  PUSH L, R, T, B;
+  bool touched = false;
+  for (cChara &c : list) {
+    if (!IsBlockChara(c, o.m_nId)) continue;
+    double W, H;
+    Overlap(RectOf(o), RectOf(c), W, H);
+    if (W == 0 && H == 0) continue;
+    touched = true;
+    if (W > H) {
+      if (Touches(c, o.m_dX + 1, o.m_dY, o.m_dRight - 1, o.m_dY)) {
+        o.m_bHitU = 1;
+        if (!T.Set() || c.m_dBottom + 1 > T.pos) T.pos = c.m_dBottom + 1, T.v = c.m_dVY;
+      }
+      if (Touches(c, o.m_dX + 1, o.m_dBottom, o.m_dRight - 1, o.m_dBottom)) {
+        o.m_bHitD = 1;
+        if (!B.Set() || c.m_dY - o.m_nHeight < B.pos) B.pos = c.m_dY - o.m_nHeight, B.v = c.m_dVY;
+      }
+    } else {
+      if (Touches(c, o.m_dX, o.m_dY + 1, o.m_dX, o.m_dBottom - 1)) {
+        o.m_bHitL = 1;
+        if (!L.Set() || c.m_dRight + 1 > L.pos) L.pos = c.m_dRight + 1, L.v = c.m_dVX;
+      }
+      if (Touches(c, o.m_dRight, o.m_dY + 1, o.m_dRight, o.m_dBottom - 1)) {
+        o.m_bHitR = 1;
+        if (!R.Set() || c.m_dX - o.m_nWidth < R.pos) R.pos = c.m_dX - o.m_nWidth, R.v = c.m_dVX;
+      }
+    }
+  }
+  if (touched) o.FireFlows(FLOWTRIGGER_HIT_BLOCKCHARA);
+  if (o.m_byBlockMode == 2) return (L.Set() || R.Set() || T.Set() || B.Set()) ? 2 : 0;
+  if (L.Set()) {
+    o.m_dInertiaX = 0;
+    if (L.v >= 0 || o.m_dVX < 0) {
+      o.m_bPushed = 1;
+      o.m_dX = L.pos;
+      o.AdjustPosX();
+    } else {
+      o.m_bHitL = 0;
+      s.PushOutOfBlockCharas(o, list, 1);
+    }
+  }
+  if (R.Set()) {
+    o.m_dInertiaX = 0;
+    if (R.v <= 0 || o.m_dVX > 0) {
+      o.m_bPushed = 1;
+      o.m_dX = R.pos;
+      o.AdjustPosX();
+    } else {
+      o.m_bHitR = 0;
+      s.PushOutOfBlockCharas(o, list, 1);
+    }
+  }
+  if (T.Set()) {
+    o.m_dInertiaY = 0;
+    if (T.v >= 0 || o.m_dVY < 0) {
+      o.m_dY = T.pos;
+      o.AdjustPosY();
+    } else {
+      o.m_bHitU = 0;
+      s.PushOutOfBlockCharas(o, list, 0);
+    }
+  }
+  if (B.Set()) {
+    o.m_dInertiaY = 0;
+    if (B.v <= 0 || o.m_dVY > 0) {
+      o.m_dY = B.pos;
+      o.AdjustPosY();
+    } else {
+      o.m_bHitD = 0;
+      s.PushOutOfBlockCharas(o, list, 0);
+    }
+  }
+  return 0;
+}
+
+int cPlayScene::CollideBlockCharas(cCharaBase &o, cList<cChara> &list) {
+  if (PassesBlocks(o)) return 0;
+  if (o.m_bFly) return CollideFlying(*this, o, list);
+  double f = g_StageData.m_dFrameFactor;
+  int h = o.m_nHeight;
+  HITRECT U = {o.m_dX, o.m_dY, o.m_dRight, o.m_dY + h / 2};
+  HITRECT F = {o.m_dX + 1, o.m_dBottom - h / 3, o.m_dRight - 1, o.m_dBottom};
+  HITRECT O = {o.m_rcSaved2.x, o.m_rcSaved2.y, o.m_rcSaved2.right, o.m_rcSaved2.bottom};
+  HITRECT O2 = {O.left, o.m_dY, O.right, o.m_dBottom};
+  HITRECT R0 = RectOf(o);
+  PUSH L, R, T, B;
+  cChara *landOn = nullptr;
+  bool touched = false;
+  // With no block charas on the stage the walk has nothing to find.
+  for (cChara &c : list) {
+    if (m_nBlockCharas == 0) break;
+    if (!IsBlockChara(c, o.m_nId)) continue;
+    HITRECT cr = RectOf(c);
+    if (!RectOf(o).Overlaps(cr)) continue;
+    touched = true;
+    HITRECT cs = {c.m_rcSaved2.x, c.m_rcSaved2.y, c.m_rcSaved2.right, c.m_rcSaved2.bottom};
+    bool landing = false;
+    if (!U.Overlaps(cr)) {
+      double W, H;
+      Overlap(RectOf(o), cr, W, H);
+      if (H > W) {
+        if (Touches(c, o.m_dRight, o.m_dY, o.m_dRight, o.m_dBottom)) {
+          o.m_bHitR = 1;
+          if (!R.Set() || c.m_dX - o.m_nWidth - 0.5 < R.pos) R.pos = c.m_dX - o.m_nWidth - 0.5, R.id = c.m_nId;
+        }
+        if (Touches(c, o.m_dX, o.m_dY, o.m_dX, o.m_dBottom)) {
+          o.m_bHitL = 1;
+          if (!L.Set() || c.m_dRight + 1.5 > L.pos) L.pos = c.m_dRight + 1.5, L.id = c.m_nId;
+        }
+      } else if (F.Overlaps(cr)) {
+        landing = true;
+      }
+    } else {
+      double W1, H1;
+      Overlap(U, cr, W1, H1);
+      double W2 = OverlapW(O, cr), W3 = OverlapW(O2, cs);
+      if (o.m_dVY > 2 / f && W3 != 0 && O.top < cs.top) {
+        landing = true;
+        ECLog("D Hit");
+      } else if ((W1 - H1 > 0.4 / f && o.m_dBottom > c.m_dBottom) || (W3 != 0 && O.top > cs.top && W2 == 0)) {
+        if (c.m_dVY > 0) o.m_bHitU = 1;
+        if (!T.Set() || c.m_dBottom + 1 > T.pos) T.pos = c.m_dBottom + 1, T.v = c.m_dVY, T.id = c.m_nId;
+        if (o.m_bRiding && o.m_dVY < 0) o.m_bHitD = 1;
+      } else {
+        auto left = [&]() {
+          if (!Touches(c, o.m_dX, o.m_dY, o.m_dX, U.bottom)) return false;
+          o.m_bHitL = 1;
+          if (!L.Set() || c.m_dRight + 1.5 > L.pos) L.pos = c.m_dRight + 1.5, L.id = c.m_nId;
+          return true;
+        };
+        auto right = [&]() {
+          if (!Touches(c, o.m_dRight, o.m_dY, o.m_dRight, U.bottom)) return false;
+          o.m_bHitR = 1;
+          if (!R.Set() || c.m_dX - o.m_nWidth - 0.5 < R.pos) R.pos = c.m_dX - o.m_nWidth - 0.5, R.id = c.m_nId;
+          return true;
+        };
+        if (o.m_dVX < 0) {
+          if (!left()) right();
+        } else {
+          if (!right()) left();
+        }
+      }
+    }
+    if (landing) {
+      if (c.m_dVY < 0) o.m_bHitD = 1;
+      if (!B.Set() || c.m_dY - h < B.pos) {
+        B.pos = c.m_dY - h, B.v = c.m_dVY, B.id = c.m_nId;
+        landOn = &c;
+        o.m_nRideId = c.m_nId;
+        o.m_rcSaved1 = {c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom};
+      }
+    }
+  }
+  bool landed = false;
+  auto headHit = [&](bool setHitU) {
+    for (cChara &c : list) {
+      if (!IsBlockChara(c, o.m_nId) || !U.Overlaps(RectOf(c))) continue;
+      o.m_dInertiaY = 0;
+      o.m_bJumping = o.m_bRiseOver = o.m_bHeadBump = 1;
+      o.m_dVY = c.m_dVY;
+      o.m_dY = c.m_dBottom + 1;
+      o.AdjustPosY();
+      if (setHitU && c.m_dVY > 0) o.m_bHitU = 1;
+      return;
+    }
+  };
+  bool bothSides = L.Set() && R.Set();
+  bool skipSideways = false;
+  if (T.Set() && !B.Set()) {
+    bool refused = false;
+    if (T.v < 0) {
+      refused = TrialHitsBlocks(*this, o, T.pos) || TrialTouchesOther(list, o, T.pos, T.id);
+    }
+    if (!refused) {
+      o.m_dVY = T.v;
+      o.m_dY = T.pos;
+      o.m_dInertiaY = 0;
+      o.m_bJumping = o.m_bRiseOver = o.m_bHeadBump = 1;
+      o.AdjustPosY();
+      RecheckBlockY(o);
+    }
+  } else if (!T.Set() && !B.Set() && bothSides) {
+    headHit(false);
+    o.m_bHitL = o.m_bHitR = 0;
+    skipSideways = true;
+  } else if (B.Set() && !bothSides) {
+    bool blocked = false;
+    if (B.v > 0) {
+      if (TrialHitsBlocks(*this, o, B.pos)) {
+        o.m_bRiding = 0;
+        blocked = true;
+      }
+    }
+    if (!blocked) {
+      o.m_dInertiaY = 0;
+      if (!o.m_bRiding) {
+        o.m_bRiding = 1;
+        if (landOn) {
+          if (o.m_nCtrl == 0) landOn->FireFlowsEx(FLOWTRIGGER_RIDDEN_BY_HERO, &o, 0);
+          landOn->FireFlowsEx(FLOWTRIGGER_RIDDEN_BY_CHARA, &o, 0);
+        }
+      }
+      o.m_dY = B.pos;
+      o.AdjustPosY();
+      o.m_dVY = 0;
+      o.m_nAirFrames = 0;
+      o.m_bJumping = o.m_bRiseOver = o.m_bFell = o.m_bImpactStarted = 0;
+      if (o.m_nCtrl == 1)
+        o.m_bHeadBump = 0;
+      else if (!g_HeroList.empty())
+        g_HeroList.At(0).m_bNoJump = 0;
+      landed = true;
+    }
+  }
+  if (!skipSideways) {
+    for (PUSH *p : {&L, &R}) {
+      if (!p->Set()) continue;
+      o.m_dInertiaX = 0;
+      if (!(o.m_bRiding && p->id == o.m_nRideId)) o.m_bPushed = 1;
+      o.m_dX = p->pos;
+      o.AdjustPosX();
+    }
+    if (T.Set() && !B.Set() && bothSides) {
+      o.m_dX = R0.left;
+      o.AdjustPosX();
+      headHit(true);
+      o.m_bHitL = o.m_bHitR = 0;
+    }
+  }
+  if (touched) {
+    o.FireFlows(FLOWTRIGGER_HIT_BLOCKCHARA);
+    if (o.m_bRiding) o.FireFlows(FLOWTRIGGER_ON_BLOCKCHARA);
+  } else if (o.m_bRiding) {
+    o.FireFlows(FLOWTRIGGER_HIT_BLOCKCHARA);
+    o.FireFlows(FLOWTRIGGER_ON_BLOCKCHARA);
+  }
+  int result = ((o.m_bHitL && o.m_bHitR) || (o.m_bHitU && o.m_bHitD) || IsWedgedInBlockCharas(o, R0)) ? 2 : 0;
+  const int *flags[4] = {&o.m_bHitL, &o.m_bHitR, &o.m_bHitU, &o.m_bHitD};
+  for (int i = 0; i < 4; ++i) {
+    if (!*flags[i]) continue;
+    for (int n = 0; n < 15 && o.HitsBlockAtCells(); ++n) {
+      if (i == 0) o.m_dX -= 0.1, o.AdjustPosX();
+      if (i == 1) o.m_dX += 0.1, o.AdjustPosX();
+      if (i == 2) o.m_dY -= 0.1, o.AdjustPosY();
+      if (i == 3) o.m_dY += 0.1, o.AdjustPosY();
+    }
+  }
+  if (o.m_bRiding && !landed) {
+    if (o.m_dImpactVY < 0) {
+      o.StopRiding(1);
+    } else if (IsOnRiddenChara(o)) {
+      for (cChara &c : list)
+        if (c.m_nId == o.m_nRideId) o.m_rcSaved1 = {c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom};
+      o.m_nAirFrames = 0;
+    } else if (cChara *c = FindBlockCharaBelow(o)) {
+      o.m_nRideId = c->m_nId;
+      o.m_rcSaved1 = {c->m_dX, c->m_dY, c->m_dRight, c->m_dBottom};
+      o.m_nAirFrames = 0;
+    } else {
+      o.StopRiding(1);
+    }
+  }
+  return result;
+}

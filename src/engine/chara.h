@@ -1,0 +1,48 @@
+// A chara placed on the stage or summoned during play that the player does
+// not control: the item it carries, its activation rules, its hit boxes from
+// the stage's settings, its motion steps, its flow step and its jump.
+#pragma once
+
+#include "engine/chara_base.h"
+#include "engine/item_obj.h"
+
+class cChara : public cCharaBase {
+public:
+  cChara();
+  cChara(const cChara &src);
+  cChara &operator=(const cChara &src);
+  ~cChara() override;
+
+  using cCharaBase::Assign;
+  void ScaleHitBoxes(int a) override;
+  void UpdateHitRectX() override;
+  void UpdateHitRectY() override;
+  cItemObj *GetItemObj() override;
+  int AdjustPosX() override;
+  int AdjustPosY() override;
+  int StepX() override;
+  int StepY() override;
+  int RunFlows(int bDeathOnly) override;
+  void DoJump(cCmdRun &run) override;
+
+  void InitFromDef(int nId, cEdChara *pDef, cItemObj *pCarried, double startX, double startY, int nClone);
+  void PlaceAtBlock(int col, int row);
+  bool CheckActiveArea(cVector<uint8_t> &groupFlags);
+  bool CheckActivation(cVector<uint8_t> &groupFlags);
+  void DrawItemIcon(struct DDSURFACEDATA *pDst);
+  bool HitTestRect(double left, double top, double right, double bottom) const;
+
+  int m_bInArea = 0;
+  int m_bAwake = 0;
+  cItemObj m_Item;
+  int m_nIconCount = 0;
+  int m_bIgnoreX = 0, m_bIgnoreY = 0;
+  int m_bActivated = 0;
+  int m_nAux6 = 0;
+
+private:
+  void CopyChara(const cChara &src);
+};
+
+// The charas of the running stage, in the order of their creation.
+extern cList<cChara> g_CharaList;

@@ -1,0 +1,242 @@
+// What every chara has, computer charas and the hero alike: its own copy of
+// its definition, the runtime flows, target slots and back-references, HP and
+// SP with their gauges, the chara variables, knock-back, the contact and jump
+// state the play rules keep, the animation set, the chara effect and the two
+// extra hit boxes. Combat and life (damage, death, links, flow animations)
+// live in chara_combat.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers.h"
+#include "data/ed_chara.h"
+#include "engine/chara_effect_run.h"
+#include "engine/hit_rect.h"
+#include "engine/stage_obj.h"
+#include "flow/flow_labels.h"
+#include "flow/flow_run.h"
+
+class cAttackObj;
+class cBlockCell;
+class cCmdRun;
+class cItemObj;
+
+struct CHARAREF {
+  cCharaBase *pChara;
+  int nRelation;  // 0..3 holds this chara in target slot n + 1; 4 was summoned by this chara
+};
+struct ATTACKREF {
+  cAttackObj *pAttack;
+  int nRelation;  // 0 the attack's target, 4 its owner
+};
+
+// The animation of a gauge bar after a change; the full bar is 50 pixels.
+struct CHARAGAUGE {
+  int nFrames = 0;
+  double dChange = 0;
+  double dPerFrame = 0;
+  int nLength = 0;
+};
+
+struct SAVEDRECT {
+  double x = 0, y = 0, right = 0, bottom = 0;
+};
+
+// Invincibility against one chara after a contact between the two.
+struct INVFROM {
+  int nId;
+  int nCount;
+};
+
+// One animation a flow started on the chara.
+struct FLOWANIME {
+  cAnimePattern Pattern;
+  int bDisplay = 1;
+  int nTimeLeft = 0;
+  int16_t sParam = 0;
+  int nFlowId = 0;
+  int bPaused = 0;
+};
+
+
+class cCharaBase : public cStageObj {
+public:
+  cCharaBase();
+  cCharaBase(const cCharaBase &src);
+  cCharaBase &operator=(const cCharaBase &src);
+  ~cCharaBase() override;
+
+  // ---- virtual slots after the root's ----
+  using cStageObj::Assign;
+  int RescaleY(int a, int b) override;
+  void SetCenter(int x, int y) override;
+  void ArriveAt(int x, int y, cCmdRun *pRun) override;
+  void SetCenterX(int x) override;
+  void ArriveAtX(int x, cCmdRun *pRun) override;
+  void SetCenterY(int y) override;
+  void ArriveAtY(int y, cCmdRun *pRun) override;
+  virtual void Assign(const cCharaBase &src);
+  virtual cItemObj *GetItemObj();
+  virtual int AdjustPosX();
+  virtual int AdjustPosY();
+  virtual int StepX();
+  virtual int StepY();
+  virtual int RunFlows(int bDeathOnly);
+  virtual void DoJump(cCmdRun &run);
+
+  // ---- life cycle ----
+  void InitFromDef(cEdChara *pDef, double startX, double startY, int16_t sTag);
+  void InitTargets(cCharaBase *pParent);
+
+  // ---- placement and centring ----
+  void SetBlockPos(int col, int row);
+  void SetBlockPosX(int col);
+  void SetBlockPosY(int row);
+  void SetHitBoxes(int bBottomAligned, int w, int h);
+
+  // ---- block-map motion ----
+  void ClearContacts();
+  void ApplyCharaGravity();
+  bool IsOnGround();
+  void LandOnBlock();
+  void HitCeiling();
+  void StopRiding(int bFlag);
+  void SavePos();
+  void RestorePos();
+
+  // ---- knock-back ----
+  void ApplyImpact(int8_t n, double dx, double dy);
+  void ApplyBodyImpact(cCharaBase &other);
+  void ApplyAttackImpact(cAttackObj &attack);
+  void ApplyImpactY();
+  void DecayImpactX();
+  void DecayImpactY();
+
+  // ---- jumps ----
+  static int HblToDot(int8_t h);
+  static double SpeedParamToDot(int16_t s);
+  double JumpSpeedFromHeight(double H);
+  double JumpSpeedFromHbl(int8_t h);
+  static int JumpFramesFromSpeed(double v);
+  int JumpTimeFromHbl(int8_t h);
+
+  // ---- HP and SP ----
+  bool AddHP(int delta, bool bForce, bool bGauge);
+  void StartHPGauge(int delta);
+  bool AddSP(int delta, bool bGauge);
+  void StartSPGauge(int delta);
+
+  // ---- animation set ----
+  void SetAnimeSet(int n, bool bForce);
+  static bool EqualPos(const CHARAREF &a, const CHARAREF &b) { return a.pChara == b.pChara && a.nRelation == b.nRelation; }
+  void ResetEffectState();
+
+  // ---- combat and life (chara_combat.cpp) ----
+  void StartInvTimer();
+  void StartInvFrom(int otherId);
+  void TickInvincibility();
+  bool IsInvTimer() const { return m_nInvTimer > 0; }
+  bool IsInvincibleTo(int otherId) const;
+  bool DamageByChara(cCharaBase &other);
+  bool DamageByAttack(cAttackObj &attack);
+  void FireHitFlowsByChara(cCharaBase &other);
+  void FireHitFlowsByAttack(cAttackObj &attack);
+  bool Die();
+  void Detach();
+  void AddRef(cCharaBase *pChara, int nRelation);
+  void RemoveRef(cCharaBase *pChara, int nRelation);
+  void AddAttackRef(cAttackObj *pAttack, int nRelation);
+  void RemoveAttackRef(cAttackObj *pAttack, int nRelation);
+  void DeleteFlowAnime(int flowId);
+  void PauseFlowAnime(int flowId);
+  void ResumeFlowAnime(int flowId);
+  int GetAnimeCell(int bPause);
+  static cCharaBase *FindObjectById(int id);
+
+  // ---- the flow runtime's operations on a chara (defined by the flows) ----
+  int BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos);
+  void RebindFlowRuns();
+  void CopyFlowRuns(const cVector<cFlowRun> &src);
+  void DeleteFlow(int nIndex);
+  int DeleteFlowsById(uint8_t byId);
+  void ClearFlowFrameFlags();
+  void FireFlows(uint8_t byTrigger);
+  void FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId);
+  void StartScheduledAnimes();
+  bool CheckKeyConds(cFlowRun &flow);
+  bool CheckStatusCond2(const cCond &c);
+  bool CheckStatusCond3(const cCond &c);
+  bool CheckDistanceCond(const cCond &c);
+  void SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone);
+  // The steps every chara's flow step shares: the flows in order, then the
+  // requested deletions and group clears. True when it must stop at once.
+  bool StepFlowList(int bDeathOnly, int bStopOnRemove);
+  void FinishFlowStep();
+
+  // ---- fields, in order ----
+  int m_bDetached = 0;
+  cVector<cCharaBase *> m_vecTarget;
+  cCharaBase *m_pParent = nullptr;
+  cVector<CHARAREF> m_vecRef;
+  cVector<ATTACKREF> m_vecAttackRef;
+  int m_bCreditParent = 0;
+  uint8_t m_nCreditArg = 0;
+  cEdChara m_EdChara;
+  int m_nFlowSerial = 0;
+  cVector<cFlowRun> m_vecFlowRun;
+  cVector<uint8_t> m_vecGroupStarted;
+  cVector<uint8_t> m_vecGroupEnded;
+  cVector<uint8_t> m_vecGroupFrame;
+  int m_bClearGroups = 0;
+  int m_bDeleteFlows = 0;
+  double m_dStartX = 0, m_dStartY = 0;
+  int m_bMoved = 0;
+  double m_dImpactVX = 0, m_dImpactVY = 0;
+  int m_bImpactStarted = 0;
+  double m_dPrevImpactVY = 0;
+  int m_bNoGravity = 0;
+  int m_nWallSide = -1;
+  int m_bFell = 0;
+  int m_bRiseOver = 0;
+  int m_bJumping = 0;
+  int m_nAux4 = 0;
+  int m_bHeadBump = 0;
+  int m_nAirFrames = 0;
+  cBlockCell *m_pFootCell = nullptr;
+  cBlockCell *m_pLastFootCell = nullptr;
+  cBlockCell *m_pPrevFootCell = nullptr;
+  int m_nCrushGrace = 0;
+  int m_bPinX = 0, m_bPinY = 0;
+  int m_nPinX = 0, m_nPinY = 0;
+  int m_bDead = 0;
+  int m_nDeathFrames = 0;
+  int m_bHitL = 0, m_bHitR = 0, m_bHitU = 0, m_bHitD = 0;
+  int m_bPushed = 0;
+  int m_bRiding = 0;
+  int m_nRideId = 0;
+  SAVEDRECT m_rcSaved1;
+  SAVEDRECT m_rcSaved2;
+  int m_nHp = 0;
+  CHARAGAUGE m_HpGauge;
+  int m_nSp = 0;
+  CHARAGAUGE m_SpGauge;
+  cVector<int> m_vecVar;
+  int m_nInvTimer = 0;
+  cList<INVFROM> m_lstInvFrom;
+  cList<FLOWANIME> m_lstAnime;
+  cCharaEffectRun m_CharaEffect;
+  int m_bRemove = 0;
+  int16_t m_sAux5 = 0;
+  int m_nSightDot = 0;
+  int m_bHidden = 0;
+  HITBOX m_Box1, m_BaseBox1;
+  HITRECT m_rcHitArea;
+  HITBOX m_Box2, m_BaseBox2;
+  HITRECT m_rcHitPair;
+
+private:
+  void CopyCharaBase(const cCharaBase &src);
+};
+
+// Hit-box setting n of the loaded stage (m_anHitParam); 0 outside the table.
+int StageHitParam(int index);

@@ -1,0 +1,242 @@
+#include <climits>
+
+#include "data/stage_data.h"
+#include "engine/attack_obj.h"
+#include "engine/chara.h"
+#include "engine/engine_math.h"
+#include "engine/hero.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+
+// ---- invincibility ----
+
+void cCharaBase::StartInvTimer() {
+  int64_t k = g_StageData.m_nFrameFactor;
+  int wait = m_nCtrl == 0 ? g_StageData.m_nHeroDamageWait : g_StageData.m_nCharaDamageWait;
+  m_nInvTimer = ClampInt64(k * wait, INT_MIN, INT_MAX);
+}
+
+void cCharaBase::StartInvFrom(int otherId) {
+  StartInvTimer();
+  int64_t k = g_StageData.m_nFrameFactor;
+  int wait = m_nCtrl == 0 ? g_StageData.m_nHeroSameHitWait : g_StageData.m_nCharaSameHitWait;
+  m_lstInvFrom.push_back({otherId, ClampInt64(k * wait, INT_MIN, INT_MAX)});
+}
+
+void cCharaBase::TickInvincibility() {
+  if (--m_nInvTimer < 0) m_nInvTimer = 0;
+  for (auto it = m_lstInvFrom.begin(); it != m_lstInvFrom.end();) {
+    if (--it->nCount <= 0)
+      it = m_lstInvFrom.erase(it);
+    else
+      ++it;
+  }
+}
+
+bool cCharaBase::IsInvincibleTo(int otherId) const {
+  if (m_nInvTimer > 0) return true;
+  for (const INVFROM &e : m_lstInvFrom)
+    if (e.nId == otherId) return true;
+  return false;
+}
+
+// ---- damage ----
+
+// Power less defence for a positive power, kept within 0..999999; a negative
+// power (a healing body) is not reduced.
+static int DamageOf(int power, int def) {
+  if (power <= 0) return power;
+  return ClampInt64((int64_t)power - def, 0, 999999);
+}
+
+bool cCharaBase::DamageByChara(cCharaBase &other) {
+  int dmg = DamageOf(other.m_EdChara.m_nPower, m_EdChara.m_nDef);
+  bool died = AddHP(dmg == INT_MIN ? INT_MAX : -dmg, false, true);
+  // The hit effect is the effect player's; it has nothing to show yet.
+  ApplyBodyImpact(other);
+  return died;
+}
+
+bool cCharaBase::DamageByAttack(cAttackObj &attack) {
+  int dmg = DamageOf(attack.GetPower(), m_EdChara.m_nDef);
+  bool died = AddHP(dmg == INT_MIN ? INT_MAX : -dmg, false, true);
+  ApplyAttackImpact(attack);
+  return died;
+}
+
+void cCharaBase::FireHitFlowsByChara(cCharaBase &other) {
+  auto fire = [&](uint8_t victimTrigger, uint8_t attackTrigger) {
+    if (other.m_pParent && other.m_bCreditParent) {
+      FireFlowsEx(victimTrigger, other.m_pParent, 0);
+      other.m_pParent->FireFlowsEx(attackTrigger, this, other.m_nCreditArg);
+    } else {
+      FireFlowsEx(victimTrigger, &other, 0);
+    }
+  };
+  if (other.m_EdChara.m_nPower != 0) fire(FLOWTRIGGER_DAMAGED, FLOWTRIGGER_ATTACK_DAMAGE);
+  if (other.m_EdChara.m_cImp != 0) fire(FLOWTRIGGER_IMPACTED, FLOWTRIGGER_ATTACK_IMPACT);
+}
+
+void cCharaBase::FireHitFlowsByAttack(cAttackObj &attack) {
+  auto fire = [&](uint8_t victimTrigger, uint8_t attackTrigger) {
+    FireFlowsEx(victimTrigger, attack.m_pOwner, 0);
+    if (attack.m_pOwner && attack.m_nHitFlow) attack.m_pOwner->FireFlowsEx(attackTrigger, this, attack.m_byHitFlowId);
+  };
+  if (attack.GetPower() != 0) fire(FLOWTRIGGER_DAMAGED, FLOWTRIGGER_ATTACK_DAMAGE);
+  if (attack.GetImpact() != 0) fire(FLOWTRIGGER_IMPACTED, FLOWTRIGGER_ATTACK_IMPACT);
+}
+
+// ---- death ----
+
+bool cCharaBase::Die() {
+  FireFlows(FLOWTRIGGER_DIED);
+  RunFlows(1);
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  save->nStageScore = ClampInt64((int64_t)save->nStageScore + m_EdChara.m_nGetsc, 0, 999999);
+  int r = 0;
+  if (cItemObj *item = GetItemObj()) {
+    if (!g_HeroList.empty()) r = g_PlayScene->ApplyItem(item, g_HeroList.At(0));
+  }
+  if (g_PlayScene->m_nEndRequest == 1 || r == 1) return true;
+  Detach();
+  m_bDead = 1;
+  // The death effect is started by the chara-effect player, which is not here yet.
+  return false;
+}
+
+void cCharaBase::AddRef(cCharaBase *pChara, int nRelation) {
+  CHARAREF r = {pChara, nRelation};
+  for (const CHARAREF &e : m_vecRef)
+    if (EqualPos(e, r)) return;
+  m_vecRef.push_back(r);
+}
+
+void cCharaBase::RemoveRef(cCharaBase *pChara, int nRelation) {
+  CHARAREF r = {pChara, nRelation};
+  for (auto it = m_vecRef.begin(); it != m_vecRef.end();) {
+    if (EqualPos(*it, r))
+      it = m_vecRef.erase(it);
+    else
+      ++it;
+  }
+}
+
+void cCharaBase::AddAttackRef(cAttackObj *pAttack, int nRelation) {
+  for (const ATTACKREF &e : m_vecAttackRef)
+    if (e.pAttack == pAttack && e.nRelation == nRelation) return;
+  m_vecAttackRef.push_back({pAttack, nRelation});
+}
+
+void cCharaBase::RemoveAttackRef(cAttackObj *pAttack, int nRelation) {
+  for (auto it = m_vecAttackRef.begin(); it != m_vecAttackRef.end();) {
+    if (it->pAttack == pAttack && it->nRelation == nRelation)
+      it = m_vecAttackRef.erase(it);
+    else
+      ++it;
+  }
+}
+
+void cCharaBase::Detach() {
+  for (const CHARAREF &r : m_vecRef) {
+    if (!r.pChara) continue;
+    if (r.nRelation >= 0 && r.nRelation <= 3) {
+      if ((size_t)r.nRelation < r.pChara->m_vecTarget.size() && r.pChara->m_vecTarget[(size_t)r.nRelation] == this)
+        r.pChara->m_vecTarget[(size_t)r.nRelation] = nullptr;
+    } else if (r.nRelation == 4) {
+      if (r.pChara->m_pParent == this) r.pChara->m_pParent = nullptr;
+    }
+  }
+  m_vecRef.clear();
+  for (int j = 0; j < (int)m_vecTarget.size(); ++j) {
+    cCharaBase *t = m_vecTarget[(size_t)j];
+    if (!t) continue;
+    t->RemoveRef(this, j);
+    m_vecTarget[(size_t)j] = nullptr;
+  }
+  if (m_pParent) {
+    m_pParent->RemoveRef(this, 4);
+    m_pParent = nullptr;
+  }
+  for (const ATTACKREF &r : m_vecAttackRef) {
+    if (!r.pAttack) continue;
+    if (r.nRelation == 0 && r.pAttack->m_pTarget == this) r.pAttack->m_pTarget = nullptr;
+    if (r.nRelation == 4 && r.pAttack->m_pOwner == this) r.pAttack->m_pOwner = nullptr;
+  }
+  m_vecAttackRef.clear();
+  m_bDetached = 1;
+}
+
+// ---- flow animations ----
+
+void cCharaBase::DeleteFlowAnime(int flowId) {
+  for (auto it = m_lstAnime.begin(); it != m_lstAnime.end();) {
+    if (it->nFlowId == flowId)
+      it = m_lstAnime.erase(it);
+    else
+      ++it;
+  }
+}
+
+void cCharaBase::PauseFlowAnime(int flowId) {
+  for (auto it = m_lstAnime.begin(); it != m_lstAnime.end();) {
+    if (it->nFlowId == flowId && (int64_t)it->nTimeLeft + it->sParam - 1 < 0) {
+      it = m_lstAnime.erase(it);
+      continue;
+    }
+    if (it->nFlowId == flowId) it->bPaused = 1;
+    ++it;
+  }
+}
+
+void cCharaBase::ResumeFlowAnime(int flowId) {
+  for (FLOWANIME &a : m_lstAnime)
+    if (a.nFlowId == flowId) a.bPaused = 0;
+}
+
+int cCharaBase::GetAnimeCell(int bPause) {
+  if (!bPause) {
+    m_Anime.Update();
+    for (auto it = m_lstAnime.begin(); it != m_lstAnime.end();) {
+      if (it->bPaused) {
+        ++it;
+        continue;
+      }
+      if (it->Pattern.Update() == ANIME_END) {
+        it = m_lstAnime.erase(it);
+        continue;
+      }
+      --it->nTimeLeft;
+      ++it;
+    }
+  }
+  FLOWANIME *best = nullptr;
+  int key = INT_MAX;
+  bool latched = false;
+  for (FLOWANIME &a : m_lstAnime) {
+    if (a.bPaused) continue;
+    int c = a.nTimeLeft;
+    if (latched) {
+      if (c <= 0 && key <= 0 && key < c) best = &a, key = c;
+    } else if (a.bDisplay) {
+      if (c <= 0 && key <= 0) {
+        best = &a, key = c;
+        latched = true;
+      } else if (c < key) {
+        best = &a, key = c;
+      }
+    } else if (!best) {
+      best = &a, key = INT_MAX;
+    }
+  }
+  return best ? best->Pattern.GetValue() : m_Anime.GetValue();
+}
+
+// ---- lookup ----
+
+cCharaBase *cCharaBase::FindObjectById(int id) {
+  for (cHero &h : g_HeroList)
+    if (h.m_nId == id) return &h;
+  for (cChara &c : g_CharaList)
+    if (c.m_nId == id) return &c;
+  return nullptr;
+}

@@ -1,0 +1,550 @@
+#include <cstdlib>
+
+#include "core/err_box.h"
+#include "core/report.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/engine_math.h"
+#include "engine/play_scene.h"
+
+namespace {
+int SizeFactor(cStageObj &o) {
+  if (auto *c = dynamic_cast<cCharaBase *>(&o)) return c->m_EdChara.m_byGiant;
+  return 1;
+}
+bool PassesBlocks(cStageObj &o) { return o.m_bFly && o.m_byBlockMode == 0; }
+bool DiesOnBlocks(cStageObj &o) { return o.m_bFly && o.m_byBlockMode == 2; }
+}  // namespace
+
+// ---- picking cells ----
+
+int cPlayScene::PickLineCell(cStageObj &o, int x1, int y1, int x2, int y2) {
+  int n = SizeFactor(o) + 1;
+  if (n <= 0) return 0;
+  int best = 0, bestMode = -1, bestDist = 0;
+  if (x1 == x2) {
+    for (int i = 0; i < n; ++i) {
+      int y = y1 + i * (o.m_nBaseHeight - 1);
+      int cell = CellIndex(x1 >> 5, y >> 5);
+      int m = HitModeAt(cell, o.m_nGroup);
+      if (m > bestMode) best = cell, bestMode = m;
+    }
+    return best;
+  }
+  if (y1 == y2) {
+    int mid = (x1 + x2) >> 1;
+    for (int i = 0; i < n; ++i) {
+      int x = x1 + i * (o.m_nBaseWidth - 1);
+      int cell = CellIndex(x >> 5, y1 >> 5);
+      int m = HitModeAt(cell, o.m_nGroup);
+      int d = std::abs(x - mid);
+      if (m > bestMode || (m == bestMode && d < bestDist)) best = cell, bestMode = m, bestDist = d;
+    }
+    return best;
+  }
+  return 0;
+}
+
+int cPlayScene::PickFootCell(cStageObj &o) {
+  int f = SizeFactor(o);
+  int n = (f % 2) ? f + 2 : f + 1;
+  if (n < 2) n = 2;
+  int step = o.m_nWidth / (n - 1);
+  int row = TruncInt(o.m_dBottom) >> 5;
+  int x = TruncInt(o.m_dX), right = TruncInt(o.m_dRight);
+  int mid = (x + right) >> 1;
+  int best = 0, bestMode = -1, bestDist = 0;
+  for (int i = 0; i < n; ++i) {
+    int cell = CellIndex(x >> 5, row);
+    int m = HitModeAt(cell, o.m_nGroup);
+    int d = std::abs(x - mid);
+    if (m > bestMode || (m == bestMode && d < bestDist)) best = cell, bestMode = m, bestDist = d;
+    x = (i + 2 == n) ? right : x + step;
+  }
+  return best;
+}
+
+int cPlayScene::PickCornerCell(int l, int t, int r, int b, int nGroup) {
+  const int corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+  int best = 0, bestMode = -1;
+  for (auto &c : corners) {
+    int cell = CellIndex(c[0], c[1]);
+    int m = HitModeAt(cell, nGroup);
+    if (m > bestMode) best = cell, bestMode = m;
+  }
+  return best;
+}
+
+static cBlockCell *GridCell(int index) {
+  if (index < 0 || index >= (int)g_BlockGrid.size()) return nullptr;
+  return &g_BlockGrid[(size_t)index];
+}
+
+// ---- walls ----
+
+int cPlayScene::CheckLeftWall(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  int x = TruncInt(o.m_dX), y = TruncInt(o.m_dY), b = TruncInt(o.m_dBottom);
+  int h = HitModeAt(PickLineCell(o, x, y, x, b), o.m_nGroup);
+  if (h == 1 || (h == 2 && o.m_nCtrl == 1)) {
+    if (DiesOnBlocks(o)) return 2;
+    o.m_bHitL = 1;
+    o.m_dInertiaX = 0;
+    o.m_dX += 32 - (TruncInt(o.m_dX) & 31);
+    o.AdjustPosX();
+    o.m_nWallSide = 0;
+    o.FireFlows(FLOWTRIGGER_HIT_BLOCK);
+    o.FireFlows(FLOWTRIGGER_BLOCK_LR);
+    o.FireFlows(FLOWTRIGGER_BLOCK_LEFT);
+    return 0;
+  }
+  return h == 2 ? 2 : 0;
+}
+
+int cPlayScene::CheckRightWall(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  int x = TruncInt(o.m_dRight), y = TruncInt(o.m_dY), b = TruncInt(o.m_dBottom);
+  int h = HitModeAt(PickLineCell(o, x, y, x, b), o.m_nGroup);
+  if (h == 1 || (h == 2 && o.m_nCtrl == 1)) {
+    if (DiesOnBlocks(o)) return 2;
+    o.m_bHitR = 1;
+    o.m_dInertiaX = 0;
+    o.m_dX -= (TruncInt(o.m_dRight) & 31) + 1;
+    o.AdjustPosX();
+    o.m_nWallSide = 1;
+    o.FireFlows(FLOWTRIGGER_HIT_BLOCK);
+    o.FireFlows(FLOWTRIGGER_BLOCK_LR);
+    o.FireFlows(FLOWTRIGGER_BLOCK_RIGHT);
+    return 0;
+  }
+  return h == 2 ? 2 : 0;
+}
+
+int cPlayScene::CheckBlockX(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  bool rightFirst = (o.m_bFly && o.m_byBlockMode == 1) || o.m_dVX > 0;
+  int r = rightFirst ? CheckRightWall(o) : CheckLeftWall(o);
+  if (r == 2) return 2;
+  return rightFirst ? CheckLeftWall(o) : CheckRightWall(o);
+}
+
+int cPlayScene::RecheckBlockX(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  int a = CheckRightWall(o);
+  int b = CheckLeftWall(o);
+  return (a == 2 || b == 2) ? 2 : 0;
+}
+
+// ---- ceiling and floor ----
+
+int cPlayScene::CheckCeiling(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  int x = TruncInt(o.m_dX), y = TruncInt(o.m_dY), r = TruncInt(o.m_dRight);
+  int h = HitModeAt(PickLineCell(o, x, y, r, y), o.m_nGroup);
+  if (h == 1 || (h == 2 && o.m_nCtrl == 1)) {
+    if (DiesOnBlocks(o)) return 2;
+    o.HitCeiling();
+    return 0;
+  }
+  return h == 2 ? 2 : 0;
+}
+
+// Walking objects moving up do not land unless System.dat lets them.
+static bool RisingRefusesLanding(cCharaBase &o) { return !g_SystemData.m_bLandWhileRising && !o.m_bFly && o.m_dVY < 0; }
+
+int cPlayScene::CheckFloor(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  int x = TruncInt(o.m_dX), b = TruncInt(o.m_dBottom), r = TruncInt(o.m_dRight);
+  int cell = PickLineCell(o, x, b, r, b);
+  o.m_pFootCell = GridCell(cell);
+  int h = HitModeAt(cell, o.m_nGroup);
+  if (h == 0) {
+    o.m_pFootCell = nullptr;
+    ++o.m_nAirFrames;
+    if (o.m_nAirFrames >= g_StageData.m_nAirborneLimit) {
+      if (o.m_nCtrl == 0) {
+        if (!o.m_bRiding) {
+          if (!g_HeroList.empty()) g_HeroList.At(0).m_bJumpReady = 1;
+          o.m_bFell = 1;
+        }
+      } else {
+        o.m_bFell = 1;
+      }
+    }
+    return 0;
+  }
+  if (h == 1) {
+    if (DiesOnBlocks(o)) return 2;
+    if (RisingRefusesLanding(o)) return 0;
+    if (o.m_nCtrl == 0) o.m_pFootCell = GridCell(PickFootCell(o));
+    o.m_pLastFootCell = o.m_pFootCell;
+    o.LandOnBlock();
+    return 0;
+  }
+  if (h == 2) {
+    o.m_pLastFootCell = o.m_pFootCell;
+    if (o.m_nCtrl != 1) return 2;
+    if (DiesOnBlocks(o)) return 2;
+    if (RisingRefusesLanding(o)) return 0;
+    o.LandOnBlock();
+  }
+  return 0;
+}
+
+int cPlayScene::CheckBlockY(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  o.m_pFootCell = nullptr;
+  bool floorFirst = (o.m_bFly && o.m_byBlockMode == 1) || o.m_dVY > 0;
+  int r = floorFirst ? CheckFloor(o) : CheckCeiling(o);
+  if (r == 2) return 2;
+  return floorFirst ? CheckCeiling(o) : CheckFloor(o);
+}
+
+int cPlayScene::RecheckBlockY(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  int x = TruncInt(o.m_dX), y = TruncInt(o.m_dY), b = TruncInt(o.m_dBottom), r = TruncInt(o.m_dRight);
+  int cell = PickLineCell(o, x, b, r, b);
+  int h = HitModeAt(cell, o.m_nGroup);
+  auto setCells = [&]() {
+    o.m_pFootCell = GridCell(o.m_nCtrl == 0 ? PickFootCell(o) : cell);
+    o.m_pLastFootCell = o.m_pFootCell;
+  };
+  if (h == 1) {
+    if (DiesOnBlocks(o)) return 2;
+    if (RisingRefusesLanding(o)) return 0;
+    setCells();
+    o.LandOnBlock();
+  } else if (h == 2) {
+    setCells();
+    if (o.m_nCtrl != 1 || DiesOnBlocks(o)) return 2;
+    if (RisingRefusesLanding(o)) return 0;
+    o.LandOnBlock();
+  }
+  y = TruncInt(o.m_dY), x = TruncInt(o.m_dX), r = TruncInt(o.m_dRight);
+  h = HitModeAt(PickLineCell(o, x, y, r, y), o.m_nGroup);
+  if (h == 1) {
+    if (DiesOnBlocks(o)) return 2;
+    o.HitCeiling();
+  } else if (h == 2) {
+    if (o.m_nCtrl != 1 || DiesOnBlocks(o)) return 2;
+    o.HitCeiling();
+  }
+  return 0;
+}
+
+// ---- view edges ----
+
+static void RefreshDrawRect(cCharaBase &o) {
+  if (auto *h = dynamic_cast<cHero *>(&o))
+    h->UpdateDrawRect();
+  else
+    o.UpdateDrawRect();
+}
+
+void cPlayScene::ClampToViewX(cCharaBase &o) {
+  if (!m_ScrollX.m_bAuto && !o.m_bFly) return;
+  RefreshDrawRect(o);
+  if (o.m_rcDraw.left + o.m_nDrawOffX < 0) {
+    o.m_bHitL = 1;
+    o.m_dX = m_ScrollX.m_dPos;
+    o.AdjustPosX();
+  } else if (o.m_rcDraw.right - o.m_nDrawOffX + 1 >= 640) {
+    o.m_bHitR = 1;
+    o.m_dX = m_ScrollX.m_dPos + 640 - o.m_nWidth - 1;
+    o.AdjustPosX();
+  }
+}
+
+int cPlayScene::ClampToViewY(cCharaBase &o) {
+  if (!m_ScrollY.m_bAuto && !o.m_bFly) return 0;
+  RefreshDrawRect(o);
+  if (o.m_rcDraw.top + o.m_nDrawOffY < 0) {
+    o.m_bHitU = 1;
+    o.m_dY = m_ScrollY.m_dPos;
+    o.AdjustPosY();
+  } else if (o.m_rcDraw.bottom - o.m_nDrawOffY + 1 >= 480) {
+    o.m_bHitD = 1;
+    o.m_dY = m_ScrollY.m_dPos + 480 - o.m_nHeight - 1;
+    o.AdjustPosY();
+    if (!o.m_bFly) return 2;
+  }
+  return 0;
+}
+
+// ---- the place test ----
+
+int cPlayScene::IsPlaceBlocked(cCharaBase &o) {
+  if (PassesBlocks(o)) return 0;
+  if (HitModeAt(PickCornerCell(o.m_nCellL, o.m_nCellT, o.m_nCellR, o.m_nCellB, o.m_nGroup), o.m_nGroup) != 0) return 1;
+  for (cChara &c : g_CharaList) {
+    if (!c.m_EdChara.m_byBlockChara || !c.m_bExist || c.m_bDead || c.m_nId == o.m_nId) continue;
+    if (HITRECT::Overlaps(o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom, c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom)) return 1;
+  }
+  return 0;
+}
+
+// ---- the hit pass ----
+
+namespace {
+bool ActiveOk(cStageObj &o) { return !g_StageData.m_bPreferOnScreen || o.m_bActive; }
+bool InHitList(cAttackObj &a, int id) {
+  for (int x : a.m_lstHitChara)
+    if (x == id) return true;
+  return false;
+}
+HITRECT AttackRect(cAttackObj &a) { return {a.m_dHitL, a.m_dHitT, a.m_dHitR, a.m_dHitB}; }
+HITRECT BodyRect(cAttackObj &a) { return {a.m_dX, a.m_dY, a.m_dRight, a.m_dBottom}; }
+// A shot vanishes on its first harmful hit unless it goes on through that
+// class of chara; a sword keeps swinging and only hits each chara once.
+bool VanishOnHit(cAttackObj &a) { return a.m_bShot != 0; }
+}  // namespace
+
+void cPlayScene::EraseAttack(cAttackObj *p) {
+  for (auto it = m_lstAttack.begin(); it != m_lstAttack.end(); ++it)
+    if (&*it == p) {
+      RemoveAttackObj(m_lstAttack, it);
+      return;
+    }
+}
+
+cChara *cPlayScene::FindChara(int id) {
+  for (cChara &c : g_CharaList)
+    if (c.m_nId == id) return &c;
+  return nullptr;
+}
+
+static void LogHit(cPlayScene &s, int attackId, int charaId, int kind) {
+  if (s.m_pHitLog) s.m_pHitLog->push_back({s.m_nSubCount, attackId, charaId, kind});
+}
+
+int cPlayScene::ResolveAttackHits() {
+  int n = (int)m_vecGroupAttack.size();
+  for (int q = 0; q < n; ++q) {
+    cList<cAttackObj *> &Q = m_vecGroupAttack[(size_t)q];
+    if (Q.empty()) continue;
+    for (int d = 0; d < (int)m_vecGroupList.size(); ++d) {
+      cList<cCharaBase *> &D = m_vecGroupList[(size_t)d];
+      if (d == q || D.empty()) continue;
+      // Nothing erases a chara while the pass runs (kills only mark them dead), but
+      // summons may append: the pass walks the charas the group held when it began.
+      cVector<cCharaBase *> members(D.begin(), D.end());
+      for (auto mi = Q.begin(); mi != Q.end();) {
+        cAttackObj &M = **mi;
+        bool remove = false;
+        if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
+          HITRECT mr = AttackRect(M);
+          for (cCharaBase *N : members) {
+            if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
+            if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
+            bool harmful = M.GetPower() != 0 || M.GetImpact() != 0 || M.m_EdShot.m_byItemPalette != 0;
+            if (harmful && N->IsInvTimer()) continue;
+            LogHit(*this, M.m_nId, N->m_nId, 0);
+            N->FireFlowsEx(FLOWTRIGGER_HIT_SHOT, M.m_pOwner, 0);
+            if (M.m_pOwner && M.m_nHitFlow) M.m_pOwner->FireFlowsEx(FLOWTRIGGER_ATTACK_HIT, N, M.m_byHitFlowId);
+            if (!harmful && g_SystemData.m_bHarmlessTouchOnly) continue;
+            bool died = N->DamageByAttack(M);
+            N->FireHitFlowsByAttack(M);
+            if (died) {
+              if (N->m_nCtrl == 1) PlaySystemSE(9);
+              int r = KillChara(*N);
+              if (r == 1 || r == 2) return r;
+            } else {
+              PlaySystemSE(7);
+              if (harmful) N->StartInvTimer();
+            }
+            bool block = N->m_EdChara.m_byBlockChara != 0;
+            bool goOn = block ? M.m_EdShot.m_bPierce2 : M.m_EdShot.m_bPierce;
+            if (!VanishOnHit(M) || goOn)
+              M.m_lstHitChara.push_back(N->m_nId);
+            else
+              remove = true;
+            if (M.m_EdShot.m_byItemPalette != 0) {
+              cEdItem *def = GetPaletteItem(M.m_EdShot.m_byItemPalette, M.m_EdShot.m_sItem);
+              if (def && !g_HeroList.empty()) {
+                cItemObj temp;
+                cEdItem copy = *def;
+                temp.InitFromDef(0, &copy, 0);
+                temp.m_bExist = 1;
+                int r = ApplyItem(&temp, g_HeroList.At(0));
+                if (r) return r;
+              }
+            }
+          }
+        }
+        if (remove && !M.m_bFinished) {
+          cAttackObj *p = &M;
+          mi = Q.erase(mi);
+          for (auto it = m_lstAttack.begin(); it != m_lstAttack.end(); ++it)
+            if (&*it == p) {
+              // Already out of its group list: only the scene's list remains.
+              it->Unregister();
+              m_lstAttack.erase(it);
+              break;
+            }
+        } else {
+          ++mi;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int cPlayScene::ResolveCharaContacts() {
+  int n = (int)m_vecGroupList.size();
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
+      cVector<cCharaBase *> pi(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
+      cVector<cCharaBase *> rj(m_vecGroupList[(size_t)j].begin(), m_vecGroupList[(size_t)j].end());
+      for (cCharaBase *P : pi) {
+        for (cCharaBase *R : rj) {
+          auto takes = [](cCharaBase &c) {
+            return ActiveOk(c) && !c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead;
+          };
+          if (!takes(*P) || !takes(*R) || !P->m_rcHitArea.Overlaps(R->m_rcHitArea)) continue;
+          LogHit(*this, P->m_nId, R->m_nId, 1);
+          bool a = P->IsInvincibleTo(R->m_nId), b = R->IsInvincibleTo(P->m_nId);
+          auto touch = [](cCharaBase &X, cCharaBase &Y) {
+            if (Y.m_pParent && Y.m_bCreditParent) {
+              X.FireFlowsEx(FLOWTRIGGER_HIT_CHARA, Y.m_pParent, 0);
+              Y.m_pParent->FireFlowsEx(FLOWTRIGGER_ATTACK_HIT, &X, Y.m_nCreditArg);
+            } else {
+              X.FireFlowsEx(FLOWTRIGGER_HIT_CHARA, &Y, 0);
+            }
+          };
+          if (!a) touch(*P, *R);
+          if (!b) touch(*R, *P);
+          bool dmgP = !a && (R->m_EdChara.m_nPower != 0 || R->m_EdChara.m_cImp != 0);
+          bool dmgR = !b && (P->m_EdChara.m_nPower != 0 || P->m_EdChara.m_cImp != 0);
+          bool diedP = false, diedR = false;
+          if (g_SystemData.m_bDamageFlowsAtOnce) {
+            if (dmgP) diedP = P->DamageByChara(*R), P->FireHitFlowsByChara(*R);
+            if (dmgR) diedR = R->DamageByChara(*P), R->FireHitFlowsByChara(*P);
+          } else {
+            if (dmgP) diedP = P->DamageByChara(*R);
+            if (dmgR) diedR = R->DamageByChara(*P);
+            if (dmgP) P->FireHitFlowsByChara(*R);
+            if (dmgR) R->FireHitFlowsByChara(*P);
+          }
+          if (dmgP || dmgR) PlaySystemSE(7);
+          auto after = [&](cCharaBase &X, cCharaBase &Y, bool dmg, bool died) -> int {
+            if (!dmg) return 0;
+            if (died) {
+              if (X.m_nCtrl == 1) PlaySystemSE(9);
+              int r = KillChara(X);
+              if (r == 1 || r == 2) return r;
+            } else {
+              X.StartInvFrom(Y.m_nId);
+            }
+            return 0;
+          };
+          if (int r = after(*P, *R, dmgP, diedP)) return r;
+          if (int r = after(*R, *P, dmgR, diedR)) return r;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+void cPlayScene::ResolveAttackClashes() {
+  int n = (int)m_vecGroupAttack.size();
+  for (int j = 0; j < n; ++j) {
+    for (int k = j + 1; k < n; ++k) {
+      cList<cAttackObj *> &J = m_vecGroupAttack[(size_t)j], &K = m_vecGroupAttack[(size_t)k];
+      if (J.empty() || K.empty()) continue;
+      for (auto ri = J.begin(); ri != J.end();) {
+        cAttackObj *R = *ri;
+        bool markR = false;
+        for (auto si = K.begin(); si != K.end();) {
+          cAttackObj *S = *si;
+          bool rc = R->m_EdShot.m_bHitAttacks, sc = S->m_EdShot.m_bHitAttacks;
+          if (!(rc || sc) || !BodyRect(*R).Overlaps(BodyRect(*S))) {
+            ++si;
+            continue;
+          }
+          LogHit(*this, R->m_nId, S->m_nId, 2);
+          bool removeS = false;
+          if (rc && sc) {
+            int rs = R->m_EdShot.m_byVanish, ss = S->m_EdShot.m_byVanish;
+            if (ss < rs)
+              removeS = true;
+            else if (ss > rs)
+              markR = true;
+            else
+              markR = true, removeS = true;
+          } else if (rc) {
+            markR = true;
+          } else {
+            removeS = true;
+          }
+          ++si;
+          if (removeS) EraseAttack(S);
+        }
+        ++ri;
+        if (markR) EraseAttack(R);
+      }
+    }
+  }
+}
+
+int cPlayScene::ResolveHits(cList<cChara> &) {
+  m_bInHitPass = 1;
+  int r = 0;
+  int rate = g_StageData.m_nHitCheckRate;
+  bool attacks = rate == 0 || (m_nSubIndex >= 1 && m_vecHitSchedule.At(m_nSubIndex - 1) != 0);
+  if (attacks) r = ResolveAttackHits();
+  if (r == 0) {
+    // Finished attacks, and those a command marked while the pass ran, leave now.
+    for (auto it = m_lstAttack.begin(); it != m_lstAttack.end();)
+      it = (it->m_bFinished || it->m_bVanish) ? RemoveAttackObj(m_lstAttack, it) : std::next(it);
+    r = ResolveCharaContacts();
+  }
+  if (r == 0) ResolveAttackClashes();
+  m_bInHitPass = 0;
+  return r;
+}
+
+// ---- deaths ----
+
+int cPlayScene::CheckDeaths() {
+  if (!g_HeroList.empty() && g_HeroList.At(0).m_nHp <= 0) {
+    PlaySystemSE(8);
+    if (g_HeroList.At(0).Die()) {
+      EndPlay();
+      m_nState = 4;
+    }
+    return 1;
+  }
+  for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+    if (it->m_bRemove) {
+      it = EraseChara(it);
+      continue;
+    }
+    if (it->m_nHp <= 0) {
+      int r = KillCharaStep(*it, g_CharaList);
+      if (g_SystemData.m_bKeepDeadChara) {
+        if (r == 1) {
+          EraseChara(it);
+          return 1;
+        }
+        PlaySystemSE(9);
+        if (r != 0) return 1;
+        ++it;
+      } else {
+        it = EraseChara(it);
+        if (r != 0) return 1;
+      }
+      continue;
+    }
+    ++it;
+  }
+  return 0;
+}
+
+int cPlayScene::KillChara(cCharaBase &c) {
+  if (c.m_nCtrl == 0) return 2;
+  if (!c.m_bDead && c.Die()) return 1;
+  return 0;
+}

@@ -1,0 +1,79 @@
+// The chara the player controls: its input, the view that follows it, the item
+// box, the variable jump, the floor effects, the items it touches, the queue of
+// flow changes made by item commands, the item command runner, the hit-box
+// display and the limited sight.
+#pragma once
+
+#include "engine/chara_base.h"
+#include "flow/ed_flow.h"
+#include "flow/flow_run.h"
+
+class cInput;
+struct DDSURFACEDATA;
+
+struct HITBOXDISP {
+  int nType = 0;  // 0 body, 1 box 1, 2 box 3, 3 box 2
+  int nKind = 0;  // 0 none, 1 filled, 2 frame
+  int nColor = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  int nCounter = 0;
+};
+
+class cHero : public cCharaBase {
+public:
+  cHero();
+  cHero(const cHero &src);
+  cHero &operator=(const cHero &src);
+  ~cHero() override;
+
+  using cCharaBase::Assign;
+  void ScaleHitBoxes(int a) override;
+  void UpdateHitRectX() override;
+  void UpdateHitRectY() override;
+  int AdjustPosX() override;
+  int AdjustPosY() override;
+  int StepX() override;
+  int StepY() override;
+  int RunFlows(int bDeathOnly) override;
+  void DoJump(cCmdRun &run) override;
+
+  void InitFromDef(int nId, cEdChara *pDef, double startX, double startY);
+  void CalcHitBoxes(int &offX, int &offY, int &w, int &h);
+  void SetFlyState(int nState, bool bRescale);
+  void UpdateDrawRect();
+  bool IsItemUntouched(int itemId) const;
+  void EndItemTouch(int itemId);
+  void SaveFootCell() { m_pPrevFootCell = m_pLastFootCell; }
+  void SaveFacing() { m_nSavedFacing = m_bRight; }
+  int RunItemCommands(cVector<cEdFlowCmd> &list);
+  void ShowPicture(int nIconKind, int nGraphic, int nRow);
+  void BuildHitBoxDisplay();
+  void DrawWithHitBoxes(DDSURFACEDATA *pDst, int bPause);
+  void DrawSight(DDSURFACEDATA *pDst);
+
+  cInput *m_pInput = nullptr;
+  int m_nJumpHold = 0;
+  int m_bJumpReady = 1;
+  int m_bNoJump = 0;
+  double m_dAccel = 0;
+  int m_bJumpDone = 0;
+  int m_bLockDir = 0, m_bLockButtons = 0;
+  int m_nSavedFacing = 0;
+  cList<int> m_lstTouching;
+  int m_nFloorKind = 0;
+  double m_dFloorValue = 0;
+  int m_nFloorCount = 0;
+  int m_nBlockItemCount = 0;
+  int m_nStepCount = 0;
+  HITRECT m_rcHit3;
+  HITBOX m_Box3, m_BaseBox3;
+  cVector<HITBOXDISP> m_vecHitDisp;
+  cVector<cEdFlowCmd> m_vecFlowChange;
+  cArrangeList m_lstArrange;
+
+private:
+  void CopyHero(const cHero &src);
+};
+
+// The heroes of the stage; element 0 is player 1.
+extern cVector<cHero> g_HeroList;

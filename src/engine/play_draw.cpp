@@ -1,0 +1,25 @@
+#include "engine/play_draw.h"
+
+namespace {
+bool DefCreate(int) { return true; }
+void DefNone() {}
+void DefLayer(int, int) {}
+void DefFrozen(int) {}
+void DefBlocks(int) {}
+void DefHero(cHero &, int) {}
+void DefChara(cChara &, int, int) {}
+int DefDying(cCharaBase &, int) { return 1; }
+void DefItem(cItemObj &, int) {}
+void DefAttack(cAttackObj &, int) {}
+void DefOverlays(int, int, int) {}
+void DefSign(int, int) {}
+}  // namespace
+
+static const PLAYDRAW kDefaultDraw = {
+    DefCreate, DefNone, DefLayer, DefFrozen, DefLayer, DefBlocks, DefHero,
+    DefChara,  DefDying, DefItem, DefAttack, DefOverlays, DefSign,
+};
+
+PLAYDRAW g_PlayDraw = kDefaultDraw;
+
+void ResetPlayDraw() { g_PlayDraw = kDefaultDraw; }

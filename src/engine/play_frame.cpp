@@ -1,0 +1,517 @@
+#include <climits>
+
+#include "core/err_box.h"
+#include "core/frame_timer.h"
+#include "core/globals.h"
+#include "core/report.h"
+#include "core/text.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/engine_math.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "media/input/input.h"
+
+namespace {
+cHero &Hero() { return g_HeroList.At(0); }
+bool HeroDying() { return g_HeroList.empty() || Hero().m_bDead; }
+bool Airborne(const cCharaBase &c) { return c.m_nAirFrames > 0 || c.m_bFell; }
+}  // namespace
+
+// ---- small rules ----
+
+void cPlayScene::UpdateActivation() {
+  if (!g_HeroList.empty()) Hero().m_bExist = Hero().m_bActive = 1;
+  for (uint8_t &g : m_vecGroupActive) g = 0;
+  m_nBlockCharas = 0;
+  for (cChara &c : g_CharaList) {
+    if (c.m_EdChara.m_byBlockChara) ++m_nBlockCharas;
+    if (CheckCharaConditions(c)) {
+      c.m_bExist = 1;
+      c.m_bActive = c.IsOnScreen();
+      c.CheckActiveArea(m_vecGroupActive);
+    } else {
+      c.m_bExist = c.m_bActive = 0;
+    }
+  }
+  for (cChara &c : g_CharaList) c.m_bAwake = (c.m_bExist && c.CheckActivation(m_vecGroupActive)) ? 1 : 0;
+  for (cItemObj &i : g_ItemList) {
+    i.m_bExist = CheckItemConditions(i) ? 1 : 0;
+    i.m_bActive = i.m_bExist && i.IsOnScreen();
+  }
+  for (cAttackObj &a : m_lstAttack) {
+    a.m_bExist = 1;
+    a.m_bActive = a.IsOnScreen();
+  }
+}
+
+int cPlayScene::StepTimeLimit(int delta) {
+  if (m_bNoTimeLimit) return 0;
+  if (!TickCounter(1, 60)) return 0;
+  m_nTime += delta;
+  if (m_nTime > 999) {
+    m_nTime = 999;
+    return 0;
+  }
+  if (m_nTime <= 0) {
+    m_nTime = 0;
+    return 1;
+  }
+  return 0;
+}
+
+void cPlayScene::CountPlayTime() {
+  if (m_nPlayTime >= 599999) return;
+  ++m_nPlayFrames;
+  m_nPlayTime = ClampInt64((int64_t)m_nPlayFrames * 100 / 60, 0, 599999);
+}
+
+int cPlayScene::ApplyBlockEffect(cHero &h) {
+  if (h.m_bFly) return 0;
+  int k = g_StageData.m_nFrameFactor;
+  if (h.m_pFootCell && h.m_nFloorCount == 0 && h.m_pFootCell->GetHitMode(h.m_nGroup) != 0) {
+    cBlockCell &b = *h.m_pFootCell;
+    switch (b.m_byEffect) {
+      case 1: {
+        PlaySystemSE(10);
+        double v = h.JumpSpeedFromHbl((int8_t)(b.m_nEffectX & 0xFF));
+        h.m_dVY = v;
+        h.m_bRiseOver = h.m_bJumping = 1;
+        h.m_bJumpReady = 0;
+        h.m_nJumpHold = cCharaBase::JumpFramesFromSpeed(v);
+        break;
+      }
+      case 2: h.m_bNoJump = 1; break;
+      case 3:
+        h.m_nFloorKind = 3, h.m_dFloorValue = b.m_nEffectX * 0.01, h.m_nFloorCount = k;
+        break;
+      case 4:
+      case 5:
+        h.m_nFloorKind = b.m_byEffect, h.m_dFloorValue = b.m_nEffectX * 0.1 / k, h.m_nFloorCount = k;
+        break;
+      default: break;
+    }
+    if (b.m_byEffect != 2) h.m_bNoJump = 0;
+  }
+  if (h.m_nFloorCount != 0) {
+    if (h.m_nFloorKind == 3) h.m_dVX *= h.m_dFloorValue;
+    if (h.m_nFloorKind == 4) {
+      h.m_dVX -= h.m_dFloorValue;
+      if (h.m_dInertiaX > 0) h.m_dInertiaX = 0;
+    }
+    if (h.m_nFloorKind == 5) {
+      h.m_dVX += h.m_dFloorValue;
+      if (h.m_dInertiaX < 0) h.m_dInertiaX = 0;
+    }
+    if (--h.m_nFloorCount == 0 && h.m_dVY >= 0) h.m_dVY += 1.0;
+  }
+  return 0;
+}
+
+int cPlayScene::GiveBlockItem(cHero &h) {
+  if (h.m_bFly) return 0;
+  bool given = false;
+  if (h.m_pFootCell && h.m_nBlockItemCount == 0 && h.m_pFootCell->GetHitMode(h.m_nGroup) != 0 &&
+      h.m_pFootCell->m_byItemKind != 0) {
+    if (cEdItem *def = GetPaletteItem(h.m_pFootCell->m_byItemKind, h.m_pFootCell->m_sItemIndex)) {
+      cEdItem copy = *def;
+      cItemObj temp;
+      temp.InitFromDef(0, &copy, 0);
+      temp.m_bExist = 1;
+      int r = ApplyItem(&temp, Hero());
+      if (r) return r;
+      h.m_nBlockItemCount = ClampInt64((int64_t)g_StageData.m_nFrameFactor * 60, 0, INT_MAX);
+      given = true;
+    }
+  }
+  if (h.m_nBlockItemCount != 0) {
+    if (Airborne(h)) {
+      h.m_nBlockItemCount = 0;
+    } else {
+      if (--h.m_nBlockItemCount < 0) h.m_nBlockItemCount = 0;
+      if (h.m_pFootCell && h.m_pLastFootCell != h.m_pPrevFootCell && !given) {
+        h.m_nBlockItemCount = 0;
+        if (h.m_dVY >= 0) h.m_dVY += 1.0;
+      }
+    }
+  }
+  return 0;
+}
+
+int cPlayScene::CarryRider(cCharaBase &o, cList<cChara> &list) {
+  if (o.m_bFly) return 0;
+  cChara *ride = nullptr;
+  for (cChara &c : list)
+    if (c.m_nId == o.m_nRideId) ride = &c;
+  if (!ride) return 0;
+  o.m_dVX += ride->m_dX - o.m_rcSaved1.x;
+  if (ride->m_bFly || Airborne(*ride)) o.m_dVY = ride->m_dY - o.m_rcSaved1.y;
+  if (o.m_nCtrl == 0) ride->FireFlowsEx(FLOWTRIGGER_RIDDEN_BY_HERO, &o, 0);
+  ride->FireFlowsEx(FLOWTRIGGER_RIDDEN_BY_CHARA, &o, 0);
+  return 0;
+}
+
+int cPlayScene::OverlapsBlockChara(cCharaBase &o, cList<cChara> &list) {
+  if (o.m_bFly && o.m_byBlockMode == 0) return 0;
+  for (cChara &c : list) {
+    if (!c.m_EdChara.m_byBlockChara || c.m_bDead || !c.m_bExist || c.m_nId == o.m_nId) continue;
+    if (HITRECT::Overlaps(o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom, c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom)) return 1;
+  }
+  return 0;
+}
+
+int cPlayScene::PickUpItems(cHero &h) {
+  for (auto it = g_ItemList.begin(); it != g_ItemList.end();) {
+    cItemObj &item = *it;
+    if (!item.m_bExist || item.m_bCarried || item.m_EdItem.m_byTakeKind == 2) {
+      ++it;
+      continue;
+    }
+    int kind = item.m_EdItem.m_byTakeKind;
+    if (h.m_rcHit3.Overlaps({item.m_dX, item.m_dY, item.m_dRight, item.m_dBottom})) {
+      h.FireFlows(FLOWTRIGGER_HIT_ITEM);
+      int r = 0;
+      if (kind != 1 || h.IsItemUntouched(item.m_nId)) {
+        if (kind == 1) h.m_lstTouching.push_back(item.m_nId);
+        r = ApplyItem(&item, Hero());
+      }
+      it = kind == 0 ? g_ItemList.erase(it) : std::next(it);
+      if (r) return r;
+      continue;
+    }
+    if (kind == 1) h.EndItemTouch(item.m_nId);
+    ++it;
+  }
+  return 0;
+}
+
+int cPlayScene::ApplyItem(cItemObj *pItem, cHero &h) {
+  if (!pItem || pItem->m_nGraphic == 0 || pItem->m_EdItem.m_byTakeKind == 2 || !pItem->m_bExist) return 0;
+  if (pItem->m_EdItem.m_byTakePicture)
+    h.ShowPicture(pItem->m_EdItem.m_byGraphicKind, pItem->m_EdItem.m_sGraphic, pItem->m_EdItem.m_sGraphicRow);
+  PlaySE(pItem->m_EdItem.m_sSound);
+  // The list runs on a copy: a command may remove the item it came from.
+  cVector<cEdFlowCmd> cmds = pItem->m_EdItem.m_Cmds;
+  return h.RunItemCommands(cmds);
+}
+
+int cPlayScene::KillCharaStep(cChara &c, cList<cChara> &) {
+  int r = KillChara(c);
+  if (r == 1) {
+    EndPlay();
+    m_nState = 4;
+  } else if (r == 2) {
+    PlaySystemSE(8);
+    if (Hero().Die()) {
+      EndPlay();
+      m_nState = 4;
+    }
+  }
+  return r;
+}
+
+void cPlayScene::HeroMiss(const char *szCause) {
+  ECLog(szCause);
+  PlaySystemSE(8);
+  if (Hero().Die()) {
+    EndPlay();
+    m_nState = 4;
+  }
+}
+
+// ---- the sub-step ----
+
+// A chara that died in its step: 1 when the frame must end.
+static int CharaDies(cPlayScene &s, cList<cChara>::iterator &it, bool &erased) {
+  PlaySystemSE(9);
+  int r = s.KillCharaStep(*it, g_CharaList);
+  if (r == 1) {
+    it = s.EraseChara(it);
+    erased = true;
+    return 1;
+  }
+  return r != 0;
+}
+
+// A chara whose flows brought its HP to 0: 1 when the frame must end.
+static int DiedInFlows(cPlayScene &s, cList<cChara>::iterator &it) {
+  int r = s.KillCharaStep(*it, g_CharaList);
+  if (g_SystemData.m_bKeepDeadChara) {
+    if (r == 1) {
+      it = s.EraseChara(it);
+      return 1;
+    }
+    PlaySystemSE(9);
+    ++it;
+  } else {
+    it = s.EraseChara(it);
+  }
+  return r != 0;
+}
+
+// One sub-step of a chara; block charas ride nothing, meet no block charas and are never crushed.
+static int StepOneChara(cPlayScene &s, cList<cChara>::iterator &it, bool bBlockChara) {
+  cChara &c = *it;
+  c.FireFlows(FLOWTRIGGER_ALWAYS);
+  if (c.RunFlows(0)) {
+    if (!bBlockChara && c.m_bRemove) {
+      it = s.EraseChara(it);
+      return 0;
+    }
+    return DiedInFlows(s, it);
+  }
+  if (s.m_bKillPending && s.CheckDeaths()) return 1;
+  if (!bBlockChara && c.m_bRiding) s.CarryRider(c, g_CharaList);
+  int rx = c.StepX();
+  bool dies = false, remove = rx == 4;
+  if (!remove) {
+    dies = s.CheckBlockX(c) == 2;
+    if (!dies) {
+      c.ApplyCharaGravity();
+      int ry = c.StepY();
+      dies = ry == 7;
+      remove = ry == 8;
+      if (!dies && !remove) dies = s.CheckBlockY(c) == 2;
+      if (!bBlockChara && !dies && !remove) {
+        dies = s.CollideBlockCharas(c, g_CharaList) == 2;
+        if (!dies) {
+          s.RecheckBlockX(c);
+          s.RecheckBlockY(c);
+          dies = (c.m_bHitL && c.m_bHitR) || (c.m_bHitU && c.m_bHitD);
+        }
+      }
+    }
+  }
+  if (dies) {
+    bool erased = false;
+    if (CharaDies(s, it, erased)) return 1;
+    if (!erased) ++it;
+    return 0;
+  }
+  if (remove) {
+    it = s.EraseChara(it);
+    return 0;
+  }
+  c.DecayImpactX();
+  c.DecayImpactY();
+  ++it;
+  return 0;
+}
+
+int cPlayScene::RunBlockCharaStep(cList<cChara>::iterator &it) { return StepOneChara(*this, it, true); }
+int cPlayScene::RunCharaStep(cList<cChara>::iterator &it) { return StepOneChara(*this, it, false); }
+
+// The hero's turn of a sub-step: 1 when the frame ends.
+int cPlayScene::RunHeroStep(cHero &h) {
+  h.FireFlows(FLOWTRIGGER_ALWAYS);
+  if (h.RunFlows(0)) return HeroMiss("Dead HP"), 1;
+  if (m_nEndRequest == 1) {
+    EndPlay();
+    m_nState = 4;
+    return 1;
+  }
+  if (m_nEndRequest == 2) return HeroMiss("Dead Request"), 1;
+  if (m_bKillPending && CheckDeaths()) return 1;
+  ApplyBlockEffect(h);
+  if (h.m_bRiding) CarryRider(h, g_CharaList);
+  h.StepX();
+  ClampToViewX(h);
+  if (CheckBlockX(h) == 2) return HeroMiss("Dead 1"), 1;
+  ClampToViewX(h);
+  h.ApplyCharaGravity();
+  if (h.StepY() == 7) return HeroMiss("Dead 2"), 1;
+  if (ClampToViewY(h) == 2) return HeroMiss("Dead 3"), 1;
+  if (CheckBlockY(h) == 2) return HeroMiss("Dead 4"), 1;
+  if (ClampToViewY(h) == 2) return HeroMiss("Dead 5"), 1;
+  auto crushed = [&]() { return ((h.m_bHitL && h.m_bHitR) || (h.m_bHitU && h.m_bHitD)) && h.m_nCrushGrace == 0; };
+  auto logFlags = [&]() {
+    std::string line;
+    StrFormat(line, "Player[P1].LRUD = %d,%d,%d,%d", h.m_bHitL, h.m_bHitR, h.m_bHitU, h.m_bHitD);
+    ECLog(line.c_str());
+  };
+  if (crushed()) {
+    logFlags();
+    h.RestorePos();
+    return HeroMiss("Dead SP"), 1;
+  }
+  if (CollideBlockCharas(h, g_CharaList) == 2 && !h.m_bDead && h.m_nCrushGrace == 0) return HeroMiss("Dead 6"), 1;
+  if ((h.m_bHitL || h.m_bHitR) && RecheckBlockX(h) == 2 && !h.m_bDead && h.m_nCrushGrace == 0)
+    return HeroMiss("Dead 7"), 1;
+  if ((h.m_bHitU || h.m_bHitD) && RecheckBlockY(h) == 2 && !h.m_bDead && h.m_nCrushGrace == 0)
+    return HeroMiss("Dead 8"), 1;
+  if (crushed()) {
+    logFlags();
+    h.RestorePos();
+    return HeroMiss("Dead 9"), 1;
+  }
+  h.DecayImpactX();
+  h.DecayImpactY();
+  return 0;
+}
+
+int cPlayScene::RunAttackStep() {
+  for (auto it = m_lstAttack.begin(); it != m_lstAttack.end();) {
+    cAttackObj &a = *it;
+    if (a.Update()) {
+      it = RemoveAttackObj(m_lstAttack, it);
+      continue;
+    }
+    a.ApplyGravity();
+    a.StepY();
+    a.StepX();
+    if (m_nSubIndex == 1 && a.m_bShot && a.IsOutOfArea(g_StageData.m_Areas[a.m_nCtrl == 0 ? 3 : 4])) {
+      it = RemoveAttackObj(m_lstAttack, it);
+      continue;
+    }
+    if (a.HitBlocks()) {
+      it = RemoveAttackObj(m_lstAttack, it);
+      continue;
+    }
+    ++it;
+  }
+  return 0;
+}
+
+void cPlayScene::RemoveOutOfArea() {
+  for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+    bool block = it->m_EdChara.m_byBlockChara != 0;
+    bool cut = block ? m_bCutBlockCharaOut : m_bCutCharaOut;
+    if (cut && !it->m_bDead && it->m_bExist && it->IsOutOfArea(g_StageData.m_Areas[block ? 1 : 0]))
+      it = EraseChara(it);
+    else
+      ++it;
+  }
+  if (!m_bCutItemOut) return;
+  for (auto it = g_ItemList.begin(); it != g_ItemList.end();)
+    it = it->IsOutOfArea(g_StageData.m_Areas[2]) ? g_ItemList.erase(it) : std::next(it);
+}
+
+// One sub-step of the frame: 1 when the frame ended early.
+int cPlayScene::RunSubStep() {
+  UpdateActivation();
+  if (!HeroDying()) {
+    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+      if (!it->m_bDead && it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0)
+        it = EraseChara(it);
+      else
+        ++it;
+    }
+    for (auto it = g_ItemList.begin(); it != g_ItemList.end();)
+      it = (it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0) ? g_ItemList.erase(it) : std::next(it);
+  }
+  for (cChara &c : g_CharaList) {
+    c.TickInvincibility();
+    c.ClearContacts();
+    c.SavePos();
+  }
+  cHero &h = Hero();
+  h.TickInvincibility();
+  h.ClearContacts();
+  h.SavePos();
+  h.SaveFacing();
+  h.SaveFootCell();
+  m_ScrollX.Move();
+  m_ScrollY.Move();
+  if (!HeroDying()) {
+    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+      if (it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
+        if (RunBlockCharaStep(it)) return 1;
+      } else {
+        ++it;
+      }
+    }
+    if (RunHeroStep(h)) return 1;
+    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+      if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
+        if (RunCharaStep(it)) return 1;
+      } else {
+        ++it;
+      }
+    }
+  }
+  RunAttackStep();
+  if (m_nSubIndex == 1 && !HeroDying()) RemoveOutOfArea();
+  if (!HeroDying()) {
+    int r = GiveBlockItem(h);
+    if (r == 0) r = ResolveHits(g_CharaList);
+    if (r == 1) {
+      EndPlay();
+      m_nState = 4;
+      return 1;
+    }
+    if (r == 2) return HeroMiss("Dead Hit"), 1;
+    r = PickUpItems(h);
+    if (r == 1) {
+      EndPlay();
+      m_nState = 4;
+      return 1;
+    }
+    if (r == 2) return HeroMiss("Dead Item"), 1;
+  }
+  return 0;
+}
+
+void cPlayScene::StatePlay() {
+  if (m_bClosing) {
+    RequestMainWindowClose();
+    return;
+  }
+  // A scene whose set-up failed plays nothing until the window closes.
+  if (m_bInert || g_HeroList.empty()) return;
+  if (CheckPauseKey()) {
+    m_nSubStep = 0;
+    m_nState = 3;
+    return;
+  }
+  if (g_PlayShell.pfnCheckReplaySaveKey()) return;
+  ++m_nFrame;
+  cInput *in = g_Inputs.empty() ? nullptr : &g_Inputs.At(0);
+  if (in) {
+    if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY) {
+      in->Reset();
+      in->ClearButtons();
+      if (g_PlayShell.pfnPlayFrame(*in)) {
+        g_PlayShell.pfnRestoreStatus(1);
+        SetStage(1, 1);
+        m_nState = 1;
+        return;
+      }
+      in->m_nDirNum = in->GetDirNum();
+      in->PushHistory();
+      in->UpdateKeyLogs();
+    } else {
+      if (in->m_wButton == 0)
+        m_bSwallowButtons = 0;
+      else if (m_bSwallowButtons)
+        in->m_wButton = 0;
+      in->PushHistory();
+      in->UpdateKeyLogs();
+      if (g_PlayShell.pfnRecordOn()) g_PlayShell.pfnRecordFrame(*in);
+    }
+  }
+  CountPlayTime();
+  if (StepTimeLimit(-1) == 1 && !HeroDying()) {
+    PlaySystemSE(8);
+    if (Hero().Die()) {
+      EndPlay();
+      m_nState = 4;
+    }
+    return;
+  }
+  Hero().ClearFlowFrameFlags();
+  for (cChara &c : g_CharaList)
+    if (!c.m_bDead) c.ClearFlowFrameFlags();
+  for (cChara &c : g_CharaList) c.m_bPinX = c.m_bPinY = 0;
+  Hero().m_bPinX = Hero().m_bPinY = 0;
+  int n = g_StageData.m_nFrameFactor;
+  for (int s = 1; s <= n; ++s) {
+    m_nSubIndex = s;
+    ++m_nSubCount;
+    if (RunSubStep()) {
+      m_nSubIndex = 0;
+      return;
+    }
+  }
+  m_nSubIndex = 0;
+  Draw(1, 0, 1, 1);
+}

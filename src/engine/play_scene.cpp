@@ -1,0 +1,478 @@
+#include "engine/play_scene.h"
+
+#include "core/err_box.h"
+#include "core/globals.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/play_draw.h"
+#include "engine/play_shell.h"
+#include "media/input/input.h"
+#include "platform/input.h"
+
+#ifndef VK_F3
+#define VK_F3 0x72
+#endif
+
+cPlayScene *g_PlayScene = nullptr;
+
+void cWaitState::Set(int nKind, int bKey, int nFrames, int bQuiet) {
+  m_nKind = nKind;
+  m_bKey = bKey;
+  m_nFrames = nFrames;
+  m_nLockout = (nKind == 1 && bKey && !bQuiet) ? 10 : 0;
+  m_bQuiet = bQuiet;
+}
+
+int CheckBlockAppearHook(cEdBlock &block);
+
+cPlayScene::cPlayScene() {
+  // The data layer asks the play scene whether a block's appear conditions hold.
+  g_pfnCheckBlockAppear = CheckBlockAppearHook;
+  m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0;
+  m_ScrollX.m_bAtEdge = m_ScrollY.m_bAtEdge = 0;
+  m_ScrEffect = SCREFFECTSTATE();
+  m_Wait.m_bQuiet = 0;
+  m_pCurFlow = nullptr;
+  m_bItemMsgShown = 0;
+  m_bClosing = 0;
+  g_PlayShell.pfnSave()->nStageBgm = 0;
+  m_nState = -1;
+}
+
+cPlayScene::~cPlayScene() {
+  g_PlayDraw.pfnReleaseSurfaces();
+  // Fixed order: attacks first (they point at charas), then charas, items, heroes, grid.
+  for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
+  m_lstAttack.clear();
+  for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
+  g_CharaList.clear();
+  g_ItemList.clear();
+  g_HeroList.clear();
+  g_BlockGrid.clear();
+  if (g_PlayScene == this) g_PlayScene = nullptr;
+}
+
+// ---- scene protocol ----
+
+void cPlayScene::Main() {
+  if (m_nState == -1) {
+    Init();
+    m_nState = 0;
+  }
+  switch (m_nState) {
+    case 0: FadeIn(); break;
+    case 1: StateStart(); break;
+    case 2: StatePlay(); break;
+    case 3: StatePause(); break;
+    case 4: StateResult(); break;
+    case 5: StateRetry(); break;
+    case 6: StateWaitKey(); break;
+    case 7: FadeOut(); break;
+    default: break;
+  }
+}
+
+void cPlayScene::Init() {
+  m_vecRankPlace.assign(5, 0);
+  m_vecRankValue.assign(5, 0);
+  m_bInert = 0;
+  if (g_PlayShell.pfnPrevScene() != 4) {
+    if (!g_PlayDraw.pfnCreateSurfaces(1)) {
+      m_bInert = 1;
+      RequestMainWindowClose();
+      return;
+    }
+    ResetAttempt();
+    TakeLife();
+    SetStage(0, 1);
+  } else {
+    if (!g_PlayDraw.pfnCreateSurfaces(0)) {
+      m_bInert = 1;
+      RequestMainWindowClose();
+      return;
+    }
+    SetStage(1, 1);
+  }
+  g_PlayShell.pfnResetMenuCursor();
+  m_nSubStep = 0;
+}
+
+void cPlayScene::ResetAttempt() {
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  bool replay = g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY;
+  (void)save;
+  save->nLives = save->nStoredLives;
+  save->nStageScore = save->nScore = 0;
+  for (int &t : save->nTally) t = 0;
+  save->bStartCarry = 0;
+  m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0;
+  m_nSubStep = m_nSignFrame = m_nSignFrame2 = m_bSwallowButtons = m_nTime = m_bRankDone = 0;
+  if (!replay) g_PlayShell.pfnClearReplays();
+  if (g_PlayShell.pfnCmdLineStage()) save->nPartNo = 1;
+  if (g_PlayShell.pfnRankingOn()) g_PlayShell.pfnLoadRanking();
+}
+
+int cPlayScene::TakeLife() {
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  if (g_PlayShell.pfnCmdLineStage()) return 1;
+  if (save->nLives == 999999) return 1;
+  if (save->nLives >= 1) {
+    --save->nLives;
+    return 1;
+  }
+  return 0;
+}
+
+void cPlayScene::FadeIn() {
+  Draw(0, 1, 0, 1);
+  // The palette fade is the graphics layer's; without it the fade is complete at once.
+  m_nState = 1;
+}
+
+void cPlayScene::FadeOut() {
+  if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_FREE && g_PlayShell.pfnSave()->bCourse == 0) {
+    if (!g_PlayShell.pfnRestartStageFile(g_StageData.m_strPath.c_str())) RequestMainWindowClose();
+  }
+  g_PlayShell.pfnSetFrameRate(60);
+  g_PlayShell.pfnSwitchScene();
+  m_nState = -1;
+}
+
+// ---- states ----
+
+void cPlayScene::StateStart() {
+  Draw(0, 1, 0, 1);
+  if (m_bInert) return;
+  bool skip = g_PlayShell.pfnFromEditor() && g_PlayShell.pfnCmdLineStage();
+  if (!skip) {
+    if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY) {
+      if (++m_nSignFrame < 80) {
+        g_PlayDraw.pfnSign(2, m_nSignFrame);
+        return;
+      }
+    } else if (g_StageData.m_bFirstSign) {
+      if (m_nSignFrame < 80 && ++m_nSignFrame < 80) {
+        g_PlayDraw.pfnSign(0, m_nSignFrame);
+        return;
+      }
+      if (g_StageData.m_bSecondSign && ++m_nSignFrame2 < 80) {
+        g_PlayDraw.pfnSign(1, m_nSignFrame2);
+        return;
+      }
+    }
+  }
+  if (!g_HeroList.empty()) {
+    cHero &h = g_HeroList.At(0);
+    h.m_Anime.Set(h.m_bFly ? 2 : 0, true);
+  }
+  m_nSignFrame = 0;
+  m_nState = 2;
+}
+
+int cPlayScene::CheckPauseKey() {
+  if (GetAsyncKeyState(VK_SPACE) < 0) {
+    PlaySystemSE(4);
+    m_nSavedState = m_nState;
+    m_nSavedSubStep = m_nSubStep;
+    return 1;
+  }
+  return 0;
+}
+
+static cInput *Player1() { return g_Inputs.empty() ? nullptr : &g_Inputs.At(0); }
+
+// The pause menu's entries: quit, continue, retry, back to the map.
+static void PauseEntries(bool enabled[4]) {
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  for (int i = 0; i < 4; ++i) enabled[i] = true;
+  switch (g_PlayShell.pfnPlayMode()) {
+    case PLAYMODE_STORY:
+      enabled[2] = g_SystemData.m_bPauseRetryStory && save->bStageCleared;
+      enabled[3] = g_SystemData.m_bPauseMapStory && save->bStageCleared;
+      break;
+    case PLAYMODE_CHALLENGE:
+      enabled[2] = g_SystemData.m_bPauseRetryChallenge && save->bChallengeCleared;
+      enabled[3] = false;
+      break;
+    default: enabled[3] = false; break;
+  }
+}
+
+// Moves the cursor over n rows by the up and down keys (with the input's repeat).
+static void MoveCursor(int &cursor, int n, cInput *in) {
+  if (!in || n <= 0) return;
+  if (in->m_wDir & 4) cursor = (cursor + n - 1) % n;
+  if (in->m_wDir & 8) cursor = (cursor + 1) % n;
+}
+
+void cPlayScene::StatePause() {
+  if (g_PlayShell.pfnCheckReplaySaveKey()) return;
+  bool enabled[4];
+  PauseEntries(enabled);
+  int ids[4], n = 0;
+  for (int i = 0; i < 4; ++i)
+    if (enabled[i]) ids[n++] = i;
+  if (m_nSubStep == 0) {
+    m_nCursor = n > 1 ? 1 : 0;
+    m_nSubStep = 1;
+  } else if (m_nSubStep != 1) {
+    return;
+  }
+  cInput *in = Player1();
+  if (in) {
+    in->TriggerButtons(0);
+    in->ApplyRepeat();
+  }
+  MoveCursor(m_nCursor, n, in);
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  if (in && (in->m_wButton & 1) && n > 0) {
+    int entry = ids[m_nCursor < n ? m_nCursor : 0];
+    PlaySystemSE(1);
+    switch (entry) {
+      case 0:
+        m_nState = 7;
+        if (g_PlayShell.pfnCmdLineStage()) {
+          RequestMainWindowClose();
+          return;
+        }
+        g_PlayShell.pfnSetNextScene(0);
+        m_nSubStep = 0;
+        return;
+      case 1:
+        m_bSwallowButtons = 1;
+        m_nState = m_nSavedState;
+        m_nSubStep = m_nSavedSubStep;
+        return;
+      case 2:
+        m_bSwallowButtons = 1;
+        g_PlayShell.pfnRestoreStatus(1);
+        SetStage(1, 0);
+        m_nState = 1;
+        m_nSubStep = 0;
+        return;
+      case 3:
+        m_bSwallowButtons = 1;
+        g_PlayShell.pfnRestoreStatus(0);
+        save->bMapReturn = 1;
+        g_PlayShell.pfnSetNextScene(1);
+        m_nSubStep = 0;
+        m_nState = 7;
+        return;
+    }
+  }
+  if (in && (in->m_wButton & 2)) {
+    PlaySystemSE(2);
+    m_bSwallowButtons = 1;
+    m_nState = m_nSavedState;
+    m_nSubStep = m_nSavedSubStep;
+    return;
+  }
+  Draw(0, 1, 0, 1);
+  g_PlayDraw.pfnSign(3, m_nCursor);
+}
+
+void cPlayScene::EndPlay() {
+  // The score tally and the ranking places come with the stage end; until
+  // then no genre is reached.
+  m_bRankIn = 0;
+  m_vecRankPlace.assign(5, -1);
+}
+
+void cPlayScene::StateResult() {
+  bool noResult = g_StageData.m_bNoResult != 0;
+  if (!noResult) {
+    if (CheckPauseKey()) {
+      m_nSubStep = 0;
+      m_nState = 3;
+      return;
+    }
+    g_PlayShell.pfnCheckReplaySaveKey();
+  }
+  if (m_nSubStep == 0) {
+    m_nSignFrame = 0;
+    m_nSubStep = 1;
+  } else if (m_nSubStep != 1) {
+    return;
+  }
+  cInput *in = Player1();
+  if (in) {
+    in->TriggerButtons(0);
+    in->ApplyRepeat();
+  }
+  bool decide = in && (in->m_wButton & 1);
+  if ((noResult && m_nSignFrame >= 200) || (!noResult && decide && m_nSignFrame >= 200)) {
+    if (!noResult) PlaySystemSE(1);
+    g_PlayShell.pfnSetNextScene(g_PlayShell.pfnPlayMode() == PLAYMODE_STORY ? 1 : 0);
+    m_nSignFrame = 0;
+    m_nSubStep = 0;
+    m_nState = 7;
+    return;
+  }
+  Draw(0, 1, 0, 1);
+  if (g_StageData.m_bClearSign) {
+    m_nSignFrame += 4;
+    g_PlayDraw.pfnSign(4, m_nSignFrame);
+  } else {
+    m_nSignFrame = 200;
+  }
+}
+
+void cPlayScene::StateRetry() {
+  if (g_PlayShell.pfnCheckReplaySaveKey()) return;
+  if (m_nSubStep == 0) {
+    m_nCursor = 0;
+    m_nSubStep = 1;
+  } else if (m_nSubStep != 1) {
+    return;
+  }
+  cInput *in = Player1();
+  if (in) {
+    in->TriggerButtons(0);
+    in->ApplyRepeat();
+  }
+  MoveCursor(m_nCursor, 2, in);
+  if (in && (in->m_wButton & 1)) {
+    PlaySystemSE(1);
+    if (m_nCursor == 0) {
+      SetStage(1, 0);
+      m_nState = 1;
+    } else {
+      g_PlayShell.pfnSave()->bMapReturn = 1;
+      g_PlayShell.pfnSetNextScene(1);
+      m_nSubStep = 0;
+      m_nState = 7;
+    }
+    return;
+  }
+  Draw(0, 1, 0, 1);
+  g_PlayDraw.pfnSign(5, m_nCursor);
+}
+
+void cPlayScene::StateWaitKey() {
+  if (CheckPauseKey()) {
+    m_nSubStep = 0;
+    m_nState = 3;
+    return;
+  }
+  if (g_PlayShell.pfnCheckReplaySaveKey()) return;
+  cInput *in = Player1();
+  if (in && (in->m_wButton & 1)) {
+    PlaySystemSE(1);
+    m_nState = 7;
+    m_nSubStep = 0;
+    g_PlayShell.pfnSetNextScene(0);
+    return;
+  }
+  Draw(0, 1, 0, 1);
+  if (g_StageData.m_bGameOverSign) g_PlayDraw.pfnSign(6, 0);
+}
+
+// ---- drawing ----
+
+void cPlayScene::DrawHero(int bFrozen) {
+  if (g_HeroList.empty()) return;
+  cHero &hero = g_HeroList.At(0);
+  hero.UpdateDrawRect();
+  if (!hero.m_bDead) {
+    g_PlayDraw.pfnHero(hero, bFrozen);
+    return;
+  }
+  if (bFrozen) return;
+  if (g_PlayDraw.pfnDying(hero, bFrozen)) m_bHeroDeathEnded = 1;
+}
+
+int cPlayScene::DrawChara(cChara &c, int bFrozen) {
+  if (c.m_bDead) {
+    c.UpdateDrawRect();
+    return g_PlayDraw.pfnDying(c, bFrozen) ? 1 : 0;
+  }
+  if (c.m_bActive) {
+    c.UpdateDrawRect();
+    if (c.m_EdChara.m_byTransparent) {
+      c.GetAnimeCell(0);
+      g_PlayDraw.pfnChara(c, bFrozen, 1);
+    } else {
+      g_PlayDraw.pfnChara(c, bFrozen, 0);
+      c.DrawItemIcon(nullptr);
+    }
+  } else if (c.m_bAwake) {
+    c.UpdateDrawRect();
+    c.GetAnimeCell(0);
+    g_PlayDraw.pfnChara(c, bFrozen, 1);
+  }
+  return 0;
+}
+
+// The end of the hero's death display: another try, the retry menu, or the end.
+void cPlayScene::FinishHeroDeath() {
+  m_bHeroDeathEnded = 0;
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY) {
+    g_PlayShell.pfnRestoreStatus(1);
+    SetStage(1, 1);
+    m_nState = 1;
+    return;
+  }
+  if (!TakeLife()) {
+    m_nState = 6;
+    return;
+  }
+  (void)save;
+  if (g_StageData.m_bCarryIn) g_PlayShell.pfnClearCharaState(0);
+  g_PlayShell.pfnRestoreStatus(0);
+  if (g_PlayShell.pfnPlayMode() == PLAYMODE_STORY && g_SystemData.m_bStoryRetryMenu) {
+    m_nSubStep = 0;
+    m_nState = 5;
+  } else {
+    SetStage(1, 0);
+    m_nState = 1;
+  }
+}
+
+void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
+  // A scene whose set-up failed has nothing to draw.
+  if (m_bInert || g_HeroList.empty()) return;
+  g_PlayDraw.pfnBackLayers(0, bFrozen);
+  if (!bPlaying && m_nState == 3 && g_SystemData.m_bPauseHideStage) {
+    g_PlayDraw.pfnBackLayers(1, bFrozen);
+    g_PlayDraw.pfnScreenColor(bFrozen);
+    return;
+  }
+  g_PlayDraw.pfnPictures(0, bFrozen);
+  g_PlayDraw.pfnBlocks(0);
+  int layers = g_StageData.m_bZLayers ? 8 : 1;
+  for (int i = 0; i < layers; ++i) {
+    bool all = layers == 1;
+    if (all || g_HeroList.At(0).m_EdChara.m_byZ == i) DrawHero(bFrozen);
+    for (cItemObj &item : g_ItemList) {
+      if ((all || item.m_EdItem.m_byZ == i) && item.m_bActive && !item.m_bCarried) {
+        item.UpdateDrawRect();
+        item.Draw(nullptr, bFrozen);
+        g_PlayDraw.pfnItem(item, bFrozen);
+      }
+    }
+    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+      if (!(all || it->m_EdChara.m_byZ == i)) {
+        ++it;
+        continue;
+      }
+      // A frozen frame never erases: the chara waits for the next unfrozen drawing.
+      if (DrawChara(*it, bFrozen) && !bFrozen)
+        it = EraseChara(it);
+      else
+        ++it;
+    }
+    for (cAttackObj &a : m_lstAttack) {
+      if ((all || a.m_EdShot.m_byZ == i) && a.IsOnScreen()) {
+        a.UpdateDrawRect();
+        a.Draw(nullptr, !bFrozen);
+        g_PlayDraw.pfnAttack(a, bFrozen);
+      }
+    }
+  }
+  g_PlayDraw.pfnBlocks(1);
+  g_PlayDraw.pfnBackLayers(1, bFrozen);
+  g_PlayDraw.pfnOverlays(bFrozen, bTimeWarn, bHint);
+  g_PlayDraw.pfnScreenColor(bFrozen);
+  if (m_bHeroDeathEnded && !bFrozen) FinishHeroDeath();
+}

@@ -1,0 +1,230 @@
+// The stage-play scene: everything that lives only while a stage is played
+// (scroll axes, attack lists, per-group chara lists, the wait state, the stage
+// time and variables), its state machine, stage set-up, the play frame and
+// the contact, death and damage tests. The drawing passes come from the
+// play-screen drawing; Draw here calls them through g_PlayDraw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/containers.h"
+#include "data/ed_block.h"
+#include "engine/attack_obj.h"
+#include "engine/chara.h"
+#include "engine/hero.h"
+#include "engine/scr_effect_run.h"
+#include "engine/scroll.h"
+
+class cCond;
+class cCondList;
+class cEdFlow;
+class cFlowRun;
+class cCmdRun;
+struct DDSURFACEDATA;
+
+// What a running PauseLoop waits for (kinds 0 game wait, 1 message, 2 effect
+// run, 3 picture, 4 extra life).
+class cWaitState {
+public:
+  int m_nKind = 0;
+  int m_bKey = 0;
+  int m_nFrames = 0;
+  int m_nLockout = 0;
+  int m_bQuiet = 0;
+  void Set(int nKind, int bKey, int nFrames, int bQuiet);
+};
+
+// The screen effect now playing: its number and run state.
+struct SCREFFECTSTATE {
+  int16_t sNumber = 0;
+  cScrEffectRun Run;
+};
+
+// A hit of the contact pass as the tests log it: sub-step, attack id, chara id.
+struct HITLOGENTRY {
+  int nSubCount;
+  int nAttackId;
+  int nCharaId;
+  int nKind;  // 0 attack on chara, 1 chara on chara, 2 attack clash
+};
+
+class cPlayScene {
+public:
+  cPlayScene();
+  ~cPlayScene();
+
+  // ---- scene protocol (the dispatcher's cScene slots) ----
+  void Main();
+  void Init();
+  void FadeIn();
+  void FadeOut();
+
+  // ---- states ----
+  void StateStart();
+  void StatePlay();
+  void StatePause();
+  void StateResult();
+  void StateRetry();
+  void StateWaitKey();
+  int CheckPauseKey();
+  void ResetAttempt();
+  int TakeLife();
+  void EndPlay();
+  void Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint);
+  void DrawHero(int bFrozen);
+  int DrawChara(cChara &chara, int bFrozen);
+  // Rebuilds the sight surfaces after a change of the hero's sight (the drawing's; nothing yet).
+  void BuildSightMask();
+
+  // ---- stage set-up and object placement ----
+  void SetStage(int bRestore, int bRestartMusic);
+  void PlaceChara(cList<cChara> &list, int x, int y, int &nIdCounter, cEdChara &rec, cItemObj *pItem);
+  void PlaceItem(cList<cItemObj> &list, int x, int y, int &nIdCounter, cEdItem &rec);
+  void SpawnChara(cList<cChara> &list, double x, double y, int nGroup, int nFacing, cEdShot &shot, cEdChara &def,
+                  int &nIdCounter, cCharaBase *pTargets);
+  void SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &shot, cEdItem &def, int &nIdCounter);
+  int PutBlock(double x, double y, cEdShot &shot, cEdBlock &def);
+  cList<cChara>::iterator EraseChara(cList<cChara>::iterator it);
+  void RemoveFromGroup(cCharaBase &chara);
+  // Removes an attack object from the scene's list and its group list.
+  void EraseAttack(cAttackObj *pAttack);
+
+  // ---- play frame and play rules ----
+  void UpdateActivation();
+  int StepTimeLimit(int delta);
+  void CountPlayTime();
+  int ApplyBlockEffect(cHero &hero);
+  int GiveBlockItem(cHero &hero);
+  int CarryRider(cCharaBase &obj, cList<cChara> &list);
+  int OverlapsBlockChara(cCharaBase &chara, cList<cChara> &list);
+  int PickUpItems(cHero &hero);
+  int ApplyItem(cItemObj *pItem, cHero &hero);
+  int KillCharaStep(cChara &chara, cList<cChara> &list);
+  void HeroMiss(const char *szCause);
+  void FinishHeroDeath();
+
+  // ---- contact, death and damage tests ----
+  int PickLineCell(cStageObj &obj, int x1, int y1, int x2, int y2);
+  int PickFootCell(cStageObj &obj);
+  int PickCornerCell(int l, int t, int r, int b, int nGroup);
+  int CheckLeftWall(cCharaBase &obj);
+  int CheckRightWall(cCharaBase &obj);
+  int CheckBlockX(cCharaBase &obj);
+  int RecheckBlockX(cCharaBase &obj);
+  int CheckCeiling(cCharaBase &obj);
+  int CheckFloor(cCharaBase &obj);
+  int CheckBlockY(cCharaBase &obj);
+  int RecheckBlockY(cCharaBase &obj);
+  void ClampToViewX(cCharaBase &obj);
+  int ClampToViewY(cCharaBase &obj);
+  int IsPlaceBlocked(cCharaBase &obj);
+  int ResolveHits(cList<cChara> &list);
+  int CheckDeaths();
+  int KillChara(cCharaBase &chara);
+  int CollideBlockCharas(cCharaBase &obj, cList<cChara> &list);
+  void PushOutOfBlockCharas(cCharaBase &obj, cList<cChara> &list, int bVertical);
+  int TouchesOtherBlockChara(cCharaBase &obj, cList<cChara> &list, int ignoreId);
+  int IsOnRiddenChara(cCharaBase &obj);
+  cChara *FindBlockCharaBelow(cCharaBase &obj);
+  int IsWedgedInBlockCharas(cCharaBase &obj, const HITRECT &r);
+
+  // ---- conditions ----
+  bool CheckFlowConditions(cFlowRun &run, cCharaBase &chara);
+  bool CheckFlowConditionsOf(cEdFlow &flow, uint8_t &byMet, cCharaBase &chara);
+  bool EvalCondition(cCond &cond, cCharaBase &chara);
+  int EvalConditions(cCondList &list, int nMode, cCharaBase &chara);
+  bool CheckConditionList(cVector<cCond> &conds, int nMode, int bOnce, uint8_t &byMet, cCharaBase *pChara);
+  bool CheckAppearConditions(cEdBlock &block, int &bMet);
+  bool CheckCharaConditions(cChara &chara);
+  bool CheckItemConditions(cItemObj &item);
+
+  // ---- block grid ----
+  cBlockCell *CellAt(int col, int row);
+  cBlockCell *CellAtDot(int x, int y);
+  int CellIndex(int col, int row) const;
+  int HitModeAt(int index, int nGroup);
+
+  // ---- scene fields (cScene's first) ----
+  int m_nState = -1;
+  int m_nSubStep = 0;
+  int m_nSavedState = 0, m_nSavedSubStep = 0;
+  int m_nEndRequest = 0;
+  cScroll m_ScrollX, m_ScrollY;
+  cAttackList m_lstAttack;
+  cVector<cList<cCharaBase *>> m_vecGroupList;
+  cVector<cList<cAttackObj *>> m_vecGroupAttack;
+  SCREFFECTSTATE m_ScrEffect;
+  cWaitState m_Wait;
+  int m_bClosing = 0;
+  cCharaBase *m_pCurChara = nullptr;
+  cFlowRun *m_pCurFlow = nullptr;
+  cCmdRun *m_pCurCmd = nullptr;
+  int m_bItemMsgShown = 0;
+  int m_nPlayers = 1;
+  int m_nSubIndex = 0;
+  int m_nSubCount = 0;
+  cVector<int> m_vecHitSchedule;
+  int m_nTime = 0;
+  int m_bNoTimeLimit = 0;
+  int m_nPlayFrames = 0;
+  int m_nPlayTime = 0;
+  int m_nSignFrame = 0;
+  int m_nSignFrame2 = 0;
+  uint32_t m_nRandSeed = 0;
+  int m_bSwallowButtons = 0;
+  int m_bKillPending = 0;
+  cVector<int> m_vecStageVar;
+  cVector<uint8_t> m_vecGroupActive;
+  int m_nNextCharaId = 0, m_nNextItemId = 0, m_nNextAttackId = 0;
+  int m_bCutCharaOut = 0, m_bCutBlockCharaOut = 0, m_bCutItemOut = 0;
+  cVector<int> m_vecSummonBlock;
+  int m_nFrame = 0;
+  int m_nNextPart = 0;
+  std::string m_strNextStage;
+  int m_bRankIn = 0;
+  cVector<int> m_vecRankPlace;
+  cVector<int> m_vecRankValue;
+  std::string m_strRankName;
+  int m_bRankDone = 0;
+  int m_bStatusWindow = 0;
+  int m_bInHitPass = 0;
+
+  // Not in the stored layout: set-up that failed leaves the scene inert until
+  // the close; the frame's early end; the contact pass's log for the tests.
+  int m_bInert = 0;
+  int m_nCursor = 0;
+  int m_bHeroDeathEnded = 0;
+  // Charas that are block charas, counted by every activation pass: with none, the
+  // block-chara rules have nothing to walk.
+  int m_nBlockCharas = 0;
+  cVector<HITLOGENTRY> *m_pHitLog = nullptr;
+
+private:
+  int RunBlockCharaStep(cList<cChara>::iterator &it);
+  int RunCharaStep(cList<cChara>::iterator &it);
+  int RunHeroStep(cHero &hero);
+  int RunAttackStep();
+  void RemoveOutOfArea();
+  int RunSubStep();
+  int ResolveAttackHits();
+  int ResolveCharaContacts();
+  void ResolveAttackClashes();
+  int BuildGrid();
+  void PlaceHero();
+  void PlaceObjects();
+  void BuildHitSchedule();
+  void RunBeforeStartFlows();
+  cChara *FindChara(int id);
+};
+
+extern cPlayScene *g_PlayScene;
+extern cVector<cBlockCell> g_BlockGrid;
+extern cList<cItemObj> g_ItemList;
+
+// The contact schedule of a frame of n sub-steps at hit-check rate r: 1 where
+// the contact pass runs.
+void BuildHitScheduleFor(cVector<int> &sched, int n, int r);
+
+// Asks the window thread for stage music.
+void PlayStageBgm(int nBgm, int nArg);

@@ -1,0 +1,76 @@
+#include "engine/play_shell.h"
+
+#include "platform/base.h"
+
+namespace {
+PLAYSAVE s_Save;
+int s_nNextScene = 0;
+
+PLAYSAVE *DefSave() { return &s_Save; }
+int DefZero() { return 0; }
+int DefPlayMode() { return PLAYMODE_FREE; }
+int DefPrevScene() { return 0; }
+void DefSetNextScene(int n) { s_nNextScene = n; }
+int DefNextScene() { return s_nNextScene; }
+void DefNothing() {}
+void DefInt(int) {}
+int DefFadeSpeed() { return 8; }
+// Without a shell there are no carried statuses to back up.
+void DefRestoreStatus(int) {}
+void DefStoreStatus() {}
+void DefRestoreCharaState(int, cEdChara &, cStageData &) {}
+void DefRestoreCharaState2(int, int &, int &) {}
+void DefStartRecording(uint32_t) {}
+int DefReloadReplay(uint32_t &) { return 1; }
+uint32_t DefReplaySeed() { return 0; }
+void DefRecordFrame(cInput &) {}
+int DefPlayFrame(cInput &) { return 1; }
+void DefPlayStageBgm(int nBgm, int nArg) {
+  s_Save.nStageBgm = nBgm;
+  s_Save.nStageBgmArg = nArg;
+}
+int DefRestartStageFile(const char *) { return 1; }
+uint32_t DefSeedTime() { return timeGetTime(); }
+}  // namespace
+
+static const PLAYSHELL kDefaultShell = {
+    DefSave,
+    DefPlayMode,
+    DefZero,
+    DefPrevScene,
+    DefSetNextScene,
+    DefNextScene,
+    DefNothing,
+    DefInt,
+    DefFadeSpeed,
+    DefZero,
+    DefZero,
+    DefZero,
+    DefRestoreStatus,
+    DefStoreStatus,
+    DefInt,
+    DefRestoreCharaState,
+    DefRestoreCharaState2,
+    DefStartRecording,
+    DefReloadReplay,
+    DefReplaySeed,
+    DefRecordFrame,
+    DefPlayFrame,
+    DefNothing,
+    DefZero,
+    DefZero,
+    DefNothing,
+    DefPlayStageBgm,
+    DefNothing,
+    DefNothing,
+    DefRestartStageFile,
+    DefSeedTime,
+};
+
+PLAYSHELL g_PlayShell = kDefaultShell;
+
+void ResetPlayShell() {
+  g_PlayShell = kDefaultShell;
+  s_Save = PLAYSAVE();
+  s_nNextScene = 0;
+}

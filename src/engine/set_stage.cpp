@@ -1,0 +1,459 @@
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include "core/err_box.h"
+#include "core/frame_timer.h"
+#include "core/globals.h"
+#include "core/report.h"
+#include "data/common_palette.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/engine_math.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "media/input/input.h"
+
+cVector<cBlockCell> g_BlockGrid;
+cList<cItemObj> g_ItemList;
+
+// Grids beyond this many cells are refused with the memory message: the
+// stage file's own limits already keep real stages far below it.
+constexpr int64_t kMaxGridCells = 64 * 1024 * 1024;
+
+void BuildHitScheduleFor(cVector<int> &sched, int n, int r) {
+  sched.assign(n > 0 ? (size_t)n : 0, 0);
+  if (n <= 0) return;
+  // A rate of 0, or one that asks for every sub-step or more, checks every sub-step.
+  if (r <= 0 || r >= n) {
+    sched.assign((size_t)n, 1);
+    return;
+  }
+  double step = (double)n / r;
+  int set = 0;
+  for (int i = 0;; ++i) {
+    int idx = TruncInt(i * step);
+    if (idx >= n) break;
+    if (!sched[(size_t)idx]) sched[(size_t)idx] = 1, ++set;
+  }
+  if (set < r) sched[(size_t)n - 1] = 1;
+}
+
+void PlayStageBgm(int nBgm, int nArg) { g_PlayShell.pfnPlayStageBgm(nBgm, nArg); }
+
+void cPlayScene::BuildSightMask() {}
+
+// ---- grid ----
+
+int cPlayScene::CellIndex(int col, int row) const {
+  // A cell outside the grid on either axis reads as no cell.
+  if (col < 0 || row < 0 || col >= m_ScrollX.m_nGridStride || row >= m_ScrollY.m_nGridLen) return -1;
+  return col + (row << m_ScrollX.m_nGridShift);
+}
+
+cBlockCell *cPlayScene::CellAt(int col, int row) {
+  int i = CellIndex(col, row);
+  if (i < 0 || i >= (int)g_BlockGrid.size()) return nullptr;
+  return &g_BlockGrid[(size_t)i];
+}
+
+cBlockCell *cPlayScene::CellAtDot(int x, int y) { return CellAt(x >> 5, y >> 5); }
+
+int cPlayScene::HitModeAt(int index, int nGroup) {
+  if (index < 0 || index >= (int)g_BlockGrid.size()) return 0;
+  return (int8_t)g_BlockGrid[(size_t)index].GetHitMode(nGroup);
+}
+
+int cPlayScene::BuildGrid() {
+  g_BlockGrid.clear();
+  int64_t cells = (int64_t)m_ScrollY.m_nGridLen * m_ScrollX.m_nGridStride;
+  bool ok = cells > 0 && cells <= kMaxGridCells;
+  if (ok) {
+    try {
+      g_BlockGrid.resize((size_t)cells);
+    } catch (const std::bad_alloc &) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    g_BlockGrid.clear();
+    ErrBoxF("メモリ不足により、ステージの初期設定に失敗しました！");
+    RequestMainWindowClose();
+    return 0;
+  }
+  for (cBlockCell &c : g_BlockGrid) {
+    c.m_sGraphic = 0;
+    c.m_byHitMode = 0;
+    c.m_byProtected = 0;
+  }
+  for (cEdBlock &b : g_StageData.m_PlacedBlocks) {
+    cBlockCell *cell = CellAt(b.m_sX + 10, b.m_sY + 10);
+    if (!cell) continue;
+    static_cast<cEdBlock &>(*cell) = b;
+    cell->m_bCondMet = 0;
+  }
+  return 1;
+}
+
+// ---- the hero and the placed objects ----
+
+void cPlayScene::PlaceHero() {
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  int i = g_StageData.FindHero();
+  cEdChara &rec = g_StageData.m_PlacedCharas.At(i);
+  cHero &hero = g_HeroList.At(0);
+  if (save->bStartCarry) rec.m_byFacing = (uint8_t)save->nStartFacing;
+  hero.InitFromDef(m_nNextCharaId++, &rec, (rec.m_sX + 10) * 32 + 16, (rec.m_sY + 10) * 32 + 16);
+  int cx = rec.m_sX, cy = rec.m_sY;
+  if (save->bStartCarry) cx = save->nStartX, cy = save->nStartY;
+  hero.SetBlockPos(cx, cy);
+  double dx = rec.GetCloneX(0, rec.m_byFacing), dy = rec.GetCloneY(0, rec.m_byFacing);
+  hero.m_dX += dx, hero.m_dRight += dx;
+  hero.m_dY += dy, hero.m_dBottom += dy;
+  if (g_StageData.m_bCarryIn) g_PlayShell.pfnRestoreCharaState2(0, hero.m_nHp, hero.m_nSp);
+  hero.m_Anime.Set(hero.m_bFly ? 2 : 0, true);
+}
+
+void cPlayScene::PlaceChara(cList<cChara> &list, int x, int y, int &nIdCounter, cEdChara &rec, cItemObj *pItem) {
+  cEdChara def;
+  def = rec;
+  int clones = def.m_cCloneCount;
+  for (int k = 0; k <= clones; ++k) {
+    cChara c;
+    c.InitFromDef(nIdCounter, &def, pItem, (x + 10) * 32 + 16, (y + 10) * 32 + 16, k);
+    c.PlaceAtBlock(x, y);
+    double dx = def.GetCloneX(k, def.m_byFacing), dy = def.GetCloneY(k, def.m_byFacing);
+    c.m_dX += dx, c.m_dRight += dx, c.m_dY += dy, c.m_dBottom += dy;
+    if (!g_SystemData.m_bCloneOriginFixed) c.m_dStartX += dx, c.m_dStartY += dy;
+    if (c.IsInsideArea(1)) {
+      c.AdjustPosX();
+      c.AdjustPosY();
+      list.push_back(c);
+      list.back().UpdateDrawRect();
+      ++nIdCounter;
+    }
+  }
+}
+
+void cPlayScene::PlaceItem(cList<cItemObj> &list, int x, int y, int &nIdCounter, cEdItem &rec) {
+  cEdItem def;
+  def = rec;
+  cItemObj item;
+  item.InitFromDef(nIdCounter, &def, 0);
+  item.PlaceAtBlock(x, y);
+  // Item definitions hold no dot offsets of their own (the two spare words are not read in play).
+  if (item.IsInsideArea(1)) {
+    item.ClampX(2);
+    item.ClampY(2);
+    list.push_back(item);
+    list.back().UpdateDrawRect();
+    ++nIdCounter;
+  }
+}
+
+void cPlayScene::PlaceObjects() {
+  cVector<cEdItem> &items = g_StageData.m_PlacedItems;
+  cVector<uint8_t> used(items.size(), 0);
+  for (cEdChara &rec : g_StageData.m_PlacedCharas) {
+    if (rec.m_byControl != 1) continue;
+    int link = rec.m_nItemLink;
+    if (link < 0 || link >= (int)items.size()) {
+      PlaceChara(g_CharaList, rec.m_sX, rec.m_sY, m_nNextCharaId, rec, nullptr);
+      continue;
+    }
+    cItemObj carried;
+    cEdItem def = items.At(link);
+    carried.InitFromDef(m_nNextItemId++, &def, 1);
+    PlaceChara(g_CharaList, rec.m_sX, rec.m_sY, m_nNextCharaId, rec, &carried);
+    used.At(link) = 1;
+  }
+  for (int i = 0; i < (int)items.size(); ++i)
+    if (!used.At(i)) PlaceItem(g_ItemList, items.At(i).m_sX, items.At(i).m_sY, m_nNextItemId, items.At(i));
+}
+
+void cPlayScene::BuildHitSchedule() {
+  BuildHitScheduleFor(m_vecHitSchedule, g_StageData.m_nFrameFactor, g_StageData.m_nHitCheckRate);
+}
+
+void cPlayScene::RunBeforeStartFlows() {
+  cHero &hero = g_HeroList.At(0);
+  bool all = g_SystemData.m_bStartAllCharas != 0;
+  if (!all) UpdateActivation();
+  hero.FireFlows(FLOWTRIGGER_BEFORE_STAGE);
+  for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+    if (!all && !it->m_bExist) {
+      ++it;
+      continue;
+    }
+    it->FireFlows(FLOWTRIGGER_BEFORE_STAGE);
+    if (it->m_bRemove) {
+      it = EraseChara(it);
+    } else if (it->m_nHp <= 0) {
+      // The end of play a kill asks for here is seen by the first play frame.
+      int r = KillChara(*it);
+      if (r == 1 && m_nEndRequest == 0) m_nEndRequest = 1;
+      it = EraseChara(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// ---- run-time creation ----
+
+void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup, int nFacing, cEdShot &shot,
+                            cEdChara &src, int &nIdCounter, cCharaBase *pTargets) {
+  int clones = src.m_cCloneCount;
+  for (int k = 0; k <= clones; ++k) {
+    cEdChara def;
+    def = src;
+    def.m_byFacing = (uint8_t)nFacing;
+    def.m_byGroup = (uint8_t)nGroup;
+    cChara c;
+    c.InitFromDef(nIdCounter, &def, nullptr, x + 16, y + 16, k);
+    c.m_dX = x, c.m_dY = y;
+    c.ClampX(2);
+    c.ClampY(2);
+    double dx = def.GetCloneX(k, def.m_byFacing), dy = def.GetCloneY(k, def.m_byFacing);
+    c.m_dX += dx, c.m_dRight += dx, c.m_dY += dy, c.m_dBottom += dy;
+    if (!g_SystemData.m_bCloneOriginFixed) c.m_dStartX += dx, c.m_dStartY += dy;
+    if (!c.IsInsideArea(1)) continue;
+    c.AdjustPosX();
+    c.AdjustPosY();
+    list.push_back(c);
+    cChara &e = list.back();
+    e.UpdateDrawRect();
+    if (IsPlaceBlocked(e)) {
+      list.pop_back();
+      continue;
+    }
+    e.InitTargets(pTargets);
+    if (shot.m_bLifeLimit)
+      e.m_nLifeCount = ClampInt64((int64_t)shot.m_sLife * 6 * g_StageData.m_nFrameFactor, INT_MIN, INT_MAX);
+    e.m_bCreditParent = shot.m_bFireHitFlows;
+    e.m_nCreditArg = shot.m_byHitFlowId;
+    if (!m_vecGroupList.empty()) m_vecGroupList.At(e.m_nGroup).push_back(&e);
+    ++nIdCounter;
+  }
+}
+
+void cPlayScene::SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &shot, cEdItem &src, int &nIdCounter) {
+  cEdItem def;
+  def = src;
+  cItemObj item;
+  item.InitFromDef(nIdCounter, &def, 0);
+  item.m_dX = x;
+  item.m_dY = y;
+  item.m_dRight = item.m_dX + item.m_nWidth - 1;
+  item.m_dBottom = item.m_dY + item.m_nHeight - 1;
+  if (!item.IsInsideArea(1)) return;
+  item.ClampX(2);
+  item.ClampY(2);
+  if (shot.m_bLifeLimit)
+    item.m_nLifeCount = ClampInt64((int64_t)shot.m_sLife * 6 * g_StageData.m_nFrameFactor, INT_MIN, INT_MAX);
+  list.push_back(item);
+  ++nIdCounter;
+}
+
+// The occupancy check of a put block: 1 when a not-over flag refuses it.
+static int PutBlockRefused(cBlockCell &cell, int cx, int cy, cEdShot &shot) {
+  double l = cx * 32.0, t = cy * 32.0, r = l + 32 - 0.1, b = t + 32 - 0.1;
+  for (cHero &h : g_HeroList) {
+    if (h.m_bDead || !cell.GetHitMode(h.m_nGroup)) continue;
+    if (!HITRECT::Overlaps(h.m_dX, h.m_dY, h.m_dRight, h.m_dBottom, l, t, r, b)) continue;
+    h.m_nCrushGrace = 2;
+    if (shot.m_byOptG) return 1;
+  }
+  for (cChara &c : g_CharaList) {
+    if (c.m_bDead || !c.m_bExist || !cell.GetHitMode(c.m_nGroup)) continue;
+    if (!HITRECT::Overlaps(c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom, l, t, r, b)) continue;
+    c.m_nCrushGrace = 2;
+    if (shot.m_byOptH) return 1;
+  }
+  return 0;
+}
+
+int cPlayScene::PutBlock(double x, double y, cEdShot &shot, cEdBlock &def) {
+  int cx = TruncInt(std::floor(x + 16.5)) >> 5, cy = TruncInt(std::floor(y + 16.5)) >> 5;
+  int idx = CellIndex(cx, cy);
+  if (idx < 0 || idx >= (int)g_BlockGrid.size()) return 1;
+  cBlockCell &cell = g_BlockGrid[(size_t)idx];
+  int met = cell.m_bCondMet;
+  bool present = cell.m_sGraphic != 0 && CheckAppearConditions(cell, met);
+  if (g_SystemData.m_bBlockProtectAlways ? cell.m_byProtected != 0 : (present && cell.m_byProtected)) return 1;
+  bool notOver = shot.m_byOptG || shot.m_byOptH;
+  auto put = [&]() -> bool {
+    cBlockCell saved = cell;
+    static_cast<cEdBlock &>(cell) = def;
+    cell.m_bCondMet = 0;
+    if (PutBlockRefused(cell, cx, cy, shot) && notOver) {
+      cell = saved;
+      return false;
+    }
+    return true;
+  };
+  auto remove = [&]() {
+    cVector<cEdBlock> &common = g_CommonPalette.m_Blocks;
+    if (common.empty())
+      static_cast<cEdBlock &>(cell) = cEdBlock();
+    else
+      static_cast<cEdBlock &>(cell) = common.At(0);
+    cell.m_bCondMet = 0;
+  };
+  switch (shot.m_byBlockMode) {
+    case 0: return put() ? 0 : 1;
+    case 1: remove(); return 0;
+    case 2: {
+      for (int listed : m_vecSummonBlock)
+        if (listed == idx) return 1;
+      if (present) {
+        remove();
+        m_vecSummonBlock.push_back(idx);
+        return 0;
+      }
+      if (!put()) return 1;
+      m_vecSummonBlock.push_back(idx);
+      return 0;
+    }
+    default: return 1;
+  }
+}
+
+cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
+  it->Detach();
+  RemoveFromGroup(*it);
+  return g_CharaList.erase(it);
+}
+
+void cPlayScene::RemoveFromGroup(cCharaBase &c) {
+  for (cList<cCharaBase *> &g : m_vecGroupList) g.remove(&c);
+}
+
+// ---- SetStage ----
+
+void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
+  ECLog("In SetStage");
+  m_nFrame = 0;
+  m_bInHitPass = 0;
+  m_bInert = 0;
+  m_bHeroDeathEnded = 0;
+  for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
+  m_vecGroupAttack.resize(8);
+  m_lstAttack.clear();
+  for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
+  m_vecGroupList.resize(8);
+  g_CharaList.clear();
+  g_ItemList.clear();
+  // The heroes keep no foot cell into a grid that is rebuilt below.
+  for (cHero &h : g_HeroList) h.m_pFootCell = h.m_pLastFootCell = h.m_pPrevFootCell = nullptr;
+  bool replay = g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY;
+  if (bRestore) {
+    if (replay && !g_PlayShell.pfnReloadReplay(m_nRandSeed)) {
+      RequestMainWindowClose();
+      m_bInert = 1;
+    }
+    g_StageData.CopySettingsFrom(g_StageSnapshot);
+  }
+  if (replay) {
+    m_nRandSeed = g_PlayShell.pfnReplaySeed();
+  } else if (g_PlayShell.pfnRecordOn()) {
+    m_nRandSeed = g_PlayShell.pfnSeedTime();
+    g_PlayShell.pfnStartRecording(m_nRandSeed);
+  }
+  SeedRand(m_nRandSeed);
+  bool hasHero = g_StageData.HasHero();
+  if (g_StageData.m_bCarryIn && hasHero)
+    g_PlayShell.pfnRestoreCharaState(0, g_StageData.m_PlacedCharas.At(g_StageData.FindHero()), g_StageData);
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  int bgm = g_StageData.m_nBgm;
+  if (bRestartMusic) {
+    if (g_StageData.m_bContinueBgm && save->nStageBgm == bgm) {
+      if (bgm == 0) PlayStageBgm(0, g_StageData.m_nBgmArg);
+    } else {
+      PlayStageBgm(bgm, g_StageData.m_nBgmArg);
+    }
+  } else if (bgm != save->nStageBgm) {
+    PlayStageBgm(bgm, g_StageData.m_nBgmArg);
+  }
+  g_PlayShell.pfnClearCurrentBgm();
+  m_nNextCharaId = m_nNextItemId = m_nNextAttackId = 0;
+  g_StageData.SetSpeedLevel(g_StageData.m_nSpeedLevel);
+
+  int w = g_StageData.m_nWidth, h = g_StageData.m_nHeight;
+  cScroll &sx = m_ScrollX, &sy = m_ScrollY;
+  sx.m_nAxis = 0, sx.m_nView = 640, sx.m_nMargin = 10, sx.m_nGridLen = w + 20;
+  sx.m_nLimit = g_StageData.m_nLimitX + 640;
+  int shift = 0;
+  while ((1 << shift) < w + 20 && shift < 30) ++shift;
+  sx.m_nGridShift = shift, sx.m_nGridStride = 1 << shift;
+  sx.m_nBaseMin = 320, sx.m_nBaseMax = (w + 10) * 32 > 0 ? (w + 10) * 32 : 0;
+  sx.SetSpeed(g_StageData.m_bAutoScrollX, g_StageData.m_nAutoScrollSpeedX);
+  sx.SetRange(g_StageData.m_nRangeStartX, g_StageData.m_nRangeEndX, g_StageData.m_bRangeStartX, g_StageData.m_bRangeEndX);
+  sy.m_nAxis = 1, sy.m_nView = 480, sy.m_nMargin = 10;
+  sy.m_nLimit = g_StageData.m_nLimitY + 640;
+  sy.m_nGridShift = 0, sy.m_nGridLen = sy.m_nGridStride = h + 20;
+  sy.m_nBaseMin = 320, sy.m_nBaseMax = (h + 10) * 32 > 0 ? (h + 10) * 32 : 0;
+  sy.SetSpeed(g_StageData.m_bAutoScrollY, g_StageData.m_nAutoScrollSpeedY);
+  sy.SetRange(g_StageData.m_nRangeStartY, g_StageData.m_nRangeEndY, g_StageData.m_bRangeStartY, g_StageData.m_bRangeEndY);
+
+  m_vecStageVar.assign(1001, 0);
+  m_vecGroupActive.assign(60, 0);
+  m_nEndRequest = m_nSignFrame = m_nSignFrame2 = 0;
+  m_bNoTimeLimit = g_StageData.m_bTimeLimit ? 0 : 1;
+  m_nTime = g_StageData.m_bTimeLimit ? g_StageData.m_nTimeLimit : 999;
+  m_nPlayFrames = m_nPlayTime = 0;
+  m_nNextPart = m_nSubIndex = m_nSubCount = 0;
+  BuildHitSchedule();
+  if (!BuildGrid() || !hasHero) {
+    // Without a grid or a hero there is nothing to play: the scene waits for the close.
+    g_HeroList.clear();
+    m_bInert = 1;
+    return;
+  }
+  ECLog("A");
+  m_nPlayers = 1;
+  g_HeroList.resize((size_t)m_nPlayers);
+  PlaceHero();
+  ECLog("B");
+  cHero &hero = g_HeroList.At(0);
+  sx.m_dPos = hero.m_dX - 320 + hero.m_nWidth / 2;
+  sx.Clamp();
+  sy.m_dPos = hero.m_dY - 240 + hero.m_nHeight / 2;
+  sy.Clamp();
+  hero.UpdateDrawRect();
+  if (hero.m_nSightDot) BuildSightMask();
+  ECLog("10");
+  PlaceObjects();
+  ECLog("11");
+  ECLog("12");
+  ECLog("C");
+  ECLog("D");
+  m_vecGroupList.At(hero.m_nGroup).push_back(&hero);
+  for (cChara &c : g_CharaList) m_vecGroupList.At(c.m_nGroup).push_back(&c);
+  auto anySide = [](const cEdArea &a) { return a.m_bLeft || a.m_bRight || a.m_bTop || a.m_bBottom ? 1 : 0; };
+  m_bCutCharaOut = anySide(g_StageData.m_Areas[0]);
+  m_bCutBlockCharaOut = anySide(g_StageData.m_Areas[1]);
+  m_bCutItemOut = anySide(g_StageData.m_Areas[2]);
+  m_ScrEffect = SCREFFECTSTATE();
+  m_Wait.m_bQuiet = 0;
+  save->nStageScore = 0;
+  if (replay || (g_PlayShell.pfnFromEditor() && g_PlayShell.pfnCmdLineStage())) {
+    save->nScore = 0;
+    for (int &t : save->nTally) t = 0;
+  }
+  g_PlayShell.pfnStoreStatus();
+  for (cInput &in : g_Inputs) {
+    in.ClearHistory();
+    in.ResetKeyLogs();
+  }
+  g_PlayShell.pfnResetMenuCursor();
+  TickCounter(0, (unsigned)g_StageData.m_nFps);
+  for (cEdBack &b : g_StageData.m_Backs) b.m_dPosX = b.m_dPosY = 0.0;
+  g_PlayShell.pfnSetFrameRate(g_StageData.m_nFps);
+  hero.InitTargets(nullptr);
+  for (cChara &c : g_CharaList) c.InitTargets(nullptr);
+  RunBeforeStartFlows();
+  UpdateActivation();
+  m_bStatusWindow = g_StageData.m_bStatusWindow;
+  ECLog("Out SetStage");
+}

@@ -1,0 +1,194 @@
+// The display commands that may hold the game: ゲームウエイト, メッセージ,
+// エフェクトの実行 and ピクチャーの表示. Each fills the play scene's wait
+// state, and the display side's hold runs the nested frame loop until the
+// held display ends.
+#include <cmath>
+
+#include "core/err_box.h"
+#include "core/globals.h"
+#include "core/report.h"
+#include "data/database.h"
+#include "engine/hero.h"
+#include "engine/play_scene.h"
+#include "flow/flow_cmds.h"
+#include "flow/flow_display.h"
+#include "flow/status_op.h"
+
+namespace {
+
+void *NoHandle(int) { return nullptr; }
+int NotSameSize(void *, const std::string &, int) { return 0; }
+// Without a display there is still an identity to hand back and remove.
+char g_NoDisplay;
+void *ShowNothing(const MESSAGESPEC &, void *, int) { return &g_NoDisplay; }
+void *ShowNoWait(int) { return &g_NoDisplay; }
+void RemoveNothing(void *) {}
+void NoEffects() {}
+void AddNoEffect(int, int, int, int, int, int) {}
+void *LoadNoPicture(int, int, int &w, int &h) {
+  w = h = 0;
+  return &g_NoDisplay;
+}
+void PlaceNoPicture(void *, const cEdFlowCmd &, int, int, int, int, int, void *) {}
+void NoCharaEffect(cCharaBase &, int, int, int) {}
+int NoScrEffect(int, int, int) { return 0; }
+void NoScreenColor(const cEdFlowCmd &) {}
+void HoldNoFrame(int) {}
+
+const FLOWDISPLAY kDefaultDisplay = {
+    NoHandle,      NotSameSize,   ShowNothing,   ShowNoWait,     RemoveNothing,  NoEffects,  AddNoEffect,
+    NoEffects,     NoHandle,      LoadNoPicture, PlaceNoPicture, RemoveNothing,  NoCharaEffect,
+    NoScrEffect,   NoEffects,     NoScreenColor, HoldNoFrame,
+};
+
+int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
+
+bool Closing() { return !g_PlayScene || g_PlayScene->m_bClosing; }
+
+void Hold(int nKind, int bKey, int nFrames, int bQuiet, int bPostApp) {
+  g_PlayScene->m_Wait.Set(nKind, bKey, nFrames, bQuiet);
+  g_FlowDisplay.pfnHold(bPostApp);
+}
+
+int RoundHalfAway(double d) { return d >= 0 ? (int)(d + 0.5) : (int)(d - 0.5); }
+
+enum { DURATION_KEY = 0, DURATION_STAGE = 1, DURATION_TIME = 2 };
+
+}  // namespace
+
+FLOWDISPLAY g_FlowDisplay = kDefaultDisplay;
+void ResetFlowDisplay() { g_FlowDisplay = kDefaultDisplay; }
+
+void CalcEffectPos(int &x, int &y, int w, int h, cCharaBase *pChara, int nMode, int bx, int by, int dx, int dy) {
+  const int sx = g_PlayScene ? (int)g_PlayScene->m_ScrollX.m_dPos : 0;
+  const int sy = g_PlayScene ? (int)g_PlayScene->m_ScrollY.m_dPos : 0;
+  cCharaBase *pOn = nMode == 2 ? (g_HeroList.empty() ? nullptr : &g_HeroList.At(0)) : pChara;
+  switch (nMode) {
+  case 0:
+    x = sx + 320 - (w >> 1) + dx;
+    y = sy + 240 - (h >> 1) + dy;
+    break;
+  case 1:
+  case 2:
+    x = (pOn ? pOn->CenterX() : 0) + sx - (w >> 1) + dx;
+    y = (pOn ? pOn->CenterY() : 0) + sy - (h >> 1) + dy;
+    break;
+  case 3:
+    x = sx + bx * 32 + dx;
+    y = sy + by * 32 + dy;
+    break;
+  default:
+    // Stage coordinates start ten blocks into the play grid.
+    x = (bx + 10) * 32 + dx;
+    y = (by + 10) * 32 + dy;
+    break;
+  }
+}
+
+int CmdGameWait(cCharaBase *, cEdFlowCmd *pCmd) {
+  if (!g_PlayScene) return 0;
+  const int n = P(*pCmd, 0) * 6;
+  void *pMsg = g_FlowDisplay.pfnShowWaitMessage(n);
+  Hold(0, 0, n, 0, 0);
+  g_FlowDisplay.pfnRemoveMessage(pMsg);
+  return 0;
+}
+
+int CmdMessage(cCharaBase *pChara, cEdFlowCmd *pCmd, int bQuiet) {
+  if (Closing()) return 0;
+  const cEdFlowCmd &cmd = *pCmd;
+  const bool bClose = P(cmd, 15) != 0;
+  void *pOld = nullptr;
+  int bSameSize = 0;
+  if (P(cmd, 12)) {
+    pOld = g_FlowDisplay.pfnFindMessage(P(cmd, 13));
+    if (bClose) {
+      if (pOld) g_FlowDisplay.pfnRemoveMessage(pOld);
+      return 0;
+    }
+    if (pOld) bSameSize = g_FlowDisplay.pfnMessageSameSize(pOld, cmd.m_strText, P(cmd, 9));
+  } else if (bClose) {
+    return 0;
+  }
+  const int nMode = P(cmd, 0);
+  cCharaBase *pFollow = pChara;
+  if (nMode >= 4 && nMode <= 6 && !g_HeroList.empty()) pFollow = &g_HeroList.At(0);
+  const MESSAGESPEC spec = {pCmd, &cmd.m_strText, pFollow, P(cmd, 17) ? 1 : P(cmd, 7) * 6, bQuiet};
+  void *pMsg = g_FlowDisplay.pfnShowMessage(spec, pOld, bSameSize);
+  if (!P(cmd, 8)) return 0;
+  const int nDuration = P(cmd, 6);
+  // A display meant to stay until the stage ends has nothing to wait for.
+  if (nDuration == DURATION_STAGE) return 0;
+  if (nDuration == DURATION_KEY) {
+    g_PlayScene->m_Wait.Set(1, 1, 0, bQuiet);
+    if (!bQuiet) PlaySystemSE(11);
+    g_FlowDisplay.pfnHold(1);
+  } else {
+    Hold(1, 0, spec.nFrames, bQuiet, 1);
+  }
+  g_FlowDisplay.pfnRemoveMessage(pMsg);
+  return 0;
+}
+
+int CmdRunEffect(cCharaBase *pChara, cEdFlowCmd *pCmd) {
+  if (Closing()) return 0;
+  const cEdFlowCmd &cmd = *pCmd;
+  const int n = P(cmd, 0);
+  if (n == 0) {
+    g_FlowDisplay.pfnClearEffects();
+    return 0;
+  }
+  if (g_Database.m_Effect.empty()) return 0;
+  const cDbEffect &e = g_Database.m_Effect.At(n);
+  const int s = P(cmd, 6);
+  const int w = RoundHalfAway(s * e.m_nWidth * 0.01), h = RoundHalfAway(s * e.m_nHeight * 0.01);
+  int x, y;
+  CalcEffectPos(x, y, w, h, pChara, P(cmd, 1), P(cmd, 2), P(cmd, 3), P(cmd, 4), P(cmd, 5));
+  g_FlowDisplay.pfnAddEffect(n, x, y, w, h, P(cmd, 7));
+  if (!P(cmd, 7)) return 0;
+  int64_t nFrames = 0;
+  for (const cDbEffectFrame &f : e.m_Frame) nFrames += (int64_t)f.m_nTime * 6;
+  Hold(2, 0, nFrames > INT32_MAX ? INT32_MAX : (int)nFrames, 0, 0);
+  return 0;
+}
+
+int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
+  if (Closing()) return 0;
+  const cEdFlowCmd &cmd = *pCmd;
+  const int n = P(cmd, 0);
+  void *pOld = nullptr;
+  if (!P(cmd, 12)) {
+    if (n == 0) {
+      g_FlowDisplay.pfnRemoveAllPictures();
+      return 0;
+    }
+  } else {
+    pOld = g_FlowDisplay.pfnFindPicture(P(cmd, 13));
+    if (n == 0) {
+      if (pOld) g_FlowDisplay.pfnRemovePicture(pOld);
+      return 0;
+    }
+  }
+  const int nScale = P(cmd, 7);
+  int bw = 0, bh = 0;
+  void *pPic = g_FlowDisplay.pfnLoadPicture(n, nScale, bw, bh);
+  if (!pPic) {
+    // The command ends here: there is no picture to show or to hold for.
+    const char *file = g_Database.m_Picture.empty() ? "" : g_Database.m_Picture.At(n).m_strFile.c_str();
+    ErrBoxF("%s 読み込み失敗！", file);
+    Report("%s 読み込み失敗！", file);
+    RequestMainWindowClose();
+    return 0;
+  }
+  const int w = PercentOf(bw, nScale), h = PercentOf(bh, nScale);
+  int x, y;
+  CalcEffectPos(x, y, w, h, pChara, P(cmd, 1), P(cmd, 2), P(cmd, 3), P(cmd, 4), P(cmd, 5));
+  const int nFrames = P(cmd, 14) ? 1 : P(cmd, 9) * 6;
+  g_FlowDisplay.pfnPlacePicture(pPic, cmd, x, y, w, h, nFrames, pOld);
+  if (!P(cmd, 10)) return 0;
+  const int nDuration = P(cmd, 8);
+  if (nDuration == DURATION_STAGE) return 0;
+  Hold(3, nDuration == DURATION_KEY, nDuration == DURATION_KEY ? 0 : nFrames, 0, 0);
+  g_FlowDisplay.pfnRemovePicture(pPic);
+  return 0;
+}

@@ -1,0 +1,450 @@
+// The flow runtime: runtime flows built from a chara's stored flows, trigger
+// firing, starting, stepping and ending flows command by command, flow
+// deletion, and the animations commands schedule ahead of themselves.
+#include "flow/flow_run.h"
+
+#include <algorithm>
+
+#include "core/err_box.h"
+#include "data/database.h"
+#include "data/run_tables.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/engine_math.h"
+#include "engine/hero.h"
+#include "engine/play_scene.h"
+#include "flow/cmd_param_table.h"
+#include "flow/flow_cmds.h"
+#include "media/input/input.h"
+
+namespace {
+
+int FrameFactor() { return g_StageData.m_nFrameFactor > 0 ? g_StageData.m_nFrameFactor : 1; }
+
+bool IsParallel(const cCmdRun &c) { return c.m_pEdCmd->m_byParallel == 1; }
+
+// A message that held the game until the advance key: the next message opens quietly.
+bool IsKeyHeldMessage(const cCmdRun &c) {
+  const cEdFlowCmd &cmd = *c.m_pEdCmd;
+  return cmd.m_byList == 0 && cmd.m_byKind == FLOWCMD_MESSAGE && c.Param(15) == 0 && c.Param(6) == 0;
+}
+
+// The chara, flow and command the play scene publishes, kept across a nested
+// start or firing and put back after it.
+struct CURRENTSAVE {
+  cCharaBase *pChara = nullptr;
+  cFlowRun *pFlow = nullptr;
+  cCmdRun *pCmd = nullptr;
+  CURRENTSAVE() {
+    if (!g_PlayScene) return;
+    pChara = g_PlayScene->m_pCurChara;
+    pFlow = g_PlayScene->m_pCurFlow;
+    pCmd = g_PlayScene->m_pCurCmd;
+  }
+  void Restore() const {
+    if (!g_PlayScene) return;
+    g_PlayScene->m_pCurChara = pChara;
+    g_PlayScene->m_pCurFlow = pFlow;
+    g_PlayScene->m_pCurCmd = pCmd;
+  }
+};
+
+void SetCurFlow(cFlowRun *p) {
+  if (g_PlayScene) g_PlayScene->m_pCurFlow = p;
+}
+
+// The length of an animation's lead-in, in displayed frames: its frame times
+// up to its first loop frame, x 6.
+int AnimeLeadIn(int nAnime) {
+  if (g_Database.m_Anime.empty()) return 0;
+  int64_t n = 0;
+  for (const cDbAnimeFrame &f : g_Database.m_Anime.At(nAnime).m_Frame) {
+    if (f.m_bKeyFrame) break;
+    n += f.m_nTime;
+  }
+  return ClampInt64(n * 6, 0, 32767);
+}
+
+void BuildAnimeSchedule(cFlowRun &run) {
+  const int k = FrameFactor();
+  run.m_vecAnimeSched.clear();
+  int nElapsed = 0;
+  for (int i = 0; i < (int)run.m_vecCmdRun.size(); ++i) {
+    cCmdRun &c = run.m_vecCmdRun[i];
+    const cEdFlowCmd &cmd = *c.m_pEdCmd;
+    const bool bScheduled = cmd.m_sAnime != 0 && (!cmd.m_Move || cmd.m_Move->m_bNoMoveAnime);
+    if (bScheduled) {
+      ANIMESCHED s{};
+      s.sAnime = cmd.m_sAnime;
+      const int nLength = AnimeLeadIn(cmd.m_sAnime);
+      s.sHold = (int16_t)ClampInt64((int64_t)c.m_nUseTime / k, -32768, 32767);  // tenths x 6
+      s.bHoldLoop = cmd.m_byKind != FLOWCMD_JUMP && cmd.m_byKind != FLOWCMD_SWORD;
+      int64_t nRest = (int64_t)nLength * k;
+      bool bFits = nRest <= 0;
+      for (int j = i - 1; j >= 0 && !bFits; --j) {
+        if (IsParallel(run.m_vecCmdRun[j])) continue;
+        nRest -= run.m_vecCmdRun[j].m_nUseTime;
+        bFits = nRest <= 0;
+      }
+      if (bFits) {
+        s.nStart = nElapsed - nLength * k;
+        s.sLength = (int16_t)nLength;
+      } else {
+        s.nStart = 0;
+        s.sSkip = (int16_t)std::min<int64_t>(nRest / k, nLength);
+        s.sLength = (int16_t)(nLength - s.sSkip);
+      }
+      run.m_vecAnimeSched.push_back(s);
+    }
+    if (!IsParallel(c)) nElapsed += c.m_nUseTime;
+  }
+}
+
+// The runtime state of one stored command, as a new flow gets it.
+void BuildCmdRun(cCmdRun &c, cEdFlowCmd &cmd, cCharaBase &chara) {
+  const int k = FrameFactor();
+  const int nClone = chara.m_sTag;
+  c = cCmdRun();
+  c.m_pEdCmd = &cmd;
+  c.m_nUseTime = TimeToSteps((int64_t)cmd.m_sTime + (int64_t)nClone * cmd.m_sTimeAdd, k);
+  if (cmd.m_Move) {
+    const cEdMove &m = *cmd.m_Move;
+    c.m_dSpeed = ((double)m.m_sSpeed + (double)nClone * m.m_sSpeedAdd) * 0.1 / k;
+    if (m.m_bInertia) c.m_dTopSpeed = m.m_sMaxSpeed * 0.1 / k;
+    c.m_nDir = m.m_byDir;
+  }
+  if (cmd.m_byList == 0 && cmd.m_byKind < FLOWCMD_COUNT && g_FlowCmdPrepTable[cmd.m_byKind])
+    g_FlowCmdPrepTable[cmd.m_byKind](&c, &chara);
+}
+
+void BuildFlowRun(cFlowRun &run, int nIndex, cEdFlow &flow, cCharaBase &chara) {
+  run = cFlowRun();
+  run.m_nIndex = nIndex;
+  run.m_pEdFlow = &flow;
+  run.m_nSerial = chara.m_nFlowSerial++;
+  for (cKeyCond &kc : flow.m_KeyCond) run.m_vecKeyCond.push_back(&kc);
+  run.m_vecCmdRun.resize(flow.m_Cmd.size());
+  for (int i = 0; i < (int)flow.m_Cmd.size(); ++i) BuildCmdRun(run.m_vecCmdRun[i], flow.m_Cmd[i], chara);
+}
+
+void MarkGroupEnded(cFlowRun &run, cCharaBase *pOwner) {
+  const int g = run.m_pEdFlow ? run.m_pEdFlow->m_byGroup : 0;
+  if (g == 0 || !pOwner) return;
+  pOwner->m_vecGroupEnded.At(g) = 1;
+  pOwner->m_bClearGroups = 1;
+}
+
+// The input of the chara's player; player 1's for charas the computer controls.
+const cInput *PlayerInput(cCharaBase &chara) {
+  if (chara.m_nCtrl == 0) {
+    if (cHero *pHero = dynamic_cast<cHero *>(&chara); pHero && pHero->m_pInput) return pHero->m_pInput;
+  }
+  if (!g_HeroList.empty() && g_HeroList.At(0).m_pInput) return g_HeroList.At(0).m_pInput;
+  return g_Inputs.empty() ? nullptr : &g_Inputs.At(0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+int32_t cCmdRun::Param(int i) const { return CmdParam(*m_pEdCmd, i); }
+
+void cCmdRun::Reset() {
+  m_nCount = m_nUseTime;
+  m_bDone = 0;
+  m_nStep = 0;
+  m_bBegun = 0;
+  m_bJumped = 0;
+  m_dAngle1 = m_dAngle2 = 0;
+  if (m_pEdCmd->m_byKind == FLOWCMD_ARRANGE || !g_PlayScene) return;
+  cFlowRun *pFlow = g_PlayScene->m_pCurFlow;
+  ApplyArrangeList(m_pEdCmd, g_PlayScene->m_pCurChara, pFlow);
+  if (pFlow) pFlow->m_lstArrange.clear();
+}
+
+int cCmdRun::Step(cCharaBase *pChara) {
+  if (g_PlayScene) g_PlayScene->m_pCurCmd = this;
+  DispatchFlowCmd(pChara, this);
+  // The executor may have ended the command (count 0) or set its arrival count.
+  const int c = m_nCount;
+  if (c <= 1) {
+    m_nCount = 0;
+    return 1;
+  }
+  m_nCount = c - 1;
+  return 0;
+}
+
+void cCmdRun::CalcMoveTiming(int nClone) {
+  if (!m_pEdCmd->m_Move) return;
+  const cEdMove &m = *m_pEdCmd->m_Move;
+  double dDist = (double)m.m_sDistance + (double)nClone * m.m_sDistanceAdd;
+  if (m.m_byDistUnit != 1) dDist *= 16;
+  if (m.m_byTiming == 1) {
+    // No time to spread the distance over: one step covers it.
+    m_dSpeed = m_nUseTime != 0 ? dDist / m_nUseTime : dDist;
+  } else if (m.m_byTiming == 2) {
+    if (m_dSpeed == 0) {
+      m_dSpeed = dDist;
+      m_nUseTime = 0;
+      return;
+    }
+    m_nUseTime = TruncInt(dDist / m_dSpeed);
+    if (m_nUseTime < 0 && !g_SystemData.m_bMoveTimingSigned) m_nUseTime = m_nUseTime == INT_MIN ? INT_MAX : -m_nUseTime;
+  }
+}
+
+void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun) {
+  const int k = pRun->m_pEdCmd->m_byKind;
+  if (k < FLOWCMD_COUNT && g_FlowCmdExecTable[k]) g_FlowCmdExecTable[k](pChara, pRun);
+}
+
+// ---------------------------------------------------------------------------
+// Flows.
+
+void cFlowRun::Start(cCharaBase *pOwner) {
+  m_bRunning = 1;
+  m_nCmd = 0;
+  m_nFrame = 0;
+  m_bMsgHold = 0;
+  for (cCmdRun &c : m_vecCmdRun) c.m_bDone = 0;
+  m_bStartedThisFrame = 1;
+  const int g = m_pEdFlow->m_byGroup;
+  if (m_pEdFlow->m_byTrigger == FLOWTRIGGER_ALWAYS && g != 0 && pOwner) {
+    pOwner->m_vecGroupStarted.At(g) = 1;
+    pOwner->m_vecGroupFrame.At(g) = 1;
+  }
+  if (m_pEdFlow->m_byTrigger != FLOWTRIGGER_BEFORE_STAGE) return;
+  // Before the stage starts only instant commands run, all at once.
+  const CURRENTSAVE saved;
+  if (g_PlayScene) g_PlayScene->m_pCurChara = pOwner;
+  SetCurFlow(this);
+  m_bBreak = 0;
+  for (cCmdRun &c : m_vecCmdRun) {
+    if (c.m_pEdCmd->m_byKind < FLOWCMD_FLOWOP || !IsParallel(c)) continue;
+    c.Reset();
+    if (!c.Step(pOwner)) ECErrBoxF("使用時間0なので、ここにくることはあり得ないはず！");
+    c.m_bDone = 1;
+    if (m_bBreak) break;
+  }
+  End(pOwner);
+  saved.Restore();
+}
+
+void cFlowRun::End(cCharaBase *pOwner) {
+  if (!m_bRunning) return;
+  m_bRunning = 0;
+  m_lstArrange.clear();
+  for (cCmdRun &c : m_vecCmdRun) c.m_nCount = 0;
+  MarkGroupEnded(*this, pOwner);
+}
+
+void cFlowRun::StopForever(cCharaBase *pOwner) {
+  m_bStopped = 1;
+  if (!m_bRunning) return;
+  for (cCmdRun &c : m_vecCmdRun) c.m_nCount = 0;
+  MarkGroupEnded(*this, pOwner);
+}
+
+int cFlowRun::Step(cCharaBase *pOwner) {
+  SetCurFlow(this);
+  m_bBreak = 0;
+  const int n = (int)m_vecCmdRun.size();
+  for (int i = 0; i <= m_nCmd && i < n; ++i) {
+    cCmdRun &c = m_vecCmdRun[i];
+    if (c.m_bDone) continue;
+    if (c.m_nCount == 0) {
+      c.Reset();
+      if (!IsParallel(c) && !IsKeyHeldMessage(c)) m_bMsgHold = 0;
+    }
+    const int bFinished = c.Step(pOwner);
+    // A command that ended, restarted, paused or deleted this flow: nothing more of it now.
+    if (m_bBreak) return 0;
+    if (IsParallel(c)) {
+      if (bFinished) {
+        c.m_bDone = 1;
+        if (i == n - 1) return 1;
+      }
+      if (i == m_nCmd) ++m_nCmd;
+      continue;
+    }
+    if (!bFinished) break;
+    c.m_bDone = 1;
+    if (IsKeyHeldMessage(c)) m_bMsgHold = 1;
+    if (i == n - 1) return 1;
+    ++m_nCmd;
+    break;
+  }
+  if (n > 0 && m_vecCmdRun[n - 1].m_bDone) return 1;
+  ++m_nFrame;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The chara's flows.
+
+int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
+  if (flows.empty()) return 0;
+  if (!bAdd) {
+    m_vecFlowRun.clear();
+    m_vecFlowRun.resize(flows.size());
+    for (int j = 0; j < (int)flows.size(); ++j) {
+      ExpandLoopCmds(flows[j].m_Cmd);
+      BuildFlowRun(m_vecFlowRun[j], j, flows[j], *this);
+      BuildAnimeSchedule(m_vecFlowRun[j]);
+    }
+    return (int)flows.size();
+  }
+  cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  const int nAt = (nPos >= 0 && nPos < (int)own.size()) ? nPos : (int)own.size();
+  const int nNew = (int)flows.size();
+  own.insert(own.begin() + nAt, flows.begin(), flows.end());
+  cVector<cFlowRun> runs(nNew);
+  for (int j = 0; j < nNew; ++j) {
+    cEdFlow &flow = own[nAt + j];
+    ExpandLoopCmds(flow.m_Cmd);
+    BuildFlowRun(runs[j], nAt + j, flow, *this);
+    // Keys held when the flow arrives do not fire it on its edge.
+    runs[j].m_bKeyLatch = flow.m_byKeyMode == 0 ? 1 : 0;
+  }
+  m_vecFlowRun.insert(m_vecFlowRun.begin() + std::min(nAt, (int)m_vecFlowRun.size()), runs.begin(), runs.end());
+  RebindFlowRuns();
+  for (int j = 0; j < nNew && nAt + j < (int)m_vecFlowRun.size(); ++j) BuildAnimeSchedule(m_vecFlowRun[nAt + j]);
+  return nNew;
+}
+
+void cCharaBase::RebindFlowRuns() {
+  cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  for (int i = 0; i < (int)m_vecFlowRun.size() && i < (int)own.size(); ++i) {
+    cFlowRun &run = m_vecFlowRun[i];
+    cEdFlow &flow = own[i];
+    run.m_nIndex = i;
+    run.m_pEdFlow = &flow;
+    run.m_vecKeyCond.clear();
+    for (cKeyCond &kc : flow.m_KeyCond) run.m_vecKeyCond.push_back(&kc);
+    for (int j = 0; j < (int)run.m_vecCmdRun.size() && j < (int)flow.m_Cmd.size(); ++j)
+      run.m_vecCmdRun[j].m_pEdCmd = &flow.m_Cmd[j];
+  }
+}
+
+void cCharaBase::CopyFlowRuns(const cVector<cFlowRun> &src) {
+  m_vecFlowRun = src;
+  RebindFlowRuns();
+}
+
+void cCharaBase::DeleteFlow(int nIndex) {
+  if (nIndex < 0 || nIndex >= (int)m_vecFlowRun.size()) {
+    m_vecFlowRun.At(nIndex);  // reports the bad index
+    return;
+  }
+  cFlowRun &run = m_vecFlowRun[nIndex];
+  run.End(this);
+  DeleteFlowAnime(run.m_nSerial);
+  if (nIndex < (int)m_EdChara.m_Flows.size()) m_EdChara.m_Flows.erase(m_EdChara.m_Flows.begin() + nIndex);
+  m_vecFlowRun.erase(m_vecFlowRun.begin() + nIndex);
+  RebindFlowRuns();
+}
+
+int cCharaBase::DeleteFlowsById(uint8_t byId) {
+  if (byId == 0) {
+    for (cFlowRun &run : m_vecFlowRun) run.End(this);
+    m_vecFlowRun.clear();
+    m_EdChara.m_Flows.clear();
+    m_lstAnime.clear();
+    return 0;
+  }
+  int nFirst = -1;
+  for (int i = 0; i < (int)m_vecFlowRun.size();) {
+    if (m_vecFlowRun[i].m_pEdFlow->m_byId != byId) {
+      ++i;
+      continue;
+    }
+    if (nFirst < 0) nFirst = i;
+    DeleteFlow(i);
+  }
+  return nFirst;
+}
+
+void cCharaBase::ClearFlowFrameFlags() {
+  for (cFlowRun &run : m_vecFlowRun) run.m_bCheckedThisFrame = run.m_bStartedThisFrame = 0;
+  m_vecGroupFrame.Fill(0);
+}
+
+void cCharaBase::FireFlows(uint8_t byTrigger) { FireFlowsEx(byTrigger, nullptr, 0); }
+
+void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId) {
+  const CURRENTSAVE saved;
+  if (g_PlayScene) g_PlayScene->m_pCurChara = this;
+  const bool bMark = !g_SystemData.m_bFlowNoFrameMark;
+  const bool bMarkEarly = bMark && g_SystemData.m_bFlowMarkEarly;
+  cCharaBase *pPartnerChara = dynamic_cast<cCharaBase *>(pPartner);
+  for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
+    cFlowRun &run = m_vecFlowRun[i];
+    const cEdFlow &flow = *run.m_pEdFlow;
+    if (flow.m_byTrigger != byTrigger) continue;
+    if (bMarkEarly) {
+      if (run.m_bCheckedThisFrame) continue;
+      run.m_bCheckedThisFrame = 1;
+    }
+    if (run.m_bRunning || run.m_bPaused || run.m_bStopped || run.m_bDeleteReq || run.m_bStartedThisFrame) continue;
+    const int g = flow.m_byGroup;
+    if (byTrigger == FLOWTRIGGER_ALWAYS && g != 0 && (m_vecGroupStarted.At(g) || m_vecGroupFrame.At(g))) continue;
+    if (byId >= 1 && flow.m_byId != byId) continue;
+    if (bMark && !bMarkEarly) {
+      if (run.m_bCheckedThisFrame) continue;
+      run.m_bCheckedThisFrame = 1;
+    }
+    const bool bBind = flow.m_bBindPartner && pPartnerChara;
+    const int nSlot = flow.m_byPartnerSlot;
+    cCharaBase *pFormer = bBind ? m_vecTarget.At(nSlot) : nullptr;
+    if (bBind) SetTargetSlot(nSlot, pPartnerChara, 1);
+    const bool bPass = (!g_PlayScene || g_PlayScene->CheckFlowConditions(run, *this)) && CheckKeyConds(run);
+    if (!bPass) {
+      if (bBind) SetTargetSlot(nSlot, pFormer, 1);
+      continue;
+    }
+    const cInput *pInput = PlayerInput(*this);
+    run.m_nStartDir = pInput ? GetInputDirCode(*pInput) : 0;
+    run.Start(this);
+  }
+  saved.Restore();
+}
+
+void cCharaBase::StartScheduledAnimes() {
+  for (cFlowRun &run : m_vecFlowRun) {
+    if (!run.m_bRunning || run.m_bPaused) continue;
+    for (const ANIMESCHED &s : run.m_vecAnimeSched) {
+      if (s.nStart != run.m_nFrame || g_AnimePatterns.empty()) continue;
+      cPatternList rows = g_AnimePatterns.At(s.sAnime);
+      if (s.sHold > 1 && s.bHoldLoop) {
+        for (PATTERNROW &r : rows)
+          if (r.bLock) {
+            r.nTime += s.sHold - 1;
+            break;
+          }
+      }
+      FLOWANIME a;
+      a.Pattern.AddList(rows);
+      a.bDisplay = 1;
+      a.nTimeLeft = s.sLength;
+      a.sParam = s.sHold;
+      a.nFlowId = run.m_nSerial;
+      a.bPaused = 0;
+      a.Pattern.Set(0, true);
+      for (int t = 0; t < s.sSkip; ++t) a.Pattern.Update();
+      m_lstAnime.push_back(a);
+    }
+  }
+}
+
+void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) {
+  cCharaBase *&slot = m_vecTarget.At(nSlot);
+  if (bClearWhenNone || pObj) {
+    if (slot) slot->RemoveRef(this, nSlot);
+    slot = nullptr;
+  }
+  if (!pObj) return;
+  slot = pObj;
+  pObj->AddRef(this, nSlot);
+}

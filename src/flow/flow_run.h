@@ -1,0 +1,139 @@
+// Runtime flows and commands: the state a chara keeps for each of its stored
+// flows while it plays, and the operations that start, step and end them.
+// A chara holds one cFlowRun per stored flow of its own definition copy, in
+// stored order; each cFlowRun holds one cCmdRun per stored command.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers.h"
+#include "flow/ed_flow.h"
+
+class cCharaBase;
+class cStageObj;
+class cInput;
+class cHero;
+
+// An animation that a command starts ahead of itself, so that its lead-in
+// ends exactly when the command begins.
+struct ANIMESCHED {
+  int nStart;       // flow frame at which it starts
+  int16_t sAnime;   // Anime row
+  int16_t sSkip;    // 1/60 s skipped at its start
+  int16_t sLength;  // 1/60 s played
+  int16_t sHold;    // the command's use time x 6
+  int bHoldLoop;    // hold the loop frame for the command's time (not for ジャンプ, ソード)
+};
+
+// One queued アレンジ: the five integer parameters of the command
+// (kind to change, row, operation, source, source number).
+struct ARRANGEENTRY {
+  int32_t nParam[5];
+};
+typedef cList<ARRANGEENTRY> cArrangeList;
+
+// A point a homing move aims at, in stage dots.
+struct AIMPOINT {
+  double dX;
+  double dY;
+};
+
+// The runtime state of one stored command.
+class cCmdRun {
+public:
+  // Begins the command: its count from its use time, its per-run state
+  // cleared, and the flow's queued arrangements applied to its stored command.
+  void Reset();
+  // Runs one sub-step of the command for the chara; 1 when it finished.
+  int Step(cCharaBase *pChara);
+  // The movement-timing modes: speed from time and distance, or time from
+  // speed and distance.
+  void CalcMoveTiming(int nClone);
+  // Integer parameter i of the stored command (checked).
+  int32_t Param(int i) const;
+
+  cEdFlowCmd *m_pEdCmd = nullptr;
+  int m_bDone = 0;
+  int m_nUseTime = 0;  // sub-steps
+  int m_nCount = 0;    // sub-steps left; 0 = not begun or finished
+  int m_nStep = 0;     // per-command step counter of the repeating kinds
+  int m_bBegun = 0;    // first step of a movement done
+  double m_dSpeed = 0;     // dots per sub-step (circle: degrees; jump: the jump speed)
+  double m_dTopSpeed = 0;  // top speed of inertial movement
+  int m_nDir = 0;          // direction choice of the movement record
+
+  // Movement state.
+  int m_nAngle = 0;        // degrees
+  int m_nOffsetX = 0;      // target offset, dots
+  int m_nOffsetY = 0;
+  int m_nParam = 0;        // circle radius in dots x frame factor, or homing delay in sub-steps
+  int m_nAngleStart = 0;   // circle angles, degrees x frame factor
+  int m_nAngleEnd = 0;
+  cList<AIMPOINT> m_lstAim;  // homing: where the target was
+  double m_dVX = 0;        // velocity of this step
+  double m_dVY = 0;
+  int m_nFacing = 0;       // 0 keep, 1 face left, 2 face right
+  double m_dAngle1 = 0;    // circle angle accumulators
+  double m_dAngle2 = 0;
+  int m_nLastFacing = 0;
+  int m_bJumped = 0;       // ジャンプ: the jump was made
+};
+
+// The runtime state of one stored flow. Kept by value in the chara's
+// m_vecFlowRun; its pointers lead into the chara's own definition copy and are
+// set again by cCharaBase::RebindFlowRuns whenever those vectors change.
+class cFlowRun {
+public:
+  // Starts the flow at its first command. A ステージ開始前 flow runs its
+  // instant commands to the end at once. The owner is the chara whose flow it is.
+  void Start(cCharaBase *pOwner);
+  // Ends a running flow: its queued arrangements dropped, its commands' counts
+  // zeroed, its group letter marked ended on the owner.
+  void End(cCharaBase *pOwner);
+  // One sub-step of a running flow; 1 when its last command is done.
+  int Step(cCharaBase *pOwner);
+  void Pause() { m_bPaused = 1; }
+  void Resume() { m_bPaused = 0; }
+  // Stops the flow for good: it never steps or fires again.
+  void StopForever(cCharaBase *pOwner);
+
+  int GetTrigger() const { return m_pEdFlow ? m_pEdFlow->m_byTrigger : -1; }
+  bool HasCmds() const { return !m_vecCmdRun.empty(); }
+
+  int m_nIndex = 0;
+  int m_nSerial = 0;
+  cEdFlow *m_pEdFlow = nullptr;
+  bool m_bCondMet = false;
+  cVector<cKeyCond *> m_vecKeyCond;  // oldest first
+  int m_bKeyHeld = 0;
+  int m_bKeyLatch = 0;
+  cVector<cCmdRun> m_vecCmdRun;
+  cVector<ANIMESCHED> m_vecAnimeSched;
+  int m_bRunning = 0;
+  int m_bPaused = 0;
+  int m_bStopped = 0;
+  int m_bDeleteReq = 0;
+  int m_nCmd = 0;
+  int m_nFrame = 0;
+  int m_nStartDir = 0;  // input direction code when it started (0..8)
+  int m_bCheckedThisFrame = 0;
+  int m_bStartedThisFrame = 0;
+  int m_bMsgHold = 0;
+  int m_bBreak = 0;
+  cArrangeList m_lstArrange;
+};
+
+// Group letters: 0 none, 1..26 = a..z.
+constexpr int kFlowGroupCount = 27;
+
+// Calls the executor of the command's kind with the chara and the runtime command.
+void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun);
+
+// The input direction code 0..8 held now (0 neutral).
+int GetInputDirCode(const cInput &input);
+// The key condition against the keys held now (no hold times).
+bool CheckCurKeyCond(const cInput &input, const cKeyCond &cond);
+
+// Applies every entry of the hero's arrange list to an item command about to
+// run; the item-command runner empties the list afterwards.
+void ApplyHeroArrangeList(cHero *pHero, cEdFlowCmd *pCmd);

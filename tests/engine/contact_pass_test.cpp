@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "data/database.h"
+#include "engine/engine_world.h"
+#include "engine/shot_emit.h"
+
+namespace {
+
+// An attack of group g at stage dot (x, y), standing still, added to the scene as a shot is.
+cAttackObj &AddAttack(EngineWorld &w, cCharaBase *owner, int g, int x, int y, int clash, int strength, int power = 0) {
+  cEdShot shot;
+  shot.m_bOwnerForce = 0;
+  shot.m_byForce = (uint8_t)g;
+  shot.m_bHitAttacks = (uint8_t)clash;
+  shot.m_byVanish = (uint8_t)strength;
+  shot.m_nPower = power;
+  SHOTSTATE st;
+  st.nX = x;
+  st.nY = y;
+  cAttackObj temp;
+  temp.InitFromDef(w.scene->m_nNextAttackId++, owner, 11, &shot, &st);
+  AddAttackObj(w.scene->m_lstAttack, temp);
+  temp.m_pOwner = temp.m_pTarget = nullptr;
+  w.scene->m_lstAttack.back().Register();
+  return w.scene->m_lstAttack.back();
+}
+
+std::vector<int> Ids(EngineWorld &w) {
+  std::vector<int> ids;
+  for (cAttackObj &a : w.scene->m_lstAttack) ids.push_back(a.m_nId);
+  return ids;
+}
+
+}  // namespace
+
+TEST(ContactPass, ClashTable) {
+  struct CASE {
+    int rClash, rStrength, sClash, sStrength;
+    std::vector<int> left;  // R is id 0, S id 1
+  } cases[] = {
+      {1, 5, 1, 3, {0}},  // S weaker: S goes
+      {1, 3, 1, 5, {1}},  // R weaker: R goes
+      {1, 4, 1, 4, {}},   // equal: both
+      {1, 0, 0, 9, {1}},  // only R clashes: R goes
+      {0, 9, 1, 0, {0}},  // only S clashes: S goes
+      {0, 0, 0, 0, {0, 1}},
+  };
+  for (const CASE &c : cases) {
+    EngineWorld w;
+    w.Hero(2, 5);
+    w.Start(1);
+    AddAttack(w, &w.hero(), 1, 900, 500, c.rClash, c.rStrength);
+    AddAttack(w, &w.hero(), 2, 905, 505, c.sClash, c.sStrength);
+    w.scene->m_nSubIndex = 1;
+    EXPECT_EQ(w.scene->ResolveHits(g_CharaList), 0);
+    EXPECT_EQ(Ids(w), c.left) << c.rClash << c.rStrength << c.sClash << c.sStrength;
+    EXPECT_EQ(w.scene->m_bInHitPass, 0);
+  }
+}
+
+TEST(ContactPass, AttacksFollowTheScheduleCharasTouchEverySubStep) {
+  EngineWorld w;
+  w.Floor(14);
+  w.Hero(2, 13);
+  cEdChara &c = w.Chara(4, 13);
+  c.m_byFly = 1;  // stays where it is put
+  w.stage().m_nHitCheckRate = 3;
+  w.Start(4);  // four sub-steps a frame; the pass runs in the first three
+  g_SystemData.m_bHarmlessTouchOnly = 1;
+  cChara &ch = w.chara();
+  AddAttack(w, &w.hero(), 0, (int)ch.m_dX, (int)ch.m_dY, 0, 0);
+  cVector<HITLOGENTRY> log;
+  w.scene->m_pHitLog = &log;
+  w.Frame();
+  w.Frame();
+  w.scene->m_pHitLog = nullptr;
+  std::vector<int> attackSubs;
+  for (const HITLOGENTRY &e : log)
+    if (e.nKind == 0) attackSubs.push_back(e.nSubCount);
+  EXPECT_EQ(attackSubs, (std::vector<int>{1, 2, 3, 5, 6, 7}));
+}
+
+TEST(ContactPass, FiringOrderOfACrowdedStageIsThePlainOrder) {
+  // The firing order of a crowded stage stays the plain order: groups, then lists, then charas.
+  EngineWorld w(60, 15);
+  w.Floor(14);
+  w.Hero(2, 13);
+  for (int i = 0; i < 12; ++i) w.Chara(5 + i % 4, 13, 1 + i % 3).m_byFly = 1;
+  w.Start(1);
+  g_SystemData.m_bHarmlessTouchOnly = 1;
+  for (int i = 0; i < 6; ++i) AddAttack(w, &w.hero(), i % 2 ? 0 : 4, (5 + 10) * 32 + i * 20, (13 + 10) * 32, 0, 0);
+  cVector<HITLOGENTRY> log;
+  w.scene->m_pHitLog = &log;
+  w.Frame();
+  w.scene->m_pHitLog = nullptr;
+  // Reference: the same pairs in the order the pass walks them.
+  std::vector<std::pair<int, int>> expect, got;
+  for (int q = 0; q < 8; ++q)
+    for (int d = 0; d < 8; ++d) {
+      if (d == q) continue;
+      for (cAttackObj *a : w.scene->m_vecGroupAttack.At(q))
+        for (cCharaBase *n : w.scene->m_vecGroupList.At(d))
+          if (n->m_rcHitPair.Overlaps({a->m_dHitL, a->m_dHitT, a->m_dHitR, a->m_dHitB}) && n->m_bActive && a->m_bActive)
+            expect.push_back({a->m_nId, n->m_nId});
+    }
+  for (const HITLOGENTRY &e : log)
+    if (e.nKind == 0) got.push_back({e.nAttackId, e.nCharaId});
+  EXPECT_FALSE(expect.empty());
+  EXPECT_EQ(got, expect);
+}
+
+TEST(ContactPass, HitBlocksCorners) {
+  EngineWorld w;
+  w.Hero(2, 5);
+  w.Block(20, 5);
+  w.Start(1);
+  struct CASE {
+    int size, dx, dy, hit;
+  } cases[] = {
+      {1, -15, 0, 1},   // right corners just in the block
+      {1, -16, 0, 0},   // one dot short
+      {3, -70, 0, 0},   // 48 wide, ending short of the block
+      {3, -47, -40, 1}, // bottom-right corner in the block
+      {6, -40, -20, 1}, // 96 wide: its corners miss, the sample 64 dots in meets the block
+  };
+  for (const CASE &c : cases) {
+    cEdShot shot;
+    shot.m_bySize = (uint8_t)c.size;
+    SHOTSTATE st;
+    st.nX = (20 + 10) * 32 + c.dx;
+    st.nY = (5 + 10) * 32 + c.dy;
+    cAttackObj a;
+    a.InitFromDef(0, &w.hero(), 11, &shot, &st);
+    EXPECT_EQ(a.HitBlocks(), c.hit) << c.size << " " << c.dx << " " << c.dy;
+    a.m_pOwner = nullptr;
+  }
+}
+
+TEST(ContactPass, EndRequestTimingByWhoseFlowsSetIt) {
+  struct CASE {
+    int who;  // 0 the hero, 1 a block chara, 2 a chara
+    int frames;
+  } cases[] = {{0, 1}, {1, 1}, {2, 2}};
+  for (const CASE &c : cases) {
+    EngineWorld w;
+    w.Floor(14);
+    cEdChara &h = w.Hero(2, 13);
+    cEdFlowCmd clear = TestCmd(FLOWCMD_STAGECLEAR, 0);
+    clear.m_nParam.At(0) = 3;
+    cEdFlow f = TestAlwaysFlow({clear});
+    if (c.who == 0) h.m_Flows.push_back(f);
+    if (c.who > 0) {
+      cEdChara &x = w.Chara(8, 13);
+      x.m_byBlockChara = c.who == 1;
+      x.m_Flows.push_back(f);
+    }
+    w.Start(1);
+    int n = 0;
+    while (w.scene->m_nState == 2 && n < 10) w.Frame(), ++n;
+    EXPECT_EQ(w.scene->m_nState, 4) << c.who;
+    EXPECT_EQ(n, c.frames) << c.who;
+  }
+}
+
+TEST(ContactPass, SwordLastsItsFramesAndEnds) {
+  EngineWorld w;
+  w.Hero(2, 5);
+  w.Start(1);
+  cVector<cDbSwordType> keep = g_Database.m_SwordType;
+  g_Database.m_SwordType.resize(2);
+  cDbSwordType &t = g_Database.m_SwordType.At(1);
+  t.m_Frame.resize(3);
+  for (cDbSwordFrame &f : t.m_Frame) f.m_nWidth = 20, f.m_nHeight = 10, f.m_nTime = 1;
+  cEdShot shot;
+  shot.m_byMotion = 1;
+  SHOTSTATE st;
+  st.nX = 400;
+  st.nY = 400;
+  cAttackObj a;
+  a.InitFromDef(0, &w.hero(), 12, &shot, &st);
+  int updates = 1;
+  while (!a.UpdateSword() && updates < 100) ++updates;
+  EXPECT_EQ(updates, 21);  // three frames of 0.1 s at k = 1: 3 x (6 + 1)
+  a.m_pOwner = nullptr;
+  g_Database.m_SwordType = keep;
+}

@@ -1,0 +1,241 @@
+// qv_trace: plays one stage headless as a test play and prints every frame,
+// so that a stage's play can be read (and compared) without a screen.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/default_data.h"
+#include "core/record.h"
+#include "core/tables.h"
+#include "data/common_palette.h"
+#include "data/database.h"
+#include "data/run_tables.h"
+#include "data/stage_data.h"
+#include "data/stage_loader.h"
+#include "data/system_data.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "media/input/input.h"
+#include "platform/window.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--directdraw] <game folder> <stage file>\n"
+    "  plays the stage as a test play without a screen and prints each frame's state.\n"
+    "  --frames N   frames to play at most (default 600)\n"
+    "  --keys FILE  input, one line per run of frames: <count> <keys>, keys joined by + from\n"
+    "               left right up down b1..b8, - for none\n"
+    "  --level L    play at speed level L instead of the stage's own\n"
+    "  --directdraw the back-end a drawing would use (nothing is drawn here)\n";
+
+struct TRACEKEYS {
+  int nFrames;
+  uint16_t wDir;
+  uint16_t wButton;
+};
+
+int Fail(const char *what, const std::string &detail = "") {
+  std::fprintf(stderr, "qv_trace: %s%s\n", what, detail.c_str());
+  return 1;
+}
+
+// One keys word: names joined by '+'; false for an unknown name.
+bool ParseKeys(const std::string &word, uint16_t &dir, uint16_t &buttons) {
+  dir = buttons = 0;
+  if (word == "-") return true;
+  std::stringstream ss(word);
+  std::string k;
+  while (std::getline(ss, k, '+')) {
+    if (k == "left") dir |= 1;
+    else if (k == "right") dir |= 2;
+    else if (k == "up") dir |= 4;
+    else if (k == "down") dir |= 8;
+    else if (k.size() == 2 && k[0] == 'b' && k[1] >= '1' && k[1] <= '8') buttons |= (uint16_t)(1 << (k[1] - '1'));
+    else return false;
+  }
+  return true;
+}
+
+bool ReadKeys(const char *path, std::vector<TRACEKEYS> &runs, std::string &error) {
+  std::ifstream in(path);
+  if (!in) return error = std::string("cannot read the keys file ") + path, false;
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::stringstream ss(line);
+    long count = -1;
+    std::string keys, rest;
+    TRACEKEYS r;
+    if (!(ss >> count >> keys) || (ss >> rest) || count < 0 || count > 100000000 || !ParseKeys(keys, r.wDir, r.wButton))
+      return error = std::string(path) + ":" + std::to_string(n) + ": expected <count> <keys>", false;
+    r.nFrames = (int)count;
+    runs.push_back(r);
+  }
+  return true;
+}
+
+// The keys of frame f (0-based) from the runs, none after their end.
+TRACEKEYS KeysAt(const std::vector<TRACEKEYS> &runs, long f) {
+  for (const TRACEKEYS &r : runs) {
+    if (f < r.nFrames) return r;
+    f -= r.nFrames;
+  }
+  return {0, 0, 0};
+}
+
+// The stage file in the program's path form, relative to the game folder when it lies inside it.
+std::string StagePath(const std::string &game, std::string stage) {
+  for (char &c : stage)
+    if (c == '/') c = '\\';
+  if (!stage.empty() && stage[0] == '\\') {
+    std::string root = game;
+    for (char &c : root)
+      if (c == '/') c = '\\';
+    if (!root.empty() && root.back() != '\\') root += '\\';
+    if (stage.compare(0, root.size(), root) == 0) return stage.substr(root.size());
+  }
+  return stage;
+}
+
+bool EndsWith(const std::string &s, const char *tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+void Print(const char *name, double v) { std::printf("%s = %.17g\n", name, v); }
+void Print(const char *name, long long v) { std::printf("%s = %lld\n", name, v); }
+
+void PrintFrame(long frame, cPlayScene &s) {
+  Print("frame", (long long)frame);
+  Print("state", (long long)s.m_nState);
+  if (!g_HeroList.empty()) {
+    cHero &h = g_HeroList.At(0);
+    Print("hero.x", h.m_dX);
+    Print("hero.y", h.m_dY);
+    Print("hero.vx", h.m_dVX);
+    Print("hero.vy", h.m_dVY);
+    Print("hero.hp", (long long)h.m_nHp);
+    Print("hero.sp", (long long)h.m_nSp);
+    Print("hero.dead", (long long)h.m_bDead);
+  }
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  Print("score", (long long)save->nStageScore);
+  Print("time", (long long)s.m_nTime);
+  Print("lives", (long long)save->nLives);
+  Print("charas", (long long)g_CharaList.size());
+  Print("items", (long long)g_ItemList.size());
+  Print("attacks", (long long)s.m_lstAttack.size());
+  Print("rand", (long long)GetRandState());
+  std::printf("\n");
+}
+
+// The project's records; the name of the first that fails, else null.
+const char *LoadProject() {
+  // A game folder the player never started holds only default\: make data\ as the player would.
+  SetMessageBoxScript({IDYES});
+  if (!CreateDefaultData(nullptr)) return "data\\ (and no default\\ to make it from)";
+  if (!g_Database.LoadAll()) return "the database";
+  g_Database.CopyReverseTables();
+  MakeAnimePatternTable(g_AnimePatterns);
+  MakeEffectPatternTable(g_EffectPatterns);
+  MakeCharaEffectRunTables(g_CharaEffectRuns, g_CharaEffectRunsRev);
+  MakeScrEffectRunTables(g_ScrEffectRuns, g_ScrEffectRunsRev);
+  if (!g_SystemData.LoadFile(g_PathTable[35])) return g_PathTable[35];
+  if (!g_CommonPalette.LoadFile(g_PathTable[7])) return g_PathTable[7];
+  return nullptr;
+}
+
+int CmdLineStage() { return 1; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  long nFrames = 600;
+  int nLevel = -1;
+  const char *keysFile = nullptr;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char *opt) -> const char * {
+      if (i + 1 >= argc) return std::fprintf(stderr, "qv_trace: %s needs a value\n", opt), nullptr;
+      return argv[++i];
+    };
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--frames") {
+      const char *v = value("--frames");
+      char *end = nullptr;
+      if (!v || (nFrames = std::strtol(v, &end, 10), *end) || nFrames < 0) return Fail("bad --frames");
+    } else if (a == "--level") {
+      const char *v = value("--level");
+      char *end = nullptr;
+      if (!v || (nLevel = (int)std::strtol(v, &end, 10), *end) || nLevel < 1 || nLevel > 19) return Fail("bad --level");
+    } else if (a == "--keys") {
+      if (!(keysFile = value("--keys"))) return 1;
+    } else if (a == "--directdraw") {
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "qv_trace: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::vector<TRACEKEYS> keys;
+  std::string error;
+  if (keysFile && !ReadKeys(keysFile, keys, error)) return Fail(error.c_str());
+  std::string stage = StagePath(args[0], args[1]);
+  if (chdir(args[0].c_str()) != 0) return Fail("cannot enter the game folder ", args[0]);
+  g_DataVersion = 782;
+  g_bStripCR = 1;
+  if (const char *what = LoadProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
+  if (!LoadStageFile(stage.c_str(), EndsWith(stage, ".lvlx") ? 1 : 0, &g_StageSnapshot))
+    return Fail("cannot load the stage ", args[1]);
+  if (nLevel > 0) {
+    g_StageData.m_nSpeedLevel = g_StageSnapshot.m_nSpeedLevel = nLevel;
+    g_StageData.SetSpeedLevel(nLevel);
+  }
+  g_PlayShell.pfnCmdLineStage = CmdLineStage;
+  cPlayScene *scene = new cPlayScene;
+  g_PlayScene = scene;
+  const char *end = "frames";
+  for (long f = 1; f <= nFrames; ++f) {
+    TRACEKEYS k = KeysAt(keys, f - 1);
+    g_Inputs.At(0).m_wDir = k.wDir;
+    g_Inputs.At(0).m_wButton = k.wButton;
+    int wasDead = g_HeroList.empty() ? 0 : g_HeroList.At(0).m_bDead;
+    scene->Main();
+    PrintFrame(f, *scene);
+    if (scene->m_bInert) {
+      end = "frames";
+      break;
+    }
+    if (scene->m_nState == 4) {
+      end = "clear";
+      break;
+    }
+    if (!wasDead && !g_HeroList.empty() && g_HeroList.At(0).m_bDead) {
+      end = (!scene->m_bNoTimeLimit && scene->m_nTime == 0) ? "timeout" : "miss";
+      break;
+    }
+  }
+  std::printf("end = %s\n", end);
+  delete scene;
+  g_PlayScene = nullptr;
+  EndMessageBoxScript();
+  return 0;
+}
