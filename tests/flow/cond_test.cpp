@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/cond.h"
-#include "flow/record_bytes.h"
+#include "record_bytes.h"
 
 namespace {
 

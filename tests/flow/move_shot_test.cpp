@@ -3,7 +3,7 @@
 #include "data/project_links.h"
 #include "flow/ed_move.h"
 #include "flow/ed_shot.h"
-#include "flow/record_bytes.h"
+#include "record_bytes.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,107 @@
+// Byte builders and version guards for record-file tests, shared by every test
+// executable: files written value by value as an older editor wrote them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/record.h"
+#include "test_support.h"
+
+// The data version and carriage-return stripping set for a test, and the file
+// version it leaves, restored afterwards.
+struct ScopedDataVersion {
+  uint32_t data = g_DataVersion, file = g_FileVersion;
+  int strip = g_bStripCR;
+  explicit ScopedDataVersion(uint32_t nData = kDataVersion, int bStrip = 1) {
+    g_DataVersion = nData;
+    g_bStripCR = bStrip;
+  }
+  ~ScopedDataVersion() {
+    g_DataVersion = data;
+    g_FileVersion = file;
+    g_bStripCR = strip;
+  }
+  ScopedDataVersion(const ScopedDataVersion &) = delete;
+  ScopedDataVersion &operator=(const ScopedDataVersion &) = delete;
+};
+
+// Little-endian values appended one by one; given a version, a file image that
+// starts with its version word.
+class cBytes {
+public:
+  std::vector<uint8_t> b;
+  cBytes() = default;
+  explicit cBytes(uint32_t nVersion) { U32(nVersion); }
+  template <class T>
+  cBytes &Put(const T &v) {
+    return Raw(&v, sizeof(T));
+  }
+  cBytes &I32(int32_t v) { return Put(v); }
+  cBytes &U32(uint32_t v) { return Put(v); }
+  cBytes &I16(int16_t v) { return Put(v); }
+  cBytes &I8(int8_t v) { return Put(v); }
+  cBytes &U8(uint8_t v) { return Put(v); }
+  cBytes &F64(double v) { return Put(v); }
+  cBytes &I32s(int n, int32_t v) {
+    for (int i = 0; i < n; ++i) I32(v);
+    return *this;
+  }
+  // A record string: length plus one, the bytes and a NUL (1 alone when empty).
+  cBytes &Str(const std::string &s) {
+    I32((int32_t)s.size() + 1);
+    if (!s.empty()) Raw(s.c_str(), s.size() + 1);
+    return *this;
+  }
+  cBytes &Append(const std::vector<uint8_t> &v) {
+    b.insert(b.end(), v.begin(), v.end());
+    return *this;
+  }
+  cBytes &Raw(const std::vector<uint8_t> &v) { return Append(v); }
+  cBytes &Raw(const void *p, size_t n) {
+    const uint8_t *q = (const uint8_t *)p;
+    b.insert(b.end(), q, q + n);
+    return *this;
+  }
+  // The field block and string block of a record as a file of nVersion holds
+  // them, by the record's own table.
+  cBytes &Body(cRecord &r, int nVersion) {
+    r.BuildFieldTable(nVersion);
+    I32((int32_t)r.m_Fields.size());
+    for (auto &fd : r.m_Fields) Raw(fd.lpData, (size_t)fd.nCount * (size_t)fd.cbSize);
+    I32((int32_t)r.m_Strings.size());
+    for (auto &sd : r.m_Strings) Str(*sd.lpStr);
+    r.BuildFieldTable((int)kDataVersion);
+    return *this;
+  }
+  const std::vector<uint8_t> &Get() const { return b; }
+};
+
+// A record body saved on its own (no version word).
+inline std::vector<uint8_t> BodyBytes(cRecord &r) {
+  cFile f({}, true);
+  r.Save(f);
+  return f.Bytes();
+}
+
+// Field count and bytes of a record's table at a version.
+inline std::pair<int, int> FieldShape(cRecord &r, int nVersion) {
+  r.BuildFieldTable(nVersion);
+  int n = (int)r.m_Fields.size(), bytes = 0;
+  for (auto &fd : r.m_Fields) bytes += fd.nCount * fd.cbSize;
+  r.BuildFieldTable((int)kDataVersion);
+  return {n, bytes};
+}
+
+// Every shorter image of a saved record is refused, without a crash.
+template <class T>
+void ExpectEveryTruncationRefused(const std::vector<uint8_t> &bytes) {
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    T r;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + (ptrdiff_t)n);
+    EXPECT_FALSE(LoadBytes(r, cut)) << "cut at " << n << " of " << bytes.size();
+  }
+}
