@@ -80,6 +80,43 @@ public:
   const std::vector<uint8_t> &Get() const { return b; }
 };
 
+// One row of a test's own copy of a record's layout: the member, the width of one
+// element in the file, the elements, and the first version whose files hold it.
+// Files are written from these rows, never from the record's own table, so a
+// field the record moves, resizes or gates wrongly shows as a failed test.
+template <class R>
+struct LAYOUTROW {
+  const char *pszName;
+  int nWidth, nCount;
+  uint32_t nFirst;
+  size_t cbMember;                          // the member's size in the record
+  const void *(*pfnMember)(const R &r);     // and its storage
+};
+#define LAYOUT_ROW(R, m, width, count, first) \
+  LAYOUTROW<R> { #m, width, count, first, sizeof(R::m), [](const R &r) -> const void * { return &r.m; } }
+
+// The rows present in a file of nVersion, and their bytes.
+template <class R>
+std::pair<int, int> LayoutShape(const std::vector<LAYOUTROW<R>> &rows, uint32_t nVersion) {
+  int n = 0, bytes = 0;
+  for (const LAYOUTROW<R> &row : rows)
+    if (nVersion >= row.nFirst) ++n, bytes += row.nWidth * row.nCount;
+  return {n, bytes};
+}
+
+// The field block of r as a file of nVersion holds it: the count of fields, then
+// each present field's bytes, by the rows.
+template <class R>
+cBytes &WriteFieldBlock(cBytes &out, const std::vector<LAYOUTROW<R>> &rows, const R &r, uint32_t nVersion) {
+  out.I32(LayoutShape(rows, nVersion).first);
+  for (const LAYOUTROW<R> &row : rows) {
+    EXPECT_EQ((size_t)(row.nWidth * row.nCount), row.cbMember) << row.pszName << " has another width";
+    if (nVersion < row.nFirst || (size_t)(row.nWidth * row.nCount) != row.cbMember) continue;
+    out.Raw(row.pfnMember(r), row.cbMember);
+  }
+  return out;
+}
+
 // A record body saved on its own (no version word).
 inline std::vector<uint8_t> BodyBytes(cRecord &r) {
   cFile f({}, true);
