@@ -88,19 +88,24 @@ template <class R>
 struct LAYOUTROW {
   const char *pszName;
   int nWidth, nCount;
-  uint32_t nFirst;
+  uint32_t nFirst, nLast;
   size_t cbMember;                          // the member's size in the record
   const void *(*pfnMember)(const R &r);     // and its storage
+  bool Present(uint32_t nVersion) const { return nVersion >= nFirst && nVersion <= nLast; }
 };
-#define LAYOUT_ROW(R, m, width, count, first) \
-  LAYOUTROW<R> { #m, width, count, first, sizeof(R::m), [](const R &r) -> const void * { return &r.m; } }
+#define LAYOUT_ROW(R, m, width, count, first)                                                       \
+  LAYOUTROW<R> {                                                                                    \
+    #m, width, count, first, 0xFFFFFFFFu, sizeof(R::m), [](const R &r) -> const void * { return &r.m; } \
+  }
+#define LAYOUT_DISCARDED(R, width, first, last) \
+  LAYOUTROW<R> { "discarded", width, 1, first, last, (size_t)(width), nullptr }
 
 // The rows present in a file of nVersion, and their bytes.
 template <class R>
 std::pair<int, int> LayoutShape(const std::vector<LAYOUTROW<R>> &rows, uint32_t nVersion) {
   int n = 0, bytes = 0;
   for (const LAYOUTROW<R> &row : rows)
-    if (nVersion >= row.nFirst) ++n, bytes += row.nWidth * row.nCount;
+    if (row.Present(nVersion)) ++n, bytes += row.nWidth * row.nCount;
   return {n, bytes};
 }
 
@@ -111,10 +116,21 @@ cBytes &WriteFieldBlock(cBytes &out, const std::vector<LAYOUTROW<R>> &rows, cons
   out.I32(LayoutShape(rows, nVersion).first);
   for (const LAYOUTROW<R> &row : rows) {
     EXPECT_EQ((size_t)(row.nWidth * row.nCount), row.cbMember) << row.pszName << " has another width";
-    if (nVersion < row.nFirst || (size_t)(row.nWidth * row.nCount) != row.cbMember) continue;
-    out.Raw(row.pfnMember(r), row.cbMember);
+    if (!row.Present(nVersion) || (size_t)(row.nWidth * row.nCount) != row.cbMember) continue;
+    if (row.pfnMember)
+      out.Raw(row.pfnMember(r), row.cbMember);
+    else
+      out.Append(std::vector<uint8_t>(row.cbMember, 0));
   }
   return out;
+}
+
+// A file of nVersion holding a record without strings, written by the rows.
+template <class R>
+std::vector<uint8_t> OldFile(const std::vector<LAYOUTROW<R>> &rows, const R &r, uint32_t nVersion) {
+  cBytes b(nVersion);
+  WriteFieldBlock(b, rows, r, nVersion).I32(0);
+  return b.Get();
 }
 
 // A record body saved on its own (no version word).

@@ -113,14 +113,6 @@ const std::vector<LAYOUTROW<cEdShot>> g_ShotRows = {
     LAYOUT_ROW(cEdShot, m_byHitFlowId, 1, 1, 762),
 };
 
-// A file of nVersion holding r, written by the rows above.
-template <class R>
-std::vector<uint8_t> OldFile(const std::vector<LAYOUTROW<R>> &rows, const R &r, uint32_t nVersion) {
-  cBytes b(nVersion);
-  WriteFieldBlock(b, rows, r, nVersion).I32(0);  // no strings
-  return b.Get();
-}
-
 // Fills every registered field with a distinct pattern.
 void FillPattern(cRecord &r, uint8_t seed) {
   r.BuildFieldTable((int)kDataVersion);
