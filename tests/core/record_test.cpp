@@ -4,23 +4,10 @@
 
 #include "core/globals.h"
 #include "core/record.h"
+#include "record_bytes.h"
 #include "test_support.h"
 
 namespace {
-
-struct ScopedVersions {
-  uint32_t data = g_DataVersion, file = g_FileVersion;
-  int strip = g_bStripCR;
-  ScopedVersions(uint32_t d, int s) {
-    g_DataVersion = d;
-    g_bStripCR = s;
-  }
-  ~ScopedVersions() {
-    g_DataVersion = data;
-    g_FileVersion = file;
-    g_bStripCR = strip;
-  }
-};
 
 class cEmpty : public cRecord {};
 
@@ -52,7 +39,7 @@ public:
 };
 
 TEST(Record, WorkedExampleIsExactly23Bytes) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall r;
   r.m_n = 5;
   r.m_s = "ab";
@@ -61,14 +48,14 @@ TEST(Record, WorkedExampleIsExactly23Bytes) {
 }
 
 TEST(Record, NoFieldsNoStringsIsEightBytesAfterVersion) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cEmpty r;
   std::vector<uint8_t> want = {0x0E, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(SaveBytes(r), want);
 }
 
 TEST(Record, RoundTripAndOlderVersionKeepsDefaults) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSample a;
   a.m_nValue = -9;
   a.m_sLater = 12;
@@ -96,7 +83,7 @@ TEST(Record, RoundTripAndOlderVersionKeepsDefaults) {
 }
 
 TEST(Record, CarriageReturnsKeptWithoutStripSwitch) {
-  ScopedVersions v(782, 0);
+  ScopedDataVersion v(782, 0);
   cSmall a;
   a.m_s = "a\r\nb";
   cSmall b;
@@ -105,7 +92,7 @@ TEST(Record, CarriageReturnsKeptWithoutStripSwitch) {
 }
 
 TEST(Record, DamagedFilesAreRefused) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall a;
   a.m_n = 5;
   a.m_s = "ab";
@@ -137,7 +124,7 @@ TEST(Record, DamagedFilesAreRefused) {
 }
 
 TEST(Record, StringWithoutNulTakesOnlyItsLength) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   // Length 3 and the bytes "abc" with no NUL: the string is "abc", nothing beyond.
   std::vector<uint8_t> bytes = {0x0E, 3, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'};
   cSmall b;
@@ -146,7 +133,7 @@ TEST(Record, StringWithoutNulTakesOnlyItsLength) {
 }
 
 TEST(Record, AssignmentRebasesTablesIntoTarget) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall a;
   a.m_n = 3;
   a.BuildFieldTable(782);
@@ -160,7 +147,7 @@ TEST(Record, AssignmentRebasesTablesIntoTarget) {
 }
 
 TEST(Record, ClearAndCopyData) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSample a;
   a.m_nValue = 4;
   a.m_str = "q";
@@ -176,7 +163,7 @@ TEST(Record, ClearAndCopyData) {
 }
 
 TEST(Record, SavedStringsAreCutAtNulAndLength) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall a;
   a.m_s = std::string("ab\0cd", 5);
   cSmall b;
@@ -189,7 +176,7 @@ TEST(Record, SavedStringsAreCutAtNulAndLength) {
 }
 
 TEST(Record, FileRoundTripAndMissingFile) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall a;
   a.m_n = 11;
   a.m_s = "file";
@@ -210,7 +197,7 @@ TEST(Record, FileRoundTripAndMissingFile) {
 namespace {
 // An empty string is only its length word, so a file may end right after it.
 TEST(Record, EmptyStringAtTheEndOfTheFileLoads) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall r;
   r.m_n = 3;
   std::vector<uint8_t> bytes = SaveBytes(r);

@@ -57,7 +57,7 @@ struct ScopedBoxes {
 };
 
 TEST(Database, DefaultContents) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   cDatabase db;
   struct Case {
     const char *table;
@@ -91,7 +91,7 @@ TEST(Database, DefaultContents) {
 }
 
 TEST(Database, DefaultFilesLoadAndSaveBackIdentically) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   ScopedWorkDir wd;
   ASSERT_TRUE(WriteDefaultDatabaseFiles("data"));
   cDatabase db;
@@ -110,7 +110,7 @@ TEST(Database, DefaultFilesLoadAndSaveBackIdentically) {
 }
 
 TEST(Database, MissingSoundFileFailsAfterSevenTables) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   ScopedWorkDir wd;
   ScopedBoxes boxes;
   ASSERT_TRUE(WriteDefaultDatabaseFiles("data"));
@@ -126,18 +126,18 @@ TEST(Database, MissingSoundFileFailsAfterSevenTables) {
 }
 
 TEST(Database, AnimeRowCountsFromTheFile) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   ScopedWorkDir wd;
   ASSERT_TRUE(WriteDefaultDatabaseFiles("data"));
   cDatabase db;
   // Zero rows empty the table.
-  WriteAll("data/database/Anime.dat", Bytes().u32(782).u32(0).b);
+  WriteAll("data/database/Anime.dat", cBytes().U32(782).U32(0).b);
   ASSERT_EQ(db.LoadAll(), 1);
   EXPECT_TRUE(db.m_Anime.empty());
   // Five rows of an old file with no fields and no strings: the first two are
   // the default rows loaded over, the rest fill rows.
-  Bytes rows = Bytes().u32(54).u32(5);
-  for (int i = 0; i < 5; ++i) rows.i32(0).i32(0).u32(0);
+  cBytes rows = cBytes().U32(54).U32(5);
+  for (int i = 0; i < 5; ++i) rows.I32(0).I32(0).U32(0);
   WriteAll("data/database/Anime.dat", rows.b);
   cDatabase db2;
   ASSERT_EQ(db2.LoadAll(), 1);
@@ -150,7 +150,7 @@ TEST(Database, AnimeRowCountsFromTheFile) {
 }
 
 TEST(Database, FixNoneEntriesAndEmptyEffectTables) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   ScopedWorkDir wd;
   ASSERT_TRUE(WriteDefaultDatabaseFiles("data"));
   // A file whose row 0 says kind 3 still loads it as none.
@@ -158,7 +158,7 @@ TEST(Database, FixNoneEntriesAndEmptyEffectTables) {
   ce.At(0).m_nKind = 3;
   ASSERT_EQ(SaveDbFile(ce, "data\\database\\CharaEffect.dat"), 1);
   // An empty screen-effect table gets its none row rather than failing later.
-  WriteAll("data/database/ScrEffect.dat", Bytes().u32(782).u32(0).b);
+  WriteAll("data/database/ScrEffect.dat", cBytes().U32(782).U32(0).b);
   cDatabase db;
   ASSERT_EQ(db.LoadAll(), 1);
   EXPECT_EQ(db.m_CharaEffect.At(0).m_nKind, 0);
@@ -172,11 +172,11 @@ TEST(Database, StripCROnLoadedRows) {
   cVector<cDbBgm> bgm(2);
   bgm.At(1).m_strName = "一行目\r\n二行目";
   {
-    ScopedVersions v(0);
+    ScopedDataVersion v(kDataVersion, 0);
     ASSERT_EQ(SaveDbFile(bgm, "data\\database\\Bgm.dat"), 1);
   }
   for (int strip : {0, 1}) {
-    ScopedVersions v(strip);
+    ScopedDataVersion v(kDataVersion, strip);
     cDatabase db;
     ASSERT_EQ(db.LoadAll(), 1);
     EXPECT_EQ(db.m_Bgm.At(1).m_strName, strip ? "一行目\n二行目" : "一行目\r\n二行目");
@@ -186,7 +186,7 @@ TEST(Database, StripCROnLoadedRows) {
 // Every table file cut short, given an impossible count or a newer version
 // is refused and the table keeps its rows.
 TEST(Database, DamagedFilesAreRefusedWithoutTouchingTheTable) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   ScopedWorkDir wd;
   ScopedBoxes boxes;
   cVector<cDbAnimeSet> sets(2);
@@ -236,12 +236,12 @@ TEST(Database, DamagedFilesAreRefusedWithoutTouchingTheTable) {
 // The frame and action lists of every class with lists refuse counts the
 // file cannot hold.
 TEST(Database, ListCountsBeyondTheFileAreRefused) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   const uint32_t huge = 0xFFFFFFFFu;
-  Bytes anime = Bytes().u32(782).u32(1).i32(3).i16(0).i8(1).i16(0).i32(1).i32(1).u32(huge);
-  Bytes sword = Bytes().u32(782).u32(1).i32(1).i32(0).i32(3).i32(1).i32(1).i32(1).u32(huge);
-  Bytes effect = Bytes().u32(782).u32(1).i32(4).i32(0).i32(32).i32(32).i32(0).i32(2).i32(1).i32(1).u32(huge);
-  Bytes rows = Bytes().u32(782).u32(huge);
+  cBytes anime = cBytes().U32(782).U32(1).I32(3).I16(0).I8(1).I16(0).I32(1).I32(1).U32(huge);
+  cBytes sword = cBytes().U32(782).U32(1).I32(1).I32(0).I32(3).I32(1).I32(1).I32(1).U32(huge);
+  cBytes effect = cBytes().U32(782).U32(1).I32(4).I32(0).I32(32).I32(32).I32(0).I32(2).I32(1).I32(1).U32(huge);
+  cBytes rows = cBytes().U32(782).U32(huge);
   cVector<cDbAnime> a;
   cVector<cDbSwordType> s;
   cVector<cDbEffect> e;
@@ -255,7 +255,7 @@ TEST(Database, ListCountsBeyondTheFileAreRefused) {
 // ---- copies for the reverse runs and the run-time tables ----
 
 TEST(Database, ReverseCopiesFollowTheTables) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   cDatabase db;
   db.m_CharaEffect.resize(4);
   db.m_CharaEffect.At(3).m_nParam[1] = 42;
@@ -293,7 +293,7 @@ std::vector<std::array<int, 3>> Rows(const cPatternList &list) {
 }
 
 TEST(RunTables, AnimePatterns) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   DbSwap swap;
   cDbAnime keyed = AnimeOf({{3, 2, 0}, {4, 1, 1}, {5, 1, 0}});
   g_Database.m_Anime.assign(9, AnimeOf({{1, 1, 0}, {2, 3, 0}}));
@@ -313,7 +313,7 @@ TEST(RunTables, AnimePatterns) {
 }
 
 TEST(RunTables, EffectPatterns) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   DbSwap swap;
   g_Database.m_Effect.assign(3, cDbEffect());
   g_Database.m_Effect.At(0).m_Frame.resize(2);
@@ -342,7 +342,7 @@ void RecordScrSetup(cScrEffectRun &run, int16_t n, int bReverse) {
 }
 
 TEST(RunTables, EffectRunsOnePerRowInBothDirections) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   DbSwap swap;
   g_Database.m_CharaEffect.resize(3);
   g_Database.m_ScrEffect.resize(4);

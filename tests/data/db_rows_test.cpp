@@ -111,7 +111,7 @@ void ExpectRoundTrip(cVector<Row> table, const char *what) {
 }
 
 TEST(DbRows, EveryTableSavesAndLoadsBackByteForByte) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   ExpectRoundTrip(SampleAnimeSets(), "AnimeSet");
   ExpectRoundTrip(SampleAnimes(), "Anime");
   ExpectRoundTrip(SampleBmps(), "Bmp_CharaExc");
@@ -125,7 +125,7 @@ TEST(DbRows, EveryTableSavesAndLoadsBackByteForByte) {
 }
 
 TEST(DbRows, CopiesAreIndependentValues) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   cVector<cDbAnimeSet> t = SampleAnimeSets();
   cDbAnimeSet copy = t.At(1);
   t.At(1).m_Action.At(0).m_Frame.At(0).m_nCell = 999;
@@ -140,12 +140,12 @@ TEST(DbRows, CopiesAreIndependentValues) {
 
 // ---- exact bodies at 782 ----
 
-std::vector<uint8_t> FileOf(const Bytes &rows, uint32_t count, uint32_t version = 782) {
-  return Bytes().u32(version).u32(count).append(rows.b).b;
+std::vector<uint8_t> FileOf(const cBytes &rows, uint32_t count, uint32_t version = 782) {
+  return cBytes().U32(version).U32(count).Append(rows.b).b;
 }
 
 TEST(DbRows, Layout782) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   cVector<cDbAnime> anime(1);
   anime.At(0).m_strName = "A";
   anime.At(0).m_sParam1 = 1;
@@ -155,54 +155,54 @@ TEST(DbRows, Layout782) {
   anime.At(0).m_Frame.At(0).m_nTime = 5;
   anime.At(0).m_Frame.At(0).m_bKeyFrame = 1;
   // Five bytes of fields with no padding, the name, then the frames.
-  Bytes a = Bytes().i32(3).i16(1).i8(2).i16(3).i32(1).str("A").u32(1).i32(3).i32(4).i32(5).i32(1).i32(0);
+  cBytes a = cBytes().I32(3).I16(1).I8(2).I16(3).I32(1).Str("A").U32(1).I32(3).I32(4).I32(5).I32(1).I32(0);
   EXPECT_EQ(SaveTable(anime), FileOf(a, 1));
 
   cVector<cDbCharaEffect> ce(1);
   ce.At(0).m_nKind = 3;
   for (int i = 0; i < 5; ++i) ce.At(0).m_nParam[i] = i + 1;
   // The parameters are one field of five elements.
-  Bytes c = Bytes().i32(2).i32(3).i32(1).i32(2).i32(3).i32(4).i32(5).i32(1).i32(1);
+  cBytes c = cBytes().I32(2).I32(3).I32(1).I32(2).I32(3).I32(4).I32(5).I32(1).I32(1);
   EXPECT_EQ(SaveTable(ce), FileOf(c, 1));
 
   cVector<cDbSound> snd(1);
   snd.At(0).m_strName = "n";
   snd.At(0).m_strFile = "f.wav";
   snd.At(0).m_nReserved = 6;
-  EXPECT_EQ(SaveTable(snd), FileOf(Bytes().i32(1).i32(6).i32(2).str("n").str("f.wav"), 1));
+  EXPECT_EQ(SaveTable(snd), FileOf(cBytes().I32(1).I32(6).I32(2).Str("n").Str("f.wav"), 1));
 
   cVector<cDbSwordType> sw = SampleSwords();
   sw.erase(sw.begin());
-  Bytes s = Bytes().i32(1).i32(3).i32(3).str("剣").str("L.bmp").str("R.bmp").u32(2);
-  s.i32(10).i32(0).i32(0).i32(1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(1).i32(0);  // the default frame
-  s.i32(10);
-  for (int i = 0; i < 10; ++i) s.i32(100 + i);
-  s.i32(0);
+  cBytes s = cBytes().I32(1).I32(3).I32(3).Str("剣").Str("L.bmp").Str("R.bmp").U32(2);
+  s.I32(10).I32(0).I32(0).I32(1).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(0);  // the default frame
+  s.I32(10);
+  for (int i = 0; i < 10; ++i) s.I32(100 + i);
+  s.I32(0);
   EXPECT_EQ(SaveTable(sw), FileOf(s, 1));
 }
 
 // ---- older files, field by field ----
 
-Bytes AnimeBody(int nFields, const char *name, std::vector<int> cells) {
-  Bytes b;
-  b.i32(nFields);
-  if (nFields) b.i16(-1).i8(5).i16(-2);
-  b.i32(1).str(name).u32((uint32_t)cells.size());
-  for (int c : cells) b.i32(3).i32(c).i32(2).i32(0).i32(0);
+cBytes AnimeBody(int nFields, const char *name, std::vector<int> cells) {
+  cBytes b;
+  b.I32(nFields);
+  if (nFields) b.I16(-1).I8(5).I16(-2);
+  b.I32(1).Str(name).U32((uint32_t)cells.size());
+  for (int c : cells) b.I32(3).I32(c).I32(2).I32(0).I32(0);
   return b;
 }
 
-Bytes AnimeSetBody(uint32_t version, int nActions, int inv = 40, int full = 80) {
-  Bytes b;
-  b.i32(version >= 119 ? 3 : 2).i32(inv).i32(full);
-  if (version >= 119) b.i32(9);
-  b.i32(1).str("セット").u32((uint32_t)nActions);
-  for (int i = 0; i < nActions; ++i) b.append(AnimeBody(version >= 55 ? 3 : 0, ("act" + std::to_string(i)).c_str(), {i}).b);
+cBytes AnimeSetBody(uint32_t version, int nActions, int inv = 40, int full = 80) {
+  cBytes b;
+  b.I32(version >= 119 ? 3 : 2).I32(inv).I32(full);
+  if (version >= 119) b.I32(9);
+  b.I32(1).Str("セット").U32((uint32_t)nActions);
+  for (int i = 0; i < nActions; ++i) b.Append(AnimeBody(version >= 55 ? 3 : 0, ("act" + std::to_string(i)).c_str(), {i}).b);
   return b;
 }
 
 TEST(DbRows, AnimeSetOfVersion118WithTwoActionsGetsFour) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   cVector<cDbAnimeSet> t;
   ASSERT_TRUE(LoadTable(t, FileOf(AnimeSetBody(118, 2), 1, 118)));
   const cDbAnimeSet &s = t.At(0);
@@ -222,7 +222,7 @@ TEST(DbRows, AnimeSetOfVersion118WithTwoActionsGetsFour) {
 }
 
 TEST(DbRows, AnimeSetActionCountsByVersion) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   struct Case {
     uint32_t version;
     int stored, loaded;
@@ -250,7 +250,7 @@ TEST(DbRows, AnimeSetActionCountsByVersion) {
 }
 
 TEST(DbRows, AnimeBelowVersion55HasNoFields) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   cVector<cDbAnime> t;
   ASSERT_TRUE(LoadTable(t, FileOf(AnimeBody(0, "古い", {4, 5}), 1, 54)));
   EXPECT_EQ(t.At(0).m_sParam1, 0);
@@ -263,7 +263,7 @@ TEST(DbRows, AnimeBelowVersion55HasNoFields) {
 }
 
 TEST(DbRows, ReservedMembersOfOldFilesBecomeZero) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   // {version, fields in the block, reserved expected after loading}
   struct Case {
     uint32_t version;
@@ -271,9 +271,9 @@ TEST(DbRows, ReservedMembersOfOldFilesBecomeZero) {
     int32_t expect;
   } cases[] = {{150, false, 0}, {151, true, 0}, {152, true, 0}, {153, true, 7}, {782, true, 7}};
   for (const Case &c : cases) {
-    Bytes pic = Bytes().i32(c.hasReserved ? 1 : 0);
-    if (c.hasReserved) pic.i32(7);
-    pic.i32(2).str("p").str("p.bmp");
+    cBytes pic = cBytes().I32(c.hasReserved ? 1 : 0);
+    if (c.hasReserved) pic.I32(7);
+    pic.I32(2).Str("p").Str("p.bmp");
     cVector<cDbPicture> p;
     cVector<cDbBgm> b;
     cVector<cDbSound> s;
@@ -285,16 +285,16 @@ TEST(DbRows, ReservedMembersOfOldFilesBecomeZero) {
     EXPECT_EQ(s.At(0).m_nReserved, c.expect) << c.version;
     EXPECT_EQ(p.At(0).m_strFile, "p.bmp");
 
-    Bytes sw = Bytes().i32(c.hasReserved ? 1 : 0);
-    if (c.hasReserved) sw.i32(7);
-    sw.i32(3).str("s").str("l").str("r").u32(0);
+    cBytes sw = cBytes().I32(c.hasReserved ? 1 : 0);
+    if (c.hasReserved) sw.I32(7);
+    sw.I32(3).Str("s").Str("l").Str("r").U32(0);
     cVector<cDbSwordType> st;
     ASSERT_TRUE(LoadTable(st, FileOf(sw, 1, c.version))) << c.version;
     EXPECT_EQ(st.At(0).m_nReserved, c.expect) << c.version;
 
-    Bytes ef = Bytes().i32(c.hasReserved ? 4 : 3);
-    if (c.hasReserved) ef.i32(7);
-    ef.i32(16).i32(8).i32(1).i32(2).str("e").str("e.bmp").u32(0);
+    cBytes ef = cBytes().I32(c.hasReserved ? 4 : 3);
+    if (c.hasReserved) ef.I32(7);
+    ef.I32(16).I32(8).I32(1).I32(2).Str("e").Str("e.bmp").U32(0);
     cVector<cDbEffect> e;
     ASSERT_TRUE(LoadTable(e, FileOf(ef, 1, c.version))) << c.version;
     EXPECT_EQ(e.At(0).m_nReserved, c.expect) << c.version;
@@ -305,7 +305,7 @@ TEST(DbRows, ReservedMembersOfOldFilesBecomeZero) {
 }
 
 TEST(DbRows, BmpCharaExcFieldsByVersion) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   struct Case {
     uint32_t version;
     int nFields;
@@ -317,10 +317,10 @@ TEST(DbRows, BmpCharaExcFieldsByVersion) {
       {172, 3, 7, 1, 3},
   };
   for (const Case &c : cases) {
-    Bytes b = Bytes().i32(c.nFields);
-    if (c.nFields >= 1) b.i32(7);
-    if (c.nFields >= 3) b.i32(1).i32(3);
-    b.i32(2).str("b").str("b.bmp");
+    cBytes b = cBytes().I32(c.nFields);
+    if (c.nFields >= 1) b.I32(7);
+    if (c.nFields >= 3) b.I32(1).I32(3);
+    b.I32(2).Str("b").Str("b.bmp");
     cVector<cDbBmpCharaExc> t;
     ASSERT_TRUE(LoadTable(t, FileOf(b, 1, c.version))) << c.version;
     EXPECT_EQ(t.At(0).m_nReserved, c.reserved) << c.version;
@@ -342,11 +342,11 @@ TEST(DbRows, CellScaleThatCannotDivideTheSheetCountsAsTwo) {
 }
 
 TEST(DbRows, SwordFramesBelowVersion138) {
-  ScopedVersions v;
-  Bytes b = Bytes().i32(0).i32(3).str("s").str("l").str("r").u32(1);  // no reserved field before 151
-  b.i32(8);
-  for (int i = 0; i < 8; ++i) b.i32(i + 1);  // x, y, place, srcX, srcY, width, height, time
-  b.i32(0);
+  ScopedDataVersion v;
+  cBytes b = cBytes().I32(0).I32(3).Str("s").Str("l").Str("r").U32(1);  // no reserved field before 151
+  b.I32(8);
+  for (int i = 0; i < 8; ++i) b.I32(i + 1);  // x, y, place, srcX, srcY, width, height, time
+  b.I32(0);
   cVector<cDbSwordType> t;
   ASSERT_TRUE(LoadTable(t, FileOf(b, 1, 137)));
   const cDbSwordFrame &f = t.At(0).m_Frame.At(0);
@@ -362,14 +362,14 @@ TEST(DbRows, SwordFramesBelowVersion138) {
   EXPECT_EQ(f.m_nTime, 8);
 }
 
-Bytes KindRow(int32_t kind, std::vector<int32_t> p) {
-  Bytes b = Bytes().i32(2).i32(kind);
-  for (int32_t x : p) b.i32(x);
-  return b.i32(1).str("k");
+cBytes KindRow(int32_t kind, std::vector<int32_t> p) {
+  cBytes b = cBytes().I32(2).I32(kind);
+  for (int32_t x : p) b.I32(x);
+  return b.I32(1).Str("k");
 }
 
 TEST(DbRows, EffectParametersOfVersion510AndOlderTakeTheKindDefault) {
-  ScopedVersions v;
+  ScopedDataVersion v;
   // {version, kind, stored params, params after loading}
   struct Case {
     bool screen;

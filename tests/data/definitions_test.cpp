@@ -5,7 +5,7 @@
 #include "data/common_palette.h"
 #include "data/project_links.h"
 #include "flow/flow_labels.h"
-#include "flow/record_bytes.h"
+#include "record_bytes.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 #include "data/stage_data.h"
 
 // A 30 x 15 stage: a floor of blocks along the bottom row, a hero at (2, 13)

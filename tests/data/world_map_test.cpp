@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scenes/menu_cursor.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 #include "data/world_map.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/cond.h"
-#include "flow/record_bytes.h"
+#include "record_bytes.h"
 
 namespace {
 
@@ -58,6 +58,45 @@ TEST(Cond, EveryRecordRoundTripsAt782) {
   ExpectRoundTrip(k);
 }
 
+// The test's own copy of the layout, in file order: member, bytes per element,
+// elements, versions. Files before 110 hold two words in place of the operands.
+const std::vector<LAYOUTROW<cCond>> g_CondRows = {
+    LAYOUT_ROW(cCond, m_byKind, 1, 1, 0),
+    LAYOUT_ROW(cCond, m_nValue, 4, 1, 0),
+    LAYOUT_DISCARDED(cCond, 2, 0, 109),
+    LAYOUT_DISCARDED(cCond, 2, 0, 109),
+    LAYOUT_ROW(cCond, m_nRandMin, 4, 1, 110),
+    LAYOUT_ROW(cCond, m_nRandMax, 4, 1, 110),
+    LAYOUT_ROW(cCond, m_bySubject, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_byStatus, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_byLeftKind, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_byLeftVarKind, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_sIndex, 2, 1, 110),
+    LAYOUT_ROW(cCond, m_bySource, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_byOpSubject, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_byOpStatus, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_byOpVarKind, 1, 1, 110),
+    LAYOUT_ROW(cCond, m_sOpIndex, 2, 1, 110),
+    LAYOUT_ROW(cCond, m_byCompare, 1, 1, 0),
+    LAYOUT_ROW(cCond, m_bPercent, 1, 1, 43),
+    LAYOUT_ROW(cCond, m_byShape, 1, 1, 0),
+};
+
+// The record's own table agrees with the test's at every version, and a current
+// file written by the test's rows is what the record saves.
+TEST(Cond, OwnTableAgreesWithTheLayout) {
+  ScopedDataVersion v;
+  for (int nVersion : {40, 42, 43, 100, 109, 110, 782}) {
+    cCond r;
+    EXPECT_EQ(FieldShape(r, nVersion), LayoutShape(g_CondRows, (uint32_t)nVersion)) << nVersion;
+  }
+  cCond c;
+  c.m_byKind = 4, c.m_nValue = 0x01020304, c.m_nRandMin = -5, c.m_nRandMax = 9, c.m_bySubject = 2, c.m_byStatus = 3;
+  c.m_byLeftKind = 1, c.m_byLeftVarKind = 1, c.m_sIndex = 300, c.m_bySource = 2, c.m_byOpSubject = 5;
+  c.m_byOpStatus = 6, c.m_byOpVarKind = 1, c.m_sOpIndex = -7, c.m_byCompare = 3, c.m_bPercent = 1, c.m_byShape = 6;
+  EXPECT_EQ(SaveBytes(c), OldFile(g_CondRows, c, 782));
+}
+
 TEST(Cond, FieldCountsPerVersion) {
   struct {
     int nVersion, nFields, nBytes;
@@ -108,11 +147,8 @@ TEST(Cond, Version40HasSixFieldsInElevenBytes) {
 
 // A condition written at an older version with the given fields, loaded.
 cCond LoadOldCond(int nVersion, const cCond &stored) {
-  cCond src = stored;
-  cBytes b((uint32_t)nVersion);
-  b.Body(src, nVersion);
   cCond c;
-  EXPECT_TRUE(LoadBytes(c, b.Get()));
+  EXPECT_TRUE(LoadBytes(c, OldFile(g_CondRows, stored, (uint32_t)nVersion)));
   return c;
 }
 

@@ -4,7 +4,7 @@
 #include "data/project_links.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_labels.h"
-#include "flow/record_bytes.h"
+#include "record_bytes.h"
 
 namespace {
 

@@ -3,10 +3,115 @@
 #include "data/project_links.h"
 #include "flow/ed_move.h"
 #include "flow/ed_shot.h"
-#include "flow/record_bytes.h"
+#include "record_bytes.h"
 #include "test_support.h"
 
 namespace {
+
+// The test's own copy of both layouts, in file order: member, bytes per element,
+// elements, first version.
+const std::vector<LAYOUTROW<cEdMove>> g_MoveRows = {
+    LAYOUT_ROW(cEdMove, m_byPosMode, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_byDir, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sAngle, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sAngleAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bAngleMirror, 1, 1, 158),
+    LAYOUT_ROW(cEdMove, m_bUseTargetX, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bUseTargetY, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sTargetXBl, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sTargetYBl, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sTargetXDot, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sTargetYDot, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_byCoordBase, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bCalcArrival, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bLockX, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bLockY, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bMirrorX, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bMirrorY, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bFollowFacing, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bStopAtTarget, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bKeepFacing, 1, 1, 162),
+    LAYOUT_ROW(cEdMove, m_byTiming, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sSpeed, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sSpeedAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sDistance, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sDistanceAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_byDistUnit, 1, 1, 159),
+    LAYOUT_ROW(cEdMove, m_sHomingLag, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sHomingLagAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bInertia, 1, 1, 0),
+    LAYOUT_ROW(cEdMove, m_sMaxSpeed, 2, 1, 0),
+    LAYOUT_ROW(cEdMove, m_dInertia, 8, 1, 0),
+    LAYOUT_ROW(cEdMove, m_bNoMoveAnime, 1, 1, 162),
+    LAYOUT_ROW(cEdMove, m_byTargetSlot, 1, 1, 767),
+};
+
+const std::vector<LAYOUTROW<cEdShot>> g_ShotRows = {
+    LAYOUT_ROW(cEdShot, m_byCount, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byFormation, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sFormParam, 2, 3, 0),
+    LAYOUT_ROW(cEdShot, m_byOptA, 1, 1, 671),
+    LAYOUT_ROW(cEdShot, m_byDir, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptB, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byTargetSlot, 1, 1, 767),
+    LAYOUT_ROW(cEdShot, m_sAngle, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sAngleAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bAngleMirror, 1, 1, 158),
+    LAYOUT_ROW(cEdShot, m_sSpread, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptC, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byClones, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sOffsetX, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sOffsetXAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sOffsetY, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sOffsetYAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bMirrorOffsetX, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bMirrorOffsetY, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sGraphic, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byZ, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bInvisible, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bOwnerForce, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byForce, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptD, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bySize, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptE, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byMotion, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sMotionParam, 2, 3, 0),
+    LAYOUT_ROW(cEdShot, m_byTargetSlot2, 1, 1, 767),
+    LAYOUT_ROW(cEdShot, m_bFollowScroll, 1, 1, 211),
+    LAYOUT_ROW(cEdShot, m_sSpeed, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sSpeedAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bAccel, 1, 1, 213),
+    LAYOUT_ROW(cEdShot, m_sAccel, 2, 1, 213),
+    LAYOUT_ROW(cEdShot, m_sAccelAdd, 2, 1, 213),
+    LAYOUT_ROW(cEdShot, m_sRange, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bRangeLimit, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sRangeAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bStopAtRange, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bLifeLimit, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sLife, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sLifeAdd, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byBlockHit, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bPierce, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bPierce2, 1, 1, 636),
+    LAYOUT_ROW(cEdShot, m_bHitAttacks, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byVanish, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_nPower, 4, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sOptF, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byImpact, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sHitEffect, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byItemPalette, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sItem, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byBlockMode, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptG, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptH, 1, 1, 197),
+    LAYOUT_ROW(cEdShot, m_bySummonPalette, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_sSummonIndex, 2, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byForceMode, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_byOptI, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bReverseFacing, 1, 1, 0),
+    LAYOUT_ROW(cEdShot, m_bFireHitFlows, 1, 1, 762),
+    LAYOUT_ROW(cEdShot, m_byHitFlowId, 1, 1, 762),
+};
 
 // Fills every registered field with a distinct pattern.
 void FillPattern(cRecord &r, uint8_t seed) {
@@ -48,6 +153,26 @@ TEST(EdShot, FieldCountsPerVersion) {
   EXPECT_EQ(FieldShape(s, 782), std::make_pair(64, 97));
 }
 
+// The record's own table agrees with the test's at every version, and a file of
+// the current version written by the test's rows is what the record saves.
+TEST(EdMoveShot, OwnTablesAgreeWithTheLayouts) {
+  ScopedDataVersion v;
+  for (int nVersion : {100, 157, 158, 159, 161, 162, 196, 197, 210, 211, 212, 213, 635, 636, 670, 671, 761, 762,
+                       766, 767, 782}) {
+    SCOPED_TRACE(nVersion);
+    cEdMove m;
+    cEdShot s;
+    EXPECT_EQ(FieldShape(m, nVersion), LayoutShape(g_MoveRows, (uint32_t)nVersion));
+    EXPECT_EQ(FieldShape(s, nVersion), LayoutShape(g_ShotRows, (uint32_t)nVersion));
+  }
+  cEdMove m;
+  FillPattern(m, 5);
+  EXPECT_EQ(SaveBytes(m), OldFile(g_MoveRows, m, 782));
+  cEdShot s;
+  FillPattern(s, 7);
+  EXPECT_EQ(SaveBytes(s), OldFile(g_ShotRows, s, 782));
+}
+
 TEST(EdMove, RoundTripsAt782) {
   ScopedDataVersion v;
   cEdMove m;
@@ -77,11 +202,10 @@ TEST(EdMove, Version150KeepsTheNewerFieldsAtZero) {
   ScopedDataVersion v;
   cEdMove src;
   FillPattern(src, 10);
-  cBytes b(150);
-  b.Body(src, 150);
-  EXPECT_EQ(b.Get().size(), 4u + 4 + 48 + 4);
+  const std::vector<uint8_t> file = OldFile(g_MoveRows, src, 150);
+  EXPECT_EQ(file.size(), 4u + 4 + 48 + 4);
   cEdMove m;
-  ASSERT_TRUE(LoadBytes(m, b.Get()));
+  ASSERT_TRUE(LoadBytes(m, file));
   EXPECT_EQ(m.m_bAngleMirror, 0);
   EXPECT_EQ(m.m_byDistUnit, 0);
   EXPECT_EQ(m.m_bKeepFacing, 0);
@@ -96,20 +220,18 @@ TEST(EdMove, Version767EndsWithTheTargetSlot) {
   ScopedDataVersion v;
   cEdMove src;
   src.m_byTargetSlot = 3;
-  cBytes b(767);
-  b.Body(src, 767);
-  EXPECT_EQ(b.Get()[4 + 4 + 52], 3);
-  cBytes older(766);
-  older.Body(src, 766);
-  EXPECT_EQ(older.Get().size(), 4u + 4 + 52 + 4);
+  cEdMove m;
+  ASSERT_TRUE(LoadBytes(m, OldFile(g_MoveRows, src, 767)));
+  EXPECT_EQ(m.m_byTargetSlot, 3);
+  cEdMove older;
+  ASSERT_TRUE(LoadBytes(older, OldFile(g_MoveRows, src, 766)));
+  EXPECT_EQ(older.m_byTargetSlot, 0);
+  EXPECT_EQ(OldFile(g_MoveRows, src, 766).size(), 4u + 4 + 52 + 4);
 }
 
 cEdShot LoadOldShot(int nVersion, const cEdShot &stored) {
-  cEdShot src = stored;
-  cBytes b((uint32_t)nVersion);
-  b.Body(src, nVersion);
   cEdShot s;
-  EXPECT_TRUE(LoadBytes(s, b.Get()));
+  EXPECT_TRUE(LoadBytes(s, OldFile(g_ShotRows, stored, (uint32_t)nVersion)));
   return s;
 }
 
