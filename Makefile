@@ -1,7 +1,7 @@
 # The two commands of the README.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build-release build-dev
+.PHONY: play test fuzz deps build-release build-dev build-fuzz
 
 deps:
 	bash deps/install.sh
@@ -19,3 +19,15 @@ play: build-release
 
 test: build-dev
 	ctest --preset dev -j $(JOBS)
+
+# The readers under libFuzzer (clang, ASan + UBSan): the literal check, every
+# regression input, then FUZZ_SECONDS of fuzzing per target.
+FUZZ_SECONDS ?= 30
+
+build-fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	QV_CHECK_JOBS=$(JOBS) cmake --build --preset fuzz --target cp932_check
+
+fuzz: build-fuzz
+	QV_FUZZ_SECONDS=$(FUZZ_SECONDS) QV_FUZZ_JOBS=$(JOBS) bash fuzz/run.sh build/fuzz

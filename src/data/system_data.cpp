@@ -351,6 +351,12 @@ void cSystemData::Load(cFile &f) {
   if (f.Damaged()) return;
   LoadLists(f);
   if (f.Damaged()) return;
+  // The four play modes (story, challenge, free play, replay) each look up their
+  // ranking setting, so a file holding fewer gets the default ones for the rest.
+  if (m_RankingConfig.size() < 4) {
+    cSystemData defaults;
+    for (size_t i = m_RankingConfig.size(); i < 4; ++i) m_RankingConfig.push_back(defaults.m_RankingConfig.At((int)i));
+  }
   if (g_FileVersion < kDataVersion) Migrate();
   ClampBgmNumbers();
   // Game start builds one sound-effect description per system sound, so a

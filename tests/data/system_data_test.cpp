@@ -582,6 +582,26 @@ TEST_F(SystemData, TooFewSystemSoundsArePaddedToSeventeen) {
   EXPECT_EQ(s.m_strSysSeFile.At(16), "");
 }
 
+// Every play mode finds its ranking setting, also after a file that held fewer,
+// and an older file read into the same record afterwards migrates them.
+TEST_F(SystemData, TooFewRankingSettingsAreFilledWithTheDefaults) {
+  cSystemData defaults;
+  CONTENTS c = Distinct();
+  c.ranking.resize(1);
+  c.ranking[0] = {1, {1, 0, 1, 0, 1}};
+  cSystemData s;
+  ASSERT_TRUE(LoadInto(s, WriteSystemFile(kDataVersion, c).b));
+  ASSERT_EQ(s.m_RankingConfig.size(), 4u);
+  EXPECT_EQ(s.GetRankingGenreNum(0), 3);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(s.GetRankingGenreNum(i), defaults.GetRankingGenreNum(i)) << i;
+  c.ranking.clear();
+  ASSERT_TRUE(LoadInto(s, WriteSystemFile(kDataVersion, c).b));
+  ASSERT_EQ(s.m_RankingConfig.size(), 4u);
+  ASSERT_TRUE(LoadInto(s, WriteSystemFile(180, FromRecord(defaults)).b));
+  ASSERT_EQ(s.m_RankingConfig.size(), 4u);
+  EXPECT_EQ(s.m_RankingConfig.At(3).m_byGenre.size(), 5u);
+}
+
 TEST_F(SystemData, EveryTruncatedFileIsRefused) {
   for (uint32_t v : {100u, 240u, 587u, kDataVersion}) {
     std::vector<uint8_t> whole = WriteSystemFile(v, Distinct()).b;

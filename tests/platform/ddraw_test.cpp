@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/bmp_writer.h"
+#include "platform/gdi.h"
 #include "platform/gfx_faults.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -209,4 +215,47 @@ TEST_F(DDFixture, GdiTextOnASurfaceLaysOutCells) {
   EXPECT_EQ(Pixel(s, 1, 1), 0x00112233u);
   EXPECT_EQ(Pixel(s, 1, 8), 0u);
   s->Release();
+}
+
+// The palette and surface loaders read bitmaps through LoadImageA: a picture with the
+// 12-byte core header gives them the same DIB section and colour table as with the long one.
+TEST(GdiBitmap, CoreHeaderLoadsAsTheLongHeader) {
+  BmpSpec s;
+  s.width = 16, s.height = 16, s.bpp = 8;
+  for (uint32_t n = 0; n < 256; ++n) {
+    s.palette.push_back(n << 16 | (255 - n) << 8 | (n * 7 & 255));
+    s.pixels.push_back(n);
+  }
+  BmpSpec core = s;
+  core.coreHeader = true;
+  ASSERT_TRUE(WriteFileBytes("gdi_test_long.bmp", MakeBMP(s)));
+  ASSERT_TRUE(WriteFileBytes("gdi_test_core.bmp", MakeBMP(core)));
+  struct Loaded {
+    DIBSECTION ds{};
+    RGBQUAD table[256]{};
+    std::vector<uint8_t> bits;
+  } got[2];
+  const char *names[2] = {"gdi_test_long.bmp", "gdi_test_core.bmp"};
+  for (int k = 0; k < 2; ++k) {
+    HANDLE h = LoadImageA(nullptr, names[k], IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    ASSERT_NE(h, nullptr) << names[k];
+    ASSERT_EQ(GetObjectA(h, sizeof got[k].ds, &got[k].ds), (int)sizeof got[k].ds);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)h);
+    EXPECT_EQ(GetDIBColorTable(dc, 0, 256, got[k].table), 256u);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const uint8_t *bits = (const uint8_t *)got[k].ds.dsBm.bmBits;
+    got[k].bits.assign(bits, bits + (size_t)got[k].ds.dsBm.bmWidthBytes * got[k].ds.dsBm.bmHeight);
+    DeleteObject((HGDIOBJ)h);
+  }
+  std::remove(names[0]);
+  std::remove(names[1]);
+  EXPECT_EQ(got[1].ds.dsBm.bmWidth, 16);
+  EXPECT_EQ(got[1].ds.dsBm.bmHeight, 16);
+  EXPECT_EQ(got[1].ds.dsBm.bmBitsPixel, got[0].ds.dsBm.bmBitsPixel);
+  EXPECT_EQ(got[1].ds.dsBm.bmWidthBytes, got[0].ds.dsBm.bmWidthBytes);
+  EXPECT_EQ(got[1].bits, got[0].bits);
+  EXPECT_EQ(std::memcmp(got[1].table, got[0].table, sizeof got[0].table), 0);
+  EXPECT_EQ(got[0].table[200].rgbRed, 200);
 }
