@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "app/scenes/option_data.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 
 namespace {
 

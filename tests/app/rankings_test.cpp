@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/scenes/rankings.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 #include "user_file_rows.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/scenes/play_state.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/story_slots.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "user_file_rows.h"

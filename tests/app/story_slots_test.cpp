@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/scenes/story_slots.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 #include "data/system_data.h"
 
 namespace fs = std::filesystem;

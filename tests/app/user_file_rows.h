@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/scenes/save_data.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 
 // One int of the field block: the first version that holds it, the value our
 // files write and the value the record has when a file lacks it.

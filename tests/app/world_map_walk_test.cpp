@@ -6,7 +6,7 @@
 #include "app/scenes/play_state.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/world_map_walk.h"
-#include "data/record_bytes.h"
+#include "record_bytes.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "data/world_map.h"

@@ -228,7 +228,7 @@ public:
 int cCounted::s_nBuilds = 0;
 
 TEST(RecordLayout, BuiltOncePerClassAndVersionNotPerRecord) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cVector<cCounted> list(50);
   for (int i = 0; i < 50; ++i) {
     list.At(i).m_s = (int16_t)i;
@@ -302,7 +302,7 @@ public:
 };
 
 TEST(RecordLayout, ClassesThatRegisterMoreThanTheirMembersStillReadTheirOwn) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cVector<cHeapField> list(4);
   for (int i = 0; i < 4; ++i) {
     list.At(i).m_n = i;
@@ -334,7 +334,7 @@ TEST(RecordLayout, ClassesThatRegisterMoreThanTheirMembersStillReadTheirOwn) {
 }
 
 TEST(RecordLayout, OwnEntriesFollowTheRecordAndAreBuiltOnlyWhenRead) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSample a;
   cSample b = a;
   b.m_nValue = 3;
@@ -357,7 +357,7 @@ TEST(RecordLayout, OwnEntriesFollowTheRecordAndAreBuiltOnlyWhenRead) {
 namespace {
 // A stream read from a file gives its bytes as they are on disk, both ways.
 TEST(RecordFile, ReadStreamHoldsTheFileBytes) {
-  ScopedVersions v(782, 1);
+  ScopedDataVersion v(782, 1);
   cSmall a;
   a.m_n = 7;
   a.m_s = "disk";
