@@ -1,5 +1,8 @@
 #include "app/shell/preview.h"
 
+#include <algorithm>
+
+#include "core/frame_timer.h"
 #include "data/system_data.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
@@ -17,6 +20,7 @@ static void PresentFrame() {
     return;
   }
   if (!g_PrimarySD.lpDDHolder || !g_PrimarySD.lpDDHolder->lpSurface || !g_BackBuffer.lpDDHolder) return;
+  while (!FrameTimer(60)) Sleep(std::max<DWORD>(1, FrameTimerWait(60)));  // 60 frames a second, asleep between
   IDirectDrawSurface7 *primary = g_PrimarySD.lpDDHolder->lpSurface;
   if (g_bWindow) {
     RECT rc = {0, 0, 640, 480};
