@@ -29,12 +29,7 @@ public:
     for (int y = 0; y < height; ++y)
       std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width,
                 m_Last.pixels.begin() + (size_t)y * width);
-    m_Frame.width = width;
-    m_Frame.height = height;
-    m_Frame.pixels.resize((size_t)width * height);
-    for (int y = 0; y < height; ++y)
-      std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width,
-                m_Frame.pixels.begin() + (size_t)y * width);
+    m_Frame = m_Last;
     m_bPending = true;
   }
   bool Take(PresentedFrame &out) {
