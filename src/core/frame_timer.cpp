@@ -1,5 +1,6 @@
 #include "core/frame_timer.h"
 
+#include <cmath>
 #include <cstdio>
 
 DWORD g_dwMarkTime = 0;
@@ -81,6 +82,18 @@ bool FrameTimer(unsigned nFps) {
   if ((int32_t)(now - g_dwNextFrame) < 0) return false;
   g_dwNextFrame = now + 1000 / nFps;
   return true;
+}
+
+DWORD FrameTimerWait(unsigned nFps) {
+  if (!s_bNextStarted || nFps == 0) return 0;
+  int32_t left = (int32_t)(g_dwNextFrame - timeGetTime());
+  return left > 0 ? (DWORD)left : 0;
+}
+
+DWORD FrameTimer_OneSecWait(unsigned nFps) {
+  if (!g_pfnFrameTimerD3DActive || !g_pfnFrameTimerD3DActive() || nFps == 0 || !s_bOneSecStarted) return 0;
+  double due = (1000.0 / nFps) * nFrameCt_OneSec - (double)(int32_t)(timeGetTime() - dwTime_OneSec);
+  return due > 0 ? (DWORD)std::ceil(due) : 0;
 }
 
 static void PushSample(DWORD *ring, int &idx, int &avg, DWORD value) {

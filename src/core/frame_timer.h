@@ -21,6 +21,10 @@ int GetFps(int bCount);
 bool FrameTimer(unsigned nFps);
 // The Direct3D pacer (vertical sync off): true when the next frame may be presented.
 bool FrameTimer_OneSec(unsigned nFps, int bShowFps, void *pFont);
+// Milliseconds until the pacer above releases its next frame (0: now), so that a waiting
+// loop sleeps once instead of asking again every millisecond.
+DWORD FrameTimerWait(unsigned nFps);
+DWORD FrameTimer_OneSecWait(unsigned nFps);
 
 // The graphics layer tells the pacer whether Direct3D is in use and draws its
 // text; until it does, the Direct3D pacer releases every frame.

@@ -674,6 +674,20 @@ static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffu
   return s.blend ? RectKind::Blend : RectKind::Copy;
 }
 
+// Without a texture every pixel of a rectangle combines the same colour: combined once,
+// and written as a fill where blending leaves it as it is.
+static void DrawSolidRect(const Canvas &rt, int px0, int py0, int px1, int py1, uint32_t diffuse, const Shading &s) {
+  uint32_t c = Combine(s, 0xFFFFFFFFu, diffuse), a = c >> 24;
+  bool usual = s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA;
+  if (s.blend && usual && a == 0) return;
+  if (!s.blend || !usual || a == 255) {
+    Fill(rt, px0, py0, px1 - px0, py1 - py0, ARGBToRaw(rt.format, c) | (rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0));
+    return;
+  }
+  for (int py = py0; py < py1; ++py)
+    for (int px = px0; px < px1; ++px) Shade(rt, px, py, 0xFFFFFFFFu, diffuse, s);
+}
+
 static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y1, double U0, double dUdx,
                      double V0, double dVdy, double xU, double yV, uint32_t diffuse, const Shading &s) {
   int px0 = std::max(FirstCovered(x0), 0), px1 = std::min(FirstCovered(x1), rt.width);
@@ -683,6 +697,10 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   int n = px1 - px0;
   thread_local std::vector<int> cols;
   if (cols.size() < (size_t)n) cols.resize((size_t)n);
+  if (!t && !PerPixel()) {
+    DrawSolidRect(rt, px0, py0, px1, py1, diffuse, s);
+    return;
+  }
   RectKind kind = ChooseRectKind(rt, t, diffuse, s);
   bool contiguous = t && BuildColumns(cols.data(), n, px0, U0, dUdx, xU, t->width, kind == RectKind::General);
   if (kind == RectKind::General) {

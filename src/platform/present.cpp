@@ -4,6 +4,11 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 #include "platform/gfx_internal.h"
 #include "platform/window_internal.h"
@@ -16,12 +21,16 @@ class HostPresenter : public Presenter {
 public:
   void Present(const uint32_t *xrgb, int width, int height, int pitchPixels) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Frame.width = width;
-    m_Frame.height = height;
-    m_Frame.pixels.resize((size_t)width * height);
+    // A still screen hands over the same frame again and again: the window keeps
+    // showing the last one, so it is neither copied nor uploaded again.
+    if (SameAsLast(xrgb, width, height, pitchPixels)) return;
+    m_Last.width = width;
+    m_Last.height = height;
+    m_Last.pixels.resize((size_t)width * height);
     for (int y = 0; y < height; ++y)
       std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width,
-                m_Frame.pixels.begin() + (size_t)y * width);
+                m_Last.pixels.begin() + (size_t)y * width);
+    m_Frame = m_Last;
     m_bPending = true;
   }
   bool Take(PresentedFrame &out) {
@@ -32,9 +41,24 @@ public:
     return true;
   }
 
+  // The window must draw its last frame again (it was uncovered or resized).
+  void Forget() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Last = PresentedFrame();
+  }
+
 private:
+  bool SameAsLast(const uint32_t *xrgb, int width, int height, int pitchPixels) const {
+    if (m_Last.width != width || m_Last.height != height || m_Last.pixels.empty()) return false;
+    for (int y = 0; y < height; ++y)
+      if (memcmp(xrgb + (size_t)y * pitchPixels, m_Last.pixels.data() + (size_t)y * width, (size_t)width * 4) != 0)
+        return false;
+    return true;
+  }
+
   std::mutex m_Mutex;
   PresentedFrame m_Frame;
+  PresentedFrame m_Last;  // the last frame handed to the window
   bool m_bPending = false;
 };
 
@@ -86,12 +110,19 @@ namespace gfx {
 void PresentCanvas(const draw::Canvas &c) {
   Presenter *p = GetPresenter();
   if (!p || !c.bits || c.width <= 0 || c.height <= 0) return;
-  std::vector<uint32_t> px((size_t)c.width * c.height);
+  thread_local std::vector<uint32_t> px;  // kept from frame to frame
+  px.resize((size_t)c.width * c.height);
   for (int y = 0; y < c.height; ++y) {
     uint32_t *o = px.data() + (size_t)y * c.width;
     if (c.format == draw::Format::X8R8G8B8 || c.format == draw::Format::A8R8G8B8) {
       const uint32_t *row = (const uint32_t *)(const void *)c.Row(y);
-      for (int x = 0; x < c.width; ++x) o[x] = row[x] & 0xFFFFFF;
+      int x = 0;
+#ifdef __SSE2__
+      const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+      for (; x + 4 <= c.width; x += 4)
+        _mm_storeu_si128((__m128i *)(o + x), _mm_and_si128(_mm_loadu_si128((const __m128i *)(row + x)), mask));
+#endif
+      for (; x < c.width; ++x) o[x] = row[x] & 0xFFFFFF;
       continue;
     }
     for (int x = 0; x < c.width; ++x) o[x] = draw::RawToARGB(c.format, draw::ReadRaw(c, x, y), c.palette) & 0xFFFFFF;
@@ -149,6 +180,8 @@ static void ShowFrame() {
 }
 
 void HostRedraw() {
+  // The next frame handed over is uploaded even when it equals the last one.
+  g_Host.presenter.Forget();
   if (g_Host.open) ShowFrame();
 }
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/base.h"
@@ -49,6 +50,37 @@ public:
 
   bool Glyph(const std::string &face, int cellHeight, int width, uint32_t cp, bool mono, GlyphImage *out) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    // Text is drawn again every frame: each glyph is rendered once and kept.
+    GlyphKey key{face, cellHeight, width, cp, mono};
+    auto hit = m_Rendered.find(key);
+    if (hit != m_Rendered.end()) {
+      *out = hit->second.image;
+      return hit->second.ok;
+    }
+    if (m_Rendered.size() >= 8192) m_Rendered.clear();
+    Rendered &r = m_Rendered[key];
+    r.ok = Render(face, cellHeight, width, cp, mono, &r.image);
+    *out = r.image;
+    return r.ok;
+  }
+
+private:
+  struct GlyphKey {
+    std::string face;
+    int cellHeight, width;
+    uint32_t cp;
+    bool mono;
+    bool operator<(const GlyphKey &o) const {
+      return std::tie(cp, cellHeight, width, mono, face) < std::tie(o.cp, o.cellHeight, o.width, o.mono, o.face);
+    }
+  };
+  struct Rendered {
+    bool ok = false;
+    GlyphImage image;
+  };
+  std::map<GlyphKey, Rendered> m_Rendered;
+
+  bool Render(const std::string &face, int cellHeight, int width, uint32_t cp, bool mono, GlyphImage *out) {
     *out = GlyphImage();
     if (cellHeight <= 0 || cellHeight > 1024) return false;
     FT_Face f = Face(FontFamilyFor(face));
@@ -86,7 +118,6 @@ public:
     return true;
   }
 
-private:
   FT_Face Face(const std::string &family) {
     auto it = m_Faces.find(family);
     if (it != m_Faces.end()) return it->second;

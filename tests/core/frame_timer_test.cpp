@@ -65,6 +65,42 @@ TEST_F(FrameTiming, OneSecWindowRestartsAtActualTime) {
   EXPECT_FALSE(FrameTimer_OneSec(60, 0, nullptr));
 }
 
+TEST_F(FrameTiming, WaitsSayWhenTheNextFrameIsReleased) {
+  // Sleeping the wait and asking again releases the frame; asking a millisecond before
+  // does not.
+  for (DWORD t : {DWORD(1000), DWORD(0xFFFFFFF0u)}) {
+    ResetFrameTimers();
+    s_now = t;
+    EXPECT_EQ(FrameTimerWait(60), 0u);  // nothing released yet
+    ASSERT_TRUE(FrameTimer(60));
+    s_now = t + 5;
+    EXPECT_EQ(FrameTimerWait(60), 11u);
+    s_now += 10;
+    EXPECT_FALSE(FrameTimer(60));
+    s_now += FrameTimerWait(60);
+    EXPECT_TRUE(FrameTimer(60));
+    EXPECT_EQ(FrameTimerWait(0), 0u);
+  }
+  s_now = 500;
+  EXPECT_EQ(FrameTimer_OneSecWait(60), 0u);
+  ASSERT_TRUE(FrameTimer_OneSec(60, 0, nullptr));
+  for (int frame = 1; frame < 70; ++frame) {
+    // The window of 60 frames restarts at the time its last frame went: due at once.
+    DWORD wait = FrameTimer_OneSecWait(60);
+    ASSERT_EQ(wait == 0, frame == 60) << frame;
+    if (wait) {
+      s_now += wait - 1;
+      ASSERT_FALSE(FrameTimer_OneSec(60, 0, nullptr)) << frame;
+      s_now += 1;
+    }
+    ASSERT_TRUE(FrameTimer_OneSec(60, 0, nullptr)) << frame;
+  }
+  s_now += 100;  // late: due at once
+  EXPECT_EQ(FrameTimer_OneSecWait(60), 0u);
+  g_pfnFrameTimerD3DActive = nullptr;
+  EXPECT_EQ(FrameTimer_OneSecWait(60), 0u);
+}
+
 TEST_F(FrameTiming, TickCounter) {
   EXPECT_EQ(TickCounter(0, 60), 0);
   EXPECT_EQ(TickCounter(2, 60), 1);

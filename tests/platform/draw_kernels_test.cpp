@@ -204,3 +204,36 @@ TEST(DrawKernels, AnOpaqueCopyWithALooseUnusedByteSettlesToTheStrictCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles without a texture combine one colour: filled where blending leaves it as it
+// is, blended pixel by pixel otherwise, exactly as the per-pixel path draws them.
+TEST(DrawKernels, UntexturedRectanglesEqualThePerPixelPath) {
+  KernelsGuard guard;
+  Rng rng{5};
+  struct Case {
+    uint32_t diffuse;
+    bool blend;
+    int srcBlend;
+  } cases[] = {
+      {0xFF336699, false, BLEND_SRCALPHA}, {0xFF336699, true, BLEND_SRCALPHA}, {0x00336699, true, BLEND_SRCALPHA},
+      {0x80336699, true, BLEND_SRCALPHA},  {0x80336699, false, BLEND_SRCALPHA}, {0x80336699, true, 2},
+  };
+  for (Format f : {Format::R5G6B5, Format::X8R8G8B8, Format::A8R8G8B8})
+    for (const Case &c : cases) {
+      Image target;
+      target.Create(f, 50, 9);
+      Paint(target.canvas, rng, 0);
+      Shading s;
+      s.blend = c.blend;
+      s.srcBlend = c.srcBlend;
+      Vertex q[4] = {{1.5f, 0.5f, 0, 1, c.diffuse, 0, 0},
+                     {1.5f, 8.5f, 0, 1, c.diffuse, 0, 1},
+                     {44.5f, 0.5f, 0, 1, c.diffuse, 1, 0},
+                     {44.5f, 8.5f, 0, 1, c.diffuse, 1, 1}};
+      ExpectKernelsEqualPerPixel(target, [&](const Canvas &cv) { DrawStrip(cv, q, 4, s); });
+    }
+}
+
+}  // namespace

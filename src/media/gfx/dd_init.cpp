@@ -1,5 +1,6 @@
 // Start-up and shutdown of both back-ends, the per-frame scene and present,
 // the blend switches of following blits and the virtual back buffer.
+#include <algorithm>
 #include <cstring>
 
 #include "core/err_box.h"
@@ -53,6 +54,8 @@ namespace {
 bool CoreFrameTimer(int nFps, int bShow, DDSURFACEDATA *lpFontSD) {
   return FrameTimer_OneSec((unsigned)nFps, bShow, lpFontSD);
 }
+
+DWORD CoreFrameWait(int nFps) { return FrameTimer_OneSecWait((unsigned)nFps); }
 void CoreErrBox(const char *text) { ErrBox(text); }
 int g_nCursorCount;
 int DefaultShowCursor(BOOL bShow) { return bShow ? ++g_nCursorCount : --g_nCursorCount; }
@@ -113,8 +116,9 @@ bool CreateStartPalette(bool bWindowMode) {
 
 }  // namespace
 
-GfxNeighbours g_GfxNeighbours = {GetDDIVersion, CoreFrameTimer, MessageBoxA, CoreErrBox,
-                                 DefaultShowCursor, DefaultClientRect, DefaultFullScreenStyle, DefaultShowWindow};
+GfxNeighbours g_GfxNeighbours = {GetDDIVersion,     CoreFrameTimer,    MessageBoxA,
+                                 CoreErrBox,        DefaultShowCursor, DefaultClientRect,
+                                 DefaultFullScreenStyle, DefaultShowWindow, CoreFrameWait};
 
 void DDAllocSurfaceData(DDSURFACEDATA *lpSD) {
   if (g_bD3D) {
@@ -492,8 +496,10 @@ void DDEndScene() {
 bool DDPresent(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD) {
   if (!lpDTCon) return true;
   if (lpDTCon->bVirBack) DDCopyVirBackBuffer(&g_BackBuffer, &g_VirBackBuffer);
+  // Sleeps until the frame is due rather than asking every millisecond.
   if (!g_bVSync)
-    while (!g_GfxNeighbours.FrameTimer_OneSec(nFps, bShowFps, lpFontSD)) Sleep(1);
+    while (!g_GfxNeighbours.FrameTimer_OneSec(nFps, bShowFps, lpFontSD))
+      Sleep(g_GfxNeighbours.FrameWait ? std::max<DWORD>(1, g_GfxNeighbours.FrameWait(nFps)) : 1);
   DDEndScene();
   if (lpDevice->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
     if (!g_bWindow) g_GfxNeighbours.ShowWindow(g_DDhWnd, SW_SHOWMINNOACTIVE);

@@ -25,6 +25,8 @@ struct GfxNeighbours {
   void (*SetFullScreenStyle)(HWND hWnd);
   // ShowWindow with SW_SHOWNORMAL (1) or SW_SHOWMINNOACTIVE (7).
   void (*ShowWindow)(HWND hWnd, int nCmdShow);
+  // Milliseconds until FrameTimer_OneSec releases the next frame (null: ask every 1 ms).
+  DWORD (*FrameWait)(int nFps);
 };
 
 extern GfxNeighbours g_GfxNeighbours;
