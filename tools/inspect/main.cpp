@@ -19,6 +19,7 @@ int main(int argc, char **argv) {
   g_bStripCR = 1;
   AddStageInspectors();
   AddProjectInspectors();
+  AddSettingsInspectors();
 
   // The loaders take program paths: open the file by its name in its own folder.
   std::filesystem::path file(argv[1]);
