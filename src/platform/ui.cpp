@@ -299,6 +299,11 @@ bool ModalTurn(bool *pEnded) {
   return false;
 }
 
+void ShowMainWindowForDialog() {
+  HWND main = GetMainWindow();
+  if (main && !IsWindowVisible(main)) ShowWindow(main, SW_SHOWNORMAL);
+}
+
 void RedrawNow() {
   static DWORD last = 0;
   DWORD now = timeGetTime();
@@ -348,6 +353,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *templateName, HWND hOwner, DLGPRO
   }
   HWND prevActive = GetActiveWindow();
   SetActiveWindow(d->hwnd);
+  ShowMainWindowForDialog();
   // The first control that takes the focus has it.
   for (Ctrl &c : d->ctrls)
     if (TakesFocus(c)) {

@@ -266,6 +266,7 @@ int DrawnMessageBox(HWND, const char *text, const char *caption, UINT type) {
   b.caption = U8(caption ? caption : "");
   b.type = type;
   DS().box = &b;
+  ShowMainWindowForDialog();
   UINT buttons = type & 0x0F;
   while (!b.answer) {
     MSG m;
@@ -311,7 +312,7 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   if (FontFileFor(u8"IPAGothic", &file, &index)) {
     ImFontConfig cfg;
     cfg.FontNo = index;
-    io.Fonts->AddFontFromFileTTF(file.c_str(), 16.0f, &cfg, io.Fonts->GetGlyphRangesJapanese());
+    io.Fonts->AddFontFromFileTTF(file.c_str(), 13.0f, &cfg, io.Fonts->GetGlyphRangesJapanese());
   }
   ImGui::StyleColorsLight();
   ImGui::GetStyle().WindowRounding = 0;

@@ -71,6 +71,10 @@ bool ScriptTurn(Dialog *d);
 void ScriptRecordBrowser(const FileBrowser &b);
 bool ScriptBrowserTurn(FileBrowser &b);
 
+// A box or dialog is drawn in the main window: a window still hidden (during start-up)
+// is shown for it.
+void ShowMainWindowForDialog();
+
 // The message box drawn in our fonts is open.
 bool BoxOpen();
 

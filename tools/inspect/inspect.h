@@ -77,6 +77,7 @@ std::vector<INSPECTOR> &Inspectors();
 void AddStageInspectors();   // stage files and the world map
 void AddProjectInspectors();  // System.dat, database tables, the common palette
 void AddUserInspectors();     // Option.dat, story slots, Challenge.dat, rankings, replays
+void AddSettingsInspectors(); // Window.dat and Boot.dat
 
 // Describers for records that other dumps embed.
 void DescribeBlock(const std::string &prefix, cRecord &r, cDump &d);

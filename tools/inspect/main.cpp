@@ -26,6 +26,7 @@ int main(int argc, char **argv) {
   AddStageInspectors();
   AddProjectInspectors();
   AddUserInspectors();
+  AddSettingsInspectors();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     Usage(stdout);
     return 0;

@@ -35,6 +35,14 @@ void RegisterDialogResources() {
           {1004, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP, 50, 85, 120, 10, "次回からこのダイアログを表示しない"},
       }};
   RegisterDialogTemplate(launcher);
+  DLGTEMPLATEDEF name = {102, WS_POPUP | WS_VISIBLE | DS_SETFONT | DS_MODALFRAME, 110, 65, "", "ＭＳ Ｐゴシック", 9,
+                         {
+                             {1075, "STATIC", SS_BITMAP, 7, 7, 20, 21, ""},
+                             {1007, "STATIC", SS_LEFT, 15, 15, 56, 16, "登録名(3文字まで)"},
+                             {1003, "EDIT", ES_AUTOHSCROLL | WS_TABSTOP, 75, 12, 24, 14, ""},
+                             {1000, "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 35, 50, 18, "OK"},
+                         }};
+  RegisterDialogTemplate(name);
 }
 
 // ---------------------------------------------------------------- the launcher

@@ -1,0 +1,243 @@
+// Dialogs driven by the scripted driver: the launcher, the name entry over the
+// edit control and the input method, the open and save dialogs.
+#include <gtest/gtest.h>
+
+#include "app/shell/boot_data.h"
+#include "app/shell/system_ini.h"
+#include "app/ui/dialog.h"
+#include "app/ui/file_dialog.h"
+#include "core/tables.h"
+#include "media/gfx/gfx_fixture.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "test_support.h"
+
+namespace {
+
+struct ScriptGuard {
+  explicit ScriptGuard(const std::vector<std::string> &steps) { SetDialogScript(steps); }
+  ~ScriptGuard() { EndDialogScript(); }
+};
+
+struct BootGuard {
+  cBootData saved = g_BootData;
+  SYSTEMINI ini = g_SystemIni;
+  ~BootGuard() {
+    g_BootData.m_bUseDirect3D = saved.m_bUseDirect3D;
+    g_BootData.m_bDoNotShow = saved.m_bDoNotShow;
+    g_SystemIni = ini;
+  }
+};
+
+std::string TextOf(const DialogSeen &s, int id) {
+  for (const auto &t : s.texts)
+    if (t.first == id) return SJISToUTF8(t.second);
+  return "?";
+}
+
+int CheckOf(const DialogSeen &s, int id) {
+  for (const auto &c : s.checks)
+    if (c.first == id) return c.second;
+  return -1;
+}
+
+TEST(Launcher, FirstStartShowsDirect3DAndStartWritesBootDat) {
+  ScopedTempCwd cwd("launcher");
+  std::filesystem::create_directories(cwd.Dir() / "user_data");
+  BootGuard guard;
+  g_BootData.m_bUseDirect3D = 1;
+  g_BootData.m_bDoNotShow = 0;
+  ScriptGuard script({"click 1000"});
+  ASSERT_TRUE(RunLauncher());
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].id, 103);
+  EXPECT_EQ(CheckOf(log[0], 1002), 1);
+  EXPECT_EQ(CheckOf(log[0], 1003), 0);
+  EXPECT_EQ(CheckOf(log[0], 1004), 0);
+  EXPECT_EQ(TextOf(log[0], 1000), u8"ゲーム開始");
+  cBootData read;
+  ASSERT_EQ(read.LoadFile(g_PathTable[46]), 1);
+  EXPECT_EQ(read.m_bUseDirect3D, 1);
+  EXPECT_EQ(read.m_bDoNotShow, 0);
+}
+
+TEST(Launcher, DirectDrawAndDoNotAskAreKeptAndTheNextStartAsksNothing) {
+  ScopedTempCwd cwd("launcher_dd");
+  std::filesystem::create_directories(cwd.Dir() / "user_data");
+  BootGuard guard;
+  {
+    ScriptGuard script({"click 1003", "check 1004", "click 1000"});
+    ASSERT_TRUE(RunLauncher());
+  }
+  cBootData read;
+  ASSERT_EQ(read.LoadFile(g_PathTable[46]), 1);
+  EXPECT_EQ(read.m_bUseDirect3D, 0);
+  EXPECT_EQ(read.m_bDoNotShow, 1);
+  g_BootData.m_bUseDirect3D = 1;
+  g_BootData.m_bDoNotShow = 0;
+  ScriptGuard script({});
+  ASSERT_TRUE(RunLauncher());
+  EXPECT_TRUE(GetDialogLog().empty());  // no dialog this time
+  EXPECT_EQ(g_BootData.m_bUseDirect3D, 0);
+}
+
+TEST(Launcher, CancelAndCloseWriteNothing) {
+  for (const char *step : {"click 1001", "close"}) {
+    ScopedTempCwd cwd("launcher_cancel");
+    std::filesystem::create_directories(cwd.Dir() / "user_data");
+    BootGuard guard;
+    g_BootData.m_bDoNotShow = 0;
+    ScriptGuard script({step});
+    EXPECT_FALSE(RunLauncher()) << step;
+    EXPECT_EQ(GetFileAttributesA(g_PathTable[46]), INVALID_FILE_ATTRIBUTES) << step;
+  }
+}
+
+TEST(Launcher, EnglishTextsReplaceTheFive) {
+  ScopedTempCwd cwd("launcher_en");
+  BootGuard guard;
+  g_BootData.m_bDoNotShow = 0;
+  g_SystemIni.English = 1;
+  ScriptGuard script({"click 1001"});
+  RunLauncher();
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 1u);
+  // The first look is taken once the dialog is set up.
+  EXPECT_EQ(TextOf(log[0], 1000), "Start");
+  EXPECT_EQ(TextOf(log[0], 1001), "Cancel");
+  EXPECT_EQ(TextOf(log[0], 1006), "Drawing mode");
+  EXPECT_EQ(TextOf(log[0], 1004), "Do not ask this dialog again");
+  EXPECT_EQ(TextOf(log[0], 1005), "Configure the detail settings at \"System.ini\".");
+  EXPECT_EQ(TextOf(log[0], 1002), "Direct3D");
+}
+
+// A name dialog as the ranking uses it: one edit, three double-width characters.
+std::string s_Name;
+class cTestNameDlg;
+cTestNameDlg *s_pDlg = nullptr;
+std::vector<std::pair<UINT, WPARAM>> s_Keys;
+
+class cTestNameDlg : public cDialog {
+public:
+  cTestNameDlg() {
+    Create(102, nullptr, 1, &g_WndGroup);
+    m_pfnDlgProc = Proc;
+    s_pDlg = this;
+  }
+  static INT_PTR Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return s_pDlg->WndProc(h, m, w, l); }
+  LRESULT WndProc(HWND h, UINT m, WPARAM w, LPARAM l) override {
+    if (m == WM_KEYDOWN) s_Keys.push_back({m, w});
+    LRESULT r = DlgProc(h, m, w, l);
+    if (m == WM_CLOSE) End(0);
+    return r;
+  }
+  LRESULT OnInitDialog(WPARAM w, LPARAM l) override {
+    cDialog::OnInitDialog(w, l);
+    m_Edit.Attach(this, cEditCtrl::MakeBind(1003, &s_Name, 3, 1));
+    m_Ctrls.push_back(&m_Edit);
+    SetFocus(GetDlgItem(m_hWnd, 1003));
+    SendMessageA(m_Edit.m_hWnd, EM_SETSEL, 0, 0);
+    return 1;
+  }
+  void OnCommand(WPARAM w, LPARAM l) override {
+    cDialog::OnCommand(w, l);
+    if (LOWORD(w) == 1000) {
+      CtrlsToData();
+      End(IDOK);
+    }
+  }
+  cEditCtrl m_Edit;
+};
+
+TEST(NameEntry, ThreeDoubleWidthCharactersComeThroughTheInputMethod) {
+  RegisterDialogResources();
+  s_Name.clear();
+  ScriptGuard script({u8"compose ゆう", u8"type 勇", u8"type 者", u8"type 王", u8"type 様", "click 1000"});
+  cTestNameDlg dlg;
+  EXPECT_EQ(dlg.DoModal(0), IDOK);
+  // The fourth character would make the name longer than three: it is undone.
+  EXPECT_EQ(SJISToUTF8(s_Name), u8"勇者王");
+  UnhookKeyboard();
+}
+
+TEST(NameEntry, HookKeysReachTheDialogExceptDuringAComposition) {
+  RegisterDialogResources();
+  s_Name = "aaa";
+  s_Keys.clear();
+  ScriptGuard script({"key 37", u8"compose か", "key 39", u8"type か", "click 1000"});
+  cTestNameDlg dlg;
+  EXPECT_EQ(dlg.DoModal(0), IDOK);
+  int lefts = 0, rights = 0;
+  for (const auto &k : s_Keys) {
+    lefts += k.second == VK_LEFT;
+    rights += k.second == VK_RIGHT;
+  }
+  EXPECT_EQ(lefts, 1);   // relayed through the hook as WM_HOOK_KEY
+  EXPECT_EQ(rights, 0);  // a composition was in progress
+  UnhookKeyboard();
+}
+
+TEST(FileDialogs, OpenListsShiftJISNamesByTheFilterAndGivesThePath) {
+  ScopedTempCwd cwd("open");
+  cwd.Write(u8"data/lvlx/ステージ１.lvlx_782", "x");
+  cwd.Write("data/lvlx/b.rcdx_782", "x");
+  cwd.Write("data/lvlx/notes.txt", "x");
+  cwd.Write("data/lvlx/old_ver/x.lvlx_100", "x");
+  FlushPathCache();
+  ScriptGuard script({u8"file ステージ１.lvlx_782"});
+  char path[MAX_PATH];
+  std::vector<std::string> results;
+  ASSERT_EQ(OpenFileDialog(nullptr, path, MAX_PATH, "data\\lvlx\\", "ステージファイルの読み込み",
+                           "StageFile ( *.lvlx_*;*.rcdx_* )\0*.lvlx_*;*.rcdx_*\0", "lvlx_*;rcdx_*", 0, &results),
+            1);
+  EXPECT_EQ(SJISToUTF8(path), u8"data\\lvlx\\ステージ１.lvlx_782");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], path);
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 1u);
+  std::vector<std::string> files;
+  for (const std::string &f : log[0].files) files.push_back(SJISToUTF8(f));
+  EXPECT_EQ(files, (std::vector<std::string>{"..\\", "old_ver\\", "b.rcdx_782", u8"ステージ１.lvlx_782"}));
+}
+
+TEST(FileDialogs, CancelledOpenLeavesTheBufferEmpty) {
+  ScopedTempCwd cwd("open_cancel");
+  ScriptGuard script({"cancel"});
+  char path[MAX_PATH] = "left over";
+  EXPECT_EQ(OpenFileDialog(nullptr, path, MAX_PATH, "", "t", "All\0*.*\0", "", 0, nullptr), 0);
+  EXPECT_STREQ(path, "");
+}
+
+TEST(FileDialogs, SaveProposesTheNameItIsGiven) {
+  ScopedTempCwd cwd("save");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  ScriptGuard script({"file new.rcdx_782"});
+  char path[MAX_PATH] = "stage1.rcdx_782";
+  ASSERT_EQ(SaveFileDialog(nullptr, path, "user_data\\rcdx", "save", "ReplayFile ( *.rcdx_* )\0*.rcdx_*\0",
+                           "rcdx_782", 1),
+            1);
+  EXPECT_STREQ(path, "user_data\\rcdx\\new.rcdx_782");
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].proposed, "stage1.rcdx_782");
+}
+
+class EightBitDialogs : public GfxTest {};
+
+TEST_F(EightBitDialogs, PaletteEntryZeroComesBackAfterACancelledSave) {
+  ASSERT_TRUE(Start({0, 8, 0}));
+  g_ScreenPalette[0] = {12, 34, 56, 0};
+  g_DDPalette->SetEntries(0, 0, 1, &g_ScreenPalette[0]);
+  ScriptGuard script({"cancel"});
+  char path[MAX_PATH] = "x.rcdx_782";
+  EXPECT_EQ(SaveFileDialog(nullptr, path, "", "save", "All\0*.*\0", "", 1), 0);
+  // What the screen shows of colour 0 is the palette's entry 0.
+  DDFill(&g_BackBuffer, 0);
+  g_PrimarySD.lpDDHolder->lpSurface->Flip(nullptr, DDFLIP_WAIT);
+  ASSERT_GT(m_Presenter.Count(), 0);
+  EXPECT_EQ(m_Presenter.Last().pixels[0], 0x0C2238u);
+}
+
+}  // namespace
