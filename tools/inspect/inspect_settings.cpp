@@ -10,13 +10,10 @@ bool Named(const std::string &name, const char *want) { return strcasecmp(name.c
 }  // namespace
 
 void AddSettingsInspectors() {
-  Inspectors().push_back({"Window.dat", [](const std::string &name) { return Named(name, "Window.dat"); },
-                          [](const char *path, cDump &d, std::string &message) {
+  Inspectors().push_back({"window position (Window.dat)", [](const std::string &name) { return Named(name, "Window.dat"); },
+                          [](const char *path, cDump &d) {
                             cWindowPos r;
-                            if (!r.LoadFile(path)) {
-                              message = std::string(path) + " cannot be read";
-                              return false;
-                            }
+                            if (!r.LoadFile(path)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             d.Line("x", std::to_string(r.m_nX));
                             d.Line("y", std::to_string(r.m_nY));
@@ -25,13 +22,10 @@ void AddSettingsInspectors() {
                             d.Line("maximised", std::to_string(r.m_bMaximised));
                             return true;
                           }});
-  Inspectors().push_back({"Boot.dat", [](const std::string &name) { return Named(name, "Boot.dat"); },
-                          [](const char *path, cDump &d, std::string &message) {
+  Inspectors().push_back({"launcher choice (Boot.dat)", [](const std::string &name) { return Named(name, "Boot.dat"); },
+                          [](const char *path, cDump &d) {
                             cBootData r;
-                            if (!r.LoadFile(path)) {
-                              message = std::string(path) + " cannot be read";
-                              return false;
-                            }
+                            if (!r.LoadFile(path)) return false;
                             d.Line("version", std::to_string(g_FileVersion));
                             d.Line("use Direct3D", std::to_string(r.m_bUseDirect3D));
                             d.Line("do not show", std::to_string(r.m_bDoNotShow));
