@@ -69,7 +69,7 @@ bool ClientScreenRect(HWND hWnd, RECT *lpRect) {
   return GetClientRect(hWnd, lpRect) != FALSE;
 }
 void FullScreenStyle(HWND hWnd) {
-  SetWindowLongA(hWnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  SetWindowLongA(hWnd, GWL_STYLE, (LONG)(WS_POPUP | WS_VISIBLE));
   SetMainWindowFullScreen(hWnd, true);
 }
 void LayerShowWindow(HWND hWnd, int nCmdShow) { ShowWindow(hWnd, nCmdShow); }
