@@ -226,5 +226,3 @@ extern cList<cItemObj> g_ItemList;
 // the contact pass runs.
 void BuildHitScheduleFor(cVector<int> &sched, int n, int r);
 
-// Asks the window thread for stage music.
-void PlayStageBgm(int nBgm, int nArg);

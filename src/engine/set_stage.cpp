@@ -39,8 +39,6 @@ void BuildHitScheduleFor(cVector<int> &sched, int n, int r) {
   if (set < r) sched[(size_t)n - 1] = 1;
 }
 
-void PlayStageBgm(int nBgm, int nArg) { g_PlayShell.pfnPlayStageBgm(nBgm, nArg); }
-
 void cPlayScene::BuildSightMask() {}
 
 // ---- grid ----
@@ -368,12 +366,12 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   int bgm = g_StageData.m_nBgm;
   if (bRestartMusic) {
     if (g_StageData.m_bContinueBgm && save->nStageBgm == bgm) {
-      if (bgm == 0) PlayStageBgm(0, g_StageData.m_nBgmArg);
+      if (bgm == 0) g_PlayShell.pfnPlayStageBgm(0, g_StageData.m_nBgmArg);
     } else {
-      PlayStageBgm(bgm, g_StageData.m_nBgmArg);
+      g_PlayShell.pfnPlayStageBgm(bgm, g_StageData.m_nBgmArg);
     }
   } else if (bgm != save->nStageBgm) {
-    PlayStageBgm(bgm, g_StageData.m_nBgmArg);
+    g_PlayShell.pfnPlayStageBgm(bgm, g_StageData.m_nBgmArg);
   }
   g_PlayShell.pfnClearCurrentBgm();
   m_nNextCharaId = m_nNextItemId = m_nNextAttackId = 0;

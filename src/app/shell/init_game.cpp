@@ -21,6 +21,8 @@
 #include "data/run_tables.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "engine/play_shell.h"
+#include "flow/cmd_param_table.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/gfx/gfx_hooks.h"
@@ -270,6 +272,9 @@ bool DecideScreenMode(int nDesktopBpp) {
 bool InitGame(const char *lpCmdLine, int nCmdShow) {
   timeBeginPeriod(1);
   std::srand(timeGetTime());
+  BuildCmdParamTable();
+  // The stage's music goes to the UI thread like every screen's.
+  g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
