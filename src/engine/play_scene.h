@@ -14,6 +14,7 @@
 #include "engine/chara.h"
 #include "engine/hero.h"
 #include "engine/scr_effect_run.h"
+#include "engine/screen_color.h"
 #include "engine/scroll.h"
 
 class cCond;
@@ -74,8 +75,15 @@ public:
   void Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint);
   void DrawHero(int bFrozen);
   int DrawChara(cChara &chara, int bFrozen);
-  // Rebuilds the sight surfaces after a change of the hero's sight (the drawing's; nothing yet).
+  // ---- drawing passes (play_passes.cpp) ----
+  // Rebuilds the sight mask (surfaces 65 and 66) after a change of the hero's sight.
   void BuildSightMask();
+  void ScrollBackLayers();
+  void DrawBackLayers(DDSURFACEDATA *lpDst, int bFront);
+  void DrawBlocks(DDSURFACEDATA *lpDst, int8_t nLayer);
+  void DrawStatusWindow(DDSURFACEDATA *lpDst);
+  void DrawTime(DDSURFACEDATA *lpDst, int bWarn);
+  void DrawScreenColor(int bFrozen);
 
   // ---- stage set-up and object placement ----
   void SetStage(int bRestore, int bRestartMusic);
@@ -155,6 +163,7 @@ public:
   cVector<cList<cCharaBase *>> m_vecGroupList;
   cVector<cList<cAttackObj *>> m_vecGroupAttack;
   SCREFFECTSTATE m_ScrEffect;
+  cScreenColor m_ScreenColor;
   cWaitState m_Wait;
   int m_bClosing = 0;
   cCharaBase *m_pCurChara = nullptr;
@@ -221,6 +230,9 @@ private:
 extern cPlayScene *g_PlayScene;
 extern cVector<cBlockCell> g_BlockGrid;
 extern cList<cItemObj> g_ItemList;
+
+// The pause menu's entries (quit, continue, retry, back to the map) the play mode enables.
+void PauseEntries(bool enabled[4]);
 
 // The contact schedule of a frame of n sub-steps at hit-check rate r: 1 where
 // the contact pass runs.

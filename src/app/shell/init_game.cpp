@@ -21,6 +21,7 @@
 #include "data/run_tables.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "engine/play_passes.h"
 #include "engine/play_shell.h"
 #include "flow/cmd_param_table.h"
 #include "media/gfx/dd.h"
@@ -275,6 +276,7 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   BuildCmdParamTable();
   // The stage's music goes to the UI thread like every screen's.
   g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  InstallPlayDraw();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
