@@ -30,7 +30,7 @@ cPlayScene::cPlayScene() {
   g_pfnCheckBlockAppear = CheckBlockAppearHook;
   m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0;
   m_ScrollX.m_bAtEdge = m_ScrollY.m_bAtEdge = 0;
-  m_ScrEffect = SCREFFECTSTATE();
+  m_ScrEffect = cScrEffectRun();
   m_Wait.m_bQuiet = 0;
   m_pCurFlow = nullptr;
   m_bItemMsgShown = 0;

@@ -432,7 +432,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bCutCharaOut = anySide(g_StageData.m_Areas[0]);
   m_bCutBlockCharaOut = anySide(g_StageData.m_Areas[1]);
   m_bCutItemOut = anySide(g_StageData.m_Areas[2]);
-  m_ScrEffect = SCREFFECTSTATE();
+  m_ScrEffect = cScrEffectRun();
   m_Wait.m_bQuiet = 0;
   save->nStageScore = 0;
   if (replay || (g_PlayShell.pfnFromEditor() && g_PlayShell.pfnCmdLineStage())) {
