@@ -53,6 +53,9 @@ public:
   int Draw(DDSURFACEDATA *dst, DDSURFACEDATA *src, int bFrozen);
 };
 
+// A hit effect appended to the play scene's effects (a damage's).
+void AddHitEffect(int nEffect, const HITRECT &a, const HITRECT &b, int8_t size);
+
 // The pictures' surfaces, in step with the play scene's m_lstPicture.
 extern cList<DDSURFACEDATA> g_PictureSurfaces;
 extern cList<DDSURFACEDEF> g_PictureSurfaceDefs;

@@ -55,7 +55,9 @@ public:
   void ReleaseSurface();
 
 private:
+  // The position by position mode; 0 when it has none (no such object, unknown mode).
   int Place(int &x, int &y);
+  void DrawText(int x, int y);
 };
 
 extern cList<DDSURFACEDATA> g_MessageSurfaces;

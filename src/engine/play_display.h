@@ -22,3 +22,7 @@ void ClearMessageSurfaces();
 // displays, and the run-table builders at the effect runs' set-up. Start-up
 // calls it before the database is loaded.
 void LinkPlayDisplay();
+
+// After a DirectDraw loss: message surfaces come back empty and are marked
+// lost (their messages draw them again), pictures are reloaded; 0 on failure.
+int RestoreDisplaySurfaces();
