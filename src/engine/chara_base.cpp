@@ -137,6 +137,8 @@ void cCharaBase::InitFromDef(cEdChara *pDef, double startX, double startY, int16
   m_nSightDot = HblToDot((int8_t)m_EdChara.m_bySight);
   m_dFriction = SpeedParamToDot(m_EdChara.m_sStop);
   ResetEffectState();
+  if (m_EdChara.m_sCharaEffect)
+    m_CharaEffect.Start(m_EdChara.m_sCharaEffect, m_EdChara.m_byCharaEffectMode, m_EdChara.m_byCharaEffectLoop);
   SetAnimeSet(m_EdChara.m_sAnimeSet, true);
   m_lstAnime.clear();
   m_bCreditParent = 0;

@@ -52,7 +52,8 @@ static int DamageOf(int power, int def) {
 bool cCharaBase::DamageByChara(cCharaBase &other) {
   int dmg = DamageOf(other.m_EdChara.m_nPower, m_EdChara.m_nDef);
   bool died = AddHP(dmg == INT_MIN ? INT_MAX : -dmg, false, true);
-  // The hit effect is the effect player's; it has nothing to show yet.
+  if (other.m_EdChara.m_sAttackEffect)
+    AddHitEffect(other.m_EdChara.m_sAttackEffect, m_rcHitArea, other.m_rcHitArea, (int8_t)other.m_EdChara.m_byGiant);
   ApplyBodyImpact(other);
   return died;
 }
@@ -60,6 +61,10 @@ bool cCharaBase::DamageByChara(cCharaBase &other) {
 bool cCharaBase::DamageByAttack(cAttackObj &attack) {
   int dmg = DamageOf(attack.GetPower(), m_EdChara.m_nDef);
   bool died = AddHP(dmg == INT_MIN ? INT_MAX : -dmg, false, true);
+  if (attack.m_EdShot.m_sHitEffect) {
+    const HITRECT r = {attack.m_dHitL, attack.m_dHitT, attack.m_dHitR, attack.m_dHitB};
+    AddHitEffect(attack.m_EdShot.m_sHitEffect, m_rcHitArea, r, (int8_t)attack.m_EdShot.m_bySize);
+  }
   ApplyAttackImpact(attack);
   return died;
 }
@@ -100,7 +105,7 @@ bool cCharaBase::Die() {
   if (g_PlayScene->m_nEndRequest == 1 || r == 1) return true;
   Detach();
   m_bDead = 1;
-  // The death effect is started by the chara-effect player, which is not here yet.
+  m_CharaEffect.Start(m_EdChara.m_sDeathEffect, m_EdChara.m_byDeathEffectMode, 0);
   return false;
 }
 

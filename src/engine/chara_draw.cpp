@@ -347,17 +347,10 @@ struct DRAWER {
   int strength(double value) const { return scaled ? TruncInt(size * value) : TruncInt(value); }
 };
 
-// One step of the chara effect; true at its end. Until effects are stepped,
-// one that was started ends at once, so a dying chara is never kept.
-bool StepCharaEffect(cCharaEffectRun &run) {
-  (void)run;
-  return true;
-}
-
 // The end report of the effect's step; a frozen frame never ends it.
 bool Advance(DRAWER &d) {
   if (d.pause) return false;
-  return StepCharaEffect(d.c.m_CharaEffect);
+  return d.c.m_CharaEffect.Step() != 0;
 }
 
 void PlainCell(DRAWER &d) {

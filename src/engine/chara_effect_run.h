@@ -1,6 +1,5 @@
-// The run state of a chara effect, and the layout of a precomputed run entry.
-// Only the fields live here so far; starting, stepping and the set-up of an
-// entry from its row belong to the effect player.
+// The run state of a chara effect, and the layout of a precomputed run entry:
+// the moving value, its step, the direction and repetition modes.
 #pragma once
 
 #include <cstdint>
@@ -22,4 +21,12 @@ public:
   int m_nDuration = 0;
   int m_nCounter = 0;
   int m_bToggle = 0;
+
+  // Fills a run entry for row n (bReverse: from the reverse copy of the table).
+  void Setup(int16_t n, int bReverse);
+  void CopyFrom(const cCharaEffectRun &entry);
+  void Start(int16_t n, int nMode, int bLoop);
+  void Restart();
+  // One drawn frame; 1 = the run has ended.
+  int Step();
 };

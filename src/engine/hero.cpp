@@ -368,8 +368,11 @@ int cHero::RunItemCommands(cVector<cEdFlowCmd> &list) {
   return m_nHp <= 0 ? 2 : 0;
 }
 
-void cHero::ShowPicture(int, int, int) {
-  // The picture message belongs to the message display, which draws it.
+void cHero::ShowPicture(int nIconKind, int nGraphic, int nRow) {
+  if (!g_PlayScene) return;
+  g_PlayScene->m_lstMessage.emplace_back();
+  g_PlayScene->m_lstMessage.back().Init(2, nullptr, nIconKind, nGraphic, nRow, 4, 0, 0, 0, 0, 0, 1, 2, 30, 0, m_nId, 0,
+                                        0, 0, 0, 0, 0, 0, 0);
 }
 
 void cHero::BuildHitBoxDisplay() {

@@ -13,6 +13,7 @@
 #include "data/system_data.h"
 #include "engine/chara_draw.h"
 #include "engine/engine_math.h"
+#include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
 #include "engine/play_scene.h"
@@ -417,12 +418,6 @@ void DrawBackLayers(DDSURFACEDATA *pDst, int bFront) {
   if (g_PlayScene) g_PlayScene->DrawBackLayers(pDst, bFront);
 }
 
-// Until the display items draw, their passes draw nothing.
-void DrawPicturesPass(DDSURFACEDATA *, int, int) {}
-void DrawEffectsPass(DDSURFACEDATA *, int) {}
-void DrawMessagesPass(int) {}
-void RunScreenEffectPass(int) {}
-
 // ---------------------------------------------------------------- the seam
 
 namespace {
@@ -456,14 +451,13 @@ void BackLayers(int bFront, int) {
       BuildShotSheets();
       g_Surfaces[63].bLost = g_Surfaces[64].bLost = 0;
     }
-    if (s.m_ScrEffect.sNumber != 0) DDSetVirBackBuffer(1);
     s.ScrollBackLayers();
   }
   s.DrawBackLayers(&g_BackBuffer, bFront);
 }
 
 void ScreenColor(int bFrozen) { g_PlayScene->DrawScreenColor(bFrozen); }
-void Pictures(int bFront, int bFrozen) { DrawPicturesPass(&g_BackBuffer, bFront, bFrozen); }
+void Pictures(int bFront, int bFrozen) { DrawPictures(&g_BackBuffer, bFront, bFrozen); }
 void Blocks(int nLayer) { g_PlayScene->DrawBlocks(&g_BackBuffer, (int8_t)nLayer); }
 
 void Hero(cHero &hero, int bFrozen) {
@@ -493,10 +487,10 @@ void Overlays(int bFrozen, int bTimeWarn, int bHint) {
   cPlayScene &s = *g_PlayScene;
   cCharaBase::DrawRangeMarks(&g_BackBuffer);
   if (!g_HeroList.empty()) g_HeroList.At(0).DrawSight(&g_BackBuffer);
-  DrawPicturesPass(&g_BackBuffer, 1, bFrozen);
-  DrawEffectsPass(&g_BackBuffer, bFrozen);
-  DrawMessagesPass(bFrozen);
-  RunScreenEffectPass(bFrozen);
+  DrawPictures(&g_BackBuffer, 1, bFrozen);
+  DrawEffects(&g_BackBuffer, bFrozen);
+  DrawMessages(bFrozen);
+  RunScreenEffect(bFrozen);
   s.DrawStatusWindow(&g_BackBuffer);
   s.DrawTime(&g_BackBuffer, bTimeWarn);
   if (bHint) {

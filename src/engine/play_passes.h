@@ -16,8 +16,3 @@ void DrawPlaySign(int nSign, int nFrame);
 // The play scene's background layers of one pass (0 rear, 1 front), no scrolling.
 void DrawBackLayers(DDSURFACEDATA *pDst, int bFront);
 
-// The display items' passes (messages, effects, pictures, screen effect).
-void DrawPicturesPass(DDSURFACEDATA *pDst, int bFront, int bFrozen);
-void DrawEffectsPass(DDSURFACEDATA *pDst, int bFrozen);
-void DrawMessagesPass(int bFrozen);
-void RunScreenEffectPass(int bFrozen);

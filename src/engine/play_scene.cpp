@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
+#include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_shell.h"
 #include "media/input/input.h"
@@ -30,7 +31,7 @@ cPlayScene::cPlayScene() {
   g_pfnCheckBlockAppear = CheckBlockAppearHook;
   m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0;
   m_ScrollX.m_bAtEdge = m_ScrollY.m_bAtEdge = 0;
-  m_ScrEffect = SCREFFECTSTATE();
+  m_ScrEffect = cScrEffectRun();
   m_Wait.m_bQuiet = 0;
   m_pCurFlow = nullptr;
   m_bItemMsgShown = 0;
@@ -41,6 +42,10 @@ cPlayScene::cPlayScene() {
 
 cPlayScene::~cPlayScene() {
   g_PlayDraw.pfnReleaseSurfaces();
+  m_lstMessage.clear();
+  m_lstEffect.clear();
+  ClearPictures();
+  ClearMessageSurfaces();
   // Fixed order: attacks first (they point at charas), then charas, items, heroes, grid.
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
   m_lstAttack.clear();
@@ -107,6 +112,8 @@ void cPlayScene::ResetAttempt() {
   save->bStartCarry = 0;
   m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0;
   m_nSubStep = m_nSignFrame = m_nSignFrame2 = m_bSwallowButtons = m_nTime = m_bRankDone = 0;
+  for (cMessage &m : m_lstMessage) m.ReleaseSurface();
+  m_lstMessage.clear();
   if (!replay) g_PlayShell.pfnClearReplays();
   if (g_PlayShell.pfnCmdLineStage()) save->nPartNo = 1;
   if (g_PlayShell.pfnRankingOn()) g_PlayShell.pfnLoadRanking();
@@ -435,6 +442,8 @@ void cPlayScene::FinishHeroDeath() {
 void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
   // A scene whose set-up failed has nothing to draw.
   if (m_bInert || g_HeroList.empty()) return;
+  // A screen effect transforms the finished picture: it is drawn aside first.
+  if (m_ScrEffect.m_sEffect) DDSetVirBackBuffer(1);
   g_PlayDraw.pfnBackLayers(0, bFrozen);
   if (!bPlaying && m_nState == 3 && g_SystemData.m_bPauseHideStage) {
     g_PlayDraw.pfnBackLayers(1, bFrozen);

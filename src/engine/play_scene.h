@@ -12,7 +12,9 @@
 #include "data/ed_block.h"
 #include "engine/attack_obj.h"
 #include "engine/chara.h"
+#include "engine/effect_obj.h"
 #include "engine/hero.h"
+#include "engine/message.h"
 #include "engine/scr_effect_run.h"
 #include "engine/screen_color.h"
 #include "engine/scroll.h"
@@ -34,12 +36,6 @@ public:
   int m_nLockout = 0;
   int m_bQuiet = 0;
   void Set(int nKind, int bKey, int nFrames, int bQuiet);
-};
-
-// The screen effect now playing: its number and run state.
-struct SCREFFECTSTATE {
-  int16_t sNumber = 0;
-  cScrEffectRun Run;
 };
 
 // A hit of the contact pass as the tests log it: sub-step, attack id, chara id.
@@ -162,7 +158,10 @@ public:
   cAttackList m_lstAttack;
   cVector<cList<cCharaBase *>> m_vecGroupList;
   cVector<cList<cAttackObj *>> m_vecGroupAttack;
-  SCREFFECTSTATE m_ScrEffect;
+  cList<cMessage> m_lstMessage;
+  cList<cEffectObj> m_lstEffect;
+  cList<cPictureObj> m_lstPicture;
+  cScrEffectRun m_ScrEffect;  // m_sEffect: the screen effect playing, 0 none
   cScreenColor m_ScreenColor;
   cWaitState m_Wait;
   int m_bClosing = 0;

@@ -10,6 +10,7 @@
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/engine_math.h"
+#include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "media/input/input.h"
@@ -430,7 +431,11 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bCutCharaOut = anySide(g_StageData.m_Areas[0]);
   m_bCutBlockCharaOut = anySide(g_StageData.m_Areas[1]);
   m_bCutItemOut = anySide(g_StageData.m_Areas[2]);
-  m_ScrEffect = SCREFFECTSTATE();
+  m_lstMessage.clear();
+  m_lstEffect.clear();
+  ClearMessageSurfaces();
+  ClearPictures();
+  m_ScrEffect = cScrEffectRun();
   m_Wait.m_bQuiet = 0;
   save->nStageScore = 0;
   if (replay || (g_PlayShell.pfnFromEditor() && g_PlayShell.pfnCmdLineStage())) {

@@ -435,7 +435,7 @@ int CmdRunCharaEffect(cCharaBase *pChara, cEdFlowCmd *pCmd) {
 }
 
 int CmdRunScrEffect(cCharaBase *, cEdFlowCmd *pCmd) {
-  if (g_PlayScene) g_PlayScene->m_ScrEffect.sNumber = (int16_t)P(*pCmd, 0);
+  if (g_PlayScene) g_PlayScene->m_ScrEffect.m_sEffect = (int16_t)P(*pCmd, 0);
   if (!g_FlowDisplay.pfnStartScrEffect(P(*pCmd, 0), P(*pCmd, 1), P(*pCmd, 2))) g_FlowDisplay.pfnVirtualBackBufferOff();
   return 0;
 }

@@ -19,9 +19,10 @@
 #include "data/stage_data.h"
 #include "data/stage_loader.h"
 #include "data/system_data.h"
-#include "engine/play_scene.h"
+#include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
+#include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
@@ -286,6 +287,7 @@ int main(int argc, char **argv) {
   if (chdir(args[0].c_str()) != 0) return Fail("cannot enter the game folder ", args[0]);
   g_DataVersion = 782;
   g_bStripCR = 1;
+  LinkPlayDisplay();
   if (const char *what = LoadProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
   if (!LoadStageFile(stage.c_str(), EndsWith(stage, ".lvlx") ? 1 : 0, &g_StageSnapshot))
     return Fail("cannot load the stage ", args[1]);

@@ -21,6 +21,7 @@
 #include "data/run_tables.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "engine/play_display.h"
 #include "engine/play_passes.h"
 #include "engine/play_shell.h"
 #include "flow/cmd_param_table.h"
@@ -276,6 +277,8 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   BuildCmdParamTable();
   // The stage's music goes to the UI thread like every screen's.
   g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  // The flows' displays and the effect runs' set-up are the play screen's (before the run tables are built).
+  LinkPlayDisplay();
   InstallPlayDraw();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;

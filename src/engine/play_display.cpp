@@ -1,0 +1,300 @@
+// The play scene's display lists as the drawing passes, stage set-up and the
+// display commands of the flows reach them. Handles given to the flows are
+// the addresses of the list elements; removal looks the handle up in its
+// list, so an item that has already ended is never touched again.
+#include "engine/play_display.h"
+
+#include <iterator>
+
+#include "app/shell/system_ini.h"
+#include "core/system_info.h"
+#include "data/database.h"
+#include "data/run_tables.h"
+#include "engine/play_scene.h"
+#include "engine/chara_draw.h"
+#include "engine/play_passes.h"
+#include "engine/screen_color.h"
+#include "engine/stage_bitmaps.h"
+#include "flow/flow_cmds.h"
+#include "flow/flow_display.h"
+#include "flow/ed_flow.h"
+
+namespace {
+
+// Position of an element in its list by identity; -1 when it is not there.
+template <class T>
+int IndexOf(cList<T> &list, const void *p) {
+  int i = 0;
+  for (T &e : list) {
+    if (&e == p) return i;
+    ++i;
+  }
+  return -1;
+}
+
+template <class T>
+typename cList<T>::iterator IterAt(cList<T> &list, int i) {
+  auto it = list.begin();
+  std::advance(it, i);
+  return it;
+}
+
+// Takes picture i out of the three lists, its surface released.
+void ErasePicture(int i) {
+  if (i < 0 || i >= (int)g_PlayScene->m_lstPicture.size()) return;
+  if (i < (int)g_PictureSurfaces.size()) {
+    auto sd = IterAt(g_PictureSurfaces, i);
+    DDReleaseSurface(&*sd);
+    g_PictureSurfaces.erase(sd);
+  }
+  g_PictureSurfaceDefs.Erase(i);
+  g_PlayScene->m_lstPicture.Erase(i);
+}
+
+// Moves the last element of a list to position i.
+template <class T>
+void MoveLastTo(cList<T> &list, int i) {
+  if (list.empty()) return;
+  list.splice(IterAt(list, i), list, std::prev(list.end()));
+}
+
+int VideoMemoryLow() {
+  int nFree = 0, nTotal = 0;
+  GetVideoMemory(&nFree, &nTotal);
+  return nTotal > 0 && nFree * 100 / nTotal < 20;
+}
+
+// ---- the flows' display seam ----
+
+void *FindMessage(int nId) {
+  if (!g_PlayScene) return nullptr;
+  for (cMessage &m : g_PlayScene->m_lstMessage)
+    if (m.m_bHasId && m.m_nMsgId == nId) return &m;
+  return nullptr;
+}
+
+int MessageSameSize(void *pMsg, const std::string &text, int bExpandCodes) {
+  const int i = g_PlayScene ? IndexOf(g_PlayScene->m_lstMessage, pMsg) : -1;
+  if (i < 0) return 0;
+  const cMessage &m = *IterAt(g_PlayScene->m_lstMessage, i);
+  std::string shown = text;
+  if (bExpandCodes) ExpandMsgCodes(shown);
+  int w = 0, h = 0;
+  GetMsgTextSize(&w, &h, shown);
+  return w == m.m_nWidth && h == m.m_nHeight ? 1 : 0;
+}
+
+void *ShowMessage(const MESSAGESPEC &spec, void *pReplace, int bSameSize) {
+  if (!g_PlayScene) return nullptr;
+  cList<cMessage> &list = g_PlayScene->m_lstMessage;
+  const cEdFlowCmd &cmd = *spec.pCmd;
+  auto p = [&](int i) { return (int)CmdParam(cmd, i); };
+  const int nMode = p(0);
+  const int nObjId = nMode >= 1 && nMode <= 6 && spec.pFollow ? spec.pFollow->m_nId : 0;
+  auto init = [&](cMessage &m, int bNoSurface) {
+    m.Init(1, spec.pText, 0, 0, 0, nMode, p(1), p(2), p(3), p(4), p(5), p(10), p(6), spec.nFrames, p(8), nObjId,
+           spec.bQuiet, p(9), p(11), p(16), p(14), p(12), p(13), bNoSurface);
+  };
+  const int i = pReplace ? IndexOf(list, pReplace) : -1;
+  if (i >= 0 && bSameSize) {
+    cMessage &m = *IterAt(list, i);
+    init(m, 1);
+    return &m;
+  }
+  if (i >= 0) {
+    auto it = IterAt(list, i);
+    it->ReleaseSurface();
+    list.erase(it);
+  }
+  list.emplace_back();
+  init(list.back(), 0);
+  if (i >= 0) MoveLastTo(list, i);
+  return i >= 0 ? &*IterAt(list, i) : &list.back();
+}
+
+void *ShowWaitMessage(int nFrames) {
+  if (!g_PlayScene) return nullptr;
+  cList<cMessage> &list = g_PlayScene->m_lstMessage;
+  list.emplace_back();
+  list.back().Init(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, nFrames, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  return &list.back();
+}
+
+void RemoveMessage(void *pMsg) {
+  if (!g_PlayScene) return;
+  cList<cMessage> &list = g_PlayScene->m_lstMessage;
+  const int i = IndexOf(list, pMsg);
+  if (i < 0) return;
+  auto it = IterAt(list, i);
+  it->ReleaseSurface();
+  list.erase(it);
+}
+
+void ClearEffects() {
+  if (g_PlayScene) g_PlayScene->m_lstEffect.clear();
+}
+
+void AddEffect(int nEffect, int x, int y, int w, int h, int bHold) {
+  if (g_PlayScene) g_PlayScene->m_lstEffect.emplace_back(EFFECTSPEC{nEffect, (double)x, (double)y, w, h, bHold});
+}
+
+void *FindPicture(int nId) {
+  if (!g_PlayScene) return nullptr;
+  for (cPictureObj &o : g_PlayScene->m_lstPicture)
+    if (o.m_bHasId && o.m_nPicId == nId) return &o;
+  return nullptr;
+}
+
+void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
+  w = h = 0;
+  if (!g_PlayScene || g_Database.m_Picture.empty()) return nullptr;
+  const cDbPicture &row = g_Database.m_Picture.At(nPicture);
+  int bSystem = 0;
+  if (g_DDContext) bSystem = (nScale != 100 && !g_SystemIni.DD_VideoStretch) || VideoMemoryLow() ? 1 : 0;
+  g_PictureSurfaces.emplace_back();
+  DDSURFACEDATA &sd = g_PictureSurfaces.back();
+  DDSURFACEDEF def{};
+  def.bColorKey = 1;
+  def.nMemory = bSystem;
+  if (DDCreateSurfaceFromFile(&sd, row.m_strFile.c_str(), 1, g_Bpp, bSystem) != 0) {
+    // A picture that cannot be loaded is not shown: nothing of it stays in the lists.
+    DDReleaseSurface(&sd);
+    g_PictureSurfaces.pop_back();
+    return nullptr;
+  }
+  g_PictureSurfaceDefs.push_back(def);
+  g_PlayScene->m_lstPicture.emplace_back();
+  w = sd.nWidth;
+  h = sd.nHeight;
+  return &g_PlayScene->m_lstPicture.back();
+}
+
+void PlacePicture(void *pPicture, const cEdFlowCmd &cmd, int x, int y, int w, int h, int nFrames, void *pReplace) {
+  if (!g_PlayScene) return;
+  cList<cPictureObj> &list = g_PlayScene->m_lstPicture;
+  const int i = IndexOf(list, pPicture);
+  if (i < 0) return;
+  auto p = [&](int k) { return (int)CmdParam(cmd, k); };
+  cPictureObj &o = *IterAt(list, i);
+  o.Set((int16_t)p(0), x, y, w, h, p(11), p(6), p(7), p(8), nFrames, p(10), p(12), p(13));
+  const int old = pReplace && pReplace != pPicture ? IndexOf(list, pReplace) : -1;
+  if (old < 0 || i != (int)list.size() - 1) return;
+  // The new picture takes the replaced one's place in all three lists.
+  ErasePicture(old);
+  MoveLastTo(list, old);
+  MoveLastTo(g_PictureSurfaces, old);
+  MoveLastTo(g_PictureSurfaceDefs, old);
+}
+
+void RemovePicture(void *pPicture) {
+  if (g_PlayScene) ErasePicture(IndexOf(g_PlayScene->m_lstPicture, pPicture));
+}
+
+void StartCharaEffect(cCharaBase &chara, int nEffect, int nMode, int bLoop) {
+  chara.m_CharaEffect.Start((int16_t)nEffect, nMode, bLoop);
+}
+
+int StartScrEffect(int nEffect, int nMode, int bLoop) {
+  if (!g_PlayScene) return 0;
+  g_PlayScene->m_ScrEffect.Start((int16_t)nEffect, nMode, bLoop);
+  return g_PlayScene->m_ScrEffect.m_sEffect != 0;
+}
+
+void VirtualBackBufferOff() { DDSetVirBackBuffer(0); }
+
+void SetupCharaEffectRun(cCharaEffectRun &run, int16_t n, int bReverse) { run.Setup(n, bReverse); }
+void SetupScrEffectRun(cScrEffectRun &run, int16_t n, int bReverse) { run.Setup(n, bReverse); }
+
+}  // namespace
+
+void AddHitEffect(int nEffect, const HITRECT &a, const HITRECT &b, int8_t size) {
+  if (!g_PlayScene) return;
+  g_PlayScene->m_lstEffect.emplace_back();
+  g_PlayScene->m_lstEffect.back().InitAtHit(nEffect, a, b, size);
+}
+
+// ---- the drawing passes ----
+
+void DrawPictures(DDSURFACEDATA *pDst, int bFront, int bFrozen) {
+  if (!g_PlayScene) return;
+  cList<cPictureObj> &list = g_PlayScene->m_lstPicture;
+  auto sd = g_PictureSurfaces.begin();
+  int i = 0;
+  for (auto it = list.begin(); it != list.end(); ++i) {
+    DDSURFACEDATA *src = sd != g_PictureSurfaces.end() ? &*sd : nullptr;
+    if ((uint8_t)it->m_byFront == (uint8_t)bFront && it->Draw(pDst, src, bFrozen)) {
+      ++it;
+      if (sd != g_PictureSurfaces.end()) ++sd;
+      ErasePicture(i--);
+      continue;
+    }
+    ++it;
+    if (sd != g_PictureSurfaces.end()) ++sd;
+  }
+}
+
+void DrawEffects(DDSURFACEDATA *pDst, int bFrozen) {
+  if (!g_PlayScene) return;
+  cList<cEffectObj> &list = g_PlayScene->m_lstEffect;
+  DDBeginSprite(0);
+  for (auto it = list.begin(); it != list.end();)
+    it = it->Update(pDst, bFrozen) ? list.erase(it) : std::next(it);
+  DDEndSprite();
+}
+
+void DrawMessages(int bFrozen) {
+  if (!g_PlayScene) return;
+  cList<cMessage> &list = g_PlayScene->m_lstMessage;
+  for (auto it = list.begin(); it != list.end();)
+    it = it->Update(&g_BackBuffer, bFrozen) ? list.erase(it) : std::next(it);
+}
+
+void ClearPictures() {
+  DDReleaseSurfaceList(g_PictureSurfaces);
+  g_PictureSurfaces.clear();
+  g_PictureSurfaceDefs.clear();
+  if (g_PlayScene) g_PlayScene->m_lstPicture.clear();
+}
+
+void ClearMessageSurfaces() {
+  DDReleaseSurfaceList(g_MessageSurfaces);
+  g_MessageSurfaces.clear();
+  g_MessageSurfaceDefs.clear();
+}
+
+int RestoreDisplaySurfaces() {
+  for (DDSURFACEDATA &sd : g_MessageSurfaces) {
+    IDirectDrawSurface7 *s = sd.lpDDHolder ? sd.lpDDHolder->lpSurface : nullptr;
+    if (!s || s->IsLost() != DDERR_SURFACELOST) continue;
+    if (FAILED(s->Restore())) return 0;
+    // The text is drawn again by its message at its next frame.
+    sd.bLost = 1;
+  }
+  for (DDSURFACEDATA &sd : g_PictureSurfaces) {
+    IDirectDrawSurface7 *s = sd.lpDDHolder ? sd.lpDDHolder->lpSurface : nullptr;
+    if (!s || s->IsLost() != DDERR_SURFACELOST) continue;
+    if (FAILED(s->Restore()) || !DDReloadSurface(&sd, g_Bpp)) return 0;
+  }
+  return 1;
+}
+
+void LinkPlayDisplay() {
+  g_FlowDisplay.pfnFindMessage = FindMessage;
+  g_FlowDisplay.pfnMessageSameSize = MessageSameSize;
+  g_FlowDisplay.pfnShowMessage = ShowMessage;
+  g_FlowDisplay.pfnShowWaitMessage = ShowWaitMessage;
+  g_FlowDisplay.pfnRemoveMessage = RemoveMessage;
+  g_FlowDisplay.pfnClearEffects = ClearEffects;
+  g_FlowDisplay.pfnAddEffect = AddEffect;
+  g_FlowDisplay.pfnRemoveAllPictures = ClearPictures;
+  g_FlowDisplay.pfnFindPicture = FindPicture;
+  g_FlowDisplay.pfnLoadPicture = LoadPicture;
+  g_FlowDisplay.pfnPlacePicture = PlacePicture;
+  g_FlowDisplay.pfnRemovePicture = RemovePicture;
+  g_FlowDisplay.pfnStartCharaEffect = StartCharaEffect;
+  g_FlowDisplay.pfnStartScrEffect = StartScrEffect;
+  g_FlowDisplay.pfnVirtualBackBufferOff = VirtualBackBufferOff;
+  g_FlowDisplay.pfnSetScreenColor = SetScreenColor;
+  g_pfnSetupCharaEffectRun = SetupCharaEffectRun;
+  g_pfnSetupScrEffectRun = SetupScrEffectRun;
+}
