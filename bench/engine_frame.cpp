@@ -4,17 +4,26 @@
 // SetStage on a 1,000 x 100 stage. There is no outside library that plays
 // these stages, so each figure is also printed as a share of its budget
 // (1 ms for C = 200 and A = 500, the 16.7 ms frame for the largest), over
-// interleaved repetitions.
+// interleaved repetitions. The drawing case runs the same frame with every
+// drawing pass on the software DirectDraw back-end at 32 bits (budget 2 ms for
+// C = 300 and A = 200, the 16.7 ms frame otherwise), beside SDL_BlitSurface
+// doing the frame's picture work: a full-screen layer and as many colour-keyed
+// 32 x 32 cells as the frame drew; DrawAlone times the passes without the play step.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/play_draw.h"
+#include "engine/play_passes.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "engine/shot_emit.h"
+#include "media/gfx/dd.h"
+#include "media/gfx/font.h"
 
 namespace {
 
@@ -104,10 +113,9 @@ struct WORLD {
   }
 };
 
-void StatePlayFrame(benchmark::State &state) {
-  WORLD w((int)state.range(0));
+// Play frames with the attacks topped up to A before each, timed, and the share of the budget.
+void PlayFrames(benchmark::State &state, WORLD &w, double budget) {
   int nAttacks = (int)state.range(1);
-  double budget = state.range(0) >= 800 ? 16.7e-3 : 1e-3;
   for (auto _ : state) {
     state.PauseTiming();
     w.TopUp(nAttacks);
@@ -118,13 +126,20 @@ void StatePlayFrame(benchmark::State &state) {
   state.counters["share_of_budget"] =
       benchmark::Counter(budget, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(StatePlayFrame)
-    ->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+
+void StatePlayFrame(benchmark::State &state) {
+  WORLD w((int)state.range(0));
+  PlayFrames(state, w, state.range(0) >= 800 ? 16.7e-3 : 1e-3);
+}
+// Five repetitions in milliseconds, reported as mean, median, spread, min and max.
+void WithSpread(benchmark::internal::Benchmark *b) {
+  b->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
+}
+BENCHMARK(StatePlayFrame)->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})->Args({300, 200})->Apply(WithSpread);
 
 void ResolveHitsAlone(benchmark::State &state) {
   WORLD w((int)state.range(0));
@@ -154,6 +169,99 @@ void SetStageLarge(benchmark::State &state) {
   g_PlayScene = nullptr;
 }
 BENCHMARK(SetStageLarge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// ---- the drawn frame ----
+
+// The graphics layer without a window, every sheet the frame draws from made
+// in code: a picture layer, the block, chara, shot and item sheets, the
+// status bar, the accessory and word bitmaps, and the fonts.
+struct DRAWING {
+  DRAWING() {
+    DDInit(0, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
+    for (int n = 0; n < 256; ++n) g_Palette[n] = {(BYTE)(n * 5), (BYTE)(255 - n), (BYTE)(n * 7 + 16), 0};
+    g_Palette[0] = {255, 0, 255, 0};
+    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+    DDSetTransmit(255, 0, 255);
+    struct { int n, w, h; } sheets[] = {{2, 256, 480}, {3, 256, 480}, {4, 512, 256}, {5, 512, 256}, {22, 512, 256},
+                                        {23, 512, 256}, {20, 256, 128}, {21, 256, 128}, {40, 320, 320}, {41, 320, 320},
+                                        {42, 160, 160}, {43, 256, 480}, {44, 256, 480}, {46, 640, 64}, {49, 128, 224},
+                                        {51, 320, 192}, {55, 640, 480}, {63, 256, 960}, {64, 256, 960}, {67, 640, 480},
+                                        {68, 640, 480}, {69, 1024, 1024}, {70, 1024, 1024}};
+    for (auto &s : sheets) {
+      DDCreateSurface(&g_Surfaces[s.n], s.w, s.h, 1, 0);
+      for (int y = 0; y < s.h; y += 8)
+        for (int x = 0; x < s.w; x += 8) DDFillRect(&g_Surfaces[s.n], x, y, 8, 8, (DWORD)(((x ^ y) >> 3) & 1 ? 0 : 20 + (x + y) % 200));
+    }
+    DDCreateFonts(g_Fonts, g_FontDescs, 3);
+    InstallPlayDraw();
+    // The sheets are made: the scene's own surface creation has nothing left to do.
+    g_PlayDraw.pfnCreateSurfaces = [](int) { return true; };
+    g_PlayDraw.pfnReleaseSurfaces = [] {};
+  }
+  ~DRAWING() {
+    for (Font &f : g_Fonts) f.Release();
+    for (DDSURFACEDATA &sd : g_Surfaces) DDReleaseSurface(&sd);
+    DDUnInit();
+    ResetPlayDraw();
+  }
+};
+
+// The stage's look: one picture layer behind, the status window with its five items.
+void DressStage() {
+  g_StageData.m_Backs.assign(1, cEdBack());
+  g_StageData.m_Backs.At(0).m_dRateX = g_StageData.m_Backs.At(0).m_dRateY = 0.5;
+  for (cStatusItem &item : g_SystemData.m_StatusItem) item.m_bShow = 1, item.m_bIcon = 1, item.m_nValueCells = 6;
+}
+
+void StatePlayDrawFrame(benchmark::State &state) {
+  // The world first: it puts the drawing seam back to its defaults.
+  WORLD w((int)state.range(0));
+  DRAWING drawing;
+  DressStage();
+  PlayFrames(state, w, state.range(0) == 300 && state.range(1) == 200 ? 2e-3 : 16.7e-3);
+}
+BENCHMARK(StatePlayDrawFrame)->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})->Args({300, 200})->Apply(WithSpread);
+
+// The drawing alone: every pass of one play-screen picture, no play step.
+void DrawAlone(benchmark::State &state) {
+  // The world first: it puts the drawing seam back to its defaults.
+  WORLD w((int)state.range(0));
+  DRAWING drawing;
+  DressStage();
+  w.TopUp((int)state.range(1));
+  w.scene->UpdateActivation();
+  for (auto _ : state) w.scene->Draw(1, 0, 1, 1);
+  state.counters["share_of_budget"] =
+      benchmark::Counter(2e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(DrawAlone)->Args({300, 200})->Apply(WithSpread);
+
+// What a user would write with SDL for the same picture: the layer copied, then
+// the floor's 21 blocks and one cell per chara and shot on the screen.
+void SdlSamePicture(benchmark::State &state) {
+  SDL_Surface *screen = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_XRGB8888);
+  SDL_Surface *layer = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_XRGB8888);
+  SDL_Surface *cell = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_XRGB8888);
+  SDL_FillRect(layer, nullptr, 0x00204060);
+  SDL_FillRect(cell, nullptr, 0x00FF00FF);
+  SDL_Rect inner = {4, 4, 24, 24};
+  SDL_FillRect(cell, &inner, 0x00806040);
+  SDL_SetColorKey(cell, SDL_TRUE, 0x00FF00FF);
+  // On the 20 x 15 blocks of a 200 x 30 stage's view: C and A spread over the stage.
+  int nCells = 21 + (int)(state.range(0) * 300 / 6000) + (int)(state.range(1) * 300 / 6000);
+  for (auto _ : state) {
+    SDL_BlitSurface(layer, nullptr, screen, nullptr);
+    for (int i = 0; i < nCells; ++i) {
+      SDL_Rect d = {(i * 37) % 608, (i * 53) % 448, 32, 32};
+      SDL_BlitSurface(cell, nullptr, screen, &d);
+    }
+    benchmark::DoNotOptimize(screen->pixels);
+  }
+  SDL_FreeSurface(cell);
+  SDL_FreeSurface(layer);
+  SDL_FreeSurface(screen);
+}
+BENCHMARK(SdlSamePicture)->Args({300, 200})->Apply(WithSpread);
 
 }  // namespace
 

@@ -235,8 +235,10 @@ TEST_F(PlayDrawTest, RangeMarkDrawsTheBandEdgesInItsColour) {
   ClearBack();
   cCharaBase::DrawRangeMarks(&g_BackBuffer);
   const int lo = c.m_rcDraw.left - 36, hi = c.m_rcDraw.left + c.m_nDrawW + 36;
-  EXPECT_EQ(Back(lo, 100), Dev(212));
-  EXPECT_EQ(Back(hi, 300), Dev(212));
+  // The colour steps through its four palette entries every 8 frames.
+  auto colour1 = [](DWORD v) { return v == Dev(212) || v == Dev(213) || v == Dev(214) || v == Dev(215); };
+  EXPECT_TRUE(colour1(Back(lo, 100)));
+  EXPECT_EQ(Back(hi, 300), Back(lo, 100));
   EXPECT_EQ(Back(lo + 1, 100), Dev(5));
   c.m_EdChara.m_Conds.At(0).m_byStatus = 0;
   ClearBack();

@@ -1,0 +1,240 @@
+// A demo stage played and drawn on the software DirectDraw back-end: the
+// captured frame holds the background, blocks, the hero, a computer chara, an
+// item, a shot and the status window, each drawn from its own sheet; and
+// qv_trace --shots writes the drawn frames as PNG files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/default_data.h"
+#include "core/record.h"
+#include "core/tables.h"
+#include "data/common_palette.h"
+#include "data/database.h"
+#include "data/run_tables.h"
+#include "data/stage_data.h"
+#include "data/stage_loader.h"
+#include "data/system_data.h"
+#include "demo_game.h"
+#include "engine/chara_draw.h"
+#include "engine/play_draw.h"
+#include "engine/play_passes.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "flow/flow_display.h"
+#include "media/gfx/dd.h"
+#include "media/gfx/font.h"
+#include "media/input/input.h"
+#include "platform/present.h"
+#include "platform/window.h"
+
+namespace {
+
+// The demo game with its media, in a scratch folder.
+class DemoGameWithMedia : public DemoGame {
+public:
+  DemoGameWithMedia() {
+    for (const auto &e : std::filesystem::directory_iterator(ToolPath("game")))
+      if (e.path().filename() != "default")
+        std::filesystem::copy(e.path(), std::filesystem::path(Dir()) / e.path().filename(),
+                              std::filesystem::copy_options::recursive);
+  }
+};
+
+int CmdLineStage() { return 1; }
+
+class PlayCapture : public ::testing::Test {
+protected:
+  DemoGameWithMedia game;
+  std::string oldDir;
+  NullPresenter presenter;
+  cPlayScene *scene = nullptr;
+
+  void SetUp() override {
+    oldDir = std::filesystem::current_path();
+    ASSERT_EQ(chdir(game.Dir().c_str()), 0);
+    SetMessageBoxScript({IDYES});
+    g_DataVersion = 782;
+    g_bStripCR = 1;
+    ASSERT_TRUE(CreateDefaultData(nullptr));
+    ASSERT_TRUE(g_Database.LoadAll());
+    g_Database.CopyReverseTables();
+    MakeAnimePatternTable(g_AnimePatterns);
+    MakeEffectPatternTable(g_EffectPatterns);
+    MakeCharaEffectRunTables(g_CharaEffectRuns, g_CharaEffectRunsRev);
+    ASSERT_TRUE(g_SystemData.LoadFile(g_PathTable[35]));
+    ASSERT_TRUE(g_CommonPalette.LoadFile(g_PathTable[7]));
+    ASSERT_TRUE(LoadStageFile("default\\lvlx\\stage1.lvlx_782", 0, &g_StageSnapshot));
+    SetPresenter(&presenter);
+    ASSERT_TRUE(DDInit(0, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT));
+    ASSERT_TRUE(DDLoadPaletteFromFile(g_Palette, g_SurfaceDefs[0].szFileName));
+    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+    ASSERT_TRUE(DDSetTransmitFromFile(g_SurfaceDefs[0].szFileName));
+    ASSERT_TRUE(DDCreateFonts(g_Fonts, g_FontDescs, 3));
+    InstallPlayDraw();
+    g_PlayShell.pfnCmdLineStage = CmdLineStage;
+    scene = new cPlayScene;
+    g_PlayScene = scene;
+  }
+  void TearDown() override {
+    delete scene;
+    g_PlayScene = nullptr;
+    for (Font &f : g_Fonts) f.Release();
+    DDUnInit();
+    for (DDSURFACEDATA &sd : g_Surfaces) std::memset(&sd, 0, sizeof sd);
+    InitSurfaceDefs();
+    SetPresenter(nullptr);
+    ResetPlayDraw();
+    ResetPlayShell();
+    ResetFlowDisplay();
+    g_pfnDrawBlockCell = nullptr;
+    g_pfnDrawMarkIcon = nullptr;
+    g_Database.SetDefault();
+    g_SystemData.SetDefault();
+    g_StageData.SetDefault();
+    g_StageSnapshot.SetDefault();
+    for (cInput &in : g_Inputs) in.m_wDir = in.m_wButton = 0;
+    EndMessageBoxScript();
+    ASSERT_EQ(chdir(oldDir.c_str()), 0);
+  }
+
+  static DWORD At(DDSURFACEDATA *sd, int x, int y) {
+    cSurfaceLock lock;
+    if (!lock.Lock(sd) || x < 0 || y < 0 || x >= sd->nWidth || y >= sd->nHeight) return 0xDEADBEEF;
+    DWORD v = 0;
+    std::memcpy(&v, lock.Row(y) + x * lock.m_nBytesPerPixel, (size_t)lock.m_nBytesPerPixel);
+    return v;
+  }
+  // The share of the cell's visible pixels that stand in the back buffer where the object is drawn.
+  static double Drawn(int left, int top, int w, int h, DDSURFACEDATA *sheet, int sx, int sy) {
+    const DWORD key = PalNumToRGB(0);
+    int visible = 0, matched = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (left + x < 0 || left + x >= 640 || top + y < 20 || top + y >= 480) continue;
+        DWORD s = At(sheet, sx + x, sy + y);
+        if (s == key || s == 0xDEADBEEF) continue;
+        ++visible;
+        if (At(&g_BackBuffer, left + x, top + y) == s) ++matched;
+      }
+    return visible ? (double)matched / visible : 0;
+  }
+};
+
+bool OnScreenItem() {
+  for (cItemObj &i : g_ItemList)
+    if (i.m_bActive && !i.m_bCarried) return true;
+  return false;
+}
+
+TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
+  // Walk right, shooting, until a frame holds the goal item, a shot and a computer chara.
+  int frame = 0;
+  bool found = false;
+  for (; frame < 900 && !found; ++frame) {
+    g_Inputs.At(0).m_wDir = 2;
+    g_Inputs.At(0).m_wButton = (frame / 10) % 2 ? 2 : 0;
+    scene->Main();
+    ASSERT_NE(scene->m_nState, 4) << "cleared before a frame held everything";
+    bool chara = false;
+    for (cChara &c : g_CharaList) chara = chara || (c.m_bActive && !c.m_bDead);
+    found = scene->m_nState == 2 && OnScreenItem() && !scene->m_lstAttack.empty() && chara;
+  }
+  ASSERT_TRUE(found);
+  // The status window's bar is the status bitmap's top 20 rows.
+  EXPECT_EQ(At(&g_BackBuffer, 2, 18), At(&g_Surfaces[46], 2, 18));
+  // Background: a fill layer's colour, or a picture layer loaded, and 10 % of the screen its own.
+  const cEdBack &back = g_StageData.m_Backs.At(0);
+  if (back.m_bFill) {
+    int n = 0;
+    for (int y = 20; y < 480; y += 4)
+      for (int x = 0; x < 640; x += 4) n += At(&g_BackBuffer, x, y) == PalNumToRGB((DWORD)back.m_nFillColor);
+    EXPECT_GT(n, 160 * 115 / 10);
+  } else {
+    EXPECT_GT(g_Surfaces[55].nWidth, 0);
+  }
+  // Blocks: the floor cell under the hero drawn from the block sheet.
+  cHero &hero = g_HeroList.At(0);
+  hero.UpdateDrawRect();
+  bool block = false;
+  for (int col = 0; col < 21 && !block; ++col) {
+    int px = (int)scene->m_ScrollX.m_dPos, py = (int)scene->m_ScrollY.m_dPos;
+    for (int row = 0; row < 16 && !block; ++row) {
+      cBlockCell *cell = scene->CellAt((px >> 5) + col, (py >> 5) + row);
+      if (!cell || !cell->m_sGraphic) continue;
+      cGraphicSrc src;
+      src.Set(0, cell->m_byGraphicKind, cell->m_sGraphic, cell->m_sGraphicRow, nullptr, 0);
+      block = Drawn(col * 32 - (px & 31), row * 32 - (py & 31), 32, 32, src.lpMain, src.nSrcX, src.nSrcY) > 0.9;
+    }
+  }
+  EXPECT_TRUE(block);
+  // The hero and a chara from their sheets, in one of the cells of their row.
+  auto drawnChara = [&](cCharaBase &c) {
+    cGraphicSrc src;
+    int offset = c.GetCellOffset(src);
+    double best = 0;
+    for (int f = 0; f < 8; ++f) {
+      src.Set(1, c.m_EdChara.m_byGraphicKind, c.m_nGraphic, offset, &c, f);
+      best = std::max(best, Drawn(c.m_rcDraw.left, c.m_rcDraw.top, 32, 32, src.lpMain, src.nSrcX, src.nSrcY));
+    }
+    return best;
+  };
+  EXPECT_GT(drawnChara(hero), 0.9);
+  double chara = 0;
+  for (cChara &c : g_CharaList)
+    if (c.m_bActive && !c.m_bDead) c.UpdateDrawRect(), chara = std::max(chara, drawnChara(c));
+  EXPECT_GT(chara, 0.9);
+  // The goal item in its current frame.
+  double item = 0;
+  for (cItemObj &i : g_ItemList) {
+    if (!i.m_bActive) continue;
+    i.UpdateDrawRect();
+    cGraphicSrc src;
+    src.Set(2, i.m_EdItem.m_byGraphicKind, i.m_nGraphic, i.m_EdItem.m_sGraphicRow, &i, i.m_Anime.GetValue());
+    item = std::max(item, Drawn(i.m_rcDraw.left, i.m_rcDraw.top, 32, 32, src.lpMain, src.nSrcX, src.nSrcY));
+  }
+  EXPECT_GT(item, 0.9);
+  // A shot from the shot sheet.
+  double shot = 0;
+  for (cAttackObj &a : scene->m_lstAttack) {
+    if (!a.m_bShot || !a.IsOnScreen()) continue;
+    a.UpdateDrawRect();
+    int v = a.m_Anime.GetValue(), g = a.m_nGraphic;
+    shot = std::max(shot, Drawn(a.m_rcDraw.left, a.m_rcDraw.top, 16, 16, &g_Surfaces[20 + (a.m_bRight ? 1 : 0)],
+                                (v + g / 30 * 2) * 16, (g % 30) * 16));
+  }
+  EXPECT_GT(shot, 0.9);
+}
+
+}  // namespace
+
+TEST(TraceShots, WritesEveryNthDrawnFrameAsPng) {
+  DemoGameWithMedia g;
+  std::filesystem::path dir = std::filesystem::path(g.Dir()).parent_path() / "shots";
+  std::filesystem::create_directories(dir);
+  RUN r = RunProgram("qv_trace", {"--frames", "90", "--shots", dir.string(), "--every", "30", "--directdraw", g.Dir(),
+                                  "default/lvlx/stage1.lvlx_782"});
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  int files = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) {
+    ++files;
+    std::ifstream in(e.path(), std::ios::binary);
+    unsigned char head[24] = {};
+    in.read((char *)head, 24);
+    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0) << e.path();
+    EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
+    EXPECT_EQ(head[18] << 8 | head[19], 640);
+    EXPECT_EQ(head[22] << 8 | head[23], 480);
+  }
+  EXPECT_EQ(files, 3) << "frames 1, 31 and 61 of the 90 drawn";
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame-000031.png"));
+  RUN lone = RunProgram("qv_trace", {"--every", "2", g.Dir(), "default/lvlx/stage1.lvlx_782"});
+  EXPECT_NE(lone.nExit, 0) << "--every without --shots";
+  RUN missing = RunProgram("qv_trace", {"--shots", (dir / "none").string(), g.Dir(), "default/lvlx/stage1.lvlx_782"});
+  EXPECT_NE(missing.nExit, 0);
+  EXPECT_NE(missing.err.find("qv_trace: "), std::string::npos);
+}
