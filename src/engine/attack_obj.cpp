@@ -291,12 +291,6 @@ int cAttackObj::HitBlocks() {
   return HitsBlockAtCorners() ? 1 : 0;
 }
 
-void cAttackObj::Draw(DDSURFACEDATA *, int bAdvance) {
-  if (m_EdShot.m_bInvisible) return;
-  // The cell itself is drawn by the play-screen drawing.
-  if (m_bShot && bAdvance) m_Anime.Update();
-}
-
 void cAttackObj::CalcAccel(double *pAX, double *pAY, double dx, double dy) {
   double a = PerSecToPerFrame(m_dAccel);
   if (dx == 0 && dy == 0) {

@@ -274,14 +274,6 @@ void cChara::DoJump(cCmdRun &run) {
   }
 }
 
-void cChara::DrawItemIcon(DDSURFACEDATA *) {
-  if (!m_Item.m_bCarried || !m_bActive || m_EdChara.m_byTransparent || m_Item.m_EdItem.m_byHidden) return;
-  ++m_nIconCount;
-  if (m_nIconCount < 64) return;
-  // The icon itself is the chara drawer's; the counter keeps its rhythm.
-  if (m_nIconCount >= 96) m_nIconCount = 0;
-}
-
 bool cChara::HitTestRect(double left, double top, double right, double bottom) const {
   return m_dX <= right && m_dRight >= left && m_dY <= bottom && m_dBottom >= top;
 }

@@ -18,6 +18,9 @@
 
 class cAttackObj;
 class cBlockCell;
+class cCond;
+class cGraphicSrc;
+struct DDSURFACEDATA;
 class cCmdRun;
 class cItemObj;
 
@@ -152,6 +155,18 @@ public:
   void ResumeFlowAnime(int flowId);
   int GetAnimeCell(int bPause);
   static cCharaBase *FindObjectById(int id);
+
+  // ---- drawing (chara_draw.cpp, range_marks.cpp) ----
+  int GetCellOffset(cGraphicSrc &src);
+  void Draw(DDSURFACEDATA *lpDst, int bPause);
+  bool DrawDying(DDSURFACEDATA *lpDst, int bPause);
+  void DrawEffectOnly(int bPause);
+  void CopyCellToWork(DDSURFACEDATA *lpWork, const cGraphicSrc &src);
+  void CopyCellTintToWork(DDSURFACEDATA *lpWork, const cGraphicSrc &src);
+  void DrawHpGauge(DDSURFACEDATA *lpDst);
+  void DrawSpGauge(DDSURFACEDATA *lpDst);
+  static void DrawRangeMarks(DDSURFACEDATA *lpDst);
+  void DrawRangeMark(DDSURFACEDATA *lpDst, const cCond &cond, int nCounter);
 
   // ---- the flow runtime's operations on a chara (defined by the flows) ----
   int BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos);

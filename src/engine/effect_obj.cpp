@@ -6,7 +6,8 @@
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "engine/play_scene.h"
-#include "engine/play_draw_pending.h"
+#include "engine/chara_draw.h"
+#include "engine/stage_bitmaps.h"
 #include "engine/stage_obj.h"
 
 cList<DDSURFACEDATA> g_PictureSurfaces;

@@ -383,7 +383,8 @@ void cHero::BuildHitBoxDisplay() {
     d.w = w;
     d.h = h;
     d.nKind = StageHitParam(kindIdx);
-    d.nColor = 208 + 4 * StageHitParam(colourIdx);
+    // Colour numbers past the eight of the palette's animated rows wrap.
+    d.nColor = 208 + 4 * (StageHitParam(colourIdx) & 7);
     m_vecHitDisp.push_back(d);
   };
   add(0, m_nWidth, m_nHeight, 16, 20);
@@ -395,8 +396,3 @@ void cHero::BuildHitBoxDisplay() {
   });
 }
 
-void cHero::DrawWithHitBoxes(DDSURFACEDATA *, int) {
-  // The chara drawer and the boxes are the play-screen drawing's.
-}
-
-void cHero::DrawSight(DDSURFACEDATA *) {}

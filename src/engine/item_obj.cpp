@@ -54,12 +54,6 @@ int cItemObj::PlaceAtBlock(int col, int row) {
   return ClampY(2);
 }
 
-void cItemObj::Draw(DDSURFACEDATA *, int bPaused) {
-  if (m_EdItem.m_byHidden) return;
-  // The animation runs here; the cell is drawn by the play-screen drawing.
-  if (!bPaused) m_Anime.Update();
-}
-
 // ---- item commands ----
 
 namespace {

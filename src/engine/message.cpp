@@ -12,7 +12,7 @@
 #include "core/system_info.h"
 #include "core/text.h"
 #include "engine/chara_base.h"
-#include "engine/play_draw_pending.h"
+#include "engine/chara_draw.h"
 #include "engine/play_scene.h"
 #include "flow/status_op.h"
 #include "media/gfx/font.h"

@@ -1,5 +1,8 @@
 #include "engine/play_draw.h"
 
+#include "engine/attack_obj.h"
+#include "engine/item_obj.h"
+
 namespace {
 bool DefCreate(int) { return true; }
 void DefNone() {}
@@ -9,8 +12,9 @@ void DefBlocks(int) {}
 void DefHero(cHero &, int) {}
 void DefChara(cChara &, int, int) {}
 int DefDying(cCharaBase &, int) { return 1; }
-void DefItem(cItemObj &, int) {}
-void DefAttack(cAttackObj &, int) {}
+// Headless, items and shots still step their animations.
+void DefItem(cItemObj &item, int bFrozen) { item.Draw(nullptr, bFrozen); }
+void DefAttack(cAttackObj &a, int bFrozen) { a.Draw(nullptr, !bFrozen); }
 void DefOverlays(int, int, int) {}
 void DefSign(int, int) {}
 }  // namespace

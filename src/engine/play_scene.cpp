@@ -189,7 +189,7 @@ int cPlayScene::CheckPauseKey() {
 static cInput *Player1() { return g_Inputs.empty() ? nullptr : &g_Inputs.At(0); }
 
 // The pause menu's entries: quit, continue, retry, back to the map.
-static void PauseEntries(bool enabled[4]) {
+void PauseEntries(bool enabled[4]) {
   PLAYSAVE *save = g_PlayShell.pfnSave();
   for (int i = 0; i < 4; ++i) enabled[i] = true;
   switch (g_PlayShell.pfnPlayMode()) {
@@ -384,7 +384,11 @@ void cPlayScene::DrawHero(int bFrozen) {
     g_PlayDraw.pfnHero(hero, bFrozen);
     return;
   }
-  if (bFrozen) return;
+  // A frozen frame draws the death display on but never ends it.
+  if (bFrozen) {
+    g_PlayDraw.pfnDying(hero, bFrozen);
+    return;
+  }
   if (g_PlayDraw.pfnDying(hero, bFrozen)) m_bHeroDeathEnded = 1;
 }
 
@@ -400,7 +404,6 @@ int cPlayScene::DrawChara(cChara &c, int bFrozen) {
       g_PlayDraw.pfnChara(c, bFrozen, 1);
     } else {
       g_PlayDraw.pfnChara(c, bFrozen, 0);
-      c.DrawItemIcon(nullptr);
     }
   } else if (c.m_bAwake) {
     c.UpdateDrawRect();
@@ -439,8 +442,6 @@ void cPlayScene::FinishHeroDeath() {
 void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
   // A scene whose set-up failed has nothing to draw.
   if (m_bInert || g_HeroList.empty()) return;
-  // A screen effect transforms the finished picture: it is drawn aside first.
-  if (m_ScrEffect.m_sEffect) DDSetVirBackBuffer(1);
   g_PlayDraw.pfnBackLayers(0, bFrozen);
   if (!bPlaying && m_nState == 3 && g_SystemData.m_bPauseHideStage) {
     g_PlayDraw.pfnBackLayers(1, bFrozen);
@@ -456,7 +457,6 @@ void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
     for (cItemObj &item : g_ItemList) {
       if ((all || item.m_EdItem.m_byZ == i) && item.m_bActive && !item.m_bCarried) {
         item.UpdateDrawRect();
-        item.Draw(nullptr, bFrozen);
         g_PlayDraw.pfnItem(item, bFrozen);
       }
     }
@@ -474,7 +474,6 @@ void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
     for (cAttackObj &a : m_lstAttack) {
       if ((all || a.m_EdShot.m_byZ == i) && a.IsOnScreen()) {
         a.UpdateDrawRect();
-        a.Draw(nullptr, !bFrozen);
         g_PlayDraw.pfnAttack(a, bFrozen);
       }
     }

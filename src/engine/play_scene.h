@@ -16,6 +16,7 @@
 #include "engine/hero.h"
 #include "engine/message.h"
 #include "engine/scr_effect_run.h"
+#include "engine/screen_color.h"
 #include "engine/scroll.h"
 
 class cCond;
@@ -70,8 +71,15 @@ public:
   void Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint);
   void DrawHero(int bFrozen);
   int DrawChara(cChara &chara, int bFrozen);
-  // Rebuilds the sight surfaces after a change of the hero's sight (the drawing's; nothing yet).
+  // ---- drawing passes (play_passes.cpp) ----
+  // Rebuilds the sight mask (surfaces 65 and 66) after a change of the hero's sight.
   void BuildSightMask();
+  void ScrollBackLayers();
+  void DrawBackLayers(DDSURFACEDATA *lpDst, int bFront);
+  void DrawBlocks(DDSURFACEDATA *lpDst, int8_t nLayer);
+  void DrawStatusWindow(DDSURFACEDATA *lpDst);
+  void DrawTime(DDSURFACEDATA *lpDst, int bWarn);
+  void DrawScreenColor(int bFrozen);
 
   // ---- stage set-up and object placement ----
   void SetStage(int bRestore, int bRestartMusic);
@@ -154,6 +162,7 @@ public:
   cList<cEffectObj> m_lstEffect;
   cList<cPictureObj> m_lstPicture;
   cScrEffectRun m_ScrEffect;  // m_sEffect: the screen effect playing, 0 none
+  cScreenColor m_ScreenColor;
   cWaitState m_Wait;
   int m_bClosing = 0;
   cCharaBase *m_pCurChara = nullptr;
@@ -220,6 +229,9 @@ private:
 extern cPlayScene *g_PlayScene;
 extern cVector<cBlockCell> g_BlockGrid;
 extern cList<cItemObj> g_ItemList;
+
+// The pause menu's entries (quit, continue, retry, back to the map) the play mode enables.
+void PauseEntries(bool enabled[4]);
 
 // The contact schedule of a frame of n sub-steps at hit-check rate r: 1 where
 // the contact pass runs.

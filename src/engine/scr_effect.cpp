@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "data/database.h"
-#include "engine/play_draw_pending.h"
+#include "engine/chara_draw.h"
+#include "engine/play_passes.h"
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/scr_effect_run.h"

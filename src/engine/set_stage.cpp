@@ -40,8 +40,6 @@ void BuildHitScheduleFor(cVector<int> &sched, int n, int r) {
   if (set < r) sched[(size_t)n - 1] = 1;
 }
 
-void cPlayScene::BuildSightMask() {}
-
 // ---- grid ----
 
 int cPlayScene::CellIndex(int col, int row) const {
@@ -452,6 +450,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   g_PlayShell.pfnResetMenuCursor();
   TickCounter(0, (unsigned)g_StageData.m_nFps);
   for (cEdBack &b : g_StageData.m_Backs) b.m_dPosX = b.m_dPosY = 0.0;
+  m_ScreenColor = cScreenColor();
   g_PlayShell.pfnSetFrameRate(g_StageData.m_nFps);
   hero.InitTargets(nullptr);
   for (cChara &c : g_CharaList) c.InitTargets(nullptr);

@@ -21,20 +21,29 @@
 #include "data/system_data.h"
 #include "engine/play_scene.h"
 #include "engine/play_display.h"
+#include "engine/play_draw.h"
+#include "engine/play_passes.h"
 #include "engine/play_shell.h"
+#include "media/gfx/dd.h"
+#include "media/gfx/font.h"
 #include "media/input/input.h"
+#include "platform/present.h"
 #include "platform/window.h"
+#include "png_writer.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--directdraw] <game folder> <stage file>\n"
+    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--directdraw] [--shots DIR [--every N]]\n"
+    "                <game folder> <stage file>\n"
     "  plays the stage as a test play without a screen and prints each frame's state.\n"
     "  --frames N   frames to play at most (default 600)\n"
     "  --keys FILE  input, one line per run of frames: <count> <keys>, keys joined by + from\n"
     "               left right up down b1..b8, - for none\n"
     "  --level L    play at speed level L instead of the stage's own\n"
-    "  --directdraw the back-end a drawing would use (nothing is drawn here)\n";
+    "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
+    "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
+    "  --every N    with --shots, write only every N-th drawn frame (default 1)\n";
 
 struct TRACEKEYS {
   int nFrames;
@@ -158,12 +167,72 @@ const char *LoadProject() {
 
 int CmdLineStage() { return 1; }
 
+// The drawing for --shots: the graphics layer on the software back-ends at 32
+// bits, frames handed to a presenter that keeps the last one.
+struct SHOTS {
+  std::string dir;
+  long nEvery = 1;
+  long nDrawn = 0;
+  int bDrawn = 0;
+  NullPresenter presenter;
+};
+SHOTS *s_pShots = nullptr;
+void (*s_pfnBackLayers)(int, int) = nullptr;
+
+// Every drawn frame starts with the rear layers: that marks the frame as drawn.
+void MarkDrawn(int bFront, int bFrozen) {
+  if (!bFront) s_pShots->bDrawn = 1;
+  s_pfnBackLayers(bFront, bFrozen);
+}
+
+const char *StartDrawing(int bD3D) {
+  if (!DDInit(bD3D, nullptr, 640, 480, 32, 1, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT))
+    return "the graphics layer";
+  if (lpDTCon) SetAltSurfaces();
+  if (!DDLoadPaletteFromFile(g_Palette, g_SurfaceDefs[0].szFileName)) return g_SurfaceDefs[0].szFileName;
+  std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
+  if (!DDSetTransmitFromFile(g_SurfaceDefs[0].szFileName)) return g_SurfaceDefs[0].szFileName;
+  if (!DDCreateFonts(g_Fonts, g_FontDescs, 3)) return "the fonts";
+  DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs);
+  InstallPlayDraw();
+  s_pfnBackLayers = g_PlayDraw.pfnBackLayers;
+  g_PlayDraw.pfnBackLayers = MarkDrawn;
+  return nullptr;
+}
+
+void StopDrawing() {
+  for (Font &f : g_Fonts) f.Release();
+  for (DDSURFACEDATA &sd : g_DigitSheets) DDReleaseSurface(&sd);
+  DDUnInit();
+  SetPresenter(nullptr);
+  ResetPlayDraw();
+}
+
+// The back buffer handed to the presenter, then written when it is a frame to keep.
+bool ShootFrame(SHOTS &shots) {
+  if (!shots.bDrawn) return true;
+  shots.bDrawn = 0;
+  if (lpDTCon)
+    DDPresent(60, 0, nullptr);
+  else
+    DDBlt(&g_PrimarySD, 0, 0, 640, 480, &g_BackBuffer, 0, 0, 0);
+  if (shots.nDrawn++ % shots.nEvery != 0) return true;
+  PresentedFrame f = shots.presenter.Last();
+  if (f.width <= 0 || f.pixels.empty()) return true;
+  char name[40];
+  std::snprintf(name, sizeof name, "/frame-%06ld.png", shots.nDrawn);
+  return WritePNG(shots.dir + name, f.pixels.data(), f.width, f.height);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   long nFrames = 600;
   int nLevel = -1;
   const char *keysFile = nullptr;
+  const char *shotsDir = nullptr;
+  long nEvery = 1;
+  int bDirectDraw = 0;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -185,6 +254,13 @@ int main(int argc, char **argv) {
     } else if (a == "--keys") {
       if (!(keysFile = value("--keys"))) return 1;
     } else if (a == "--directdraw") {
+      bDirectDraw = 1;
+    } else if (a == "--shots") {
+      if (!(shotsDir = value("--shots"))) return 1;
+    } else if (a == "--every") {
+      const char *v = value("--every");
+      char *end = nullptr;
+      if (!v || (nEvery = std::strtol(v, &end, 10), *end) || nEvery < 1) return Fail("bad --every");
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "qv_trace: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
@@ -199,7 +275,15 @@ int main(int argc, char **argv) {
   std::vector<TRACEKEYS> keys;
   std::string error;
   if (keysFile && !ReadKeys(keysFile, keys, error)) return Fail(error.c_str());
+  if (nEvery != 1 && !shotsDir) return Fail("--every needs --shots");
   std::string stage = StagePath(args[0], args[1]);
+  SHOTS shots;
+  if (shotsDir) {
+    char full[4096];
+    if (!realpath(shotsDir, full)) return Fail("cannot find the folder for --shots ", shotsDir);
+    shots.dir = full;
+    shots.nEvery = nEvery;
+  }
   if (chdir(args[0].c_str()) != 0) return Fail("cannot enter the game folder ", args[0]);
   g_DataVersion = 782;
   g_bStripCR = 1;
@@ -212,6 +296,14 @@ int main(int argc, char **argv) {
     g_StageData.SetSpeedLevel(nLevel);
   }
   g_PlayShell.pfnCmdLineStage = CmdLineStage;
+  if (shotsDir) {
+    s_pShots = &shots;
+    SetPresenter(&shots.presenter);
+    if (const char *what = StartDrawing(bDirectDraw ? 0 : 1)) {
+      StopDrawing();
+      return Fail("cannot start the drawing: ", what);
+    }
+  }
   cPlayScene *scene = new cPlayScene;
   g_PlayScene = scene;
   const char *end = "frames";
@@ -222,6 +314,12 @@ int main(int argc, char **argv) {
     int wasDead = g_HeroList.empty() ? 0 : g_HeroList.At(0).m_bDead;
     scene->Main();
     PrintFrame(f, *scene);
+    if (shotsDir && !ShootFrame(shots)) {
+      delete scene;
+      g_PlayScene = nullptr;
+      StopDrawing();
+      return Fail("cannot write a frame to ", shots.dir);
+    }
     if (scene->m_bInert) {
       end = "frames";
       break;
@@ -238,6 +336,7 @@ int main(int argc, char **argv) {
   std::printf("end = %s\n", end);
   delete scene;
   g_PlayScene = nullptr;
+  if (shotsDir) StopDrawing();
   EndMessageBoxScript();
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "engine/play_display.h"
+#include "engine/play_passes.h"
 #include "engine/play_shell.h"
 #include "flow/cmd_param_table.h"
 #include "media/gfx/dd.h"
@@ -276,6 +277,7 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   BuildCmdParamTable();
   // The stage's music goes to the UI thread like every screen's.
   g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  InstallPlayDraw();
   // The flows' displays and the effect runs' set-up are the play screen's (before the run tables are built).
   LinkPlayDisplay();
   g_DataVersion = kDataVersion;

@@ -1,0 +1,406 @@
+// The play screen's drawing on the software DirectDraw back-end at 32 bits:
+// source cells, gauges, the status window, the carried-item icon, range marks,
+// items, shots and the screen colour, with sheets made in code.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "data/database.h"
+#include "engine/chara_draw.h"
+#include "engine/engine_world.h"
+#include "engine/play_passes.h"
+#include "engine/screen_color.h"
+#include "engine/shot_emit.h"
+#include "engine/stage_bitmaps.h"
+#include "flow/flow_display.h"
+#include "media/gfx/gfx_fixture.h"
+
+namespace {
+
+class PlayDrawTest : public GfxTest {
+protected:
+  std::unique_ptr<EngineWorld> world;
+
+  void SetUp() override {
+    GfxTest::SetUp();
+    ASSERT_TRUE(Start({0, 32, 0}));
+    world = std::make_unique<EngineWorld>();
+    InstallPlayDraw();
+    PickEffectSurfaces();
+  }
+  void TearDown() override {
+    world.reset();
+    g_pfnDrawBlockCell = nullptr;
+    g_pfnDrawMarkIcon = nullptr;
+    ResetFlowDisplay();
+    ReleaseStageBitmaps();
+    g_Database.m_BmpCharaExc.clear();
+    GfxTest::TearDown();
+  }
+  // A sheet of w x h in colour 1 (every cell the same unless filled further).
+  static void Sheet(int n, int w, int h, int colour = 1) { MakeFilled(&g_Surfaces[n], w, h, colour); }
+  static DWORD Back(int x, int y) { return Pixel(&g_BackBuffer, x, y); }
+  static void ClearBack() { DDFillRect(&g_BackBuffer, 0, 0, 640, 480, 5); }
+  // The accessory sheet's gauge rows in five colours: background, value, low, decrease, increase.
+  static void AccessorySheet() {
+    MakeFilled(&g_Surfaces[49], 128, 208, 1);
+    const int rows[5] = {128, 144, 160, 176, 192}, colours[5] = {40, 41, 42, 43, 44};
+    for (int k = 0; k < 5; ++k) {
+      DDFillRect(&g_Surfaces[49], 0, rows[k], 50, 16, (DWORD)colours[k]);
+      DDFillRect(&g_Surfaces[49], 64, rows[k], 50, 16, (DWORD)(colours[k] + 10));
+    }
+    DDFillRect(&g_Surfaces[49], 32, 32, 32, 16, 60);  // HP and SP icons
+  }
+};
+
+// ---------------------------------------------------------------- source cells
+
+struct SETCASE {
+  const char *name;
+  int nUse, nKind, nGraphic, nRow, bRight, nFrame;
+  int nMain, nSys;  // surface indexes in g_Surfaces
+  int nSrcX, nSrcY;
+};
+
+const SETCASE kSetCases[] = {
+    {"block column is one cell wide", 0, 0, 17, 0, 0, 0, 2, 3, 32, 64},
+    {"chara sheet 1 facing right", 1, 1, 17, 2, 1, 3, 7, 25, 160, 64},
+    {"chara sheet facing left", 1, 1, 3, 0, 0, 1, 4, 22, 32, 96},
+    {"definition row 20 is the right sheet", 0, 1, 1, 21, 0, 0, 5, 23, 32, 32},
+    {"chara row beyond the sheet", 1, 1, 0, 40, 0, 0, 4, 22, 0, 0},
+    {"item with frame 1", 2, 2, 16, 0, 0, 1, 40, 41, 96, 32},
+    {"item definition ignores the frame", 0, 2, 16, 0, 0, 1, 40, 41, 64, 32},
+    {"shot cell facing right", 1, 3, 31, 0, 1, 0, 64, 64, 64, 32},
+    {"shot cell definition", 0, 3, 31, 0, 1, 0, 63, 63, 64, 32},
+};
+
+TEST_F(PlayDrawTest, SetPicksSheetAndCell) {
+  for (int n = 4; n <= 19; ++n) Sheet(n, 512, 256);
+  for (int n = 22; n <= 37; ++n) Sheet(n, 512, 256);
+  for (const SETCASE &c : kSetCases) {
+    cStageObj obj;
+    obj.m_bRight = c.bRight;
+    cGraphicSrc src;
+    src.Set(c.nUse, c.nKind, c.nGraphic, c.nRow, &obj, c.nFrame);
+    EXPECT_EQ(src.lpMain, &g_Surfaces[c.nMain]) << c.name;
+    EXPECT_EQ(src.lpSys, &g_Surfaces[c.nSys]) << c.name;
+    EXPECT_EQ(src.nSrcX, c.nSrcX) << c.name;
+    EXPECT_EQ(src.nSrcY, c.nSrcY) << c.name;
+  }
+}
+
+struct EXCCASE {
+  const char *name;
+  int bBigCell, nScale, nRow;
+  int bOwnScale, nSrcX, nSrcY;
+};
+
+const EXCCASE kExcCases[] = {
+    {"own scale 2: 8 cells to a row", 1, 2, 9, 1, 64, 64},
+    {"no own scale: 16 cells to a row", 0, 2, 17, 0, 32, 32},
+    {"scale 0 counts as none", 1, 0, 9, 0, 288, 0},
+    {"scale 17 counts as none", 1, 17, 9, 0, 288, 0},
+};
+
+TEST_F(PlayDrawTest, SetReadsTheExclusiveBitmapScale) {
+  for (const EXCCASE &c : kExcCases) {
+    g_Database.m_BmpCharaExc.assign(2, cDbBmpCharaExc());
+    g_Database.m_BmpCharaExc.At(1).m_bBigCell = c.bBigCell;
+    g_Database.m_BmpCharaExc.At(1).m_nCellScale = c.nScale;
+    g_CharaExcSurfaces.assign(4, DDSURFACEDATA{});
+    cGraphicSrc src;
+    src.Set(0, 4, 1, c.nRow, nullptr, 0);
+    EXPECT_EQ(src.lpMain, &g_CharaExcSurfaces.At(0)) << c.name;
+    EXPECT_EQ(src.lpSys, &g_CharaExcSurfaces.At(2)) << c.name;
+    EXPECT_EQ(src.bOwnScale, c.bOwnScale) << c.name;
+    EXPECT_EQ(src.nSrcX, c.nSrcX) << c.name;
+    EXPECT_EQ(src.nSrcY, c.nSrcY) << c.name;
+    g_CharaExcSurfaces.clear();
+  }
+}
+
+TEST_F(PlayDrawTest, ExclusiveBitmapThatIsNotLoadedHasNoSource) {
+  cGraphicSrc src;
+  src.Set(1, 4, 3, 0, nullptr, 0);
+  EXPECT_EQ(src.lpMain, nullptr);
+  EXPECT_EQ(src.lpSys, nullptr);
+  src.Set(0, 4, 0, 0, nullptr, 0);
+  EXPECT_EQ(src.lpMain, nullptr);
+}
+
+TEST_F(PlayDrawTest, UnknownDrawerKindDrawsAsKindZero) {
+  for (int kind : {-1, 17, 99}) EXPECT_EQ(CharaEffectDrawer(kind), g_CharaEffectDrawers[0]) << kind;
+  EXPECT_EQ(CharaEffectDrawer(16), g_CharaEffectDrawers[16]);
+}
+
+// ---------------------------------------------------------------- gauges and status window
+
+TEST_F(PlayDrawTest, HpGaugeShowsTheDecreaseThenFades) {
+  AccessorySheet();
+  world->Floor(10);
+  world->Hero(3, 9).m_nMhp = 100;
+  world->Start();
+  cHero &h = world->hero();
+  h.UpdateDrawRect();
+  h.AddHP(-20, true, true);
+  const int x = h.m_rcDraw.left + h.m_nDrawW / 2 - 25, y = h.m_rcDraw.top - 3;
+  ClearBack();
+  h.DrawHpGauge(&g_BackBuffer);
+  EXPECT_EQ(Back(x, y), Dev(41));
+  EXPECT_EQ(Back(x + 39, y + 1), Dev(41));
+  EXPECT_EQ(Back(x + 40, y), Dev(43)) << "the 10-pixel decrease after the bar";
+  EXPECT_EQ(Back(x + 49, y), Dev(43));
+  EXPECT_EQ(Back(x, y + 2), Dev(5)) << "the gauge is 2 high";
+  for (int f = 1; f < 60; ++f) h.DrawHpGauge(&g_BackBuffer);
+  ClearBack();
+  h.DrawHpGauge(&g_BackBuffer);
+  EXPECT_EQ(Back(x + 45, y), Dev(40)) << "the change part is gone after 60 frames";
+  for (int f = 61; f < 120; ++f) h.DrawHpGauge(&g_BackBuffer);
+  ClearBack();
+  h.DrawHpGauge(&g_BackBuffer);
+  EXPECT_EQ(Back(x, y), Dev(5)) << "the bar stays 120 frames in all";
+}
+
+TEST_F(PlayDrawTest, StatusWindowWithMaxSpZeroShowsAnEmptyGauge) {
+  AccessorySheet();
+  MakeFilled(&g_Surfaces[46], 640, 64, 7);
+  g_SystemData.m_StatusItem.resize(5);
+  for (int i = 0; i < 5; ++i) g_SystemData.m_StatusItem.At(i).m_bShow = i == 2 || i == 3;
+  for (int i = 2; i <= 3; ++i) g_SystemData.m_StatusItem.At(i).m_bIcon = 1;
+  world->Floor(10);
+  cEdChara &hero = world->Hero(3, 9);
+  hero.m_nMhp = 100;
+  hero.m_nMsp = 0;
+  world->Start();
+  world->hero().m_nHp = 50;
+  ClearBack();
+  world->scene->DrawStatusWindow(&g_BackBuffer);
+  // Two items 66 wide: gaps of (638 - 132) / 3 = 168.
+  const int hpGauge = 168 + 16, spGauge = 168 + 66 + 168 + 16;
+  EXPECT_EQ(Back(0, 19), Dev(7)) << "the bar";
+  EXPECT_EQ(Back(hpGauge, 5), Dev(41));
+  EXPECT_EQ(Back(hpGauge + 24, 5), Dev(41)) << "half of 50";
+  EXPECT_EQ(Back(hpGauge + 25, 5), Dev(40));
+  for (int dx : {0, 25, 49}) EXPECT_EQ(Back(spGauge + dx, 5), Dev(50)) << dx;
+  EXPECT_EQ(Back(spGauge - 16, 5), Dev(60)) << "the SP icon";
+}
+
+// ---------------------------------------------------------------- carried item, ranges
+
+TEST_F(PlayDrawTest, CarriedItemIconShowsFromTheSixtyFourthFrameOfEveryNinetySix) {
+  MakeFilled(&g_Surfaces[42], 160, 160, 30);
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Chara(8, 9);
+  world->Start();
+  cChara &c = world->chara();
+  c.m_Item.m_bCarried = 1;
+  c.m_Item.m_EdItem.m_byGraphicKind = 2;
+  c.m_Item.m_EdItem.m_sGraphic = 1;
+  c.m_Item.m_nDrawW = c.m_Item.m_nDrawH = 32;
+  c.m_bActive = 1;
+  c.UpdateDrawRect();
+  const int x = c.m_rcDraw.left + (c.m_nDrawW >> 1) - 8, y = c.m_rcDraw.top - 16;
+  int shown = 0, firstShown = -1;
+  for (int f = 1; f <= 192; ++f) {
+    ClearBack();
+    c.DrawItemIcon(&g_BackBuffer);
+    if (Back(x, y) == Dev(30)) {
+      ++shown;
+      if (firstShown < 0) firstShown = f;
+    }
+  }
+  EXPECT_EQ(firstShown, 64);
+  EXPECT_EQ(shown, 2 * 33) << "counts 64..96 of each round of 96";
+}
+
+TEST_F(PlayDrawTest, RangeMarkDrawsTheBandEdgesInItsColour) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Chara(8, 9);
+  world->Start();
+  cChara &c = world->chara();
+  cCond cond;
+  cond.m_byKind = 7;
+  cond.m_nValue = 2;     // half blocks
+  cond.m_sOpIndex = 4;   // dots
+  cond.m_byShape = 0;
+  cond.m_byStatus = 1;   // shown
+  cond.m_byLeftKind = 1; // before appearing too
+  cond.m_bySource = 9;   // colour 9 wraps to 1
+  c.m_EdChara.m_Conds.push_back(cond);
+  c.UpdateDrawRect();
+  ASSERT_TRUE(c.IsOnScreen());
+  ClearBack();
+  cCharaBase::DrawRangeMarks(&g_BackBuffer);
+  const int lo = c.m_rcDraw.left - 36, hi = c.m_rcDraw.left + c.m_nDrawW + 36;
+  EXPECT_EQ(Back(lo, 100), Dev(212));
+  EXPECT_EQ(Back(hi, 300), Dev(212));
+  EXPECT_EQ(Back(lo + 1, 100), Dev(5));
+  c.m_EdChara.m_Conds.At(0).m_byStatus = 0;
+  ClearBack();
+  cCharaBase::DrawRangeMarks(&g_BackBuffer);
+  EXPECT_EQ(Back(lo, 100), Dev(5)) << "display setting 0 draws nothing";
+}
+
+// ---------------------------------------------------------------- items and shots
+
+TEST_F(PlayDrawTest, ItemAlternatesItsTwoCellsEveryFifteenTicks) {
+  MakeFilled(&g_Surfaces[40], 320, 320, 1);
+  DDFillRect(&g_Surfaces[40], 64, 0, 32, 32, 21);  // graphic 15: the left cell
+  DDFillRect(&g_Surfaces[40], 96, 0, 32, 32, 22);  // and the right one
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Item(5, 9).m_sGraphic = 15;
+  world->Start();
+  cItemObj &item = g_ItemList.front();
+  item.UpdateDrawRect();
+  const int x = item.m_rcDraw.left + 16, y = item.m_rcDraw.top + 16;
+  std::vector<DWORD> seen;
+  for (int t = 0; t < 61; ++t) {
+    item.Draw(&g_BackBuffer, 0);
+    seen.push_back(Back(x, y));
+  }
+  std::vector<int> changes;
+  for (int t = 1; t < 61; ++t)
+    if (seen[(size_t)t] != seen[(size_t)t - 1]) changes.push_back(t);
+  ASSERT_GE(changes.size(), 3u);
+  EXPECT_LE(changes[0], 15);
+  EXPECT_EQ(changes[1] - changes[0], 15);
+  EXPECT_EQ(changes[2] - changes[1], 15);
+  for (DWORD v : seen) EXPECT_TRUE(v == Dev(21) || v == Dev(22));
+  item.Draw(&g_BackBuffer, 1);
+  EXPECT_EQ(Back(x, y), seen.back()) << "a frozen frame keeps the cell";
+  item.m_EdItem.m_byHidden = 1;
+  ClearBack();
+  item.Draw(&g_BackBuffer, 0);
+  EXPECT_EQ(Back(x, y), Dev(5)) << "a hidden item is not drawn";
+}
+
+TEST_F(PlayDrawTest, ShotOfSizeThreeIsStretchedFromItsCell) {
+  MakeFilled(&g_Surfaces[20], 256, 128, 1);
+  DDFillRect(&g_Surfaces[20], 0, 16, 16, 16, 33);  // graphic 1, frame 0
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  cEdShot shot;
+  shot.m_bySize = 3;
+  SHOTSTATE st;
+  st.nX = 400;
+  st.nY = 400;
+  cAttackObj a;
+  a.InitFromDef(1, &world->hero(), 11, &shot, &st);
+  a.m_nGraphic = 1;
+  a.UpdateDrawRect();
+  ASSERT_EQ(a.m_nDrawW, 48);
+  ClearBack();
+  a.Draw(&g_BackBuffer, 0);
+  EXPECT_EQ(Back(a.m_rcDraw.left, a.m_rcDraw.top), Dev(33));
+  EXPECT_EQ(Back(a.m_rcDraw.left + 47, a.m_rcDraw.top + 47), Dev(33));
+  EXPECT_EQ(Back(a.m_rcDraw.left + 48, a.m_rcDraw.top), Dev(5));
+}
+
+// ---------------------------------------------------------------- screen colour
+
+cEdFlowCmd ColourCmd(int r, int g, int b, int percent, int restore, int time, int blink, int blinks) {
+  cEdFlowCmd c;
+  c.m_nParam = {r, g, b, percent, restore, time, blink, blinks};
+  return c;
+}
+
+TEST_F(PlayDrawTest, ScreenColourSetAndItsRefusals) {
+  cScreenColor s;
+  s.Set(ColourCmd(255, 0, 0, 50, 0, 2, 0, 0));
+  EXPECT_EQ(s.m_bActive, 1);
+  EXPECT_EQ(s.m_bTinted, 1);
+  EXPECT_EQ(s.m_nFrames, 12);
+  EXPECT_EQ(s.m_nAlpha, 0);
+  EXPECT_EQ(s.m_nSavedAlpha, 0) << "the cleared alpha before the first change";
+  s.m_nAlpha = 128;
+  s.Set(ColourCmd(0, 0, 255, 10, 1, 1, 0, 0));
+  EXPECT_EQ(s.m_byRed, 255) << "a restore fades the colour that was on the screen";
+  EXPECT_EQ(s.m_byBlue, 0);
+  EXPECT_EQ(s.m_nPercent, 50);
+  EXPECT_EQ(s.m_nAlpha, 128);
+  EXPECT_EQ(s.m_nSavedAlpha, 128);
+  EXPECT_EQ(s.m_bRestore, 1);
+}
+
+TEST_F(PlayDrawTest, ScreenColourEndsUnseenOnDirectDrawAtThirtyTwoBits) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  SetScreenColor(ColourCmd(255, 0, 0, 100, 0, 1, 0, 0));
+  EXPECT_EQ(world->scene->m_ScreenColor.m_bActive, 1);
+  ClearBack();
+  world->scene->DrawScreenColor(0);
+  EXPECT_EQ(world->scene->m_ScreenColor.m_bActive, 0);
+  EXPECT_EQ(Back(10, 10), Dev(5));
+}
+
+// ---------------------------------------------------------------- layers and blocks
+
+TEST_F(PlayDrawTest, HiddenLayersPaintColourSixteenAndTheFirstLayerIsOpaque) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  g_StageData.m_Backs.assign(2, cEdBack());
+  for (cEdBack &b : g_StageData.m_Backs) b.m_bShow = 0;
+  ClearBack();
+  world->scene->DrawBackLayers(&g_BackBuffer, 0);
+  EXPECT_EQ(Back(320, 240), Dev(16));
+  // A first layer of transparent colour 0 is drawn opaque; a second one is not.
+  MakeFilled(&g_Surfaces[55], 64, 64, 0);
+  MakeFilled(&g_Surfaces[56], 64, 64, 0);
+  DDFillRect(&g_Surfaces[56], 0, 0, 8, 8, 70);
+  for (cEdBack &b : g_StageData.m_Backs) b.m_bShow = 1, b.m_dRateX = b.m_dRateY = 0;
+  ClearBack();
+  world->scene->DrawBackLayers(&g_BackBuffer, 0);
+  EXPECT_EQ(Back(20, 20), Dev(0)) << "copied opaque, transparent colour and all";
+  EXPECT_EQ(Back(64 + 3, 3), Dev(70)) << "tiled";
+  g_StageData.m_Backs.At(0).m_bShow = 0;
+  ClearBack();
+  world->scene->DrawBackLayers(&g_BackBuffer, 0);
+  EXPECT_EQ(Back(20, 20), Dev(0)) << "the only drawn layer is again the first";
+}
+
+TEST_F(PlayDrawTest, AutoScrollFasterThanThePictureWrapsOncePerFrame) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  MakeFilled(&g_Surfaces[55], 64, 64, 3);
+  g_StageData.m_Backs.assign(1, cEdBack());
+  cEdBack &b = g_StageData.m_Backs.At(0);
+  b.m_bAutoX = 1;
+  b.m_dRateX = 150;
+  b.m_dPosX = 10;
+  world->scene->ScrollBackLayers();
+  EXPECT_DOUBLE_EQ(b.m_dPosX, 10 - 150 + 64);
+}
+
+TEST_F(PlayDrawTest, BlocksAreDrawnFromTheBlockSheetWithTheirSpecialIcon) {
+  MakeFilled(&g_Surfaces[2], 256, 480, 1);
+  MakeFilled(&g_Surfaces[3], 256, 480, 1);
+  DDFillRect(&g_Surfaces[2], 32, 64, 32, 32, 24);  // graphic 17
+  MakeFilled(&g_Surfaces[43], 256, 480, 0);
+  DDFillRect(&g_Surfaces[43], 0, 32, 8, 8, 25);     // special icon 1, top-left corner only
+  world->Floor(10);
+  world->Hero(1, 9);
+  cEdBlock &blk = world->Block(4, 6);
+  blk.m_sGraphic = 17;
+  blk.m_bySpecialIconShow = 1;
+  blk.m_sSpecialIcon = 1;
+  world->Start();
+  cPlayScene &s = *world->scene;
+  ClearBack();
+  s.DrawBlocks(&g_BackBuffer, 0);
+  int x = (4 + 10) * 32 - (int)s.m_ScrollX.m_dPos, y = (6 + 10) * 32 - (int)s.m_ScrollY.m_dPos;
+  EXPECT_EQ(Back(x + 2, y + 2), Dev(25));
+  EXPECT_EQ(Back(x + 20, y + 20), Dev(24));
+  ClearBack();
+  s.DrawBlocks(&g_BackBuffer, 1);
+  EXPECT_EQ(Back(x + 20, y + 20), Dev(5)) << "layer 1 holds no block";
+}
+
+}  // namespace
