@@ -34,10 +34,12 @@ protected:
     ASSERT_TRUE(g_Fonts[1].Create("ＭＳ ゴシック", 0, 16, 16, 16, 241, &g_Surfaces[45], 1, 240, &g_Surfaces[50], 0));
     MakeFilled(&m_Ref, 640, 480, 9, 0);
     DDFill(&g_BackBuffer, 9);
-    m_pWorld = new EngineWorld(40, 30);
-    m_pWorld->Floor(20);
-    m_pWorld->Hero(5, 19);
+    m_pWorld = new EngineWorld(40, 12);
+    m_pWorld->Floor(10);
+    m_pWorld->Hero(5, 9);
     m_pWorld->Start();
+    // The view at the stage's top-left corner unless a test scrolls it.
+    scene().m_ScrollX.m_dPos = scene().m_ScrollY.m_dPos = 0;
     LinkPlayDisplay();
   }
   void TearDown() override {

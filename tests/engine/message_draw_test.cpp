@@ -62,9 +62,12 @@ TEST_F(MessageDraw, TimerEndsAfterItsFramesAndStandsWhileFrozen) {
 }
 
 TEST_F(MessageDraw, PlacementByModeAndKeepingOnScreen) {
-  scene().m_ScrollX.m_dPos = 100.0;
-  scene().m_ScrollY.m_dPos = 40.0;
-  const int hx = (int)(hero().m_dX - 100) - hero().m_nDrawOffX, hy = (int)(hero().m_dY - 40) - hero().m_nDrawOffY;
+  // The hero stands at about (180, 270) on the screen.
+  scene().m_ScrollX.m_dPos = 300.0;
+  scene().m_ScrollY.m_dPos = 340.0;
+  const int hx = (int)(hero().m_dX - 300) - hero().m_nDrawOffX, hy = (int)(hero().m_dY - 340) - hero().m_nDrawOffY;
+  ASSERT_GT(hy, 100);
+  ASSERT_LT(hy, 400);
   const int hw = hero().m_nDrawW, hh = hero().m_nDrawH;
   // "ABCDEF" is 98 x 18.
   const struct {
@@ -80,7 +83,7 @@ TEST_F(MessageDraw, PlacementByModeAndKeepingOnScreen) {
       {7, 0, 0, 100, 5, 1, 100, 20},      // below the status bar
       {7, 0, 0, 100, 470, 1, 100, 462},
       {7, 0, 0, 560, 5, 0, 560, 5},       // not kept: anywhere
-      {8, 2, 3, 4, 5, 0, (2 + 10) * 32 + 4 - 100, (3 + 10) * 32 + 5 - 40},
+      {8, 2, 3, 4, 5, 0, (2 + 10) * 32 + 4 - 300, (3 + 10) * 32 + 5 - 340},
       {1, 0, 0, 0, 0, 0, hx + (hw >> 1) - 49, hy - 18},
       {4, 0, 0, 3, 4, 0, hx + (hw >> 1) - 49 + 3, hy - 18 + 4},
       {2, 0, 0, 0, 0, 0, hx + (hw >> 1) - 49, hy + hh + 1},
@@ -232,6 +235,8 @@ TEST_F(MessageDraw, FailedSurfaceDrawsNothingAndTheMessageStillEnds) {
 }
 
 TEST_F(MessageDraw, IconsRise) {
+  scene().m_ScrollX.m_dPos = 300.0;
+  scene().m_ScrollY.m_dPos = 340.0;
   cMessage &m = scene().m_lstMessage.emplace_back();
   m.Init(3, nullptr, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 2, 30, 1, hero().m_nId, 0, 0, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(m.m_nWidth, 16);
@@ -245,6 +250,7 @@ TEST_F(MessageDraw, IconsRise) {
     const int rise = (30 - (30 - k)) >> 2;
     DDBlt(&m_Ref, hx + (hero().m_nDrawW >> 1) - 8, hy - 16 - rise, 16, 16, &g_Surfaces[49], 0, 48, 1);
     EXPECT_EQ(BackDiffers(), -1);
+    EXPECT_EQ(Pixel(&g_BackBuffer, hx + (hero().m_nDrawW >> 1) - 8, hy - 16 - rise), Dev(40));
   }
   EXPECT_EQ(m.Update(&g_BackBuffer, 0), 1);
 }
