@@ -7,8 +7,6 @@
 #include "data/run_tables.h"
 #include "engine/play_scene.h"
 #include "engine/chara_draw.h"
-#include "engine/play_passes.h"
-#include "engine/screen_color.h"
 #include "engine/stage_bitmaps.h"
 #include "engine/stage_obj.h"
 

@@ -11,10 +11,6 @@
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "engine/play_scene.h"
-#include "engine/chara_draw.h"
-#include "engine/play_passes.h"
-#include "engine/screen_color.h"
-#include "engine/stage_bitmaps.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/ed_flow.h"
@@ -294,7 +290,6 @@ void LinkPlayDisplay() {
   g_FlowDisplay.pfnStartCharaEffect = StartCharaEffect;
   g_FlowDisplay.pfnStartScrEffect = StartScrEffect;
   g_FlowDisplay.pfnVirtualBackBufferOff = VirtualBackBufferOff;
-  g_FlowDisplay.pfnSetScreenColor = SetScreenColor;
   g_pfnSetupCharaEffectRun = SetupCharaEffectRun;
   g_pfnSetupScrEffectRun = SetupScrEffectRun;
 }

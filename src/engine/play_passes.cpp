@@ -451,6 +451,7 @@ void BackLayers(int bFront, int) {
       BuildShotSheets();
       g_Surfaces[63].bLost = g_Surfaces[64].bLost = 0;
     }
+    if (s.m_ScrEffect.m_sEffect != 0) DDSetVirBackBuffer(1);
     s.ScrollBackLayers();
   }
   s.DrawBackLayers(&g_BackBuffer, bFront);

@@ -15,4 +15,3 @@ void InstallPlayDraw();
 void DrawPlaySign(int nSign, int nFrame);
 // The play scene's background layers of one pass (0 rear, 1 front), no scrolling.
 void DrawBackLayers(DDSURFACEDATA *pDst, int bFront);
-

@@ -442,8 +442,6 @@ void cPlayScene::FinishHeroDeath() {
 void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
   // A scene whose set-up failed has nothing to draw.
   if (m_bInert || g_HeroList.empty()) return;
-  // A screen effect transforms the finished picture: it is drawn aside first.
-  if (m_ScrEffect.m_sEffect) DDSetVirBackBuffer(1);
   g_PlayDraw.pfnBackLayers(0, bFrozen);
   if (!bPlaying && m_nState == 3 && g_SystemData.m_bPauseHideStage) {
     g_PlayDraw.pfnBackLayers(1, bFrozen);

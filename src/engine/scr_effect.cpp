@@ -8,8 +8,6 @@
 #include "data/database.h"
 #include "engine/chara_draw.h"
 #include "engine/play_passes.h"
-#include "engine/screen_color.h"
-#include "engine/stage_bitmaps.h"
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/scr_effect_run.h"

@@ -2,57 +2,16 @@
 // three modes, looping, and the number of drawn frames a run lasts.
 #include <gtest/gtest.h>
 
-#include "data/database.h"
-#include "data/run_tables.h"
-#include "engine/play_display.h"
-#include "flow/flow_display.h"
-#include "test_support.h"
+#include "effect_rows.h"
 
 namespace {
 
-struct ROWSPEC {
-  int nKind, p0, p1, p2, p3, p4;
-};
-
-// The two effect tables built from rows (row 0 is "none"), with their run entries.
+// The two effect tables built from rows, with their run entries.
 class EffectRuns : public ::testing::Test {
 protected:
-  ScopedValue<cVector<cDbCharaEffect>> ce{g_Database.m_CharaEffect}, ceRev{g_Database.m_CharaEffectRev};
-  ScopedValue<cVector<cDbScrEffect>> se{g_Database.m_ScrEffect}, seRev{g_Database.m_ScrEffectRev};
-  ScopedValue<cVector<cCharaEffectRun>> runs{g_CharaEffectRuns}, runsRev{g_CharaEffectRunsRev};
-  ScopedValue<cVector<cScrEffectRun>> sruns{g_ScrEffectRuns}, srunsRev{g_ScrEffectRunsRev};
-  ScopedValue<void (*)(cCharaEffectRun &, int16_t, int)> cs{g_pfnSetupCharaEffectRun};
-  ScopedValue<void (*)(cScrEffectRun &, int16_t, int)> ss{g_pfnSetupScrEffectRun};
-  ~EffectRuns() override { ResetFlowDisplay(); }
-
-  template <class Row>
-  static void Fill(cVector<Row> &table, std::initializer_list<ROWSPEC> rows) {
-    table.assign(1, Row());
-    table.At(0).m_nKind = 0;
-    for (const ROWSPEC &r : rows) {
-      Row row;
-      row.m_nKind = r.nKind;
-      const int p[5] = {r.p0, r.p1, r.p2, r.p3, r.p4};
-      for (int i = 0; i < 5; ++i) row.m_nParam[i] = p[i];
-      table.push_back(row);
-    }
-  }
-  void Chara(std::initializer_list<ROWSPEC> rows) {
-    Fill(g_Database.m_CharaEffect, rows);
-    Fill(g_Database.m_ScrEffect, {});
-    Build();
-  }
-  void Screen(std::initializer_list<ROWSPEC> rows) {
-    Fill(g_Database.m_CharaEffect, {});
-    Fill(g_Database.m_ScrEffect, rows);
-    Build();
-  }
-  static void Build() {
-    LinkPlayDisplay();
-    g_Database.CopyReverseTables();
-    MakeCharaEffectRunTables(g_CharaEffectRuns, g_CharaEffectRunsRev);
-    MakeScrEffectRunTables(g_ScrEffectRuns, g_ScrEffectRunsRev);
-  }
+  EffectTables m_Tables;
+  static void Chara(std::initializer_list<ROWSPEC> rows) { EffectTables::Build(rows, {}); }
+  static void Screen(std::initializer_list<ROWSPEC> rows) { EffectTables::Build({}, rows); }
   // Steps until the run reports its end; the number of the step that did, or 0 past the limit.
   template <class StepFn>
   static int Count(StepFn step) {

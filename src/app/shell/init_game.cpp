@@ -277,9 +277,9 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   BuildCmdParamTable();
   // The stage's music goes to the UI thread like every screen's.
   g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  InstallPlayDraw();
   // The flows' displays and the effect runs' set-up are the play screen's (before the run tables are built).
   LinkPlayDisplay();
-  InstallPlayDraw();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
