@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/scenes/game.h"
 #include "data/database.h"
 #include "engine/chara_draw.h"
 #include "engine/engine_world.h"
@@ -35,7 +36,7 @@ protected:
     g_pfnDrawMarkIcon = nullptr;
     ResetFlowDisplay();
     ReleaseStageBitmaps();
-    g_Database.m_BmpCharaExc.clear();
+    g_Database.SetDefault();
     GfxTest::TearDown();
   }
   // A sheet of w x h in colour 1 (every cell the same unless filled further).
@@ -403,6 +404,141 @@ TEST_F(PlayDrawTest, BlocksAreDrawnFromTheBlockSheetWithTheirSpecialIcon) {
   ClearBack();
   s.DrawBlocks(&g_BackBuffer, 1);
   EXPECT_EQ(Back(x + 20, y + 20), Dev(5)) << "layer 1 holds no block";
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- chara effects and death
+
+class CharaDrawTest : public PlayDrawTest {
+protected:
+  cDbCharaEffect def;
+  cChara &Placed() {
+    Sheet(4, 512, 256, 26);
+    Sheet(22, 512, 256, 26);
+    world->Floor(10);
+    world->Hero(1, 9);
+    world->Chara(8, 9);
+    world->Start();
+    cChara &c = world->chara();
+    c.UpdateDrawRect();
+    return c;
+  }
+  void Effect(cChara &c, int nKind, double v, int p3 = 0) {
+    def.m_nKind = nKind;
+    def.m_nParam[3] = p3;
+    c.m_CharaEffect.m_sEffect = 1;
+    c.m_CharaEffect.m_pDef = &def;
+    c.m_CharaEffect.m_dValue = v;
+  }
+};
+
+TEST_F(CharaDrawTest, ZoomOfFortyEightGrowsTheCellEightOnEachSide) {
+  cChara &c = Placed();
+  Effect(c, 11, 48);
+  ClearBack();
+  c.Draw(&g_BackBuffer, 1);
+  const int l = c.m_rcDraw.left, t = c.m_rcDraw.top;
+  EXPECT_EQ(Back(l - 8, t - 8), Dev(26));
+  EXPECT_EQ(Back(l + 39, t + 39), Dev(26));
+  EXPECT_EQ(Back(l - 9, t - 9), Dev(5));
+  EXPECT_EQ(Back(l + 40, t + 40), Dev(5));
+  EXPECT_EQ(c.m_CharaEffect.m_sEffect, 1) << "a frozen frame never ends the effect";
+}
+
+TEST_F(CharaDrawTest, SplitWithoutSlicesDrawsTheCellWhole) {
+  cChara &c = Placed();
+  for (int slices : {0, -3}) {
+    Effect(c, 2, 0, slices);
+    ClearBack();
+    c.Draw(&g_BackBuffer, 1);
+    EXPECT_EQ(Back(c.m_rcDraw.left + 16, c.m_rcDraw.top + 16), Dev(26)) << slices;
+  }
+}
+
+TEST_F(CharaDrawTest, HeroStaysOneSecondAfterItsDeathWithoutAnEffect) {
+  Placed();
+  struct FpsGuard {
+    int saved = g_Game.m_nFps;
+    ~FpsGuard() { g_Game.m_nFps = saved; }
+  } guard;
+  g_Game.m_nFps = 60;
+  cHero &h = world->hero();
+  h.m_bDead = 1;
+  for (int f = 0; f < 5; ++f) EXPECT_FALSE(h.DrawDying(&g_BackBuffer, 1)) << "paused";
+  int ended = 0;
+  for (int f = 1; f <= 70 && !ended; ++f)
+    if (h.DrawDying(&g_BackBuffer, 0)) ended = f;
+  EXPECT_EQ(ended, 61);
+  cChara &c = world->chara();
+  EXPECT_TRUE(c.DrawDying(&g_BackBuffer, 0)) << "a computer chara without an effect ends at once";
+}
+
+// ---------------------------------------------------------------- sight, shot sheets, per-stage bitmaps
+
+TEST_F(PlayDrawTest, SightOfRadiusZeroDarkensTheWholeScreen) {
+  world->Floor(10);
+  world->Hero(1, 9).m_bySightShape = 1;
+  world->Start();
+  cHero &h = world->hero();
+  h.m_nSightDot = 0;
+  h.UpdateDrawRect();
+  world->scene->BuildSightMask();
+  ASSERT_EQ(g_Surfaces[65].nWidth, 1280);
+  ClearBack();
+  h.DrawSight(&g_BackBuffer);
+  EXPECT_EQ(Back(0, 0), Dev(16));
+  EXPECT_EQ(Back(h.CenterX(), h.CenterY()), Dev(16));
+  // A square sight of 64 dots leaves the hero's surroundings seen.
+  h.m_EdChara.m_bySightShape = 3;
+  h.m_nSightDot = 64;
+  world->scene->BuildSightMask();
+  ClearBack();
+  h.DrawSight(&g_BackBuffer);
+  EXPECT_EQ(Back(h.CenterX(), h.CenterY()), Dev(5));
+  EXPECT_EQ(Back(h.CenterX() + 100, h.CenterY()), Dev(16));
+}
+
+TEST_F(PlayDrawTest, SightWithoutItsOverlayIsSkipped) {
+  world->Floor(10);
+  world->Hero(1, 9).m_bySightShape = 1;
+  world->Start();
+  DDReleaseSurface(&g_Surfaces[65]);
+  ClearBack();
+  world->hero().DrawSight(&g_BackBuffer);
+  EXPECT_EQ(Back(0, 0), Dev(5));
+}
+
+TEST_F(PlayDrawTest, ShotSheetsCentreEachCellInAThirtyTwoDotSlot) {
+  MakeFilled(&g_Surfaces[20], 256, 480, 1);
+  MakeFilled(&g_Surfaces[21], 256, 480, 1);
+  DDFillRect(&g_Surfaces[20], 32, 16, 16, 16, 27);  // cell 2 of row 1
+  DDFillRect(&g_Surfaces[21], 32, 16, 16, 16, 28);
+  MakeFilled(&g_Surfaces[63], 256, 960, 9);
+  MakeFilled(&g_Surfaces[64], 256, 960, 9);
+  BuildShotSheets();
+  EXPECT_EQ(Pixel(&g_Surfaces[63], 72, 40), Dev(27));
+  EXPECT_EQ(Pixel(&g_Surfaces[63], 87, 55), Dev(27));
+  EXPECT_EQ(Pixel(&g_Surfaces[64], 72, 40), Dev(28));
+  EXPECT_EQ(Pixel(&g_Surfaces[63], 71, 40), Dev(0)) << "the border is colour 0";
+  EXPECT_EQ(Pixel(&g_Surfaces[63], 88, 56), Dev(0));
+}
+
+TEST_F(PlayDrawTest, TablesWithOnlyTheirNoneEntryLoadNoBitmapsButTheSwordsEntryZero) {
+  g_Database.m_BmpCharaExc.assign(1, cDbBmpCharaExc());
+  g_Database.m_SwordType.assign(1, cDbSwordType());
+  g_Database.m_Effect.assign(1, cDbEffect());
+  g_Database.m_SwordType.At(0).m_strBmpLeft = "bmp\\missing.bmp";
+  LoadCharaBitmaps();
+  LoadSwordBitmaps();
+  LoadEffectBitmaps();
+  EXPECT_EQ(g_CharaExcSurfaces.size(), 0u);
+  EXPECT_EQ(g_EffectBmpSurfaces.size(), 0u);
+  ASSERT_EQ(g_SwordSurfaces.size(), 4u) << "a missing bitmap leaves its surfaces empty";
+  EXPECT_EQ(g_SwordSurfaces.At(2).lpAltSD, &g_SwordSurfaces.At(0));
+  EXPECT_EQ(g_SwordSurfaces.At(3).lpAltSD, &g_SwordSurfaces.At(1));
 }
 
 }  // namespace
