@@ -23,9 +23,10 @@ class PlayDrawTest : public GfxTest {
 protected:
   std::unique_ptr<EngineWorld> world;
 
+  virtual GfxMode Mode() const { return {0, 32, 0}; }
   void SetUp() override {
     GfxTest::SetUp();
-    ASSERT_TRUE(Start({0, 32, 0}));
+    ASSERT_TRUE(Start(Mode()));
     world = std::make_unique<EngineWorld>();
     InstallPlayDraw();
     PickEffectSurfaces();
@@ -539,6 +540,44 @@ TEST_F(PlayDrawTest, TablesWithOnlyTheirNoneEntryLoadNoBitmapsButTheSwordsEntryZ
   ASSERT_EQ(g_SwordSurfaces.size(), 4u) << "a missing bitmap leaves its surfaces empty";
   EXPECT_EQ(g_SwordSurfaces.At(2).lpAltSD, &g_SwordSurfaces.At(0));
   EXPECT_EQ(g_SwordSurfaces.At(3).lpAltSD, &g_SwordSurfaces.At(1));
+}
+
+}  // namespace
+
+namespace {
+
+class PlayDrawD3DTest : public PlayDrawTest {
+protected:
+  GfxMode Mode() const override { return {1, 32, 0}; }
+};
+
+TEST_F(PlayDrawD3DTest, ScreenColourRampsToItsStrengthAndHolds) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  cScreenColor &sc = world->scene->m_ScreenColor;
+  sc.Set(ColourCmd(255, 0, 0, 100, 0, 1, 0, 0));  // six frames to full red
+  ClearBack();
+  world->scene->DrawScreenColor(0);
+  EXPECT_EQ(sc.m_nAlpha, 255) << "the first frame of the ramp shows no colour";
+  for (int f = 1; f <= 6; ++f) world->scene->DrawScreenColor(0);
+  EXPECT_EQ(sc.m_nAlpha, 1) << "100 x 2.55 falls just short of 255";
+  EXPECT_EQ(sc.m_bActive, 1) << "the change holds its last colour";
+  DWORD px = Back(100, 100);
+  EXPECT_GE((px >> 16) & 255, 0xF0u);
+  EXPECT_LE((px >> 8) & 255, 0x08u);
+  // A restore after it fades from the held colour back to none.
+  sc.Set(ColourCmd(0, 0, 0, 0, 1, 1, 0, 0));
+  EXPECT_EQ(sc.m_bActive, 1);
+  EXPECT_EQ(sc.m_byRed, 255);
+  EXPECT_EQ(sc.m_nSavedAlpha, 1);
+}
+
+TEST_F(PlayDrawD3DTest, RestoreWithNoChangeRunningIsRefused) {
+  cScreenColor sc;
+  sc.Set(ColourCmd(0, 0, 255, 50, 1, 1, 0, 0));
+  EXPECT_EQ(sc.m_bActive, 0);
+  EXPECT_EQ(sc.m_bRestore, 0);
 }
 
 }  // namespace
