@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "app/shell/shell_hooks.h"
 #include "app/shell/system_ini.h"
 #include "core/system_info.h"
 #include "data/database.h"
@@ -290,6 +291,7 @@ void LinkPlayDisplay() {
   g_FlowDisplay.pfnStartCharaEffect = StartCharaEffect;
   g_FlowDisplay.pfnStartScrEffect = StartScrEffect;
   g_FlowDisplay.pfnVirtualBackBufferOff = VirtualBackBufferOff;
+  g_ShellHooks.RestorePlaySurfaces = RestoreDisplaySurfaces;
   g_pfnSetupCharaEffectRun = SetupCharaEffectRun;
   g_pfnSetupScrEffectRun = SetupScrEffectRun;
 }

@@ -4,6 +4,7 @@
 #include "display_world.h"
 #include "engine/message.h"
 #include "flow/status_op.h"
+#include "app/shell/shell_hooks.h"
 #include "core/globals.h"
 #include "test_support.h"
 
@@ -191,6 +192,19 @@ TEST_F(MessageDraw, LostSurfaceIsDrawnAgain) {
   EXPECT_EQ(Pixel(m.m_pSurface, 0, 0), Dev(0));
   ExpectTextAt(m, 10, 30);
   EXPECT_EQ(BackDiffers(), -1);
+}
+
+TEST_F(MessageDraw, SurfaceLossIsRestoredAndTheTextDrawnAgain) {
+  cMessage &m = Text("AB", 7, 0, 0, 10, 30, 0, 1);
+  const DWORD ink = Pixel(m.m_pSurface, 5, 5);
+  GfxInjectSurfaceLoss();
+  ASSERT_TRUE(DDRestore());
+  ASSERT_EQ(g_ShellHooks.RestorePlaySurfaces(), 1);
+  EXPECT_EQ(m.m_pSurface->bLost, 1);
+  EXPECT_NE(Pixel(m.m_pSurface, 5, 5), ink);
+  m.Update(&g_BackBuffer, 0);
+  EXPECT_EQ(m.m_pSurface->bLost, 0);
+  EXPECT_EQ(Pixel(m.m_pSurface, 5, 5), ink);
 }
 
 TEST_F(MessageDraw, RefreshedValueGetsAWiderSurfaceInItsPlace) {
