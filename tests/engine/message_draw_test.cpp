@@ -267,6 +267,14 @@ TEST_F(MessageDraw, IconsRise) {
     EXPECT_EQ(Pixel(&g_BackBuffer, hx + (hero().m_nDrawW >> 1) - 8, hy - 16 - rise), Dev(40));
   }
   EXPECT_EQ(m.Update(&g_BackBuffer, 0), 1);
+  // The tally's extra-life icon is this icon over player 1, its timer running while the play is held.
+  cMessage *life = (cMessage *)g_FlowDisplay.pfnShowLifeIcon(30);
+  ASSERT_EQ(life, &scene().m_lstMessage.back());
+  EXPECT_EQ(life->m_nKind, 3);
+  EXPECT_EQ(life->m_nObjId, hero().m_nId);
+  EXPECT_EQ(life->m_nPosMode, 4);
+  EXPECT_EQ(life->m_bTimerWhileHeld, 1);
+  g_FlowDisplay.pfnRemoveMessage(life);
 }
 
 TEST_F(MessageDraw, DisplaysAreRemovedByIdentity) {
