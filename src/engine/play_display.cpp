@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "app/shell/shell_hooks.h"
 #include "app/shell/system_ini.h"
 #include "core/system_info.h"
 #include "data/database.h"
@@ -113,6 +114,16 @@ void *ShowWaitMessage(int nFrames) {
   cList<cMessage> &list = g_PlayScene->m_lstMessage;
   list.emplace_back();
   list.back().Init(0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, nFrames, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  return &list.back();
+}
+
+// The extra-life icon of the stage-end tally, rising over player 1.
+void *ShowLifeIcon(int nFrames) {
+  if (!g_PlayScene || g_HeroList.empty()) return nullptr;
+  cList<cMessage> &list = g_PlayScene->m_lstMessage;
+  list.emplace_back();
+  list.back().Init(3, nullptr, 0, 0, 0, 4, 0, 0, 0, 0, 0, 1, 2, nFrames, 1, g_HeroList.At(0).m_nId, 0, 0, 0, 0, 0, 0, 0,
+                   0);
   return &list.back();
 }
 
@@ -290,6 +301,8 @@ void LinkPlayDisplay() {
   g_FlowDisplay.pfnStartCharaEffect = StartCharaEffect;
   g_FlowDisplay.pfnStartScrEffect = StartScrEffect;
   g_FlowDisplay.pfnVirtualBackBufferOff = VirtualBackBufferOff;
+  g_FlowDisplay.pfnShowLifeIcon = ShowLifeIcon;
+  g_ShellHooks.RestorePlaySurfaces = RestoreDisplaySurfaces;
   g_pfnSetupCharaEffectRun = SetupCharaEffectRun;
   g_pfnSetupScrEffectRun = SetupScrEffectRun;
 }

@@ -19,8 +19,9 @@ void ClearPictures();
 void ClearMessageSurfaces();
 
 // Points g_FlowDisplay (but its screen colour and hold) at the play screen's
-// displays, and the run-table builders at the effect runs' set-up. Start-up
-// calls it before the database is loaded.
+// displays, the run-table builders at the effect runs' set-up and the shell's
+// restore of play surfaces at RestoreDisplaySurfaces. Start-up calls it
+// before the database is loaded.
 void LinkPlayDisplay();
 
 // After a DirectDraw loss: message surfaces come back empty and are marked

@@ -44,6 +44,7 @@ cPlayScene::~cPlayScene() {
   g_PlayDraw.pfnReleaseSurfaces();
   m_lstMessage.clear();
   m_lstEffect.clear();
+  m_lstPicture.clear();
   ClearPictures();
   ClearMessageSurfaces();
   // Fixed order: attacks first (they point at charas), then charas, items, heroes, grid.

@@ -7,14 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "app/shell/shell_hooks.h"
 #include "engine/play_display.h"
 #include "engine_world.h"
 #include "flow/flow_display.h"
 #include "media/gfx/gfx_fixture.h"
+#include "test_support.h"
 
 class DisplayWorld : public GfxTest {
 protected:
   SyntheticGlyphSource m_Glyphs;
+  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};  // LinkPlayDisplay fills one of them
   EngineWorld *m_pWorld = nullptr;
   DDSURFACEDATA m_Ref{};  // the picture a test expects
 

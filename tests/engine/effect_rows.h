@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "app/shell/shell_hooks.h"
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "engine/play_display.h"
@@ -48,4 +49,5 @@ private:
   ScopedValue<cVector<cScrEffectRun>> m_SRuns{g_ScrEffectRuns}, m_SRunsRev{g_ScrEffectRunsRev};
   ScopedValue<void (*)(cCharaEffectRun &, int16_t, int)> m_CSetup{g_pfnSetupCharaEffectRun};
   ScopedValue<void (*)(cScrEffectRun &, int16_t, int)> m_SSetup{g_pfnSetupScrEffectRun};
+  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effect_rows.h"
+#include "engine/effect_kinds.h"
 
 namespace {
 
@@ -150,6 +151,40 @@ TEST_F(EffectRuns, StartWithoutTablesKeepsTheNumber) {
   run.Start(3, 0, 0);
   EXPECT_EQ(run.m_sEffect, 3);
   EXPECT_EQ(run.m_pDef, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every kind runs for its first parameter; named slots hold their defaults within their ranges.
+TEST(EffectKinds, TablesHoldEveryKind) {
+  const struct {
+    const char *const *labels;
+    const cParamSlot *params;
+    int kinds;
+  } tables[] = {{g_CharaEffectKindLabels, g_CharaEffectKindParams, kCharaEffectKindCount},
+                {g_ScrEffectKindLabels, g_ScrEffectKindParams, kScrEffectKindCount}};
+  for (auto t : tables) {
+    EXPECT_STREQ(t.labels[t.kinds - 1], "");
+    for (int p = 0; p < 5; ++p) EXPECT_STREQ(t.params[p].lpName, "");
+    for (int k = 1; k < t.kinds; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_STRNE(t.labels[k - 1], "");
+      EXPECT_STREQ(t.params[k * 5].lpName, "実行時間(1/10s)");
+      EXPECT_EQ(t.params[k * 5].sMin, 1);
+      EXPECT_EQ(t.params[k * 5].sMax, 9999);
+      for (int p = 0; p < 5; ++p) {
+        const cParamSlot &s = t.params[k * 5 + p];
+        EXPECT_LE(s.sMin, s.sDefault);
+        EXPECT_LE(s.sDefault, s.sMax);
+      }
+    }
+  }
+  EXPECT_STREQ(g_CharaEffectKindLabels[10], "拡大");
+  EXPECT_EQ(g_CharaEffectKindParams[11 * 5 + 2].sDefault, 64);
+  EXPECT_STREQ(g_ScrEffectKindLabels[0], "移動");
+  EXPECT_EQ(g_ScrEffectKindParams[12 * 5 + 3].sMin, -320);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "display_world.h"
 #include "engine/message.h"
 #include "flow/status_op.h"
+#include "app/shell/shell_hooks.h"
 #include "core/globals.h"
 #include "test_support.h"
 
@@ -193,6 +194,19 @@ TEST_F(MessageDraw, LostSurfaceIsDrawnAgain) {
   EXPECT_EQ(BackDiffers(), -1);
 }
 
+TEST_F(MessageDraw, SurfaceLossIsRestoredAndTheTextDrawnAgain) {
+  cMessage &m = Text("AB", 7, 0, 0, 10, 30, 0, 1);
+  const DWORD ink = Pixel(m.m_pSurface, 5, 5);
+  GfxInjectSurfaceLoss();
+  ASSERT_TRUE(DDRestore());
+  ASSERT_EQ(g_ShellHooks.RestorePlaySurfaces(), 1);
+  EXPECT_EQ(m.m_pSurface->bLost, 1);
+  EXPECT_NE(Pixel(m.m_pSurface, 5, 5), ink);
+  m.Update(&g_BackBuffer, 0);
+  EXPECT_EQ(m.m_pSurface->bLost, 0);
+  EXPECT_EQ(Pixel(m.m_pSurface, 5, 5), ink);
+}
+
 TEST_F(MessageDraw, RefreshedValueGetsAWiderSurfaceInItsPlace) {
   g_CommonVars.assign(1001, 0);
   g_CommonVars.At(9) = 9;
@@ -253,6 +267,14 @@ TEST_F(MessageDraw, IconsRise) {
     EXPECT_EQ(Pixel(&g_BackBuffer, hx + (hero().m_nDrawW >> 1) - 8, hy - 16 - rise), Dev(40));
   }
   EXPECT_EQ(m.Update(&g_BackBuffer, 0), 1);
+  // The tally's extra-life icon is this icon over player 1, its timer running while the play is held.
+  cMessage *life = (cMessage *)g_FlowDisplay.pfnShowLifeIcon(30);
+  ASSERT_EQ(life, &scene().m_lstMessage.back());
+  EXPECT_EQ(life->m_nKind, 3);
+  EXPECT_EQ(life->m_nObjId, hero().m_nId);
+  EXPECT_EQ(life->m_nPosMode, 4);
+  EXPECT_EQ(life->m_bTimerWhileHeld, 1);
+  g_FlowDisplay.pfnRemoveMessage(life);
 }
 
 TEST_F(MessageDraw, DisplaysAreRemovedByIdentity) {
