@@ -5,6 +5,7 @@
 // play-screen drawing; Draw here calls them through g_PlayDraw.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -70,7 +71,12 @@ public:
   int CheckPauseKey();
   void ResetAttempt();
   int TakeLife();
+  // ---- stage end: tally, ranking places, ranking entry, next scene ----
   void EndPlay();
+  void TallyScore();
+  int IsLastPart(int nPart);
+  void EnterRanking();
+  int DecideNextScene();
   void Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint);
   void DrawHero(int bFrozen);
   int DrawChara(cChara &chara, int bFrozen);
@@ -156,7 +162,7 @@ public:
   cVector<cList<cAttackObj *>> m_vecGroupAttack;
   SCREFFECTSTATE m_ScrEffect;
   cWaitState m_Wait;
-  int m_bClosing = 0;
+  std::atomic<int> m_bClosing{0};  // written by the window thread
   cCharaBase *m_pCurChara = nullptr;
   cFlowRun *m_pCurFlow = nullptr;
   cCmdRun *m_pCurCmd = nullptr;
@@ -221,6 +227,13 @@ private:
 extern cPlayScene *g_PlayScene;
 extern cVector<cBlockCell> g_BlockGrid;
 extern cList<cItemObj> g_ItemList;
+
+// The next course part's stage file (the file the stage-clear command named,
+// else part nPart of the save data's course): 1 and its path, or 0 and "".
+int MakeNextStageName(std::string &out, int nPart);
+
+// System text n in the 16 x 16 font, centred on the bottom line (y 456).
+void DrawSystemHint(int nText);
 
 // The contact schedule of a frame of n sub-steps at hit-check rate r: 1 where
 // the contact pass runs.

@@ -49,6 +49,9 @@ struct FLOWDISPLAY {
   // Runs the nested frame loop with the play scene's wait state and returns
   // when it has ended (bPostApp: the message hold's WM_APP start signal).
   void (*pfnHold)(int bPostApp);
+  // The extra-life icon of the stage-end tally over player 1, for nFrames
+  // displayed frames; removed with pfnRemoveMessage.
+  void *(*pfnShowLifeIcon)(int nFrames);
 };
 
 extern FLOWDISPLAY g_FlowDisplay;

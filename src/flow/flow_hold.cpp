@@ -38,7 +38,7 @@ void HoldNoFrame(int) {}
 const FLOWDISPLAY kDefaultDisplay = {
     NoHandle,      NotSameSize,   ShowNothing,   ShowNoWait,     RemoveNothing,  NoEffects,  AddNoEffect,
     NoEffects,     NoHandle,      LoadNoPicture, PlaceNoPicture, RemoveNothing,  NoCharaEffect,
-    NoScrEffect,   NoEffects,     NoScreenColor, HoldNoFrame,
+    NoScrEffect,   NoEffects,     NoScreenColor, HoldNoFrame,   ShowNoWait,
 };
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
