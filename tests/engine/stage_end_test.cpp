@@ -13,6 +13,7 @@
 #include "engine/engine_world.h"
 #include "engine/nested_loops.h"
 #include "flow/flow_display.h"
+#include "platform/input.h"
 #include "platform/msg.h"
 #include "test_support.h"
 
@@ -504,6 +505,52 @@ TEST_F(StageEnd, EnterRankingNamesEntersSavesAndShowsOnce) {
     scene().EnterRanking();
     EXPECT_EQ(seen.saves, 1) << r.nMode;
   }
+}
+
+// The result state: in the manual modes F3 enters the ranking (once), in the
+// automatic ones leaving with the decide key does; the next scene comes from
+// the next-scene choice.
+constexpr int kVkF3 = 0x72;
+
+TEST_F(StageEnd, ResultEntersTheRankingByF3OrOnLeaving) {
+  static int s_nMode;
+  g_PlayShell.pfnRankingOn = [] { return 1; };
+  g_PlayShell.pfnRankEntryMode = [] { return s_nMode; };
+  g_StageData.m_bNoResult = 0;
+  g_StageData.m_bClearSign = 0;
+  const struct {
+    int nMode;
+    int bF3;
+    size_t nAfterF3, nAfterLeaving;
+  } rows[] = {
+      {1, 1, 1, 1},
+      {0, 0, 0, 0},
+      {3, 1, 0, 1},
+  };
+  for (const auto &r : rows) {
+    seen = Seen();
+    seen.buttons = {0, 1};  // the ranking display ends at its second frame
+    s_nMode = r.nMode;
+    scene().m_nState = 4;
+    scene().m_nSubStep = 0;
+    scene().m_bRankIn = 1;
+    scene().m_bRankDone = 0;
+    scene().m_vecRankPlace = {0, -1, -1, -1, -1};
+    scene().m_vecRankValue = {700, 0, 0, 0, 0};
+    InputInjectKey(kVkF3, r.bF3 != 0);
+    w.Keys(0, 0);
+    w.Frame();
+    InputInjectKey(kVkF3, false);
+    EXPECT_EQ(seen.entries.size(), r.nAfterF3) << r.nMode;
+    w.Frame();
+    w.Keys(0, 1);
+    w.Frame();
+    EXPECT_EQ(seen.entries.size(), r.nAfterLeaving) << r.nMode;
+    EXPECT_EQ(scene().m_nState, 7) << r.nMode;
+    EXPECT_EQ(g_PlayShell.pfnNextScene(), 1) << r.nMode;  // a story clear goes back to the map
+    EXPECT_EQ(seen.cleared, 1) << r.nMode;
+  }
+  InputClearKeys();
 }
 
 }  // namespace
