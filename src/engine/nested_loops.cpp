@@ -21,7 +21,8 @@ void BeginFrame(cVector<cInput> &inputs) {
   g_PlayShell.pfnUpdateInput(inputs);
 }
 
-// Takes one message; true when it was WM_QUIT. Any other message is dropped.
+// Takes one message of the queue (false when it is empty); bQuit tells WM_QUIT
+// from the others, which are dropped.
 bool TakeMessage(bool &bQuit) {
   MSG m;
   if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) return false;
