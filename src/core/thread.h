@@ -8,8 +8,9 @@
 
 class cThread {
 public:
-  DWORD m_dwThreadID = 0;
-  HANDLE m_hThread = nullptr;
+  // Read by the window thread while the thread that starts and waits changes them.
+  std::atomic<DWORD> m_dwThreadID{0};
+  std::atomic<HANDLE> m_hThread{nullptr};
 
   cThread() = default;
   ~cThread();
@@ -19,8 +20,12 @@ public:
   // A thread still held by this object is ended first. 1 on success, 0 when the thread
   // cannot be started.
   int Create(THREADBODY body, void *arg);
-  // Polls every 1 ms until the thread has ended, then closes its handle.
+  // Polls every 1 ms until the thread has ended, then closes its handle (unless the
+  // one stopping it already did). Gives up, leaving the handle, when the calling
+  // thread is asked to quit.
   void Wait();
+  // True while the thread runs (started and not yet ended), whoever holds its handle.
+  bool IsRunning();
   int Suspend();
   int Resume();
   // WM_QUIT, then polls every 1 ms (posting WM_QUIT again); after 200 polls the thread

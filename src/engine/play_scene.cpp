@@ -279,15 +279,13 @@ void cPlayScene::StatePause() {
   g_PlayDraw.pfnSign(3, m_nCursor);
 }
 
-void cPlayScene::EndPlay() {
-  // The score tally and the ranking places come with the stage end; until
-  // then no genre is reached.
-  m_bRankIn = 0;
-  m_vecRankPlace.assign(5, -1);
-}
+// A key of the keyboard is down now.
+static bool KeyDown(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
 void cPlayScene::StateResult() {
-  bool noResult = g_StageData.m_bNoResult != 0;
+  const bool noResult = g_StageData.m_bNoResult != 0;
+  const int nOption = g_PlayShell.pfnRankEntryMode();
+  const bool manual = nOption == 0 || nOption == 1;
   if (!noResult) {
     if (CheckPauseKey()) {
       m_nSubStep = 0;
@@ -295,6 +293,7 @@ void cPlayScene::StateResult() {
       return;
     }
     g_PlayShell.pfnCheckReplaySaveKey();
+    if (manual && KeyDown(VK_F3)) EnterRanking();
   }
   if (m_nSubStep == 0) {
     m_nSignFrame = 0;
@@ -307,22 +306,37 @@ void cPlayScene::StateResult() {
     in->TriggerButtons(0);
     in->ApplyRepeat();
   }
-  bool decide = in && (in->m_wButton & 1);
+  const bool decide = in && (in->m_wButton & 1);
   if ((noResult && m_nSignFrame >= 200) || (!noResult && decide && m_nSignFrame >= 200)) {
-    if (!noResult) PlaySystemSE(1);
-    g_PlayShell.pfnSetNextScene(g_PlayShell.pfnPlayMode() == PLAYMODE_STORY ? 1 : 0);
+    if (!noResult) {
+      // The ranking step plays its own sound.
+      if (m_bRankIn && !manual)
+        EnterRanking();
+      else
+        PlaySystemSE(1);
+    }
+    g_PlayShell.pfnSetNextScene(DecideNextScene());
     m_nSignFrame = 0;
     m_nSubStep = 0;
     m_nState = 7;
     return;
   }
-  Draw(0, 1, 0, 1);
+  bool anyPlace = false;
+  for (int i = 0; i < (int)m_vecRankPlace.size(); ++i) anyPlace = anyPlace || m_vecRankPlace.At(i) != -1;
+  if (noResult || m_bRankDone || !anyPlace || !manual) {
+    Draw(0, 1, 0, 1);
+  } else {
+    Draw(0, 1, 0, 0);
+    DrawSystemHint(28);
+  }
   if (g_StageData.m_bClearSign) {
     m_nSignFrame += 4;
     g_PlayDraw.pfnSign(4, m_nSignFrame);
   } else {
     m_nSignFrame = 200;
   }
+  if (m_nSignFrame >= 200 && g_PlayShell.pfnRankingOn() && !noResult && m_vecRankPlace.size() >= 5)
+    g_PlayShell.pfnDrawResultPanel(336, 224, m_vecRankPlace.data());
 }
 
 void cPlayScene::StateRetry() {

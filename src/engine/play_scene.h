@@ -5,6 +5,7 @@
 // play-screen drawing; Draw here calls them through g_PlayDraw.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -67,7 +68,12 @@ public:
   int CheckPauseKey();
   void ResetAttempt();
   int TakeLife();
+  // ---- stage end: tally, ranking places, ranking entry, next scene ----
   void EndPlay();
+  void TallyScore();
+  int IsLastPart(int nPart);
+  void EnterRanking();
+  int DecideNextScene();
   void Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint);
   void DrawHero(int bFrozen);
   int DrawChara(cChara &chara, int bFrozen);
@@ -164,7 +170,7 @@ public:
   cScrEffectRun m_ScrEffect;  // m_sEffect: the screen effect playing, 0 none
   cScreenColor m_ScreenColor;
   cWaitState m_Wait;
-  int m_bClosing = 0;
+  std::atomic<int> m_bClosing{0};  // written by the window thread
   cCharaBase *m_pCurChara = nullptr;
   cFlowRun *m_pCurFlow = nullptr;
   cCmdRun *m_pCurCmd = nullptr;
@@ -232,6 +238,13 @@ extern cList<cItemObj> g_ItemList;
 
 // The pause menu's entries (quit, continue, retry, back to the map) the play mode enables.
 void PauseEntries(bool enabled[4]);
+
+// The next course part's stage file (the file the stage-clear command named,
+// else part nPart of the save data's course): 1 and its path, or 0 and "".
+int MakeNextStageName(std::string &out, int nPart);
+
+// System text n in the 16 x 16 font, centred on the bottom line (y 456).
+void DrawSystemHint(int nText);
 
 // The contact schedule of a frame of n sub-steps at hit-check rate r: 1 where
 // the contact pass runs.

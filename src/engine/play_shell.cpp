@@ -31,6 +31,23 @@ void DefPlayStageBgm(int nBgm, int nArg) {
 }
 int DefRestartStageFile(const char *) { return 1; }
 uint32_t DefSeedTime() { return timeGetTime(); }
+int DefOne() { return 1; }
+void DefUpdateInput(cVector<cInput> &) {}
+int DefRankEntryMode() { return 1; }
+void DefRankName(int, std::string &) {}
+void DefSetLastRankName(const std::string &) {}
+int DefFindRank(int, int) { return -1; }
+void DefAddRankEntry(int, const std::string &, int) {}
+void DefDrawRanking(int, int, int, int) {}
+void DefDrawResultPanel(int, int, const int *) {}
+int DefNextPartPath(std::string &, int) { return 0; }
+int DefLoadStage(const char *) { return 0; }
+void DefStoreCharaState(int, const cEdChara &, int, int, int16_t, uint8_t, uint8_t, int, int, int) {}
+void DefAddClearedStage(int) { s_Save.bStageCleared = 1; }
+int DefChallengeClear(int) {
+  s_Save.bChallengeCleared = 1;
+  return 1;
+}
 }  // namespace
 
 static const PLAYSHELL kDefaultShell = {
@@ -65,6 +82,30 @@ static const PLAYSHELL kDefaultShell = {
     DefNothing,
     DefRestartStageFile,
     DefSeedTime,
+    DefNothing,
+    DefOne,
+    DefUpdateInput,
+    DefNothing,
+    DefOne,
+    DefRankEntryMode,
+    DefRankName,
+    DefSetLastRankName,
+    DefNothing,
+    DefFindRank,
+    DefAddRankEntry,
+    DefOne,
+    DefZero,
+    DefInt,
+    DefDrawRanking,
+    DefDrawResultPanel,
+    DefNextPartPath,
+    DefLoadStage,
+    DefStoreCharaState,
+    DefAddClearedStage,
+    DefZero,
+    DefNothing,
+    DefInt,
+    DefChallengeClear,
 };
 
 PLAYSHELL g_PlayShell = kDefaultShell;

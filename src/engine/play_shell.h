@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "core/containers.h"
 
 class cInput;
 class cEdChara;
@@ -76,6 +79,44 @@ struct PLAYSHELL {
   int (*pfnRestartStageFile)(const char *path);
   // The time the recording's seed comes from.
   uint32_t (*pfnSeedTime)();
+
+  // ---- the frame of the nested loops (the dispatcher's WaitFrame,
+  // RestoreLostSurfaces, UpdateInput and Present) and the application's focus.
+  // The defaults pace nothing and poll nothing.
+  void (*pfnWaitFrame)();
+  int (*pfnRestoreLostSurfaces)();  // 0: lost for good
+  void (*pfnUpdateInput)(cVector<cInput> &inputs);
+  void (*pfnPresent)();
+  int (*pfnAppActive)();
+
+  // ---- stage end: ranking entry, next scene
+  int (*pfnRankEntryMode)();  // registration option: 0/1 manual, 2/3 automatic; 1 and 3 the fixed name
+  // The options' fixed ranking name (bFixed), else the last name entered.
+  void (*pfnRankName)(int bFixed, std::string &name);
+  void (*pfnSetLastRankName)(const std::string &name);
+  // The name dialog on the window thread, awaited; gives up when this thread is asked to quit.
+  void (*pfnNameEntry)();
+  int (*pfnFindRank)(int nGenre, int nValue);  // place, -1 none
+  void (*pfnAddRankEntry)(int nGenre, const std::string &name, int nValue);
+  int (*pfnSaveRanking)();  // 0 when nothing was written
+  int (*pfnRankingGenre)();
+  void (*pfnShiftRankingGenre)(int nStep);
+  void (*pfnDrawRanking)(int x, int y, int nGenre, int nMark);
+  void (*pfnDrawResultPanel)(int x, int y, const int *pPlaces);
+  // The newest file of part nPart of the course, found from the save data's key; 0 none.
+  int (*pfnNextPartPath)(std::string &out, int nPart);
+  // A stage file into the stage record and the snapshot; 0 after the loader's message.
+  int (*pfnLoadStage)(const char *path);
+  void (*pfnStoreCharaState)(int nHero, const cEdChara &def, int nHp, int nSp, int16_t sEffect, uint8_t byMode,
+                             uint8_t byLoop, int nTime, int nLives, int nBgm);
+  // A story clear: the stage's cleared flag and its cleared-stage record with the score.
+  void (*pfnAddClearedStage)(int nScore);
+  int (*pfnClearAction)();  // of the world-map stage played: 1 the ending, 2 back to the title
+  void (*pfnNewRound)();
+  void (*pfnSetMenuCursor)(int nIndex);
+  // A challenge clear with its score written to the challenge file: 1 written,
+  // 0 the write failed, -1 the stage has no challenge entry (nothing changed).
+  int (*pfnChallengeClear)(int nScore);
 };
 
 extern PLAYSHELL g_PlayShell;

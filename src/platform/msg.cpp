@@ -123,6 +123,13 @@ bool HandleSentLocked(std::unique_lock<std::mutex> &lock, ThreadState &self) {
   return any;
 }
 
+static bool QuitWaitingLocked(const ThreadState &self) {
+  if (self.quitPosted) return true;
+  for (const MSG &m : self.posted)
+    if (m.message == WM_QUIT) return true;
+  return false;
+}
+
 LRESULT SendToThreadLocked(std::unique_lock<std::mutex> &lock, ThreadState &self,
                            const std::shared_ptr<ThreadState> &target, std::shared_ptr<SentMessage> sm) {
   self.hasQueue = true;
@@ -131,7 +138,9 @@ LRESULT SendToThreadLocked(std::unique_lock<std::mutex> &lock, ThreadState &self
   for (;;) {
     PassGateLocked(lock, self);
     if (sm->done) return sm->result;
-    if (self.stopRequested || target->ended) {
+    // A sender asked to quit (WM_QUIT waiting in its queue) gives up too: the
+    // thread that stops it may be the very one it waits for.
+    if (self.stopRequested || target->ended || QuitWaitingLocked(self)) {
       auto &q = target->sent;
       q.erase(std::remove(q.begin(), q.end(), sm), q.end());
       return 0;

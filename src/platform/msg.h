@@ -1,10 +1,12 @@
 // Per-thread message queues and window messages.
 //
-// Every thread gets a queue with its first message call. A window belongs to the
+// A thread started here has its queue from creation; any other thread gets one with
+// its first message call. A window belongs to the
 // thread that made it; its procedure runs only on that thread. A message sent from
 // another thread waits in the owner's queue and is handled inside the owner's
 // PeekMessage, GetMessage, WaitMessage or SendMessage calls while the sender blocks;
-// the sender gives up (result 0) when it is told to stop or the owner ends.
+// the sender gives up (result 0) when it is told to stop, finds WM_QUIT in its own
+// queue, or the owner ends.
 #pragma once
 
 #include "platform/base.h"
@@ -33,7 +35,7 @@ typedef LRESULT (*WNDPROC)(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // 0 for an unknown window.
 LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Fails when the thread is unknown or has no queue yet.
+// Fails when the thread is unknown (never started, or ended) or has no queue yet.
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // hWnd null takes any message of the thread; filterMin = filterMax = 0 takes every number.
 BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg);

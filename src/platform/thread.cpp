@@ -131,6 +131,9 @@ uintptr_t _beginthreadex(void *, unsigned, THREADBODY body, void *arg, unsigned,
   if (!body) return 0;
   std::unique_lock<std::mutex> lock(R().lock);
   auto state = NewStateLocked();
+  // The queue exists from the start: a post made before the body's first message
+  // call is kept, and one made after the thread ended fails.
+  state->hasQueue = true;
   uintptr_t h = R().nextHandle;
   R().nextHandle += 4;
   Registry::Handle &entry = R().handles[h];
@@ -171,6 +174,12 @@ DWORD WaitForSingleObject(HANDLE hThread, DWORD ms) {
 }
 
 BOOL CloseHandle(HANDLE hThread) {
+  // Two threads may close one handle (a waiter and the one stopping it): one of
+  // them takes it and joins, under a lock of its own so that the other returns
+  // only once that join is over; the registry's lock is not held meanwhile,
+  // since the ending thread still needs it.
+  static std::mutex *s_JoinLock = new std::mutex;
+  std::lock_guard<std::mutex> join(*s_JoinLock);
   std::thread t;
   bool ended;
   {

@@ -49,7 +49,8 @@ void PassGateLocked(std::unique_lock<std::mutex> &lock, ThreadState &self);
 // True when at least one ran.
 bool HandleSentLocked(std::unique_lock<std::mutex> &lock, ThreadState &self);
 // Sends a request to the target thread and waits for its reply, handling messages sent
-// to the caller meanwhile. Returns 0 when the target ends or the caller is told to stop.
+// to the caller meanwhile. Returns 0 when the target ends or the caller is told to stop
+// (asked to stop, or a WM_QUIT waits in its queue).
 LRESULT SendToThreadLocked(std::unique_lock<std::mutex> &lock, ThreadState &self,
                            const std::shared_ptr<ThreadState> &target, std::shared_ptr<SentMessage> sm);
 // Called once when a thread ends: its pending senders are released and its windows go.

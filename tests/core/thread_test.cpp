@@ -104,9 +104,9 @@ TEST(ThreadWrapper, ExitOrWaitWithoutAThreadDoesNothing) {
   // A started and collected thread leaves nothing to stop either.
   Body b;
   ASSERT_EQ(th.Create(QuickBody, &b), 1);
-  EXPECT_NE(th.m_dwThreadID, 0u);
+  EXPECT_NE(th.m_dwThreadID.load(), 0u);
   th.Wait();
-  EXPECT_EQ(th.m_hThread, nullptr);
+  EXPECT_EQ(th.m_hThread.load(), nullptr);
   EXPECT_TRUE(b.finished);
   th.Exit();
   EXPECT_FALSE(std::ifstream(ec).good());
@@ -135,7 +135,7 @@ TEST(ThreadWrapper, BodyThatHeedsQuitEndsWithoutTermination) {
   ASSERT_EQ(th.Create(QuitAwareBody, &b), 1);
   th.Exit();
   EXPECT_TRUE(b.finished);
-  EXPECT_EQ(th.m_hThread, nullptr);
+  EXPECT_EQ(th.m_hThread.load(), nullptr);
   EXPECT_EQ(watch.Terminations(), 0);
 }
 
@@ -145,7 +145,7 @@ TEST(ThreadWrapper, BodyThatNeverReturnsIsTerminatedAfter200Polls) {
   cThread th;
   ASSERT_EQ(th.Create(DeafBody, &b), 1);
   th.Exit();
-  EXPECT_EQ(th.m_hThread, nullptr);
+  EXPECT_EQ(th.m_hThread.load(), nullptr);
   EXPECT_GE(watch.Terminations(), 1);
   EXPECT_FALSE(b.finished);
   EXPECT_EQ(watch.LogLines(), 1u);  // it could not be stopped: logged and left running
@@ -187,7 +187,7 @@ TEST(ThreadWrapper, TwiceSuspendedThreadIsStoppedAfterThePolls) {
 }
 
 // The UI thread closing the window stops a game thread that waits for it in SendMessage:
-// nothing is killed, the request gives up and the body ends.
+// the request gives up at the WM_QUIT that Exit posts, the body ends, nothing is killed.
 TEST(ThreadWrapper, ThreadBlockedInSendToTheUIThreadIsStopped) {
   StopWatch watch;
   s_UIWnd = CreateWindowHandle(UIProc);
@@ -198,7 +198,7 @@ TEST(ThreadWrapper, ThreadBlockedInSendToTheUIThreadIsStopped) {
   while (!b.started) Sleep(1);
   th.Exit();  // this thread does not pump meanwhile
   EXPECT_TRUE(b.finished);
-  EXPECT_GE(watch.Terminations(), 1);
+  EXPECT_EQ(watch.Terminations(), 0);
   EXPECT_EQ(watch.LogLines(), 0u);
   MSG msg;
   PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
@@ -214,7 +214,7 @@ TEST(ThreadWrapper, CreateOverARunningThreadEndsTheOldOne) {
   DWORD firstId = th.m_dwThreadID;
   ASSERT_EQ(th.Create(QuitAwareBody, &second), 1);
   EXPECT_TRUE(first.finished);
-  EXPECT_NE(th.m_dwThreadID, firstId);
+  EXPECT_NE(th.m_dwThreadID.load(), firstId);
   th.Exit();
   EXPECT_TRUE(second.finished);
   EXPECT_EQ(watch.Terminations(), 0);
@@ -222,9 +222,79 @@ TEST(ThreadWrapper, CreateOverARunningThreadEndsTheOldOne) {
 
 TEST(ThreadWrapper, TheFourThreadsOfTheProgramStartEmpty) {
   for (cThread *th : {&thGame, &thPause, &thRanking, &thLoadStage}) {
-    EXPECT_EQ(th->m_hThread, nullptr);
-    EXPECT_EQ(th->m_dwThreadID, 0u);
+    EXPECT_EQ(th->m_hThread.load(), nullptr);
+    EXPECT_EQ(th->m_dwThreadID.load(), 0u);
   }
+}
+
+// A new thread takes posts from its creation, before its body has made any
+// message call; once it has ended it takes none, so a retrying poster stops.
+unsigned WaitForReleaseBody(void *arg) {
+  auto *b = static_cast<Body *>(arg);
+  while (!b->release) Sleep(1);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ++b->ticks;
+  b->finished = true;
+  return 0;
+}
+
+TEST(ThreadWrapper, ANewThreadHasItsQueueAndAnEndedOneTakesNoPost) {
+  Body b;
+  cThread th;
+  ASSERT_EQ(th.Create(WaitForReleaseBody, &b), 1);
+  EXPECT_TRUE(PostThreadMessageA(th.m_dwThreadID, WM_APP, 0, 0));
+  EXPECT_TRUE(th.IsRunning());
+  b.release = true;
+  for (int n = 0; n < 5000 && th.IsRunning(); ++n) Sleep(1);
+  EXPECT_FALSE(th.IsRunning());
+  EXPECT_EQ(b.ticks, 1);  // the WM_APP posted before it looked
+  EXPECT_FALSE(PostThreadMessageA(th.m_dwThreadID, WM_APP, 0, 0));
+  th.Wait();
+  EXPECT_FALSE(th.IsRunning());
+}
+
+// The thread that waits for a loop and the window thread that stops it may
+// both collect it: each returns, the thread is joined once, nothing is killed.
+unsigned WaitOnPause(void *arg) {
+  auto *th = static_cast<cThread *>(arg);
+  th->Wait();
+  return 0;
+}
+
+TEST(ThreadWrapper, WaitAndExitFromTwoThreadsCollectOnce) {
+  StopWatch watch;
+  for (int i = 0; i < 20; ++i) {
+    Body b;
+    cThread loop, waiter;
+    ASSERT_EQ(loop.Create(QuitAwareBody, &b), 1);
+    ASSERT_EQ(waiter.Create(WaitOnPause, &loop), 1);
+    while (!b.started) Sleep(1);
+    loop.Exit();
+    waiter.Exit();
+    EXPECT_TRUE(b.finished);
+    EXPECT_EQ(loop.m_hThread.load(), nullptr);
+    EXPECT_EQ(waiter.m_hThread.load(), nullptr);
+  }
+  EXPECT_EQ(watch.Terminations(), 0);
+}
+
+// A waiter asked to quit stops waiting and leaves the thread to whoever stops it.
+TEST(ThreadWrapper, WaitGivesUpWhenTheWaiterIsAskedToQuit) {
+  StopWatch watch;
+  Body b;
+  cThread loop;
+  ASSERT_EQ(loop.Create(DeafBody, &b), 1);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0));
+  loop.Wait();
+  EXPECT_NE(loop.m_hThread.load(), nullptr);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  b.release = true;
+  loop.Wait();
+  EXPECT_EQ(loop.m_hThread.load(), nullptr);
+  EXPECT_TRUE(b.finished);
+  EXPECT_EQ(watch.Terminations(), 0);
 }
 
 }  // namespace

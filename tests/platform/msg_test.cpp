@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/msg.h"
 #include "platform/thread.h"
@@ -184,17 +185,37 @@ unsigned QueueLaterBody(void *) {
   return 0;
 }
 
+// A thread started here takes posts from its creation, before its first message
+// call, and none once it has ended; a thread the layer did not start gets its
+// queue with its first message call.
 TEST(Messages, ThreadMessagesNeedTheTargetsQueue) {
   s_QueueMade = false;
   unsigned id = 0;
   HANDLE h = Start(QueueLaterBody, nullptr, &id);
-  EXPECT_FALSE(PostThreadMessageA(id, WM_APP, 0, 0));
+  EXPECT_TRUE(PostThreadMessageA(id, WM_APP, 0, 0));
   EXPECT_FALSE(PostThreadMessageA(0, WM_APP, 0, 0));
   s_QueueMade = true;
-  while (!PostThreadMessageA(id, WM_APP, 0, 0)) Sleep(1);
   EXPECT_TRUE(PostThreadMessageA(id, WM_QUIT, 0, 0));
   Join(h);
   EXPECT_FALSE(PostThreadMessageA(id, WM_APP, 0, 0));
+
+  std::atomic<DWORD> other{0};
+  std::atomic<bool> go{false}, made{false};
+  std::thread t([&] {
+    other = GetCurrentThreadId();
+    while (!go) std::this_thread::yield();
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    made = true;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+    }
+  });
+  while (!other) std::this_thread::yield();
+  EXPECT_FALSE(PostThreadMessageA(other, WM_APP, 0, 0));
+  go = true;
+  while (!made) std::this_thread::yield();
+  EXPECT_TRUE(PostThreadMessageA(other, WM_QUIT, 0, 0));
+  t.join();
 }
 
 LRESULT OtherProc(HWND, UINT, WPARAM, LPARAM) { return 5; }

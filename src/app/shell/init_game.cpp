@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/scenes/game.h"
+#include "app/scenes/play_end_shell.h"
 #include "app/shell/boot_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -280,6 +281,7 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   InstallPlayDraw();
   // The flows' displays and the effect runs' set-up are the play screen's (before the run tables are built).
   LinkPlayDisplay();
+  FillPlayEndShell();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;

@@ -79,7 +79,7 @@ int SendRequest(UINT msg, WPARAM wParam, LPARAM lParam, std::atomic<int> *pDone)
     // A thread told to stop returns at once from Sleep: the wait ends with it.
     for (int n = 0; *pDone == 0; ++n) {
       MSG m;
-      if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_QUIT) return 0;
+      if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return 0;
       Sleep(1);
     }
   }
@@ -164,7 +164,9 @@ void cMainWnd::OnClose() {
       if (!g_WindowPos.SaveFile(g_PathTable[47])) Report("%s cannot be written", g_PathTable[47]);
     }
   }
-  if (thPause.m_hThread) {
+  // Only a nested loop that still runs can be asked to end first: one that has
+  // ended (its waiter not yet back) has nobody left to post the close again.
+  if (thPause.IsRunning()) {
     g_ShellHooks.SetPlayClosing();
     PostThreadMessageA(thPause.m_dwThreadID, WM_QUIT, 0, 0);
     return;
@@ -402,7 +404,7 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
     ReleaseMutex(hMutex);
     return 1;
   }
-  while (!PostThreadMessageA(thGame.m_dwThreadID, WM_APP, 0, 0)) Sleep(1);
+  while (!PostThreadMessageA(thGame.m_dwThreadID, WM_APP, 0, 0) && thGame.IsRunning()) Sleep(1);
   // A close asked for during start-up (by the window or a failed container access).
   if (TakeMainWindowCloseLatch()) PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
   int nExit = 0;

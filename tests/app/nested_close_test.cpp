@@ -1,0 +1,201 @@
+// Closing the main window while play is held in a nested loop: a held
+// message, a game wait, an extra-life display of the tally, the ranking name
+// dialog and the ranking display. The window's own close handling runs on this
+// thread (the UI thread); play runs on thGame as in the program. Every case
+// must end with the window gone and every thread collected, none terminated.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <string>
+
+#include "app/scenes/play_end_shell.h"
+#include "app/shell/main_wnd.h"
+#include "app/shell/shell_hooks.h"
+#include "app/shell/system_ini.h"
+#include "core/thread.h"
+#include "engine/engine_world.h"
+#include "engine/nested_loops.h"
+#include "flow/flow_display.h"
+#include "media/sound/sound_effects.h"
+#include "platform/msg.h"
+#include "test_support.h"
+
+namespace {
+
+struct CloseCase {
+  const char *name;
+  void (*begin)(cPlayScene &scene);  // on thGame at its second frame; may block in a nested loop
+  cThread *pLoop;                    // the window is closed once this loop runs (null: the case closes itself)
+};
+const CloseCase *s_pCase = nullptr;
+
+unsigned GameBody(void *) {
+  for (int n = 0;; ++n) {
+    MSG m;
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) return 1;
+      continue;
+    }
+    if (n == 1)
+      s_pCase->begin(*g_PlayScene);
+    else
+      g_PlayScene->Main();
+    Sleep(1);
+  }
+}
+
+void HoldMessage(cPlayScene &s) {
+  s.m_Wait.Set(1, 1, 0, 0);
+  g_FlowDisplay.pfnHold(1);
+}
+void HoldGameWait(cPlayScene &s) {
+  s.m_Wait.Set(0, 0, 1000000, 0);
+  g_FlowDisplay.pfnHold(0);
+}
+void TallyLives(cPlayScene &s) {
+  PLAYSAVE *save = g_PlayShell.pfnSave();
+  save->nScore = 950;
+  save->nStageScore = 300;
+  save->nLives = 3;
+  g_SystemData.m_bExtraLife = 1;
+  g_SystemData.m_nExtraLifeScore = 100;
+  s.EndPlay();
+  s.m_nState = 4;
+}
+int s_nEntryMode = 1;
+void EnterRanking(cPlayScene &s) {
+  s.m_bRankIn = 1;
+  s.m_bRankDone = 0;
+  s.m_vecRankPlace = {0, -1, -1, -1, -1};
+  s.m_vecRankValue = {100, 0, 0, 0, 0};
+  s.EnterRanking();
+  s.m_nState = 4;
+}
+// The message's flow ends the stage in the same frame: the tally's extra life
+// comes after the close was asked for.
+void HoldMessageThenTally(cPlayScene &s) {
+  HoldMessage(s);
+  TallyLives(s);
+}
+void NameEntryThenRanking(cPlayScene &s) {
+  s_nEntryMode = 0;
+  EnterRanking(s);
+}
+
+// The name dialog as the window thread runs it: modal, and closed over by the
+// player at once. It ends when the window has gone.
+std::atomic<int> s_nNameDialogs{0};
+void NameDialogClosedAtOnce() {
+  ++s_nNameDialogs;
+  PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
+  for (int n = 0; n < 20000 && g_MainWnd.m_hWnd; ++n) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage((int)m.wParam);
+        return;
+      }
+      DispatchMessageA(&m);
+    }
+    Sleep(1);
+  }
+}
+
+int One() { return 1; }
+int EntryMode() { return s_nEntryMode; }
+void PacedFrame() { Sleep(1); }
+void NoFrame() {}
+void NoInput(cVector<cInput> &inputs) {
+  if (!inputs.empty()) inputs.At(0).m_wButton = 0;
+}
+void NoRanking(int, int, int, int) {}
+void NoPanel(int, int, const int *) {}
+int NotSaved() { return 1; }
+
+class NestedClose : public ::testing::TestWithParam<CloseCase> {
+protected:
+  NestedClose() {
+    w.Hero(2, 5);
+    w.Floor(7);
+    w.Start();
+    FillPlayEndShell();
+    PLAYSHELL &s = g_PlayShell;
+    s.pfnWaitFrame = PacedFrame;
+    s.pfnPresent = NoFrame;
+    s.pfnUpdateInput = NoInput;
+    s.pfnAppActive = One;
+    s.pfnRankingOn = One;
+    s.pfnRankEntryMode = EntryMode;
+    s.pfnDrawRanking = NoRanking;
+    s.pfnDrawResultPanel = NoPanel;
+    s.pfnSaveRanking = NotSaved;
+    g_ShellHooks.RunNameDialog = NameDialogClosedAtOnce;
+    s_nEntryMode = 1;
+    g_SEBanks.assign(32, SEBANK{});
+    g_InitDone = 1;
+    g_hMainWnd = CreateWindowHandle(MainWndProc);
+  }
+  ~NestedClose() override {
+    if (g_hMainWnd) DestroyWindow(g_hMainWnd);
+    g_hMainWnd = nullptr;
+    g_MainWnd.m_hWnd = nullptr;
+    g_InitDone = 0;
+    ResetFlowDisplay();
+  }
+
+  EngineWorld w;
+  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};
+  ScopedValue<cVector<SEBANK>> m_Banks{g_SEBanks};
+  ScopedValue<int> m_WindowMode{g_SystemIni.WindowMode, 0};
+};
+
+TEST_P(NestedClose, EndsWithTheWindowGoneAndEveryThreadCollected) {
+  const CloseCase &c = GetParam();
+  s_pCase = &c;
+  const int nTerminations = g_nThreadTerminations;
+  s_nNameDialogs = 0;
+  ASSERT_EQ(thGame.Create(GameBody, nullptr), 1);
+  bool bClosed = false, bQuit = false;
+  for (int n = 0; n < 20000 && !bQuit; ++n) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        bQuit = true;
+        break;
+      }
+      DispatchMessageA(&m);
+    }
+    if (!bClosed && c.pLoop && c.pLoop->IsRunning()) {
+      PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
+      bClosed = true;
+    }
+    if (!bQuit) Sleep(1);
+  }
+  EXPECT_TRUE(bQuit) << c.name;
+  // The close came while the loop ran (or over the name dialog).
+  EXPECT_TRUE(c.pLoop ? bClosed : s_nNameDialogs == 1) << c.name;
+  if (!bQuit) thGame.Exit();  // the deadline passed: stop it before the scene goes
+  EXPECT_EQ(g_hMainWnd, nullptr) << c.name;
+  for (cThread *th : {&thGame, &thPause, &thRanking, &thLoadStage}) EXPECT_EQ(th->m_hThread.load(), nullptr) << c.name;
+  EXPECT_EQ(g_nThreadTerminations - nTerminations, 0) << c.name;
+}
+
+const CloseCase kCases[] = {
+    {"held message", HoldMessage, &thPause},
+    {"game wait", HoldGameWait, &thPause},
+    {"extra-life display", TallyLives, &thPause},
+    {"held message then a tally", HoldMessageThenTally, &thPause},
+    {"ranking display", EnterRanking, &thRanking},
+    {"ranking name dialog", NameEntryThenRanking, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachNestedLoop, NestedClose, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CloseCase> &info) {
+                           std::string s;
+                           for (const char *p = info.param.name; *p; ++p)
+                             if (std::isalnum((unsigned char)*p)) s += *p;
+                           return s;
+                         });
+
+}  // namespace
