@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/scenes/game.h"
+#include "app/scenes/play_link.h"
 #include "app/shell/boot_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -21,7 +22,6 @@
 #include "data/run_tables.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
-#include "engine/play_shell.h"
 #include "flow/cmd_param_table.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
@@ -273,8 +273,8 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   timeBeginPeriod(1);
   std::srand(timeGetTime());
   BuildCmdParamTable();
-  // The stage's music goes to the UI thread like every screen's.
-  g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  // Stage play reads and writes the shell's state through its seam.
+  LinkPlayToShell();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
