@@ -30,7 +30,7 @@ const char kUsage[] =
     "                               type TEXT, compose TEXT, key VK, close, file NAME, cancel)\n"
     "  QV_KEYS=FILE                 keyboard keys from the first frame: lines \"<count> <keys>\"\n"
     "  QV_FRAMES=N                  end after N frames\n"
-  "  QV_PLAYLOG=FILE              write a line per play frame (positions, score, time, generator)\n"
+    "  QV_PLAYLOG=FILE              write a line per play frame (positions, score, time, generator)\n"
     "  QUORVANE_SHOW=N              the show command (5: started by the editor)\n"
     "  SDL_VIDEODRIVER=dummy        run without a display\n";
 

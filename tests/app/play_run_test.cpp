@@ -3,6 +3,7 @@
 // compared frame for frame.
 #include <filesystem>
 
+#include "data/stage_data.h"
 #include "scripted_run.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,53 @@ TEST(PlayRun, ACommandLineStagePlaysAsATestPlayAndItsQuitEndsTheProgram) {
   // A test play never takes a life: they stay unlimited.
   for (const std::string &line : log) ASSERT_EQ(PlayLogValue(line, "lives"), 999999) << line;
   EXPECT_EQ(game.Report().find("did not stop"), std::string::npos);
+}
+
+// Walking right and shooting on the way: the enemy falls, the goal clears the stage.
+std::string KeysToTheGoal() {
+  std::string keys = "90 -\n";
+  for (int i = 0; i < 40; ++i) keys += "3 right+x\n12 right\n";
+  return keys;
+}
+
+TEST(PlayRun, ATestPlayReachesTheGoalAndTheResult) {
+  ScriptedGame game("test_clear");
+  SCRIPT s;
+  s.args = {kStage1};
+  s.keys = KeysToTheGoal() + "300 -\n";
+  s.nFrames = 1000;
+  RUN r = game.Run(s);
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  std::vector<std::string> log = game.PlayLog();
+  ASSERT_FALSE(log.empty());
+  // The last play frame is the one that ended the stage with a clear.
+  EXPECT_EQ(PlayLogValue(log.back(), "state"), 4) << log.back();
+  EXPECT_EQ(PlayLogValue(log.back(), "score"), 100) << "the enemy's score";
+  EXPECT_EQ(PlayLogValue(log.back(), "charas"), 1) << log.back();
+}
+
+TEST(PlayRun, StartedByTheEditorTheTestPlaySkipsTheStartSign) {
+  ScriptedGame game("editor_play");
+  const struct {
+    const char *name;
+    std::vector<std::string> env;
+    size_t nMin, nMax;  // play frames in 200 frames (and the few before the close is handled)
+  } rows[] = {
+      {"by hand: the two 80-frame signs first", {}, 20, 60},
+      {"by the editor: play at once", {"QUORVANE_SHOW=5"}, 180, 240},
+  };
+  ASSERT_TRUE(game.EditRecord<cStageData>("data\\lvlx\\stage1.lvlx_782", [](cStageData &st) { st.m_bFirstSign = 1; }));
+  for (const auto &row : rows) {
+    SCRIPT s;
+    s.args = {kStage1};
+    s.env = row.env;
+    s.nFrames = 200;
+    RUN r = game.Run(s);
+    EXPECT_EQ(r.nExit, 0) << row.name << r.err;
+    size_t n = game.PlayLog().size();
+    EXPECT_GE(n, row.nMin) << row.name;
+    EXPECT_LE(n, row.nMax) << row.name;
+  }
 }
 
 TEST(PlayRun, APlayLogThatCannotBeWrittenIsRefused) {

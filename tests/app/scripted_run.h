@@ -46,6 +46,7 @@ public:
   // and written back; false when either end fails.
   template <class R, class F>
   bool EditRecord(const char *path, F edit) {
+    ScopedValue<uint32_t> version(g_DataVersion, kDataVersion);
     R record;
     if (!record.LoadFile(path)) return false;
     edit(record);
