@@ -82,6 +82,32 @@ TEST(PlayRun, StartedByTheEditorTheTestPlaySkipsTheStartSign) {
   }
 }
 
+TEST(PlayRun, ACommandLineStageThatCannotBePlayedIsTold) {
+  ScriptedGame game("bad_stage");
+  game.Write("data/lvlx/broken.lvlx_782", std::string("\x0e\x03\0\0garbage", 11));
+  const struct {
+    const char *stage;
+    int nExit;
+    const char *report, *err;  // what the report log and the standard error hold
+  } rows[] = {
+      // No such file: a report line, and the title instead of the stage.
+      {"data\\lvlx\\nothing.lvlx", 0, u8"「data\\lvlx\\nothing.lvlx」の読み込みに失敗しました！", ""},
+      // A damaged file: the loader's box (answered), and start-up ends.
+      {"data\\lvlx\\broken.lvlx", 1, "App : ver 782", "start-up failed"},
+  };
+  for (const auto &row : rows) {
+    SCRIPT s;
+    s.args = {row.stage};
+    s.answers = "ok";
+    s.nFrames = 30;
+    RUN r = game.Run(s);
+    EXPECT_EQ(r.nExit, row.nExit) << row.stage << r.err;
+    EXPECT_TRUE(game.PlayLog().empty()) << row.stage;
+    EXPECT_NE(game.Report().find(row.report), std::string::npos) << row.stage << "\n" << game.Report();
+    EXPECT_NE(r.err.find(row.err), std::string::npos) << row.stage << r.err;
+  }
+}
+
 TEST(PlayRun, APlayLogThatCannotBeWrittenIsRefused) {
   ScriptedGame game("bad_log");
   fs::create_directories(game.Dir() / "in_the_way");

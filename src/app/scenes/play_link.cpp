@@ -14,6 +14,7 @@
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
 #include "app/shell/system_ini.h"
+#include "core/err_box.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/play_scene.h"
@@ -214,8 +215,11 @@ uint32_t SeedTime() { return timeGetTime(); }
 // ---------------------------------------------------------------- the shell's hooks
 
 bool HookStartStageFile(const char *path, int bFindLatest) { return StartStageFile(path, bFindLatest) != 0; }
+// A replay the player chose that cannot be read is told, and the title stays.
 bool HookLoadReplayFile(const char *path) {
-  return g_Replay.LoadReplayFile(path, g_StageData, g_StageSnapshot, g_SaveData);
+  if (g_Replay.LoadReplayFile(path, g_StageData, g_StageSnapshot, g_SaveData)) return true;
+  ErrBoxF("%s の読み込みに失敗しました。", path);
+  return false;
 }
 bool HookSaveReplayFile(const char *path, int bPrevious) {
   cReplay &rec = bPrevious ? g_ReplayPrev : g_Replay;
