@@ -5,6 +5,7 @@
 
 #include "app/scenes/game.h"
 #include "app/scenes/play_end_shell.h"
+#include "app/scenes/play_link.h"
 #include "app/shell/boot_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -24,7 +25,6 @@
 #include "data/world_map.h"
 #include "engine/play_display.h"
 #include "engine/play_passes.h"
-#include "engine/play_shell.h"
 #include "flow/cmd_param_table.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
@@ -276,11 +276,12 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   timeBeginPeriod(1);
   std::srand(timeGetTime());
   BuildCmdParamTable();
-  // The stage's music goes to the UI thread like every screen's.
-  g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  // Stage play reads and writes the shell's state through its seam.
+  LinkPlayToShell();
   InstallPlayDraw();
   // The flows' displays and the effect runs' set-up are the play screen's (before the run tables are built).
   LinkPlayDisplay();
+  // The stage end's rows of the play seam, after the shell's own.
   FillPlayEndShell();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
