@@ -1,12 +1,13 @@
 // The scene objects by number. Until a screen exists its row makes a stand-in.
 #include "app/scenes/game.h"
+#include "app/scenes/menu_screens.h"
 #include "app/scenes/stub_scenes.h"
 
 SCENEFACTORY g_SceneFactories[SCENE_COUNT] = {
     NewStubTitleScene,      // 0 title menu
     NewStubWorldMapScene,   // 1 world map
-    NewStubMapMenuScene,    // 2 world-map menu
-    NewStubChallengeScene,  // 3 challenge select
+    NewMapMenuScene,        // 2 world-map menu
+    NewChallengeScene,      // 3 challenge select
     NewStubPlayScene,       // 4 stage play
-    NewStubOptionScene,     // 5 options
+    NewOptionScene,         // 5 options
 };
