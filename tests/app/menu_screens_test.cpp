@@ -13,7 +13,6 @@
 #include "app/scenes/name_dlg.h"
 #include "app/scenes/option_data.h"
 #include "app/scenes/rankings.h"
-#include "app/scenes/replay.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/scene_surfaces.h"
 #include "app/scenes/story_slots.h"
@@ -560,18 +559,11 @@ TEST_F(MenuScreens, TheNameEntryGivesARankingItsName) {
 
 // ---------------------------------------------------------------- replays
 
-TEST_F(MenuScreens, AReplayIsSavedUnderTheProposedNameAndOpensAgain) {
+TEST_F(MenuScreens, TheReplaySaveDialogProposesTheFirstFreeNameInTheReplayFolder) {
   fs::create_directories("user_data/rcdx");
-  MakeFloorStage(g_StageData);
-  g_StageSnapshot.CopySettingsFrom(g_StageData);
   g_SaveData.m_strStagePath = "data\\lvlx\\one.";
   std::ofstream("user_data/rcdx/one_00.rcdx_782") << "taken";
   FlushPathCache();
-  g_Replay.Clear();
-  for (uint16_t w : {1, 1, 4}) g_Replay.RecordFrame(w, 0);
-  g_Replay.m_nSeed = 31;
-  g_SaveDataAtStart = g_SaveData;
-  g_SaveDataAtStart.m_nScore = 66;
   char path[MAX_PATH] = "";
   {
     DialogScript script({"file one_01.rcdx_782"});
@@ -582,30 +574,10 @@ TEST_F(MenuScreens, AReplayIsSavedUnderTheProposedNameAndOpensAgain) {
     EXPECT_EQ(SJISToUTF8(log[0].caption), u8"リプレイファイルの保存");
   }
   EXPECT_STREQ(path, "user_data\\rcdx\\one_01.rcdx_782");
-  ASSERT_TRUE(g_ShellHooks.SaveReplayFile(path, 0));
-  g_Replay.Clear();
-  g_SaveData.Reset();
-  ASSERT_TRUE(g_ShellHooks.LoadReplayFile(path));
-  EXPECT_EQ(g_Replay.m_nSeed, 31);
-  EXPECT_EQ(g_Replay.m_RunA.At(0), 2);
-  EXPECT_EQ(g_SaveData.m_nScore, 66);
-  EXPECT_EQ(g_StageData.m_strPath, path);
   {
     DialogScript script({"cancel"});
     EXPECT_FALSE(g_ShellHooks.SelectReplaySavePath(path));
   }
-}
-
-TEST_F(MenuScreens, AReplayThatCannotBeReadSaysSoAndChangesNothing) {
-  fs::create_directories("user_data/rcdx");
-  std::ofstream("user_data/rcdx/bad.rcdx_782") << "not a replay";
-  FlushPathCache();
-  g_Replay.Clear();
-  g_Replay.m_nSeed = 8;
-  ScopedMessageBoxScript boxes({IDOK});
-  EXPECT_FALSE(g_ShellHooks.LoadReplayFile("user_data\\rcdx\\bad.rcdx_782"));
-  EXPECT_EQ(g_Replay.m_nSeed, 8);
-  ASSERT_EQ(GetMessageBoxLog().size(), 1u);
 }
 
 }  // namespace

@@ -25,9 +25,8 @@ enum { BUTTON_DECIDE = 1, BUTTON_CANCEL = 2, BUTTON_PREVIEW = 4, BUTTON_GENRE = 
 
 cChallengeScene *Self(cScene *p) { return static_cast<cChallengeScene *>(p); }
 
-bool ChallengeRankingOn() {
-  return g_SystemData.m_RankingConfig.size() > 1 && g_SystemData.m_RankingConfig.At(1).m_bEnable;
-}
+// Rankings of challenge stages (ranking setting 1).
+bool ChallengeRankingOn() { return RankingEnabled(1) != 0; }
 
 }  // namespace
 

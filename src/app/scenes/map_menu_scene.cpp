@@ -8,6 +8,7 @@
 #include "app/scenes/menu_screens.h"
 #include "app/scenes/rankings.h"
 #include "app/scenes/save_data.h"
+#include "app/scenes/scene_surfaces.h"
 #include "app/scenes/story_slots.h"
 #include "app/shell/main_wnd.h"
 #include "core/err_box.h"

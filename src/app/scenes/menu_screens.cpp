@@ -1,5 +1,5 @@
-// What the three menu screens share: their screen music, and their functions in
-// the shell's seams.
+// What the three menu screens share: the panel of the challenge and options
+// screens, and the screens' functions in the shell's seams.
 #include "app/scenes/menu_screens.h"
 
 #include "app/scenes/game.h"
@@ -13,15 +13,6 @@
 #include "data/system_data.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
-
-void PlayScreenBgm(int w) {
-  if (w < 0 || w >= (int)g_SystemData.m_nScreenBgm.size()) return;
-  const int n = g_SystemData.m_nScreenBgm.At(w);
-  // The world map's music goes on under its menu.
-  if (n != 0 && n == g_CurrentBgm) return;
-  g_CurrentBgm = n;
-  SendMessageA(g_hMainWnd, WM_PLAY_BGM, (WPARAM)w, 0);
-}
 
 // ---------------------------------------------------------------- panel screens
 
@@ -83,9 +74,7 @@ int OptionColorScheme() { return g_OptionData.m_nColorScheme; }
 }  // namespace
 
 void LinkMenuScreens() {
-  g_ShellHooks.LoadReplayFile = OpenReplayFile;
   g_ShellHooks.SelectReplaySavePath = SelectReplaySavePathOfStage;
-  g_ShellHooks.SaveReplayFile = SaveReplayOfAttempt;
   g_ShellHooks.RunNameDialog = RunNameDialog;
   g_ShellHooks.LoadOptionData = LoadOptions;
   g_ShellHooks.GetOptionBgm = OptionBgm;

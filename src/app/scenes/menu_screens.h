@@ -98,8 +98,5 @@ cScene *NewMapMenuScene();
 cScene *NewChallengeScene();
 cScene *NewOptionScene();
 
-// Screen music w (1 world map and its menu, 2 challenge, 3 options) is asked
-// of the main window unless it is already playing.
-void PlayScreenBgm(int w);
 // Puts the screens' functions into the shell's seams (start-up).
 void LinkMenuScreens();

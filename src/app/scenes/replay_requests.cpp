@@ -7,8 +7,6 @@
 #include "app/shell/main_wnd.h"
 #include "app/shell/system_ini.h"
 #include "app/ui/file_dialog.h"
-#include "core/err_box.h"
-#include "data/stage_data.h"
 #include "media/gfx/dd.h"
 #include "platform/window.h"
 
@@ -31,19 +29,4 @@ bool SelectReplaySavePath(char *out, const std::string &stageKey) {
                               ext.c_str(), 1);
   DDSetDialogMode(0);
   return chosen != 0;
-}
-
-bool OpenReplayFile(const char *path) {
-  if (!g_Replay.LoadReplayFile(path, g_StageData, g_StageSnapshot, g_SaveData)) {
-    ErrBoxF("リプレイファイル %s が読み込めません！", path);
-    return false;
-  }
-  g_StageData.m_strPath = path;
-  return true;
-}
-
-bool SaveReplayOfAttempt(const char *path, int bPrevious) {
-  cReplay &rec = bPrevious ? g_ReplayPrev : g_Replay;
-  cSaveData &start = bPrevious ? g_SaveDataAtStartPrev : g_SaveDataAtStart;
-  return rec.SaveReplayFile(path, g_StageData, g_StageSnapshot, start);
 }

@@ -11,10 +11,3 @@ bool RequestOpenReplay();
 // save dialog in the replay folder; out (260 bytes) gets the chosen path. False
 // when the player cancelled.
 bool SelectReplaySavePath(char *out, const std::string &stageKey);
-// Loads a replay file into g_Replay, the stage, its snapshot and the play
-// progress, and makes the file the stage's path; a file that cannot be read
-// shows why and changes nothing.
-bool OpenReplayFile(const char *path);
-// Saves the current (bPrevious 0) or the previous attempt with the progress
-// snapshot taken at its start.
-bool SaveReplayOfAttempt(const char *path, int bPrevious);
