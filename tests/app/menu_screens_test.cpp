@@ -201,6 +201,38 @@ TEST_F(MenuScreens, MapMenuRowsAreTheEnabledEntriesAndLeadWhereTheyName) {
   }
 }
 
+TEST_F(MenuScreens, MapMenuDrawsItsBoxTheCursorAndTheTotal) {
+  g_SystemData.m_bMapShowTotal = 1;
+  g_SaveData.m_nTotalScore = 4321;
+  Enter(SCENE_MAPMENU);
+  Keys("d");
+  DDSURFACEDATA *back = &g_BackBuffer;
+  // The box is one column wider than "オートセーブ" (6) and a row high per entry; its frame of
+  // colour 240 lies just outside.
+  EXPECT_EQ(Pixel(back, 264 + 7 * 16, 192), Dev(240));
+  EXPECT_EQ(Pixel(back, 264 + 7 * 16 + 1, 192), Dev(16));
+  EXPECT_EQ(Pixel(back, 300, 192 + 4 * 16), Dev(240));
+  EXPECT_EQ(Pixel(back, 300, 192 + 4 * 16 + 1), Dev(16));
+  // The cursor is the accessory cell at (64, 0), on row 1.
+  EXPECT_EQ(Pixel(back, 264 + 8, 192 + 16 + 8), Dev((int)AccessoryColour(72, 8)));
+  // The total: "トータルスコア" (7) and four digits, centred on 320 at y 260.
+  const int w = (7 + 4) * 16;
+  EXPECT_NE(Pixel(back, 320 - w / 2, 260), Dev(16));
+  EXPECT_EQ(Pixel(back, 320 - w / 2 - 2, 260), Dev(16));
+  g_SaveData.m_nTotalScore = 0;
+  Keys("d");
+  EXPECT_EQ(Pixel(back, 320 - w / 2, 260), Dev(16));
+}
+
+TEST_F(MenuScreens, OptionsEditingShowsTheRowAndTheValueCursors) {
+  Enter(SCENE_OPTION);
+  Keys("ddz");
+  DDSURFACEDATA *back = &g_BackBuffer;
+  const int y = 96 + 2 * 16;
+  EXPECT_EQ(Pixel(back, 48 + 8, y + 8), Dev((int)AccessoryColour(88, 8)));
+  EXPECT_EQ(Pixel(back, 192 + 8, y + 8), Dev((int)AccessoryColour(72, 8)));
+}
+
 TEST_F(MenuScreens, MapMenuShowsTheFirstFourOfMoreEntries) {
   for (int i = 0; i < 2; ++i) g_SystemData.m_MapMenu.push_back(g_SystemData.m_MapMenu.At(i));
   Enter(SCENE_MAPMENU);
