@@ -55,10 +55,11 @@ uint32_t AccessoryColour(int x, int y) { return (uint32_t)(100 + x / 16 + 8 * (y
 
 class MenuScreens : public GfxTest {
 protected:
+  virtual GfxMode Mode() const { return {0, 32, 1}; }
   void SetUp() override {
     GfxTest::SetUp();
     SetGlyphSource(&m_Glyphs);
-    ASSERT_TRUE(Start({0, 32, 1}));
+    ASSERT_TRUE(Start(Mode()));
     WriteIndexed("bmp/Window.bmp", 64, 64, std::vector<uint32_t>(64 * 64, 20));
     WriteIndexed("bmp/Symbol.bmp", 832, 32, std::vector<uint32_t>(832 * 32, 30));
     std::vector<uint32_t> acc(128 * 64);
@@ -343,6 +344,29 @@ TEST_F(MenuScreens, AutosaveStartsOnTheSettingAndSavesToTheGamesSlot) {
     EXPECT_EQ(fs::exists("user_data/story/Story05.dat"), row.bWritten);
   }
 }
+
+// Each screen entered, moved in and left on every back-end and colour depth.
+class MenuScreensOn : public MenuScreens, public ::testing::WithParamInterface<GfxMode> {
+protected:
+  GfxMode Mode() const override { return GetParam(); }
+};
+
+TEST_P(MenuScreensOn, EveryScreenRunsAndLeaves) {
+  g_SaveData.m_nChallengeStage = 1;
+  const struct {
+    int nScene;
+    const char *keys;
+    int nLeavesTo;
+  } rows[] = {{SCENE_MAPMENU, "dux", SCENE_WORLDMAP}, {SCENE_CHALLENGE, "dcx", SCENE_TITLE}, {SCENE_OPTION, "ddzuzx", SCENE_TITLE}};
+  for (const auto &row : rows) {
+    Enter(row.nScene);
+    Keys(row.keys);
+    EXPECT_EQ(Leave(), row.nLeavesTo) << row.nScene;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MenuScreensOn, ::testing::ValuesIn(kAllModes),
+                         [](const ::testing::TestParamInfo<GfxMode> &i) { return i.param.Name(); });
 
 // ---------------------------------------------------------------- challenge select
 
