@@ -9,11 +9,13 @@
 
 #include "core/containers.h"
 #include "core/record.h"
+#include "platform/base.h"
 
 class cStageData;
 class cSaveData;
 
-// Private messages of the main window that replays send.
+// Private messages of the main window that replays send (spelled as the main
+// window spells them, so that both may be seen together).
 #ifndef WM_OPEN_REPLAY
 #define WM_OPEN_REPLAY (WM_USER + 3)
 #endif

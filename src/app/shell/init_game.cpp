@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/scenes/game.h"
+#include "app/scenes/menu_screens.h"
 #include "app/scenes/play_end_shell.h"
 #include "app/scenes/play_link.h"
 #include "app/shell/boot_data.h"
@@ -283,6 +284,7 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   LinkPlayDisplay();
   // The stage end's rows of the play seam, after the shell's own.
   FillPlayEndShell();
+  LinkMenuScreens();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
