@@ -566,5 +566,5 @@ void FlowCmdChangeScreenColor(cCharaBase *pChara, cCmdRun *pRun) { CmdChangeScre
 void FlowCmdChangeBack(cCharaBase *pChara, cCmdRun *pRun) { CmdChangeBack(pChara, pRun->m_pEdCmd); }
 void FlowCmdPlaySound(cCharaBase *pChara, cCmdRun *pRun) { CmdPlaySound(pChara, pRun->m_pEdCmd); }
 void FlowCmdPlayBgm(cCharaBase *pChara, cCmdRun *pRun) { CmdPlayBgm(pChara, pRun->m_pEdCmd); }
-void FlowCmdRunCode(cCharaBase *pChara, cCmdRun *pRun) { CmdRunCode(pChara, pRun->m_pEdCmd); }
+void FlowCmdRunCode(cCharaBase *pChara, cCmdRun *pRun) { RunCode(pRun->m_pEdCmd->m_strText, pChara, &pRun->m_pExprPlan); }
 void FlowCmdArrange(cCharaBase *pChara, cCmdRun *pRun) { CmdArrange(pChara, pRun->m_pEdCmd); }
