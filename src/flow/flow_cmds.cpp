@@ -3,6 +3,7 @@
 // stored command.
 #include "flow/flow_cmds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/err_box.h"
@@ -13,6 +14,7 @@
 #include "data/database.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
+#include "data/world_map.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
@@ -140,6 +142,12 @@ int StageClearCore(cCharaBase *, cEdFlowCmd *pCmd) {
     case 3: g_PlayScene->m_nNextPart = 0; break;
     default: break;
     }
+  }
+  if (pSave && P(cmd, 2)) {
+    // At most the map's last cell; a negative cell would be no cell of the map.
+    pSave->nMapX = std::max(0, std::min(P(cmd, 3), g_WorldMap.m_nWidth - 1));
+    pSave->nMapY = std::max(0, std::min(P(cmd, 4), g_WorldMap.m_nHeight - 1));
+    pSave->nMapPointSet = 0;
   }
   if (pSave) {
     pSave->bStartCarry = P(cmd, 5) ? 1 : 0;
