@@ -2,18 +2,23 @@
 // 200 x 30 stage with C computer charas in four groups and A attacks in two
 // groups (a quarter clashing, a tenth homing), the hit pass alone, and
 // SetStage on a 1,000 x 100 stage. There is no outside library that plays
-// these stages, so each figure is also printed as a share of its budget
-// (1 ms for C = 200 and A = 500, the 16.7 ms frame for the largest), over
-// interleaved repetitions. The drawing case runs the same frame with every
-// drawing pass on the software DirectDraw back-end at 32 bits (budget 2 ms for
-// C = 300 and A = 200, the 16.7 ms frame otherwise), beside SDL_BlitSurface
-// doing the frame's picture work: a full-screen layer and as many colour-keyed
-// 32 x 32 cells as the frame drew; DrawAlone times the passes without the play step.
+// these stages; the peer of the play frame is the contact pass that tests
+// every pair (the order the grids keep), measured in the same run. Printed over
+// interleaved repetitions: each frame against that peer, and each median frame
+// against its budget (1 ms for C = 200 and A = 500, the 16.7 ms frame for the
+// largest). The drawing case runs the same frame with every drawing pass on the
+// software DirectDraw back-end at 32 bits (budget 2 ms for C = 300 and A = 200),
+// beside SDL_BlitSurface doing the frame's picture work: a full-screen layer and
+// as many colour-keyed 32 x 32 cells as the frame drew; DrawAlone times the
+// passes without the play step.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "data/stage_data.h"
 #include "data/system_data.h"
@@ -24,6 +29,7 @@
 #include "engine/shot_emit.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
+#include "ratios.h"
 
 namespace {
 
@@ -127,28 +133,23 @@ void PlayFrames(benchmark::State &state, WORLD &w, double budget) {
       benchmark::Counter(budget, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// range(2): 1 tests every pair in the contact pass (the peer).
 void StatePlayFrame(benchmark::State &state) {
   WORLD w((int)state.range(0));
+  w.scene->m_bPlainHitPass = (int)state.range(2);
   PlayFrames(state, w, state.range(0) >= 800 ? 16.7e-3 : 1e-3);
 }
-// Five repetitions in milliseconds, reported as mean, median, spread, min and max.
-void WithSpread(benchmark::internal::Benchmark *b) {
-  b->Unit(benchmark::kMillisecond)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly(true)
-      ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
-}
-BENCHMARK(StatePlayFrame)->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})->Args({300, 200})->Apply(WithSpread);
+BENCHMARK(StatePlayFrame)->ArgsProduct({{50, 200, 800}, {100, 500, 2000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void ResolveHitsAlone(benchmark::State &state) {
   WORLD w((int)state.range(0));
+  w.scene->m_bPlainHitPass = (int)state.range(2);
   w.TopUp((int)state.range(1));
   w.scene->UpdateActivation();
   w.scene->m_nSubIndex = 1;
   for (auto _ : state) benchmark::DoNotOptimize(w.scene->ResolveHits(g_CharaList));
 }
-BENCHMARK(ResolveHitsAlone)->Args({200, 500})->Args({800, 2000})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ResolveHitsAlone)->ArgsProduct({{200, 800}, {500, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void SetStageLarge(benchmark::State &state) {
   ResetPlayShell();
@@ -168,7 +169,18 @@ void SetStageLarge(benchmark::State &state) {
   delete scene;
   g_PlayScene = nullptr;
 }
-BENCHMARK(SetStageLarge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SetStageLarge)->Unit(benchmark::kMillisecond);
+
+// Min, median and max of a case's repetitions against a budget in ms.
+void PrintBudget(const qv_bench::Times &t, const std::string &name, double budgetMs) {
+  auto it = t.find(name);
+  if (it == t.end() || it->second.empty()) return;
+  std::vector<double> v = it->second;
+  std::sort(v.begin(), v.end());
+  double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  std::printf("%-30s min %7.3f  median %7.3f  max %7.3f ms  aim: median under %.1f ms %s\n", name.c_str(), v.front(),
+              median, v.back(), budgetMs, median < budgetMs ? "met" : "MISSED");
+}
 
 // ---- the drawn frame ----
 
@@ -220,7 +232,7 @@ void StatePlayDrawFrame(benchmark::State &state) {
   DressStage();
   PlayFrames(state, w, state.range(0) == 300 && state.range(1) == 200 ? 2e-3 : 16.7e-3);
 }
-BENCHMARK(StatePlayDrawFrame)->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})->Args({300, 200})->Apply(WithSpread);
+BENCHMARK(StatePlayDrawFrame)->ArgsProduct({{50, 200, 800}, {100, 500, 2000}})->Args({300, 200})->Unit(benchmark::kMillisecond);
 
 // The drawing alone: every pass of one play-screen picture, no play step.
 void DrawAlone(benchmark::State &state) {
@@ -234,7 +246,7 @@ void DrawAlone(benchmark::State &state) {
   state.counters["share_of_budget"] =
       benchmark::Counter(2e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(DrawAlone)->Args({300, 200})->Apply(WithSpread);
+BENCHMARK(DrawAlone)->Args({300, 200})->Unit(benchmark::kMillisecond);
 
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
@@ -261,8 +273,22 @@ void SdlSamePicture(benchmark::State &state) {
   SDL_FreeSurface(layer);
   SDL_FreeSurface(screen);
 }
-BENCHMARK(SdlSamePicture)->Args({300, 200})->Apply(WithSpread);
+BENCHMARK(SdlSamePicture)->Args({300, 200})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  qv_bench::Times t = qv_bench::Run(argc, argv);
+  for (const char *ca : {"50/100", "200/500", "800/2000"}) {
+    std::string grid = std::string("StatePlayFrame/") + ca + "/0", plain = std::string("StatePlayFrame/") + ca + "/1";
+    qv_bench::PrintRatio(t, grid.c_str(), plain.c_str(), 0);
+  }
+  qv_bench::PrintRatio(t, "ResolveHitsAlone/200/500/0", "ResolveHitsAlone/200/500/1", 0);
+  qv_bench::PrintRatio(t, "ResolveHitsAlone/800/2000/0", "ResolveHitsAlone/800/2000/1", 0);
+  PrintBudget(t, "StatePlayFrame/200/500/0", 1.0);
+  PrintBudget(t, "StatePlayFrame/800/2000/0", 16.7);
+  qv_bench::PrintRatio(t, "StatePlayDrawFrame/300/200", "SdlSamePicture/300/200", 0);
+  qv_bench::PrintRatio(t, "DrawAlone/300/200", "SdlSamePicture/300/200", 0);
+  PrintBudget(t, "StatePlayDrawFrame/300/200", 2.0);
+  return 0;
+}

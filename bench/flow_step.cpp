@@ -1,9 +1,12 @@
 // One displayed frame of flows at speed level 10 (ten sub-steps): 800 charas,
 // each running a flow whose straight move, status operation and run-code
 // expression all step every sub-step; against the same work written straight
-// in C++, per frame. The aim is under 1 ms a frame.
+// in C++, per frame, over interleaved repetitions. The aim is under 1 ms a
+// frame: the median frame is printed against it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "engine/play_scene.h"
 #include "flow/ed_flow.h"
 #include "flow/status_op.h"
+#include "ratios.h"
 
 namespace {
 
@@ -109,4 +113,19 @@ void BM_NativeStep(benchmark::State &state) {
 
 BENCHMARK(BM_FlowStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeStep)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char **argv) {
+  qv_bench::Times t = qv_bench::Run(argc, argv);
+  qv_bench::PrintRatio(t, "BM_FlowStep/1", "BM_NativeStep", 0);
+  qv_bench::PrintRatio(t, "BM_FlowStep/1", "BM_FlowStep/0", 0);
+  auto it = t.find("BM_FlowStep/1");
+  if (it != t.end() && !it->second.empty()) {
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    // Times are kept in the benchmark's unit, milliseconds here.
+    std::printf("BM_FlowStep/1 frame: min %.3f ms  median %.3f ms  max %.3f ms  aim: median under 1 ms %s\n", v.front(),
+                median, v.back(), median < 1.0 ? "met" : "MISSED");
+  }
+  return 0;
+}

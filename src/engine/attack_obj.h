@@ -70,6 +70,9 @@ public:
   uint8_t m_byHitFlowId = 0;
   // Marked finished: the hit pass removes it (set when a hit used it up).
   int m_bFinished = 0;
+  // The hit pass's note of the charas this attack may meet: a run of its pool,
+  // good while the pass's counter is still the one noted.
+  int m_nHitCandEpoch = -1, m_nHitCandBegin = 0, m_nHitCandEnd = 0;
 };
 
 // The two frame lists of attack objects: swords, then shots.

@@ -19,7 +19,12 @@ bool DiesOnBlocks(cStageObj &o) { return o.m_bFly && o.m_byBlockMode == 2; }
 // ---- picking cells ----
 
 int cPlayScene::PickLineCell(cStageObj &o, int x1, int y1, int x2, int y2) {
-  int n = SizeFactor(o) + 1;
+  return PickLine(o, SizeFactor(o), x1, y1, x2, y2);
+}
+
+// The tests of charas know their size factor: they pick without asking the object's kind.
+int cPlayScene::PickLine(cStageObj &o, int nFactor, int x1, int y1, int x2, int y2) {
+  int n = nFactor + 1;
   if (n <= 0) return 0;
   int best = 0, bestMode = -1, bestDist = 0;
   if (x1 == x2) {
@@ -45,8 +50,9 @@ int cPlayScene::PickLineCell(cStageObj &o, int x1, int y1, int x2, int y2) {
   return 0;
 }
 
-int cPlayScene::PickFootCell(cStageObj &o) {
-  int f = SizeFactor(o);
+int cPlayScene::PickFootCell(cStageObj &o) { return PickFoot(o, SizeFactor(o)); }
+
+int cPlayScene::PickFoot(cStageObj &o, int f) {
   int n = (f % 2) ? f + 2 : f + 1;
   if (n < 2) n = 2;
   int step = o.m_nWidth / (n - 1);
@@ -85,7 +91,7 @@ static cBlockCell *GridCell(int index) {
 int cPlayScene::CheckLeftWall(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
   int x = TruncInt(o.m_dX), y = TruncInt(o.m_dY), b = TruncInt(o.m_dBottom);
-  int h = HitModeAt(PickLineCell(o, x, y, x, b), o.m_nGroup);
+  int h = HitModeAt(PickLine(o, o.m_EdChara.m_byGiant, x, y, x, b), o.m_nGroup);
   if (h == 1 || (h == 2 && o.m_nCtrl == 1)) {
     if (DiesOnBlocks(o)) return 2;
     o.m_bHitL = 1;
@@ -104,7 +110,7 @@ int cPlayScene::CheckLeftWall(cCharaBase &o) {
 int cPlayScene::CheckRightWall(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
   int x = TruncInt(o.m_dRight), y = TruncInt(o.m_dY), b = TruncInt(o.m_dBottom);
-  int h = HitModeAt(PickLineCell(o, x, y, x, b), o.m_nGroup);
+  int h = HitModeAt(PickLine(o, o.m_EdChara.m_byGiant, x, y, x, b), o.m_nGroup);
   if (h == 1 || (h == 2 && o.m_nCtrl == 1)) {
     if (DiesOnBlocks(o)) return 2;
     o.m_bHitR = 1;
@@ -140,7 +146,7 @@ int cPlayScene::RecheckBlockX(cCharaBase &o) {
 int cPlayScene::CheckCeiling(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
   int x = TruncInt(o.m_dX), y = TruncInt(o.m_dY), r = TruncInt(o.m_dRight);
-  int h = HitModeAt(PickLineCell(o, x, y, r, y), o.m_nGroup);
+  int h = HitModeAt(PickLine(o, o.m_EdChara.m_byGiant, x, y, r, y), o.m_nGroup);
   if (h == 1 || (h == 2 && o.m_nCtrl == 1)) {
     if (DiesOnBlocks(o)) return 2;
     o.HitCeiling();
@@ -155,7 +161,7 @@ static bool RisingRefusesLanding(cCharaBase &o) { return !g_SystemData.m_bLandWh
 int cPlayScene::CheckFloor(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
   int x = TruncInt(o.m_dX), b = TruncInt(o.m_dBottom), r = TruncInt(o.m_dRight);
-  int cell = PickLineCell(o, x, b, r, b);
+  int cell = PickLine(o, o.m_EdChara.m_byGiant, x, b, r, b);
   o.m_pFootCell = GridCell(cell);
   int h = HitModeAt(cell, o.m_nGroup);
   if (h == 0) {
@@ -176,7 +182,7 @@ int cPlayScene::CheckFloor(cCharaBase &o) {
   if (h == 1) {
     if (DiesOnBlocks(o)) return 2;
     if (RisingRefusesLanding(o)) return 0;
-    if (o.m_nCtrl == 0) o.m_pFootCell = GridCell(PickFootCell(o));
+    if (o.m_nCtrl == 0) o.m_pFootCell = GridCell(PickFoot(o, o.m_EdChara.m_byGiant));
     o.m_pLastFootCell = o.m_pFootCell;
     o.LandOnBlock();
     return 0;
@@ -203,10 +209,10 @@ int cPlayScene::CheckBlockY(cCharaBase &o) {
 int cPlayScene::RecheckBlockY(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
   int x = TruncInt(o.m_dX), y = TruncInt(o.m_dY), b = TruncInt(o.m_dBottom), r = TruncInt(o.m_dRight);
-  int cell = PickLineCell(o, x, b, r, b);
+  int cell = PickLine(o, o.m_EdChara.m_byGiant, x, b, r, b);
   int h = HitModeAt(cell, o.m_nGroup);
   auto setCells = [&]() {
-    o.m_pFootCell = GridCell(o.m_nCtrl == 0 ? PickFootCell(o) : cell);
+    o.m_pFootCell = GridCell(o.m_nCtrl == 0 ? PickFoot(o, o.m_EdChara.m_byGiant) : cell);
     o.m_pLastFootCell = o.m_pFootCell;
   };
   if (h == 1) {
@@ -221,7 +227,7 @@ int cPlayScene::RecheckBlockY(cCharaBase &o) {
     o.LandOnBlock();
   }
   y = TruncInt(o.m_dY), x = TruncInt(o.m_dX), r = TruncInt(o.m_dRight);
-  h = HitModeAt(PickLineCell(o, x, y, r, y), o.m_nGroup);
+  h = HitModeAt(PickLine(o, o.m_EdChara.m_byGiant, x, y, r, y), o.m_nGroup);
   if (h == 1) {
     if (DiesOnBlocks(o)) return 2;
     o.HitCeiling();
@@ -317,7 +323,75 @@ static void LogHit(cPlayScene &s, int attackId, int charaId, int kind) {
   if (s.m_pHitLog) s.m_pHitLog->push_back({s.m_nSubCount, attackId, charaId, kind});
 }
 
+// ---- the grids of the hit pass ----
+
+// The grid of a group's boxes over its members' boxes as they are now.
+void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
+  gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
+  for (int i = 0; i < (int)gi.members.size(); ++i) {
+    cCharaBase *c = gi.members[(size_t)i];
+    gi.grid.Add(i, bPairBox ? c->m_rcHitPair : c->m_rcHitArea);
+  }
+  gi.grid.Finish();
+}
+
+// A group's members and grid, taken again unless nothing ran since they were.
+HITGROUPINDEX &cPlayScene::GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox) {
+  if (v.size() < m_vecGroupList.size()) v.resize(m_vecGroupList.size());
+  HITGROUPINDEX &gi = v[(size_t)nGroup];
+  if (gi.nEpoch == m_HitIndex.nEpoch) return gi;
+  cList<cCharaBase *> &g = m_vecGroupList[(size_t)nGroup];
+  gi.members.assign(g.begin(), g.end());
+  BuildGroupGrid(gi, bPairBox);
+  gi.nEpoch = m_HitIndex.nEpoch;
+  return gi;
+}
+
+// After a death or an item's commands the charas asked for may have moved: the
+// grid is rebuilt over the same members (the walk keeps the charas it began
+// with) and asked again for those after the one just handled. The members no
+// longer stand for the group's list, so the next walk takes them again.
+void cPlayScene::AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HITRECT &r, size_t &k) {
+  BuildGroupGrid(gi, bPairBox);
+  gi.nEpoch = -1;
+  HITPASSINDEX &ix = m_HitIndex;
+  int last = ix.cand[k];
+  gi.grid.Query(r, ix.cand, last);
+  k = (size_t)-1;
+}
+
+// ---- the hit pass ----
+
+// The charas of every group and the grid of the boxes attacks hit.
+void cPlayScene::BuildPairBoxes() {
+  HITUNIONINDEX &u = m_HitIndex.pairBoxes;
+  u.members.resize(m_vecGroupList.size());
+  u.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
+  for (size_t d = 0; d < m_vecGroupList.size(); ++d) {
+    cVector<cCharaBase *> &m = u.members[d];
+    m.assign(m_vecGroupList[d].begin(), m_vecGroupList[d].end());
+    for (int i = 0; i < (int)m.size(); ++i) u.grid.Add((int)(d << kHitGroupShift) | i, m[(size_t)i]->m_rcHitPair);
+  }
+  u.grid.Finish();
+  u.nEpoch = m_HitIndex.nEpoch;
+}
+
+// The charas of every group an attack may meet, asked once and noted in the
+// attack while nothing changes, so that walking it past each group costs no question.
+void cPlayScene::AttackCandidates(cAttackObj &m, const HITRECT &r) {
+  HITPASSINDEX &ix = m_HitIndex;
+  if (m.m_nHitCandEpoch == ix.nEpoch) return;
+  if (ix.pairBoxes.nEpoch != ix.nEpoch) BuildPairBoxes();
+  ix.pairBoxes.grid.Query(r, ix.cand);
+  m.m_nHitCandBegin = (int)ix.pool.size();
+  ix.pool.insert(ix.pool.end(), ix.cand.begin(), ix.cand.end());
+  m.m_nHitCandEnd = (int)ix.pool.size();
+  m.m_nHitCandEpoch = ix.nEpoch;
+}
+
 int cPlayScene::ResolveAttackHits() {
+  HITPASSINDEX &ix = m_HitIndex;
+  HITUNIONINDEX &u = ix.pairBoxes;
   int n = (int)m_vecGroupAttack.size();
   for (int q = 0; q < n; ++q) {
     cList<cAttackObj *> &Q = m_vecGroupAttack[(size_t)q];
@@ -326,14 +400,23 @@ int cPlayScene::ResolveAttackHits() {
       cList<cCharaBase *> &D = m_vecGroupList[(size_t)d];
       if (d == q || D.empty()) continue;
       // Nothing erases a chara while the pass runs (kills only mark them dead), but
-      // summons may append: the pass walks the charas the group held when it began.
-      cVector<cCharaBase *> members(D.begin(), D.end());
+      // summons may append: the pass walks the charas the group held when it began,
+      // which stay the first ones of the group however often its grid is rebuilt.
+      if (u.nEpoch != ix.nEpoch) BuildPairBoxes();
+      const int nMembers = (int)u.members[(size_t)d].size();
+      const int first = d << kHitGroupShift;
       for (auto mi = Q.begin(); mi != Q.end();) {
         cAttackObj &M = **mi;
         bool remove = false;
         if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
           HITRECT mr = AttackRect(M);
-          for (cCharaBase *N : members) {
+          // Only the charas whose boxes may meet the attack's are looked at, in the group's order.
+          AttackCandidates(M, mr);
+          for (int c = M.m_nHitCandBegin; c < M.m_nHitCandEnd; ++c) {
+            const int id = ix.pool[(size_t)c];
+            if (id < first) continue;
+            if (id >= first + nMembers) break;
+            cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
             if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
             if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
             bool harmful = M.GetPower() != 0 || M.GetImpact() != 0 || M.m_EdShot.m_byItemPalette != 0;
@@ -342,6 +425,7 @@ int cPlayScene::ResolveAttackHits() {
             N->FireFlowsEx(FLOWTRIGGER_HIT_SHOT, M.m_pOwner, 0);
             if (M.m_pOwner && M.m_nHitFlow) M.m_pOwner->FireFlowsEx(FLOWTRIGGER_ATTACK_HIT, N, M.m_byHitFlowId);
             if (!harmful && g_SystemData.m_bHarmlessTouchOnly) continue;
+            const int epoch = ix.nEpoch;
             bool died = N->DamageByAttack(M);
             N->FireHitFlowsByAttack(M);
             if (died) {
@@ -369,6 +453,13 @@ int cPlayScene::ResolveAttackHits() {
                 if (r) return r;
               }
             }
+            // A death or an item's commands may have moved charas: the attack
+            // asks again, and goes on with the charas after this one.
+            if (ix.nEpoch != epoch) {
+              AttackCandidates(M, mr);
+              c = M.m_nHitCandBegin - 1;
+              while (c + 1 < M.m_nHitCandEnd && ix.pool[(size_t)c + 1] <= id) ++c;
+            }
           }
         }
         if (remove && !M.m_bFinished) {
@@ -391,19 +482,23 @@ int cPlayScene::ResolveAttackHits() {
 }
 
 int cPlayScene::ResolveCharaContacts() {
+  HITPASSINDEX &ix = m_HitIndex;
   int n = (int)m_vecGroupList.size();
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
       cVector<cCharaBase *> pi(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
-      cVector<cCharaBase *> rj(m_vecGroupList[(size_t)j].begin(), m_vecGroupList[(size_t)j].end());
+      HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false);
       for (cCharaBase *P : pi) {
-        for (cCharaBase *R : rj) {
+        rj.grid.Query(P->m_rcHitArea, ix.cand);
+        for (size_t k = 0; k < ix.cand.size(); ++k) {
+          cCharaBase *R = rj.members[(size_t)ix.cand[k]];
           auto takes = [](cCharaBase &c) {
             return ActiveOk(c) && !c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead;
           };
           if (!takes(*P) || !takes(*R) || !P->m_rcHitArea.Overlaps(R->m_rcHitArea)) continue;
           LogHit(*this, P->m_nId, R->m_nId, 1);
+          const int epoch = ix.nEpoch;
           bool a = P->IsInvincibleTo(R->m_nId), b = R->IsInvincibleTo(P->m_nId);
           auto touch = [](cCharaBase &X, cCharaBase &Y) {
             if (Y.m_pParent && Y.m_bCreditParent) {
@@ -441,6 +536,8 @@ int cPlayScene::ResolveCharaContacts() {
           };
           if (int r = after(*P, *R, dmgP, diedP)) return r;
           if (int r = after(*R, *P, dmgR, diedR)) return r;
+          // P itself may have moved: the rest are asked with its box as it is now.
+          if (ix.nEpoch != epoch) AskAgainAfterChange(rj, false, P->m_rcHitArea, k);
         }
       }
     }
@@ -449,21 +546,37 @@ int cPlayScene::ResolveCharaContacts() {
 }
 
 void cPlayScene::ResolveAttackClashes() {
+  HITPASSINDEX &ix = m_HitIndex;
   int n = (int)m_vecGroupAttack.size();
   for (int j = 0; j < n; ++j) {
     for (int k = j + 1; k < n; ++k) {
       cList<cAttackObj *> &J = m_vecGroupAttack[(size_t)j], &K = m_vecGroupAttack[(size_t)k];
       if (J.empty() || K.empty()) continue;
+      // List K as it is now, its grid of all attacks and of those that clash;
+      // nothing but this walk removes any of them until it ends.
+      ix.attacks.assign(K.begin(), K.end());
+      ix.gone.assign(ix.attacks.size(), 0);
+      const int w = m_ScrollX.m_nGridStride * 32, h = m_ScrollY.m_nGridLen * 32;
+      ix.clashAll.Begin(w, h, m_bPlainHitPass != 0);
+      ix.clashOnly.Begin(w, h, m_bPlainHitPass != 0);
+      for (int i = 0; i < (int)ix.attacks.size(); ++i) {
+        cAttackObj *S = ix.attacks[(size_t)i];
+        ix.clashAll.Add(i, BodyRect(*S));
+        if (S->m_EdShot.m_bHitAttacks) ix.clashOnly.Add(i, BodyRect(*S));
+      }
+      ix.clashAll.Finish();
+      ix.clashOnly.Finish();
       for (auto ri = J.begin(); ri != J.end();) {
         cAttackObj *R = *ri;
         bool markR = false;
-        for (auto si = K.begin(); si != K.end();) {
-          cAttackObj *S = *si;
-          bool rc = R->m_EdShot.m_bHitAttacks, sc = S->m_EdShot.m_bHitAttacks;
-          if (!(rc || sc) || !BodyRect(*R).Overlaps(BodyRect(*S))) {
-            ++si;
-            continue;
-          }
+        bool rc = R->m_EdShot.m_bHitAttacks;
+        // An attack that does not clash meets only those that do.
+        (rc ? ix.clashAll : ix.clashOnly).Query(BodyRect(*R), ix.cand);
+        for (int id : ix.cand) {
+          if (ix.gone[(size_t)id]) continue;
+          cAttackObj *S = ix.attacks[(size_t)id];
+          bool sc = S->m_EdShot.m_bHitAttacks;
+          if (!(rc || sc) || !BodyRect(*R).Overlaps(BodyRect(*S))) continue;
           LogHit(*this, R->m_nId, S->m_nId, 2);
           bool removeS = false;
           if (rc && sc) {
@@ -479,8 +592,10 @@ void cPlayScene::ResolveAttackClashes() {
           } else {
             removeS = true;
           }
-          ++si;
-          if (removeS) EraseAttack(S);
+          if (removeS) {
+            ix.gone[(size_t)id] = 1;
+            EraseAttack(S);
+          }
         }
         ++ri;
         if (markR) EraseAttack(R);
@@ -491,6 +606,9 @@ void cPlayScene::ResolveAttackClashes() {
 
 int cPlayScene::ResolveHits(cList<cChara> &) {
   m_bInHitPass = 1;
+  // Every grid of the last pass is stale: the objects have moved since.
+  ++m_HitIndex.nEpoch;
+  m_HitIndex.pool.clear();
   int r = 0;
   int rate = g_StageData.m_nHitCheckRate;
   bool attacks = rate == 0 || (m_nSubIndex >= 1 && m_vecHitSchedule.At(m_nSubIndex - 1) != 0);
@@ -544,6 +662,8 @@ int cPlayScene::CheckDeaths() {
 }
 
 int cPlayScene::KillChara(cCharaBase &c) {
+  // A death runs flows that may move or make charas: the hit pass asks its grids again.
+  ++m_HitIndex.nEpoch;
   if (c.m_nCtrl == 0) return 2;
   if (!c.m_bDead && c.Die()) return 1;
   return 0;

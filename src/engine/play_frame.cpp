@@ -187,6 +187,8 @@ int cPlayScene::PickUpItems(cHero &h) {
 
 int cPlayScene::ApplyItem(cItemObj *pItem, cHero &h) {
   if (!pItem || pItem->m_nGraphic == 0 || pItem->m_EdItem.m_byTakeKind == 2 || !pItem->m_bExist) return 0;
+  // The item's commands may move or make charas: the hit pass asks its grids again.
+  ++m_HitIndex.nEpoch;
   if (pItem->m_EdItem.m_byTakePicture)
     h.ShowPicture(pItem->m_EdItem.m_byGraphicKind, pItem->m_EdItem.m_sGraphic, pItem->m_EdItem.m_sGraphicRow);
   PlaySE(pItem->m_EdItem.m_sSound);

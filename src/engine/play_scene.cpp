@@ -7,6 +7,7 @@
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_shell.h"
+#include "media/gfx/dd.h"
 #include "media/input/input.h"
 #include "platform/input.h"
 
@@ -131,13 +132,22 @@ int cPlayScene::TakeLife() {
   return 0;
 }
 
+// One step of the screen's fade from black toward the palette (or back), at
+// the dispatcher's fade speed; true on the step that completes it.
+static bool FadeStep(bool bIn) {
+  const double speed = g_PlayShell.pfnFadeSpeed();
+  return bIn ? DDFadeIn(g_ScreenPalette, 0, 255, 0, 0, 0, speed, g_Palette, 0)
+             : DDFadeOut(g_ScreenPalette, 0, 255, 0, 0, 0, speed, g_Palette, 0);
+}
+
 void cPlayScene::FadeIn() {
   Draw(0, 1, 0, 1);
-  // The palette fade is the graphics layer's; without it the fade is complete at once.
-  m_nState = 1;
+  if (FadeStep(true)) m_nState = 1;
 }
 
 void cPlayScene::FadeOut() {
+  if (!FadeStep(false)) return;
+  DDFill(&g_BackBuffer, 16);
   if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_FREE && g_PlayShell.pfnSave()->bCourse == 0) {
     if (!g_PlayShell.pfnRestartStageFile(g_StageData.m_strPath.c_str())) RequestMainWindowClose();
   }

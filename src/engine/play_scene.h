@@ -15,6 +15,7 @@
 #include "engine/chara.h"
 #include "engine/effect_obj.h"
 #include "engine/hero.h"
+#include "engine/hit_grid.h"
 #include "engine/message.h"
 #include "engine/scr_effect_run.h"
 #include "engine/screen_color.h"
@@ -213,6 +214,9 @@ public:
   // block-chara rules have nothing to walk.
   int m_nBlockCharas = 0;
   cVector<HITLOGENTRY> *m_pHitLog = nullptr;
+  // 1: the contact pass tests every pair instead of asking its grids (the
+  // order it must agree with, for the tests).
+  int m_bPlainHitPass = 0;
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);
@@ -224,6 +228,14 @@ private:
   int ResolveAttackHits();
   int ResolveCharaContacts();
   void ResolveAttackClashes();
+  int PickLine(cStageObj &obj, int nFactor, int x1, int y1, int x2, int y2);
+  int PickFoot(cStageObj &obj, int nFactor);
+  void BuildPairBoxes();
+  void AttackCandidates(cAttackObj &m, const HITRECT &r);
+  HITGROUPINDEX &GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox);
+  void BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox);
+  void AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HITRECT &r, size_t &k);
+  HITPASSINDEX m_HitIndex;
   int BuildGrid();
   void PlaceHero();
   void PlaceObjects();

@@ -31,6 +31,10 @@ struct PLAYSAVE {
   int32_t nStageBgmArg = 0;
   int32_t bStageCleared = 0;   // the cleared flag of the stage being played
   int32_t bChallengeCleared = 0;
+  // The hero's world-map cell after a clear that names one, and the save
+  // data's map-point word, cleared when it does.
+  int32_t nMapX = 0, nMapY = 0;
+  int32_t nMapPointSet = 0;
 };
 
 enum { PLAYMODE_STORY = 0, PLAYMODE_CHALLENGE = 1, PLAYMODE_FREE = 2, PLAYMODE_REPLAY = 3 };

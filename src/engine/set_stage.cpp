@@ -206,6 +206,8 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     def = src;
     def.m_byFacing = (uint8_t)nFacing;
     def.m_byGroup = (uint8_t)nGroup;
+    // A summon may give no score for defeating what it made.
+    if (shot.m_byOptI) def.m_nGetsc = 0;
     cChara c;
     c.InitFromDef(nIdCounter, &def, nullptr, x + 16, y + 16, k);
     c.m_dX = x, c.m_dY = y;

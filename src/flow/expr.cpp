@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "core/containers.h"
 #include "core/err_box.h"
@@ -116,6 +116,8 @@ int Fail(const char *text) {
 // ---------------------------------------------------------------------------
 // Flat evaluation.
 
+}  // namespace
+
 // What each word of a flat text is depends on the text alone, so it is found
 // once per text; the values behind the words are read at every evaluation.
 enum { WORD_OP, WORD_COMMON, WORD_STAGE, WORD_STATUS, WORD_SYS, WORD_NUMBER };
@@ -132,6 +134,8 @@ struct EXPRPLAN {
   std::string strBadObject;
 };
 
+namespace {
+
 void ParsePlan(const std::string &text, EXPRPLAN &plan);
 
 class cFlatEval {
@@ -140,10 +144,11 @@ public:
     m_Tokens.clear();
   }
   // bCache: the text is a stored command's, which stays; its words are kept.
-  int Run(bool bCache = false);
+  // pPlan: the text's words, already found.
+  int Run(bool bCache = false, const EXPRPLAN *pPlan = nullptr);
 
 private:
-  bool Tokenise(bool bCache);
+  bool Tokenise(bool bCache, const EXPRPLAN *pPlan);
   bool Bind(const EXPRPLAN &plan);
   bool ResolveObject(int nObj, cCharaBase *&pChara);
   bool MakeCharaStatus(int nStatus, cCharaBase *pChara);
@@ -205,19 +210,41 @@ void ParsePlan(const std::string &text, EXPRPLAN &plan) {
   }
 }
 
-// The words of a stored command's text, by the text's own string.
+// The words of a stored command's text, by the text's own string (its
+// address, checked against the text kept with the words, since a freed
+// string's address comes back for another text). An open-addressing table with
+// a multiplicative hash: found in one or two probes, and without the division
+// a general hash map spends on every look-up.
 const EXPRPLAN &CachedPlan(const std::string &text) {
-  constexpr size_t kMaxPlans = 4096;
-  thread_local std::unordered_map<const std::string *, EXPRPLAN> s_Plans;
-  auto it = s_Plans.find(&text);
-  if (it != s_Plans.end() && it->second.text == text) return it->second;
-  if (it == s_Plans.end() && s_Plans.size() >= kMaxPlans) s_Plans.clear();
-  EXPRPLAN &plan = s_Plans[&text];
-  ParsePlan(text, plan);
+  constexpr size_t kMaxPlans = 4096, kSlots = 2 * kMaxPlans;
+  struct PLANCACHE {
+    cVector<const std::string *> keys;
+    cVector<EXPRPLAN> plans;
+    size_t nUsed = 0;
+  };
+  thread_local PLANCACHE s_Cache;
+  PLANCACHE &c = s_Cache;
+  if (c.keys.empty() || c.nUsed >= kMaxPlans) {
+    c.keys.assign(kSlots, nullptr);
+    c.plans.clear();
+    c.plans.resize(kSlots);
+    c.nUsed = 0;
+  }
+  size_t i = (size_t)(((uint64_t)(uintptr_t)&text * 0x9E3779B97F4A7C15ull) >> 51) & (kSlots - 1);
+  while (c.keys[i] && c.keys[i] != &text) i = (i + 1) & (kSlots - 1);
+  EXPRPLAN &plan = c.plans[i];
+  if (!c.keys[i]) {
+    c.keys[i] = &text;
+    ++c.nUsed;
+    ParsePlan(text, plan);
+  } else if (plan.text != text) {
+    ParsePlan(text, plan);
+  }
   return plan;
 }
 
-bool cFlatEval::Tokenise(bool bCache) {
+bool cFlatEval::Tokenise(bool bCache, const EXPRPLAN *pPlan) {
+  if (pPlan) return Bind(*pPlan);
   if (bCache) return Bind(CachedPlan(m_Text));
   thread_local EXPRPLAN s_Plan;
   ParsePlan(m_Text, s_Plan);
@@ -442,29 +469,41 @@ bool cFlatEval::Operate(const cExprToken &l, int nOp, const cExprToken &r, int &
   }
 }
 
+// Each pass sweeps the words once from the left: an operator of the pass
+// takes the value before it (a result of the same pass included) and the word
+// after it, and leaves its result in their place, as taking the first such
+// operator again and again would.
 bool cFlatEval::Reduce(int &nResult) {
   for (int nPass = 0; nPass <= 2; ++nPass) {
-    for (;;) {
-      int i = 0, n = (int)m_Tokens.size();
-      while (i < n && !(m_Tokens[i].m_nKind == EXPRTOK_OPERATOR && g_ExprOpPasses[m_Tokens[i].m_nOp] == nPass)) ++i;
-      if (i == n) break;
+    const int n = (int)m_Tokens.size();
+    int w = 0;
+    for (int r = 0; r < n;) {
+      const cExprToken &t = m_Tokens[r];
+      if (!(t.m_nKind == EXPRTOK_OPERATOR && g_ExprOpPasses[t.m_nOp] == nPass)) {
+        if (w != r) m_Tokens[w] = t;
+        ++w, ++r;
+        continue;
+      }
       // An operator at either end has no operand there: the checked access
       // reports it and asks the program to close; the statement ends.
-      if (i == 0 || i == n - 1) {
-        m_Tokens.At(i == 0 ? -1 : n);
+      const int nLeft = w + (n - r);
+      if (w == 0 || r == n - 1) {
+        m_Tokens.erase(m_Tokens.begin() + nLeft, m_Tokens.end());
+        m_Tokens.At(w == 0 ? -1 : nLeft);
         g_bExprError = 1;
         return false;
       }
-      if (!Operate(m_Tokens[i - 1], m_Tokens[i].m_nOp, m_Tokens[i + 1], nResult)) return false;
-      m_Tokens[i - 1] = cExprToken(nResult, nullptr, EXPRTOK_NUMBER);
-      m_Tokens.erase(m_Tokens.begin() + i, m_Tokens.begin() + i + 2);
+      if (!Operate(m_Tokens[w - 1], t.m_nOp, m_Tokens[r + 1], nResult)) return false;
+      m_Tokens[w - 1] = cExprToken(nResult, nullptr, EXPRTOK_NUMBER);
+      r += 2;
     }
+    m_Tokens.erase(m_Tokens.begin() + w, m_Tokens.end());
   }
   return true;
 }
 
-int cFlatEval::Run(bool bCache) {
-  if (!Tokenise(bCache)) return 0;
+int cFlatEval::Run(bool bCache, const EXPRPLAN *pPlan) {
+  if (!Tokenise(bCache, pPlan)) return 0;
   if (m_Tokens.empty()) return 0;
   int nResult = m_Tokens.back().m_nValue;
   if (!Reduce(nResult)) return 0;
@@ -476,13 +515,15 @@ int cFlatEval::Run(bool bCache) {
 
 class cParenEval {
 public:
-  cParenEval(cCharaBase *pChara, bool bStoredText) : m_pChara(pChara), m_bStoredText(bStoredText) {}
+  cParenEval(cCharaBase *pChara, bool bStoredText, EXPRPLANREF *pPlan = nullptr)
+      : m_pChara(pChara), m_bStoredText(bStoredText), m_pPlan(pPlan) {}
   int Eval(const std::string &text, int nDepth);
 
 private:
   bool EvalRand(std::string &w, size_t s, size_t open, int nDepth);
   cCharaBase *m_pChara;
   bool m_bStoredText;  // the outermost text is a stored command's
+  EXPRPLANREF *m_pPlan;  // where the outermost text's words are kept
   bool m_bDepthReported = false;
 };
 
@@ -533,11 +574,25 @@ int cParenEval::Eval(const std::string &text, int nDepth) {
     g_bExprError = 1;
     return 0;
   }
+  // A plan is made only for a flat text: while it is the text's own, the text
+  // needs no second look.
+  if (nDepth == 0 && m_pPlan && *m_pPlan && (*m_pPlan)->text == text) {
+    cFlatEval eval(text, m_pChara);
+    return eval.Run(false, m_pPlan->get());
+  }
   // A text without parentheses (and short, without a NUL) is flat already.
   bool bFlat = text.size() < (size_t)kExprBuffer;
   for (size_t i = 0; bFlat && i < text.size(); ++i) bFlat = text[i] != '(' && text[i] != '\0';
   if (bFlat) {
     cFlatEval eval(text, m_pChara);
+    if (nDepth == 0 && m_pPlan) {
+      // A plan is never changed once made: runtime commands copied from one
+      // another may share it, and a changed text gets a plan of its own.
+      auto plan = std::make_shared<EXPRPLAN>();
+      ParsePlan(text, *plan);
+      *m_pPlan = plan;
+      return eval.Run(false, plan.get());
+    }
     return eval.Run(nDepth == 0 && m_bStoredText);
   }
   std::string w = text;
@@ -609,10 +664,10 @@ int EvalParenExpr(const std::string &strText, cCharaBase *pChara) {
   return eval.Eval(strText, 0);
 }
 
-int RunCode(const std::string &strText, cCharaBase *pChara) {
+int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan) {
   g_bExprError = 0;
   int nHp = pChara ? pChara->m_nHp : 0, nSp = pChara ? pChara->m_nSp : 0;
-  cParenEval eval(pChara, true);
+  cParenEval eval(pChara, true, pPlan);
   eval.Eval(strText, 0);
   if (g_bExprError) return 0;
   if (pChara && pChara->m_nHp != nHp) pChara->StartHPGauge(pChara->m_nHp - nHp);

@@ -4,13 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class cCharaBase;
 
+// The words of a code text, found once. A runtime command keeps the plan of its
+// own text, so a command run every sub-step neither parses nor looks it up.
+struct EXPRPLAN;
+using EXPRPLANREF = std::shared_ptr<EXPRPLAN>;
+
 // Evaluates one command text for a chara: 1 on success, 0 after an error
-// (each error shows its box; assignments made before it stay).
-int RunCode(const std::string &strText, cCharaBase *pChara);
+// (each error shows its box; assignments made before it stay). pPlan, when
+// given, holds the text's plan between runs (made or remade as needed).
+int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan = nullptr);
 int EvalParenExpr(const std::string &strText, cCharaBase *pChara);
 int EvalFlatExpr(const std::string &strText, cCharaBase *pChara);
 

@@ -257,7 +257,9 @@ bool cCharaBase::CheckDistanceCond(const cCond &c) {
   else if (c.m_bySubject >= 1 && c.m_bySubject <= 4) pOther = m_vecTarget.At(c.m_bySubject - 1);
   if (!pOther) return false;
   UpdateDrawRect();
-  const bool bOldRect = g_SystemData.m_bDistanceNoRefresh || (g_pfnReplayPlaying && g_pfnReplayPlaying());
+  // Replays recorded before the other rectangle was refreshed play back as they were recorded.
+  const bool bOldReplay = g_pfnReplayPlaying && g_pfnReplayPlaying() && g_FileVersion <= 781;
+  const bool bOldRect = g_SystemData.m_bDistanceNoRefresh || bOldReplay;
   if (!bOldRect) pOther->UpdateDrawRect();
   const int d = c.m_nValue * 16 + c.m_sOpIndex;
   bool bInside;

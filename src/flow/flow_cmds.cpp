@@ -3,6 +3,7 @@
 // stored command.
 #include "flow/flow_cmds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/err_box.h"
@@ -13,6 +14,7 @@
 #include "data/database.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
+#include "data/world_map.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
@@ -140,6 +142,12 @@ int StageClearCore(cCharaBase *, cEdFlowCmd *pCmd) {
     case 3: g_PlayScene->m_nNextPart = 0; break;
     default: break;
     }
+  }
+  if (pSave && P(cmd, 2)) {
+    // At most the map's last cell; a negative cell would be no cell of the map.
+    pSave->nMapX = std::max(0, std::min(P(cmd, 3), g_WorldMap.m_nWidth - 1));
+    pSave->nMapY = std::max(0, std::min(P(cmd, 4), g_WorldMap.m_nHeight - 1));
+    pSave->nMapPointSet = 0;
   }
   if (pSave) {
     pSave->bStartCarry = P(cmd, 5) ? 1 : 0;
@@ -566,5 +574,5 @@ void FlowCmdChangeScreenColor(cCharaBase *pChara, cCmdRun *pRun) { CmdChangeScre
 void FlowCmdChangeBack(cCharaBase *pChara, cCmdRun *pRun) { CmdChangeBack(pChara, pRun->m_pEdCmd); }
 void FlowCmdPlaySound(cCharaBase *pChara, cCmdRun *pRun) { CmdPlaySound(pChara, pRun->m_pEdCmd); }
 void FlowCmdPlayBgm(cCharaBase *pChara, cCmdRun *pRun) { CmdPlayBgm(pChara, pRun->m_pEdCmd); }
-void FlowCmdRunCode(cCharaBase *pChara, cCmdRun *pRun) { CmdRunCode(pChara, pRun->m_pEdCmd); }
+void FlowCmdRunCode(cCharaBase *pChara, cCmdRun *pRun) { RunCode(pRun->m_pEdCmd->m_strText, pChara, &pRun->m_pExprPlan); }
 void FlowCmdArrange(cCharaBase *pChara, cCmdRun *pRun) { CmdArrange(pChara, pRun->m_pEdCmd); }

@@ -22,8 +22,12 @@ enum { DIR_FRONT, DIR_BACK, DIR_LEFT, DIR_RIGHT, DIR_FRONTY, DIR_BACKY, DIR_UP, 
        DIR_UPLEFT, DIR_DOWNLEFT, DIR_UPRIGHT, DIR_DOWNRIGHT, DIR_INPUT };
 enum { FACE_KEEP, FACE_LEFT, FACE_RIGHT };
 constexpr double kPi = 3.14159265358979323846;
-// Stage coordinates start this many blocks into the play grid.
-constexpr int kGridMarginDots = 10 * 32;
+// The stage's first block lies this many blocks into the play grid (the
+// scroll axes' margin; the grid's usual ten without a scene).
+int AreaOriginDots(bool bVertical) {
+  if (!g_PlayScene) return 10 * 32;
+  return (bVertical ? g_PlayScene->m_ScrollY.m_nMargin : g_PlayScene->m_ScrollX.m_nMargin) * 32;
+}
 
 int FrameFactor() { return g_StageData.m_nFrameFactor > 0 ? g_StageData.m_nFrameFactor : 1; }
 int StepsPerTenth() { return 6 * FrameFactor(); }
@@ -124,8 +128,8 @@ void CalcTargetVelocity(cCharaBase &c, cCmdRun &run, const cEdMove &m, double s)
     break;
   case 1: dx = run.m_nOffsetX; dy = run.m_nOffsetY; break;
   case 2:
-    dx = kGridMarginDots + run.m_nOffsetX + 16 - GridCenterX(c);
-    dy = kGridMarginDots + run.m_nOffsetY + 16 - GridCenterY(c);
+    dx = AreaOriginDots(false) + run.m_nOffsetX + 16 - GridCenterX(c);
+    dy = AreaOriginDots(true) + run.m_nOffsetY + 16 - GridCenterY(c);
     break;
   default:
     dx = run.m_nOffsetX + 16 - c.CenterX();
@@ -212,6 +216,18 @@ void CmdStraightMove(cCharaBase *pChara, cCmdRun *pRun) {
   run.m_nLastFacing = c.m_bRight;
 }
 
+// On a block chara that moved by d since it was last seen the walk keeps its
+// pace on it: d more, or 2d against the block chara's motion.
+void CarryOnRide(cCharaBase &c, cCmdRun &run) {
+  if (!c.m_bRiding) return;
+  for (cChara &ride : g_CharaList) {
+    if (ride.m_nId != c.m_nRideId) continue;
+    const double d = ride.m_dX - c.m_rcSaved1.x;
+    if (d != 0) run.m_dVX += run.m_dVX * d < 0 ? 2 * d : d;
+    return;
+  }
+}
+
 void CmdGroundTurnMove(cCharaBase *pChara, cCmdRun *pRun) {
   cCharaBase &c = *pChara;
   cCmdRun &run = *pRun;
@@ -227,7 +243,9 @@ void CmdGroundTurnMove(cCharaBase *pChara, cCmdRun *pRun) {
     if (bWall) {
       run.m_nFacing = c.m_bRight ? FACE_LEFT : FACE_RIGHT;
       run.m_dVX = -run.m_dVX;
-    } else if (g_PlayScene) {
+    }
+    CarryOnRide(c, run);
+    if (!bWall && g_PlayScene) {
       // The cells just below its two edges: ground under one side only turns it that way.
       const int row = TruncInt(c.m_dBottom + 1) >> 5;
       auto solid = [&](double x) {

@@ -8,6 +8,7 @@
 
 #include "core/containers.h"
 #include "flow/ed_flow.h"
+#include "flow/expr.h"
 
 class cCharaBase;
 class cStageObj;
@@ -77,6 +78,7 @@ public:
   double m_dAngle2 = 0;
   int m_nLastFacing = 0;
   int m_bJumped = 0;       // ジャンプ: the jump was made
+  EXPRPLANREF m_pExprPlan;  // コードの実行: the words of the command's text
 };
 
 // The runtime state of one stored flow. Kept by value in the chara's

@@ -317,7 +317,10 @@ bool CheckStatusCond(cCond &cond, cCharaBase *pSelf) {
 }
 
 int CmdStatusOp(cCharaBase *pSelf, cEdFlowCmd *pCmd) {
-  auto p = [pCmd](int i) { return CmdParam(*pCmd, i); };
+  // A stored status operation holds its 18 parameters: read straight from the
+  // vector then, through the checked read otherwise.
+  const int32_t *pv = pCmd->m_nParam.size() >= 18 ? pCmd->m_nParam.data() : nullptr;
+  auto p = [pCmd, pv](int i) { return pv ? pv[i] : CmdParam(*pCmd, i); };
   const OPERAND o = {p(6), p(7), p(8), p(9), p(10), p(11), p(12), p(13)};
   int32_t nOperand;
   if (!ReadOperand(o, pSelf, nOperand)) return 0;

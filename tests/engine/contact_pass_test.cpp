@@ -8,23 +8,34 @@
 
 namespace {
 
-// An attack of group g at stage dot (x, y), standing still, added to the scene as a shot is.
-cAttackObj &AddAttack(EngineWorld &w, cCharaBase *owner, int g, int x, int y, int clash, int strength, int power = 0) {
+// The shot record of an attack of group g for the tests.
+cEdShot TestAttackShot(int g, int clash, int strength, int power) {
   cEdShot shot;
   shot.m_bOwnerForce = 0;
   shot.m_byForce = (uint8_t)g;
   shot.m_bHitAttacks = (uint8_t)clash;
   shot.m_byVanish = (uint8_t)strength;
   shot.m_nPower = power;
-  SHOTSTATE st;
-  st.nX = x;
-  st.nY = y;
+  return shot;
+}
+
+// An attack added to the scene as a shot is, from its record and launch state.
+cAttackObj &LaunchAttack(EngineWorld &w, cCharaBase *owner, cEdShot &shot, SHOTSTATE &st) {
   cAttackObj temp;
   temp.InitFromDef(w.scene->m_nNextAttackId++, owner, 11, &shot, &st);
   AddAttackObj(w.scene->m_lstAttack, temp);
   temp.m_pOwner = temp.m_pTarget = nullptr;
   w.scene->m_lstAttack.back().Register();
   return w.scene->m_lstAttack.back();
+}
+
+// An attack of group g at stage dot (x, y), standing still.
+cAttackObj &AddAttack(EngineWorld &w, cCharaBase *owner, int g, int x, int y, int clash, int strength, int power = 0) {
+  cEdShot shot = TestAttackShot(g, clash, strength, power);
+  SHOTSTATE st;
+  st.nX = x;
+  st.nY = y;
+  return LaunchAttack(w, owner, shot, st);
 }
 
 std::vector<int> Ids(EngineWorld &w) {
@@ -185,4 +196,109 @@ TEST(ContactPass, SwordLastsItsFramesAndEnds) {
   EXPECT_EQ(updates, 21);  // three frames of 0.1 s at k = 1: 3 x (6 + 1)
   a.m_pOwner = nullptr;
   g_Database.m_SwordType = keep;
+}
+
+namespace {
+
+// A small generator of the test's own, so the worlds do not depend on the stage's.
+struct TESTRAND {
+  uint32_t s;
+  int Next(int n) {
+    s = s * 1103515245u + 12345u;
+    return (int)((s >> 16) % (uint32_t)n);
+  }
+};
+
+// A moving attack of group g at dot (x, y), launched as a shot is.
+void AddMovingAttack(EngineWorld &w, int g, int x, int y, double vx, double vy, int power, int clash, int strength,
+                     int pierce, int item) {
+  cEdShot shot = TestAttackShot(g, clash, strength, power);
+  shot.m_bPierce = (uint8_t)pierce;
+  shot.m_bySize = (uint8_t)(1 + (x + y) % 3);
+  if (item) {
+    shot.m_byItemPalette = 2;
+    shot.m_sItem = 1;
+  }
+  SHOTSTATE st;
+  st.nX = x;
+  st.nY = y;
+  st.dSpeed = 1;
+  st.dVX = vx;
+  st.dVY = vy;
+  LaunchAttack(w, &w.hero(), shot, st);
+}
+
+// One crowded world from the seed, played for some frames: every hit the
+// contact pass made, in order, and where everything ended.
+std::string PlayCrowd(uint32_t seed, int bPlain) {
+  TESTRAND rnd{seed};
+  EngineWorld w(40, 15);
+  w.Floor(14);
+  cEdChara &h = w.Hero(2, 13);
+  h.m_nMhp = 1000;
+  // A summoned chara for the death flows, and an item whose command warps the hero.
+  cEdChara &summoned = w.stage().m_PaletteCharas.At(1);
+  summoned.m_byControl = 1;
+  summoned.m_sGraphic = 2;
+  summoned.m_byGroup = 2;
+  summoned.m_byFly = 1;
+  summoned.m_nMhp = 2;
+  summoned.m_nPower = 1;
+  cEdItem &item = w.stage().m_PaletteItems.At(1);
+  item.m_sGraphic = 1;
+  cEdFlowCmd warp = TestCmd(5, 0);
+  MakeEdMove(warp.m_Move);
+  warp.m_Move->m_byDir = 3;
+  warp.m_Move->m_sDistance = 2;
+  item.m_Cmds.push_back(warp);
+  cEdFlowCmd summon = TestCmd(FLOWCMD_SUMMONCHARA, 1);
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = 1;
+  summon.m_Shot->m_byFormation = 4;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  cEdFlow died;
+  died.m_byTrigger = FLOWTRIGGER_DIED;
+  died.m_Cmd.push_back(summon);
+  for (int i = 0; i < 30; ++i) {
+    cEdChara &c = w.Chara(3 + rnd.Next(34), 4 + rnd.Next(10), 1 + rnd.Next(4));
+    c.m_byFly = (uint8_t)(rnd.Next(3) != 0);
+    c.m_nMhp = 1 + rnd.Next(4);
+    c.m_nPower = rnd.Next(2);
+    c.m_cImp = (int8_t)rnd.Next(2);
+    if (rnd.Next(4) == 0) c.m_Flows.push_back(died);
+    if (rnd.Next(5) == 0) c.m_Flows.push_back(TestAlwaysFlow({TestMove(rnd.Next(2) ? 2 : 3, 10, 5)}));
+  }
+  w.Start(3);
+  w.scene->m_bPlainHitPass = bPlain;
+  for (int i = 0; i < 60; ++i)
+    AddMovingAttack(w, rnd.Next(5), 330 + rnd.Next(40 * 32), 330 + rnd.Next(13 * 32), (rnd.Next(9) - 4) * 0.5,
+                    (rnd.Next(9) - 4) * 0.25, rnd.Next(3), rnd.Next(4) == 0, rnd.Next(4), rnd.Next(3) == 0,
+                    rnd.Next(10) == 0);
+  cVector<HITLOGENTRY> log;
+  w.scene->m_pHitLog = &log;
+  for (int f = 0; f < 40 && w.scene->m_nState == 2; ++f) w.Frame();
+  w.scene->m_pHitLog = nullptr;
+  std::string out;
+  for (const HITLOGENTRY &e : log)
+    out += std::to_string(e.nSubCount) + ":" + std::to_string(e.nKind) + ":" + std::to_string(e.nAttackId) + "-" +
+           std::to_string(e.nCharaId) + " ";
+  out += "| hero " + std::to_string(w.hero().m_dX) + "," + std::to_string(w.hero().m_nHp);
+  for (cChara &c : g_CharaList)
+    out += " c" + std::to_string(c.m_nId) + "@" + std::to_string(c.m_dX) + "," + std::to_string(c.m_dY) + "/" +
+           std::to_string(c.m_nHp) + (c.m_bDead ? "d" : "");
+  for (cAttackObj &a : w.scene->m_lstAttack) out += " a" + std::to_string(a.m_nId);
+  return out + " state " + std::to_string(w.scene->m_nState);
+}
+
+}  // namespace
+
+TEST(ContactPass, GridsGiveThePairLoopsHitsOnRandomWorlds) {
+  // The same hits, deaths, summons and item warps in the same order as
+  // testing every pair, and the same world after them.
+  for (uint32_t seed : {1u, 7u, 42u, 1234u, 99991u, 31337u}) {
+    std::string grid = PlayCrowd(seed, 0), plain = PlayCrowd(seed, 1);
+    EXPECT_NE(grid.find(':'), std::string::npos) << "seed " << seed << " made no hit";
+    EXPECT_EQ(grid, plain) << "seed " << seed;
+  }
 }

@@ -45,6 +45,69 @@ TEST(SetStage, CloneOutsideTheStageTakesNoNumber) {
   EXPECT_EQ(w.chara(1).m_nId, 2);
 }
 
+TEST(SetStage, ClonePlacementOffsets) {
+  // Clone k lies (k x step + base) dots from where a single chara of the cell
+  // would, on each axis, negated on a mirrored axis while the chara faces right;
+  // its start position moves with it unless System.dat fixes the clones' origin.
+  struct CASE {
+    int facing, mirrorX, mirrorY, originFixed;
+  } cases[] = {
+      {0, 1, 1, 0},  // facing left: no mirroring
+      {1, 1, 0, 0},  // facing right: x mirrored only
+      {1, 0, 1, 0},  // facing right: y mirrored only
+      {1, 1, 1, 1},  // both mirrored, the start positions stay on the cell
+  };
+  for (const CASE &t : cases) {
+    EngineWorld w(30, 15);
+    w.Hero(2, 5);
+    g_SystemData.m_bCloneOriginFixed = t.originFixed;
+    cEdChara &single = w.Chara(12, 8);
+    single.m_byFly = 1;
+    single.m_byFacing = (uint8_t)t.facing;
+    cEdChara &c = w.Chara(12, 8);
+    c.m_byFly = 1;
+    c.m_byFacing = (uint8_t)t.facing;
+    c.m_cCloneCount = 2;
+    c.m_sCloneXBase = 10, c.m_sCloneXStep = 40;
+    c.m_sCloneYBase = -4, c.m_sCloneYStep = 24;
+    c.m_byCloneXMirror = (uint8_t)t.mirrorX, c.m_byCloneYMirror = (uint8_t)t.mirrorY;
+    w.Start();
+    ASSERT_EQ(g_CharaList.size(), 4u);
+    const cChara &ref = w.chara(0);
+    for (int k = 0; k <= 2; ++k) {
+      const cChara &e = w.chara(k + 1);
+      double dx = 10 + 40 * k, dy = -4 + 24 * k;
+      if (t.facing == 1 && t.mirrorX) dx = -dx;
+      if (t.facing == 1 && t.mirrorY) dy = -dy;
+      EXPECT_EQ(e.m_nId, k + 2);
+      EXPECT_EQ(e.m_dX - ref.m_dX, dx) << "clone " << k << " facing " << t.facing;
+      EXPECT_EQ(e.m_dY - ref.m_dY, dy) << "clone " << k << " facing " << t.facing;
+      EXPECT_EQ(e.m_dRight - e.m_dX, ref.m_dRight - ref.m_dX);
+      EXPECT_EQ(e.m_dStartX - ref.m_dStartX, t.originFixed ? 0 : dx);
+      EXPECT_EQ(e.m_dStartY - ref.m_dStartY, t.originFixed ? 0 : dy);
+    }
+  }
+}
+
+TEST(SetStage, SummonedCharaKillScoreFlag) {
+  // A summon with the kill-score flag makes charas worth nothing when defeated.
+  for (int flag : {0, 1}) {
+    EngineWorld w(30, 15);
+    w.Hero(2, 5);
+    w.Start();
+    cEdChara def;
+    def.m_byControl = 1;
+    def.m_sGraphic = 2;
+    def.m_byFly = 1;
+    def.m_nGetsc = 500;
+    cEdShot shot;
+    shot.m_byOptI = (uint8_t)flag;
+    w.scene->SpawnChara(g_CharaList, 20 * 32, 15 * 32, 1, 0, shot, def, w.scene->m_nNextCharaId, &w.hero());
+    ASSERT_EQ(g_CharaList.size(), 1u);
+    EXPECT_EQ(w.chara().m_EdChara.m_nGetsc, flag ? 0 : 500);
+  }
+}
+
 TEST(SetStage, WithoutAHeroTheSceneIsInert) {
   EngineWorld w;
   w.Floor(14);

@@ -12,6 +12,10 @@
 #include "flow/ed_flow.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_world.h"
+#include "data/world_map.h"
+#include "flow/flow_labels.h"
+#include "core/record.h"
+#include "test_support.h"
 
 namespace {
 
@@ -134,6 +138,60 @@ TEST(FlowCmds, StageClearModes) {
   bare.m_byKind = FLOWCMD_STAGECLEAR - kItemCmdKindOffset;
   EXPECT_EQ(CmdStageClear(&w.self, &bare), 1);
   *g_PlayShell.pfnSave() = saved;
+}
+
+TEST(FlowCmds, StageClearWorldMapCell) {
+  // With parameter 2 the hero's map cell after the clear is parameters 3 and 4,
+  // each at most the map's last cell (and no cell before the first).
+  FlowWorld w;
+  ScopedValue<PLAYSAVE> save(*g_PlayShell.pfnSave());
+  ScopedValue<int32_t> width(g_WorldMap.m_nWidth, 20), height(g_WorldMap.m_nHeight, 10);
+  struct Case {
+    int set, x, y, expectX, expectY, pointSet;
+  } cases[] = {
+      {1, 5, 6, 5, 6, 0},
+      {1, 25, 10, 19, 9, 0},
+      {1, -3, 2, 0, 2, 0},
+      {0, 5, 6, 1, 1, 7},  // without the flag nothing of the map changes
+  };
+  for (const Case &c : cases) {
+    PLAYSAVE &p = *g_PlayShell.pfnSave();
+    p.nMapX = p.nMapY = 1;
+    p.nMapPointSet = 7;
+    cEdFlowCmd clear = Cmd(FLOWCMD_STAGECLEAR, {{0, 0}, {2, c.set}, {3, c.x}, {4, c.y}});
+    CmdStageClear(&w.self, &clear);
+    EXPECT_EQ(p.nMapX, c.expectX) << c.x;
+    EXPECT_EQ(p.nMapY, c.expectY) << c.y;
+    EXPECT_EQ(p.nMapPointSet, c.pointSet);
+  }
+}
+
+TEST(FlowConds, DistanceInOlderReplaysKeepsTheOtherRectangle) {
+  // Replays recorded by version 781 or older did not refresh the other chara's
+  // screen rectangle; newer ones (and play) do.
+  struct Case {
+    int replaying;
+    uint32_t version;
+    bool expect;  // the other, placed 40 dots away, is in reach of 1 half block only as its old rectangle says
+  } cases[] = {{1, 781, true}, {1, 600, true}, {1, 782, false}, {0, 700, false}};
+  for (const Case &c : cases) {
+    FlowWorld w;
+    ScopedValue<decltype(g_pfnReplayPlaying)> replay(g_pfnReplayPlaying, c.replaying ? +[] { return 1; } : nullptr);
+    ScopedValue<uint32_t> version(g_FileVersion, c.version);
+    w.self.m_vecTarget.At(0) = &w.other;
+    for (cCharaBase *p : {&w.self, &w.other}) {
+      p->m_dX = 100, p->m_dY = 100;
+      p->m_nDrawOffX = p->m_nDrawOffY = 0;
+      p->m_nDrawW = p->m_nDrawH = 32;
+      p->UpdateDrawRect();
+    }
+    w.other.m_dX = 172;  // moved since its rectangle was last made
+    w.self.m_bRight = 1;
+    cCond d = Cond(7, 1, 0, 0);
+    d.m_nValue = 1;
+    d.m_byShape = 0;
+    EXPECT_EQ(w.self.CheckDistanceCond(d), c.expect) << c.replaying << " " << c.version;
+  }
 }
 
 TEST(FlowCmds, SecondStatusOperation) {

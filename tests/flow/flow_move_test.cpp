@@ -6,6 +6,7 @@
 #include "engine/chara.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_world.h"
+#include "test_support.h"
 
 namespace {
 
@@ -95,6 +96,52 @@ TEST(FlowMove, TargetMovesEndOnArrival) {
   m.Run(1000);
   EXPECT_EQ(m.steps, 32);  // 64 dots at 2 a step, not the 300 steps of its use time
   EXPECT_NEAR(m.dx, 64, 1e-6);
+}
+
+TEST(FlowMove, AbsoluteTargetsCountFromTheStagesFirstBlock) {
+  // Block 3 of the stage is grid block 13: its centre lies at 13 x 32 + 16 = 432.
+  MoveRun m(FLOWCMD_STRAIGHTMOVE, 50, 1, [](cEdMove &mv) {
+    mv.m_byPosMode = 1;
+    mv.m_byCoordBase = 2;
+    mv.m_sTargetXBl = 3;
+    mv.m_bMirrorX = 0;
+    mv.m_bUseTargetY = 0;
+    mv.m_sSpeed = 20;
+  });
+  m.chara.m_dX = 100, m.chara.m_dRight = 131;  // centre 115.5: 316.5 dots to go
+  m.Run(1000);
+  EXPECT_EQ(m.steps, 158);  // whole steps of 2 dots that fit
+  EXPECT_NEAR(m.dx, 316, 1e-9);
+  EXPECT_EQ(m.dy, 0);
+}
+
+TEST(FlowMove, GroundTurnKeepsItsPaceOnAMovingBlockChara) {
+  // A walk of 1 dot a sub-step on a block chara that moved d since it was last
+  // seen: d more with its motion, 2d more against it.
+  struct Case {
+    const char *name;
+    int right;
+    double moved, vx;
+  } cases[] = {
+      {"with the ride", 1, 2, 1 + 2},
+      {"against the ride", 0, 2, -1 + 4},
+      {"against a ride moving left", 1, -3, 1 - 6},
+      {"the ride stood still", 0, 0, -1},
+  };
+  for (const Case &c : cases) {
+    ScopedValue<cList<cChara>> charas(g_CharaList);
+    MoveRun m(FLOWCMD_GROUNDTURNMOVE, 5, 1, [](cEdMove &mv) { mv.m_sSpeed = 10; });
+    cChara ride;
+    ride.m_nId = 77;
+    ride.m_dX = 500;
+    g_CharaList.push_back(ride);
+    m.chara.m_bRight = c.right;
+    m.chara.m_bRiding = 1;
+    m.chara.m_nRideId = 77;
+    m.chara.m_rcSaved1.x = 500 - c.moved;
+    m.Run(1);
+    EXPECT_NEAR(m.dx, c.vx, 1e-9) << c.name;
+  }
 }
 
 TEST(FlowMove, TimingModesAndTheZeroCases) {

@@ -1,0 +1,113 @@
+#include "engine/hit_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Cells are at least 64 dots (two blocks, about the size of the objects that
+// meet) and grow so that there are about two cells per rectangle: building the
+// grid then costs no more than the rectangles themselves.
+constexpr double kMinCell = 64;
+// A rectangle over more cells than this is answered always instead.
+constexpr int kMaxCellsPerRect = 256;
+}  // namespace
+
+void cHitGrid::Begin(int nWidthDots, int nHeightDots, bool bEverything) {
+  m_nWidthDots = std::max(1, nWidthDots);
+  m_nHeightDots = std::max(1, nHeightDots);
+  m_bEverything = bEverything;
+  m_Rects.clear();
+  m_Spans.clear();
+  m_Everywhere.clear();
+  m_Ids.clear();
+}
+
+// Cells are taken of coordinates clamped to the grid, the same way for the
+// rectangles and the questions, so two rectangles that share a point share a cell.
+int cHitGrid::CellX(double v) const {
+  if (!(v >= 0)) return 0;
+  double c = v * m_dInvCell;
+  return c >= m_nCellsX ? m_nCellsX - 1 : (int)c;
+}
+
+int cHitGrid::CellY(double v) const {
+  if (!(v >= 0)) return 0;
+  double c = v * m_dInvCell;
+  return c >= m_nCellsY ? m_nCellsY - 1 : (int)c;
+}
+
+// The cells of a rectangle; false when it is to be answered always. An
+// inverted rectangle can only overlap others across its reversed extent.
+bool cHitGrid::Span(const HITRECT &r, SPAN &s) const {
+  // x - x is 0 for every finite x and NaN otherwise; a sum that overflows only
+  // sends a rectangle to the answered-always ones.
+  const double sum = r.left + r.top + r.right + r.bottom;
+  if (!(sum - sum == 0)) return false;
+  s.x0 = CellX(std::min(r.left, r.right)), s.x1 = CellX(std::max(r.left, r.right));
+  s.y0 = CellY(std::min(r.top, r.bottom)), s.y1 = CellY(std::max(r.top, r.bottom));
+  return (int64_t)(s.x1 - s.x0 + 1) * (s.y1 - s.y0 + 1) <= kMaxCellsPerRect;
+}
+
+void cHitGrid::Add(int nId, const HITRECT &r) {
+  m_Ids.push_back(nId);
+  m_Rects.push_back(r);
+}
+
+void cHitGrid::Finish() {
+  if (m_bEverything) return;
+  const double dArea = (double)m_nWidthDots * m_nHeightDots;
+  const double dCell = std::max(kMinCell, std::sqrt(dArea / (2.0 * std::max<size_t>(1, m_Ids.size()))));
+  m_dInvCell = 1.0 / dCell;
+  m_nCellsX = std::max(1, (int)std::ceil(m_nWidthDots * m_dInvCell));
+  m_nCellsY = std::max(1, (int)std::ceil(m_nHeightDots * m_dInvCell));
+  for (size_t i = 0; i < m_Ids.size(); ++i) {
+    SPAN s;
+    s.nId = m_Ids[i];
+    if (Span(m_Rects[i], s))
+      m_Spans.push_back(s);
+    else
+      m_Everywhere.push_back(s.nId);
+  }
+  const int nCells = m_nCellsX * m_nCellsY;
+  m_CellStart.assign((size_t)nCells + 1, 0);
+  for (const SPAN &s : m_Spans)
+    for (int y = s.y0; y <= s.y1; ++y)
+      for (int x = s.x0; x <= s.x1; ++x) ++m_CellStart[(size_t)(y * m_nCellsX + x) + 1];
+  for (int i = 0; i < nCells; ++i) m_CellStart[(size_t)i + 1] += m_CellStart[(size_t)i];
+  m_CellIds.resize((size_t)m_CellStart[(size_t)nCells]);
+  cVector<int> fill(m_CellStart.begin(), m_CellStart.end() - 1);
+  for (int k = 0; k < (int)m_Spans.size(); ++k) {
+    const SPAN &s = m_Spans[(size_t)k];
+    for (int y = s.y0; y <= s.y1; ++y)
+      for (int x = s.x0; x <= s.x1; ++x) m_CellIds[(size_t)fill[(size_t)(y * m_nCellsX + x)]++] = k;
+  }
+  m_Seen.assign(m_Spans.size(), 0);
+  m_nQuery = 0;
+}
+
+void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
+  out.clear();
+  SPAN q;
+  if (m_bEverything || !Span(r, q)) {
+    for (int id : m_Ids)
+      if (id > nAfter) out.push_back(id);
+    return;
+  }
+  if (++m_nQuery == 0) {
+    std::fill(m_Seen.begin(), m_Seen.end(), 0);
+    m_nQuery = 1;
+  }
+  for (int y = q.y0; y <= q.y1; ++y)
+    for (int x = q.x0; x <= q.x1; ++x) {
+      const size_t c = (size_t)(y * m_nCellsX + x);
+      for (int i = m_CellStart[c]; i < m_CellStart[c + 1]; ++i) {
+        const int k = m_CellIds[(size_t)i];
+        if (m_Seen[(size_t)k] == m_nQuery) continue;
+        m_Seen[(size_t)k] = m_nQuery;
+        if (m_Spans[(size_t)k].nId > nAfter) out.push_back(m_Spans[(size_t)k].nId);
+      }
+    }
+  for (int id : m_Everywhere)
+    if (id > nAfter) out.push_back(id);
+  std::sort(out.begin(), out.end());
+}
