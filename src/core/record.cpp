@@ -1,8 +1,5 @@
 #include "core/record.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -443,22 +440,6 @@ static constexpr long kMaxRecordFileBytes = 1L << 30;
 
 static bool ValidPath(const char *path) { return std::strlen(path) <= 259; }
 
-// A large stage is megabytes of fresh room: asking for all its pages at once costs
-// one call, where touching them one by one as the read fills them costs a fault a
-// page. Where the system cannot, the pages come as they are touched.
-static void PrefaultRoom(void *p, size_t n) {
-  constexpr size_t kWorthIt = 1u << 20;
-  if (n < kWorthIt) return;
-  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-  uintptr_t first = ((uintptr_t)p + page - 1) & ~(page - 1), end = ((uintptr_t)p + n) & ~(page - 1);
-#ifdef MADV_POPULATE_WRITE
-  if (end > first) madvise((void *)first, end - first, MADV_POPULATE_WRITE);
-#else
-  (void)first;
-  (void)end;
-#endif
-}
-
 // Reads the version word of a stream opened for reading.
 static cFile *OpenStream(cFile *f) {
   uint32_t version = 0;
@@ -481,7 +462,6 @@ cFile *OpenLoadFile(const char *path) {
     long size = std::ftell(fp);
     if (size > 0 && size <= kMaxRecordFileBytes) {
       bytes.reset(new uint8_t[(size_t)size]);
-      PrefaultRoom(bytes.get(), (size_t)size);
       std::rewind(fp);
       nGot = std::fread(bytes.get(), 1, (size_t)size, fp);
     }
