@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   }
   g_Scratch = pattern;
   std::atexit(RemoveScratch);
+  // The player's own folders, as start-up makes them: the user files' targets read there.
+  for (const char *folder : {"user_data/story", "user_data/challenge", "user_data/free", "user_data/rcdx"})
+    std::filesystem::create_directories(folder);
   FlushPathCache();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;

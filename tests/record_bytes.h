@@ -66,17 +66,6 @@ public:
     b.insert(b.end(), q, q + n);
     return *this;
   }
-  // The field block and string block of a record as a file of nVersion holds
-  // them, by the record's own table.
-  cBytes &Body(cRecord &r, int nVersion) {
-    r.BuildFieldTable(nVersion);
-    I32((int32_t)r.m_Fields.size());
-    for (auto &fd : r.m_Fields) Raw(fd.lpData, (size_t)fd.nCount * (size_t)fd.cbSize);
-    I32((int32_t)r.m_Strings.size());
-    for (auto &sd : r.m_Strings) Str(*sd.lpStr);
-    r.BuildFieldTable((int)kDataVersion);
-    return *this;
-  }
   const std::vector<uint8_t> &Get() const { return b; }
 };
 
@@ -125,19 +114,22 @@ cBytes &WriteFieldBlock(cBytes &out, const std::vector<LAYOUTROW<R>> &rows, cons
   return out;
 }
 
+// Fills every member the rows name with a distinct byte pattern.
+template <class R>
+void FillByRows(const std::vector<LAYOUTROW<R>> &rows, R &r, uint8_t seed) {
+  for (const LAYOUTROW<R> &row : rows) {
+    if (!row.pfnMember) continue;
+    uint8_t *p = (uint8_t *)const_cast<void *>(row.pfnMember(r));
+    for (size_t i = 0; i < row.cbMember; ++i) p[i] = seed++;
+  }
+}
+
 // A file of nVersion holding a record without strings, written by the rows.
 template <class R>
 std::vector<uint8_t> OldFile(const std::vector<LAYOUTROW<R>> &rows, const R &r, uint32_t nVersion) {
   cBytes b(nVersion);
   WriteFieldBlock(b, rows, r, nVersion).I32(0);
   return b.Get();
-}
-
-// A record body saved on its own (no version word).
-inline std::vector<uint8_t> BodyBytes(cRecord &r) {
-  cFile f({}, true);
-  r.Save(f);
-  return f.Bytes();
 }
 
 // Field count and bytes of a record's table at a version.
@@ -147,6 +139,43 @@ inline std::pair<int, int> FieldShape(cRecord &r, int nVersion) {
   for (auto &fd : r.m_Fields) bytes += fd.nCount * fd.cbSize;
   r.BuildFieldTable((int)kDataVersion);
   return {n, bytes};
+}
+
+// At every version given, the record's own table has the rows' shape and reads a
+// field block written by the rows into the very members the rows name; at the
+// working version it writes what the rows write. Only the framework's part of the
+// record is read and written, so no migration or repair stands in between.
+template <class R>
+void ExpectTableMatchesRows(const std::vector<LAYOUTROW<R>> &rows, const std::vector<uint32_t> &versions) {
+  for (uint32_t nVersion : versions) {
+    SCOPED_TRACE(nVersion);
+    R src, dst;
+    EXPECT_EQ(FieldShape(src, (int)nVersion), LayoutShape(rows, nVersion));
+    FillByRows(rows, src, (uint8_t)nVersion);
+    cBytes file(nVersion);
+    WriteFieldBlock(file, rows, src, nVersion).I32(0);
+    cFile *f = OpenLoadBytes(file.Get());
+    dst.cRecord::Load(*f);
+    EXPECT_FALSE(f->Damaged());
+    CloseFile(f);
+    cBytes want, got;
+    EXPECT_EQ(WriteFieldBlock(got, rows, dst, nVersion).Get(), WriteFieldBlock(want, rows, src, nVersion).Get());
+  }
+  R r;
+  FillByRows(rows, r, 0x41);
+  cFile out({}, true);
+  r.cRecord::Save(out);
+  cBytes want;
+  WriteFieldBlock(want, rows, r, kDataVersion);
+  ASSERT_GE(out.Bytes().size(), want.Get().size());
+  EXPECT_EQ(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().begin() + (ptrdiff_t)want.Get().size()), want.Get());
+}
+
+// A record body saved on its own (no version word).
+inline std::vector<uint8_t> BodyBytes(cRecord &r) {
+  cFile f({}, true);
+  r.Save(f);
+  return f.Bytes();
 }
 
 // Every shorter image of a saved record is refused, without a crash.

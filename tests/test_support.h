@@ -92,17 +92,13 @@ struct RUN {
 // machine are slow; a program that hangs is ended then).
 constexpr int kProgramDeadlineSeconds = 180;
 
-// Runs a program of the build in the working folder with its arguments and
-// extra NAME=value environment entries (before the test's own, so they win); its
-// output and errors are caught in files. A program still running at the deadline
-// is killed: bTimedOut, nExit -1.
-inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
-                      const std::vector<std::string> &extraEnv = {},
-                      int nDeadlineSeconds = kProgramDeadlineSeconds) {
+// Starts a program of the build in the working folder with its arguments and
+// extra NAME=value environment entries (before the test's own, so they win), its
+// output and errors caught in the two files; -1 when it could not be started.
+inline pid_t StartProgram(const char *tool, const std::vector<std::string> &args,
+                          const std::vector<std::string> &extraEnv, const std::filesystem::path &outFile,
+                          const std::filesystem::path &errFile) {
   extern char **environ;
-  RUN r;
-  const std::filesystem::path outFile = std::filesystem::current_path() / "tool.out";
-  const std::filesystem::path errFile = std::filesystem::current_path() / "tool.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -116,25 +112,43 @@ inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
   std::vector<char *> envp;
   for (std::string &e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid;
-  int status = 0;
-  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    // Polled every 10 ms against the deadline.
-    const long nPolls = nDeadlineSeconds * 100L;
-    pid_t done = 0;
-    for (long n = 0; done == 0 && n < nPolls; ++n) {
-      done = waitpid(pid, &status, WNOHANG);
-      if (done == 0) usleep(10000);
-    }
-    if (done == 0) {
-      r.bTimedOut = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    } else if (done == pid && WIFEXITED(status)) {
-      r.nExit = WEXITSTATUS(status);
-    }
-  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for a started program, polling every 10 ms against the deadline: its exit
+// status, -1 when it ended otherwise (or never started), -2 when it was still
+// running at the deadline and was killed.
+inline int WaitProgram(pid_t pid, int nDeadlineSeconds) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  pid_t done = 0;
+  for (long n = 0; done == 0 && n < nDeadlineSeconds * 100L; ++n) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(10000);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a program of the build to its end (StartProgram, then WaitProgram), its
+// output and errors caught in files of the working folder. A program still running
+// at the deadline is killed: bTimedOut, nExit -1.
+inline RUN RunProgram(const char *tool, const std::vector<std::string> &args,
+                      const std::vector<std::string> &extraEnv = {},
+                      int nDeadlineSeconds = kProgramDeadlineSeconds) {
+  RUN r;
+  const std::filesystem::path outFile = std::filesystem::current_path() / "tool.out";
+  const std::filesystem::path errFile = std::filesystem::current_path() / "tool.err";
+  int nExit = WaitProgram(StartProgram(tool, args, extraEnv, outFile, errFile), nDeadlineSeconds);
+  r.bTimedOut = nExit == -2;
+  r.nExit = r.bTimedOut ? -1 : nExit;
   r.out = ReadText(outFile);
   r.err = ReadText(errFile);
   return r;

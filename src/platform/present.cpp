@@ -17,6 +17,36 @@ namespace {
 
 std::atomic<Presenter *> g_Presenter{nullptr};
 
+// Rows of 32-bit pixels equal to rows of 0x00RRGGBB pixels once the unused top byte is masked.
+bool SameXRGBRow(const uint32_t *row, const uint32_t *xrgb, int width) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+  for (; x + 8 <= width; x += 8) {
+    __m128i a0 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(row + x)), mask);
+    __m128i a1 = _mm_and_si128(_mm_loadu_si128((const __m128i *)(row + x + 4)), mask);
+    __m128i e0 = _mm_cmpeq_epi32(a0, _mm_loadu_si128((const __m128i *)(xrgb + x)));
+    __m128i e1 = _mm_cmpeq_epi32(a1, _mm_loadu_si128((const __m128i *)(xrgb + x + 4)));
+    if (_mm_movemask_epi8(_mm_and_si128(e0, e1)) != 0xFFFF) return false;
+  }
+#endif
+  for (; x < width; ++x)
+    if ((row[x] & 0xFFFFFF) != xrgb[x]) return false;
+  return true;
+}
+
+void CopyXRGBRow(const uint32_t *row, uint32_t *o, int width) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+  for (; x + 4 <= width; x += 4)
+    _mm_storeu_si128((__m128i *)(o + x), _mm_and_si128(_mm_loadu_si128((const __m128i *)(row + x)), mask));
+#endif
+  for (; x < width; ++x) o[x] = row[x] & 0xFFFFFF;
+}
+
+bool IsXRGB32(draw::Format f) { return f == draw::Format::X8R8G8B8 || f == draw::Format::A8R8G8B8; }
+
 class HostPresenter : public Presenter {
 public:
   void Present(const uint32_t *xrgb, int width, int height, int pitchPixels) override {
@@ -24,15 +54,21 @@ public:
     // A still screen hands over the same frame again and again: the window keeps
     // showing the last one, so it is neither copied nor uploaded again.
     if (SameAsLast(xrgb, width, height, pitchPixels)) return;
-    m_Last.width = width;
-    m_Last.height = height;
-    m_Last.pixels.resize((size_t)width * height);
-    for (int y = 0; y < height; ++y)
-      std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width,
-                m_Last.pixels.begin() + (size_t)y * width);
-    m_Frame = m_Last;
-    m_bPending = true;
+    Keep(width, height, [&](int y, uint32_t *o) { std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width, o); });
   }
+
+  // A 32-bit canvas straight from the drawing thread: compared with the last frame and,
+  // only when it differs, copied once (its unused byte masked) and handed over.
+  void PresentXRGB32(const draw::Canvas &c) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Last.width == c.width && m_Last.height == c.height && !m_Last.pixels.empty()) {
+      int y = 0;
+      while (y < c.height && SameXRGBRow((const uint32_t *)(const void *)c.Row(y), m_Last.pixels.data() + (size_t)y * c.width, c.width)) ++y;
+      if (y == c.height) return;
+    }
+    Keep(c.width, c.height, [&](int y, uint32_t *o) { CopyXRGBRow((const uint32_t *)(const void *)c.Row(y), o, c.width); });
+  }
+
   bool Take(PresentedFrame &out) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_bPending) return false;
@@ -54,6 +90,19 @@ private:
       if (memcmp(xrgb + (size_t)y * pitchPixels, m_Last.pixels.data() + (size_t)y * width, (size_t)width * 4) != 0)
         return false;
     return true;
+  }
+
+  // The new last frame, row by row, and the pending frame the window takes.
+  template <class RowFn>
+  void Keep(int width, int height, RowFn row) {
+    m_Last.width = width;
+    m_Last.height = height;
+    m_Last.pixels.resize((size_t)width * height);
+    for (int y = 0; y < height; ++y) row(y, m_Last.pixels.data() + (size_t)y * width);
+    m_Frame.width = width;
+    m_Frame.height = height;
+    m_Frame.pixels.assign(m_Last.pixels.begin(), m_Last.pixels.end());
+    m_bPending = true;
   }
 
   std::mutex m_Mutex;
@@ -110,19 +159,17 @@ namespace gfx {
 void PresentCanvas(const draw::Canvas &c) {
   Presenter *p = GetPresenter();
   if (!p || !c.bits || c.width <= 0 || c.height <= 0) return;
+  // The window's own presenter reads a 32-bit canvas in place: a still frame costs one compare.
+  if (p == &g_Host.presenter && IsXRGB32(c.format)) {
+    g_Host.presenter.PresentXRGB32(c);
+    return;
+  }
   thread_local std::vector<uint32_t> px;  // kept from frame to frame
   px.resize((size_t)c.width * c.height);
   for (int y = 0; y < c.height; ++y) {
     uint32_t *o = px.data() + (size_t)y * c.width;
-    if (c.format == draw::Format::X8R8G8B8 || c.format == draw::Format::A8R8G8B8) {
-      const uint32_t *row = (const uint32_t *)(const void *)c.Row(y);
-      int x = 0;
-#ifdef __SSE2__
-      const __m128i mask = _mm_set1_epi32(0xFFFFFF);
-      for (; x + 4 <= c.width; x += 4)
-        _mm_storeu_si128((__m128i *)(o + x), _mm_and_si128(_mm_loadu_si128((const __m128i *)(row + x)), mask));
-#endif
-      for (; x < c.width; ++x) o[x] = row[x] & 0xFFFFFF;
+    if (IsXRGB32(c.format)) {
+      CopyXRGBRow((const uint32_t *)(const void *)c.Row(y), o, c.width);
       continue;
     }
     for (int x = 0; x < c.width; ++x) o[x] = draw::RawToARGB(c.format, draw::ReadRaw(c, x, y), c.palette) & 0xFFFFFF;

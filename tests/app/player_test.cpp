@@ -43,9 +43,11 @@ TEST_F(Player, DecliningTheDefaultDataEndsWithItsMessage) {
       << Report();
 }
 
-// A player that would run on (no frame limit) is ended at the helper's deadline.
+// A player that would run on (no frame limit) is ended at the helper's deadline. The
+// launcher is answered: unanswered, it closes without a display and the player ends
+// by itself, before the deadline on a quick machine.
 TEST_F(Player, ProgramStillRunningAtItsDeadlineIsEnded) {
-  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=0"}, 2);
+  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_DIALOGS=click 1000", "QV_FRAMES=0"}, 2);
   EXPECT_TRUE(r.bTimedOut);
   EXPECT_EQ(r.nExit, -1);
 }

@@ -8,47 +8,22 @@
 #include "platform/base.h"
 #include "test_support.h"
 
-extern char **environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the player with a deadline: a run that does not end in time is killed and
-// counts as a failure (exit -2).
+// The player started with a deadline for its end: a run that does not end in
+// time is killed and counts as a failure (exit -2).
 struct Spawned {
   pid_t pid = -1;
 };
 
 Spawned StartPlayer(const std::vector<std::string> &env, const char *outName) {
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string out = (fs::current_path() / outName).string();
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string exe = ToolPath("quorvane").string();
-  char *argv[] = {exe.data(), nullptr};
-  std::vector<std::string> all(env);
-  for (char **e = environ; *e; ++e) all.push_back(*e);
-  std::vector<char *> envp;
-  for (std::string &e : all) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Spawned s;
-  if (posix_spawn(&s.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) s.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return s;
+  fs::path out = fs::current_path() / outName;
+  return {StartProgram("quorvane", {}, env, out, out.string() + ".err")};
 }
 
-int WaitPlayer(Spawned s, int seconds) {
-  for (int i = 0; i < seconds * 100; ++i) {
-    int status = 0;
-    if (waitpid(s.pid, &status, WNOHANG) == s.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(10000);
-  }
-  kill(s.pid, SIGKILL);
-  waitpid(s.pid, nullptr, 0);
-  return -2;
-}
+int WaitPlayer(Spawned s, int seconds) { return WaitProgram(s.pid, seconds); }
 
 class ShellRun : public ::testing::Test {
 protected:

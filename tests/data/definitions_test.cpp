@@ -5,10 +5,116 @@
 #include "data/common_palette.h"
 #include "data/project_links.h"
 #include "flow/flow_labels.h"
+#include "flow_rows.h"
 #include "record_bytes.h"
 #include "test_support.h"
 
 namespace {
+
+// The test's own copies of the definitions' layouts, in file order: member, bytes
+// per element, elements, first version. Each body's one string is its name.
+const std::vector<LAYOUTROW<cEdBlock>> g_BlockRows = {
+    LAYOUT_ROW(cEdBlock, m_bySrcKind, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_sSrcIndex, 2, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byCondMode, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byCondOnce, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_sGraphic, 2, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byGraphicKind, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_sGraphicRow, 2, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byLayer, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byHidden, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_bySpecialIconShow, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_sSpecialIcon, 2, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byHitMode, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_cExemptGroup, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byEffect, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_nEffectX, 4, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byItemKind, 1, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_sItemIndex, 2, 1, 0),
+    LAYOUT_ROW(cEdBlock, m_byProtected, 1, 1, 0),
+};
+
+const std::vector<LAYOUTROW<cEdChara>> g_CharaRows = {
+    LAYOUT_ROW(cEdChara, m_bySrcKind, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sSrcIndex, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byCondMode, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byCondOnce, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byFacing, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_cCloneCount, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sCloneXBase, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sCloneXStep, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sCloneYBase, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sCloneYStep, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byCloneXMirror, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byCloneYMirror, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sGraphic, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byGraphicKind, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sGraphicRow, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sAnimeSet, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byZ, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byTransparent, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sCharaEffect, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byCharaEffectMode, 1, 1, 196),
+    LAYOUT_ROW(cEdChara, m_byCharaEffectLoop, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sDeathEffect, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byDeathEffectMode, 1, 1, 196),
+    LAYOUT_ROW(cEdChara, m_byMarkShow, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sMark, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byControl, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byPlayerNo, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byGroup, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byCid, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byFly, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byFixedFacing, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byInvincible, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byInvincibleBlink, 1, 1, 285),
+    LAYOUT_ROW(cEdChara, m_byBlockChara, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byGiant, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_bySyncScroll, 1, 1, 210),
+    LAYOUT_ROW(cEdChara, m_bySightShape, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_bySight, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_nMhp, 4, 1, 0),
+    LAYOUT_ROW(cEdChara, m_nMsp, 4, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sStop, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byHitRange, 1, 1, 201),
+    LAYOUT_ROW(cEdChara, m_nPower, 4, 1, 0),
+    LAYOUT_ROW(cEdChara, m_cImp, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sAttackEffect, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_nDef, 4, 1, 168),
+    LAYOUT_ROW(cEdChara, m_byImpd, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_nGetsc, 4, 1, 0),
+    LAYOUT_ROW(cEdChara, m_bySpare, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byGroupLink, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_sGroupNo, 2, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byActiveArea, 1, 1, 0),
+    LAYOUT_ROW(cEdChara, m_byActivation, 1, 1, 0),
+};
+
+const std::vector<LAYOUTROW<cEdItem>> g_ItemRows = {
+    LAYOUT_ROW(cEdItem, m_bySrcKind, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sSrcIndex, 2, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byCondMode, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byCondOnce, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sSpare1, 2, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sSpare2, 2, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sGraphic, 2, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byGraphicKind, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sGraphicRow, 2, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byZ, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byHidden, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_bySpecialIconShow, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sSpecialIcon, 2, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byTakePicture, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byTakeKind, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_byGiant, 1, 1, 0),
+    LAYOUT_ROW(cEdItem, m_sSound, 2, 1, 0),
+};
+
+// A definition's field block by the rows and its name, as a file of nVersion holds them.
+template <class R>
+cBytes &WriteDefHead(cBytes &out, const std::vector<LAYOUTROW<R>> &rows, const R &r, uint32_t nVersion) {
+  return WriteFieldBlock(out, rows, r, nVersion).I32(1).Str(r.m_strName);
+}
 
 // The global palette emptied to its start-up state for one test, and restored.
 struct ScopedPalette {
@@ -140,15 +246,23 @@ TEST(EdChara, FieldCountsPerVersion) {
   EXPECT_EQ(FieldShape(i, 100).first, 17);
 }
 
-// A chara of an older version written field by field, with its tail.
-std::vector<uint8_t> OldCharaBytes(int nVersion, cEdChara src, int nFlags) {
+// The definitions' own tables agree with the test's rows at every version.
+TEST(Definitions, OwnTablesAgreeWithTheLayouts) {
+  ScopedDataVersion v;
+  ExpectTableMatchesRows(g_BlockRows, {100, 218, 219, 782});
+  ExpectTableMatchesRows(g_CharaRows, {100, 167, 168, 195, 196, 200, 201, 209, 210, 284, 285, 782});
+  ExpectTableMatchesRows(g_ItemRows, {100, 218, 219, 782});
+}
+
+// A chara of an older version written by the rows, with its tail (its flows' lists left empty).
+std::vector<uint8_t> OldCharaBytes(int nVersion, const cEdChara &src, int nFlags) {
   cBytes b((uint32_t)nVersion);
-  b.Body(src, nVersion);
+  WriteDefHead(b, g_CharaRows, src, (uint32_t)nVersion);
   b.Put(src.m_sX).Put(src.m_sY).Put(src.m_nItemLink).I32(nFlags);
   for (int i = 0; i < nFlags; ++i) b.Put<uint8_t>(0);
   b.I32(0);
   b.I32((int32_t)src.m_Flows.size());
-  for (auto &f : src.m_Flows) b.Raw(BodyOf(f));
+  for (auto &f : src.m_Flows) WriteEmptyFlow(b, f, (uint32_t)nVersion);
   return b.Get();
 }
 
@@ -276,7 +390,7 @@ TEST(EdBlock, ShotGraphicsOfOlderFilesMoveUp) {
     src.m_byGraphicKind = t.kind;
     src.m_sGraphic = t.graphic;
     cBytes b((uint32_t)t.nVersion);
-    b.Body(src, t.nVersion).Put<int16_t>(0).Put<int16_t>(0).I32(0).I32(0);
+    WriteDefHead(b, g_BlockRows, src, (uint32_t)t.nVersion).Put<int16_t>(0).Put<int16_t>(0).I32(0).I32(0);
     cEdBlock blk;
     ASSERT_TRUE(LoadBytes(blk, b.Get()));
     EXPECT_EQ(blk.m_sGraphic, t.want) << t.nVersion;
@@ -284,7 +398,7 @@ TEST(EdBlock, ShotGraphicsOfOlderFilesMoveUp) {
     isrc.m_byGraphicKind = t.kind;
     isrc.m_sGraphic = t.graphic;
     cBytes ib((uint32_t)t.nVersion);
-    ib.Body(isrc, t.nVersion).Put<int16_t>(0).Put<int16_t>(0).I32(0).I32(0).I32(0);
+    WriteDefHead(ib, g_ItemRows, isrc, (uint32_t)t.nVersion).Put<int16_t>(0).Put<int16_t>(0).I32(0).I32(0).I32(0);
     cEdItem item;
     ASSERT_TRUE(LoadBytes(item, ib.Get()));
     EXPECT_EQ(item.m_sGraphic, t.want) << t.nVersion;
@@ -468,7 +582,7 @@ TEST(CommonPalette, HugeCountsAreRefused) {
   cEdBlock blk;
   for (int which = 0; which < 2; ++which) {
     cBytes b(782);
-    b.Body(blk, 782).Put<int16_t>(0).Put<int16_t>(0);
+    WriteDefHead(b, g_BlockRows, blk, 782).Put<int16_t>(0).Put<int16_t>(0);
     b.I32(which == 0 ? -1 : 0);
     if (which == 1) b.I32(0x10000000);
     cEdBlock got;

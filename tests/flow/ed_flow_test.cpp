@@ -4,6 +4,7 @@
 #include "data/project_links.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_labels.h"
+#include "flow_rows.h"
 #include "record_bytes.h"
 
 namespace {
@@ -82,11 +83,33 @@ TEST(EdFlow, FieldCountsPerVersion) {
   EXPECT_EQ(FieldShape(c, 100), std::make_pair(8, 12));
 }
 
-// A flow of an older version, written field by field with empty lists.
-std::vector<uint8_t> OldFlowBytes(int nVersion, cEdFlow src) {
+// A flow of an older version, written by the test's rows with empty lists.
+std::vector<uint8_t> OldFlowBytes(int nVersion, const cEdFlow &src) {
   cBytes b((uint32_t)nVersion);
-  b.Body(src, nVersion).I32(0).I32(0).I32(0);
+  WriteEmptyFlow(b, src, (uint32_t)nVersion);
   return b.Get();
+}
+
+// The records' own tables agree with the test's rows at every version: a field
+// moved, resized or gated otherwise fails here.
+TEST(EdFlow, OwnTablesAgreeWithTheLayouts) {
+  ScopedDataVersion v;
+  ExpectTableMatchesRows(g_FlowRows, {100, 131, 163, 675, 676, 761, 762, 766, 767, 782});
+  ExpectTableMatchesRows(g_FlowCmdRows, {100, 513, 733, 763, 764, 782});
+  // The strings: the name from 676 on, the command's text always.
+  cEdFlow f;
+  f.m_strName = "name";
+  cBytes fb(782);
+  WriteEmptyFlow(fb, f, 782);
+  EXPECT_EQ(SaveBytes(f), fb.Get());
+  cEdFlowCmd c = Cmd(FLOWCMD_WAIT);
+  c.m_strText = "text";
+  cBytes cb(782);
+  WriteFlowCmdHead(cb, c, 782).I32(0).I32(0).I32(0).I32(0).I32(0);
+  EXPECT_EQ(SaveBytes(c), cb.Get());
+  cEdFlowCmd back;
+  ASSERT_TRUE(LoadBytes(back, cb.Get()));
+  EXPECT_EQ(back.m_strText, "text");
 }
 
 TEST(EdFlow, Version675HasNoNameAndEveryLoadedFlowHasNone) {
@@ -124,11 +147,10 @@ TEST(EdFlow, TriggersOfOlderVersionsMigrate) {
 
 // A command of an older version: its field block, no records, no flows, the parameters.
 std::vector<uint8_t> OldCmdBytes(int nVersion, const cEdFlowCmd &stored, bool bMove = false) {
-  cEdFlowCmd src = stored;
   cBytes b((uint32_t)nVersion);
-  b.Body(src, nVersion);
+  WriteFlowCmdHead(b, stored, (uint32_t)nVersion);
   b.I32(bMove ? 1 : 0);
-  if (bMove) b.Body(*stored.m_Move, nVersion);
+  if (bMove) WriteEdMove(b, *stored.m_Move, (uint32_t)nVersion);
   b.I32(0);
   if (nVersion >= 764) b.I32(0);
   b.I32(0).I32((int32_t)stored.m_nParam.size());
@@ -375,17 +397,17 @@ TEST(EdFlow, DamagedFilesAreRefused) {
   // A count of 0xFFFFFFFF in each of the flow's lists.
   for (int list = 0; list < 3; ++list) {
     cBytes b(782);
-    b.Body(f, 782);
+    WriteFlowHead(b, f, 782);
     for (int k = 0; k < 3; ++k) b.I32(k == list ? -1 : 0);
     cEdFlow got;
     EXPECT_FALSE(LoadBytes(got, b.Get())) << list;
   }
   cEdFlowCmd c = Cmd(FLOWCMD_JUMP);
   cBytes p(782);
-  p.Body(c, 782).I32(0).I32(0).I32(0).I32(0).I32(-1);
+  WriteFlowCmdHead(p, c, 782).I32(0).I32(0).I32(0).I32(0).I32(-1);
   EXPECT_FALSE(LoadBytes(c, p.Get()));
   cBytes q(782);
-  q.Body(c, 782).I32(0).I32(0).I32(0).I32(0).I32(0x40000000);
+  WriteFlowCmdHead(q, c, 782).I32(0).I32(0).I32(0).I32(0).I32(0x40000000);
   EXPECT_FALSE(LoadBytes(c, q.Get()));
 }
 

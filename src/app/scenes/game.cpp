@@ -62,6 +62,7 @@ int cGame::Frame() {
   if (!lpDTCon && !RestoreLostSurfaces()) return 0;
   UpdateInput(g_Inputs);
   ChangeScene(m_nScene);
+  m_bStillFrame = 0;
   if (cScene *pScene = SceneAt(m_nScene)) pScene->Main();
   g_nFps = GetFps(1);
   g_nElapsed = (int)GetElapsedTime(1);
@@ -74,6 +75,7 @@ int cGame::Frame() {
       for (int v : s_ElapsedRing) sum += v;
       g_nElapsedAverage = sum >> 4;
     }
+    m_bStillFrame = 0;  // the rate's text is drawn afresh
     if (g_SystemIni.ShowFps == 2)
       g_Fonts[0].Printf(&g_BackBuffer, 549, 469, "FPS%2d(%2d)", g_nFps, g_nElapsedAverage);
     else
@@ -129,6 +131,12 @@ void cGame::UpdateInput(cVector<cInput> &inputs) {
 }
 
 void cGame::Present() {
+  // A still frame: the window already shows this picture (WaitFrame has paced the
+  // DirectDraw frame). At 8 bits the palette may have turned under the same pixels.
+  if (m_bStillFrame && (lpDTCon || g_Bpp != 8)) {
+    if (lpDTCon) DDPaceFrame(m_nFps, 0, nullptr);
+    return;
+  }
   if (lpDTCon) {
     if (!DDPresent(m_nFps, 0, nullptr) && g_bWindow) SendMessageA(g_hMainWnd, WM_RESTORE_DEVICE, 0, 0);
     return;

@@ -46,6 +46,10 @@ public:
   int m_nChallengeCursor = 0, m_nChallengeTop = 0;
   int m_bRanking = 0;
   int m_nFps = 0;
+  // Set by a scene whose Main left the back buffer as the last frame presented it
+  // (nothing drawn): that frame is paced but not presented again, and the window
+  // keeps showing it. Cleared before every Main.
+  int m_bStillFrame = 0;
   int m_nFadeSpeed = 0;
 
 private:

@@ -122,14 +122,28 @@ void cLauncherDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// A damaged file leaves the values as they were, not half of its own.
+static int ReadBootStream(cBootData &boot, cFile *f) {
+  if (!f) return 0;
+  cBootData loaded;
+  loaded.Load(*f);
+  bool ok = !f->Damaged();
+  CloseFile(f);
+  if (!ok) return 0;
+  boot.m_bUseDirect3D = loaded.m_bUseDirect3D;
+  boot.m_bDoNotShow = loaded.m_bDoNotShow;
+  return 1;
+}
+
+int LoadBootDataFile(cBootData &boot, const char *path) { return ReadBootStream(boot, OpenLoadFile(path)); }
+
+int ReadBootDataBytes(cBootData &boot, const std::vector<uint8_t> &bytes) {
+  return ReadBootStream(boot, OpenLoadBytes(bytes));
+}
+
 bool RunLauncher() {
   RegisterDialogResources();
-  // A damaged file leaves the defaults, not half of its values.
-  cBootData loaded;
-  if (loaded.LoadFile(g_PathTable[46])) {
-    g_BootData.m_bUseDirect3D = loaded.m_bUseDirect3D;
-    g_BootData.m_bDoNotShow = loaded.m_bDoNotShow;
-  }
+  LoadBootDataFile(g_BootData, g_PathTable[46]);
   if (g_BootData.m_bDoNotShow) return true;
   cLauncherDlg dlg(103, &g_MainWnd, 1, &g_WndGroup);
   return dlg.DoModal(0) == IDOK;

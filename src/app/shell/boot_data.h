@@ -2,6 +2,7 @@
 // where the answer is kept.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/ui/dialog.h"
@@ -15,6 +16,11 @@ public:
   void BuildFieldTable(int nVersion) override;
 };
 extern cBootData g_BootData;
+
+// Reads Boot.dat into boot, whole or not at all: 1 when it was read.
+int LoadBootDataFile(cBootData &boot, const char *path);
+// The same over a whole file already in memory (version word first).
+int ReadBootDataBytes(cBootData &boot, const std::vector<uint8_t> &bytes);
 
 class cLauncherDlg : public cDialog {
 public:

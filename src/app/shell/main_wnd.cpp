@@ -70,6 +70,18 @@ void cWindowPos::Set(int x, int y, int nWidth, int nHeight, int bMaximised) {
   m_bMaximised = bMaximised;
 }
 
+int ReadWindowPosBytes(cWindowPos &pos, const std::vector<uint8_t> &bytes) {
+  // As start-up reads the file: into a record of its own, given over when it is whole.
+  cWindowPos loaded;
+  cFile *f = OpenLoadBytes(bytes);
+  loaded.Load(*f);
+  bool ok = !f->Damaged();
+  CloseFile(f);
+  if (!ok) return 0;
+  pos.Set(loaded.m_nX, loaded.m_nY, loaded.m_nWidth, loaded.m_nHeight, loaded.m_bMaximised);
+  return 1;
+}
+
 // ---------------------------------------------------------------- requests
 
 int SendRequest(UINT msg, WPARAM wParam, LPARAM lParam, std::atomic<int> *pDone) {

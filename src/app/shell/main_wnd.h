@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "app/ui/window.h"
 #include "core/globals.h"
@@ -44,6 +46,10 @@ public:
   void Load(cFile &f) override;
   void Set(int x, int y, int nWidth, int nHeight, int bMaximised);
 };
+
+// A whole Window.dat already in memory (version word first) into pos, as start-up
+// reads the file: 1 when it was read, 0 (pos unchanged) when it is damaged.
+int ReadWindowPosBytes(cWindowPos &pos, const std::vector<uint8_t> &bytes);
 
 extern cMainWnd g_MainWnd;
 extern HINSTANCE g_hInstance;

@@ -57,9 +57,8 @@ void SetDefaultSystemIni(SYSTEMINI *ini, const cVector<cIniKey> &keys) {
   ini->English = 0;
 }
 
-int LoadSystemIni(const char *path, SYSTEMINI *ini, const cVector<cIniKey> &keys) {
-  FILE *f = OpenFile(path, "rb");
-  if (!f) return 0;
+// Reads the settings from an open stream, to its end mark or its end.
+static int ReadSystemIniStream(FILE *f, SYSTEMINI *ini, const cVector<cIniKey> &keys) {
   int result = 0;
   for (int nPart = 1;; ++nPart) {
     if (nPart == kMaxKeyParts) {
@@ -95,6 +94,23 @@ int LoadSystemIni(const char *path, SYSTEMINI *ini, const cVector<cIniKey> &keys
     Apply(ini, keys, key, value);
     if (c == EOF) break;  // the file ended inside a value: no end mark
   }
+  return result;
+}
+
+int LoadSystemIni(const char *path, SYSTEMINI *ini, const cVector<cIniKey> &keys) {
+  FILE *f = OpenFile(path, "rb");
+  if (!f) return 0;
+  int result = ReadSystemIniStream(f, ini, keys);
+  std::fclose(f);
+  return result;
+}
+
+int ReadSystemIniBytes(const std::vector<uint8_t> &bytes, SYSTEMINI *ini, const cVector<cIniKey> &keys) {
+  // An empty file ends before its end mark, as an empty stream would.
+  if (bytes.empty()) return 0;
+  FILE *f = fmemopen(const_cast<uint8_t *>(bytes.data()), bytes.size(), "rb");
+  if (!f) return 0;
+  int result = ReadSystemIniStream(f, ini, keys);
   std::fclose(f);
   return result;
 }

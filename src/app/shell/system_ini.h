@@ -1,6 +1,9 @@
 // The running configuration that System.ini fills, and its reader.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/containers.h"
 
 class cIniKey;
@@ -24,3 +27,5 @@ void SetDefaultSystemIni(SYSTEMINI *ini, const cVector<cIniKey> &keys);
 // 1 when the file was read to its end mark ("Exit" on a line, or a NUL byte); 0 when it
 // cannot be opened or simply ends (the fields it set stay set: the caller resets them).
 int LoadSystemIni(const char *path, SYSTEMINI *ini, const cVector<cIniKey> &keys);
+// The same over a whole file already in memory.
+int ReadSystemIniBytes(const std::vector<uint8_t> &bytes, SYSTEMINI *ini, const cVector<cIniKey> &keys);

@@ -187,6 +187,9 @@ void DDSetRenderStates();
 bool DDBeginScene();
 void DDEndScene();
 bool DDPresent(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD);
+// Direct3D: waits until the next frame is due, as DDPresent does before it presents
+// (a frame that shows what the last one showed is paced, not presented again).
+void DDPaceFrame(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD);
 
 void DDSetAlpha(D3DCOLOR color);
 void DDResetAlpha();

@@ -493,13 +493,18 @@ void DDEndScene() {
   lpDTCon->bInScene = 0;
 }
 
-bool DDPresent(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD) {
-  if (!lpDTCon) return true;
-  if (lpDTCon->bVirBack) DDCopyVirBackBuffer(&g_BackBuffer, &g_VirBackBuffer);
+void DDPaceFrame(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD) {
+  if (!lpDTCon) return;
   // Sleeps until the frame is due rather than asking every millisecond.
   if (!g_bVSync)
     while (!g_GfxNeighbours.FrameTimer_OneSec(nFps, bShowFps, lpFontSD))
       Sleep(g_GfxNeighbours.FrameWait ? std::max<DWORD>(1, g_GfxNeighbours.FrameWait(nFps)) : 1);
+}
+
+bool DDPresent(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD) {
+  if (!lpDTCon) return true;
+  if (lpDTCon->bVirBack) DDCopyVirBackBuffer(&g_BackBuffer, &g_VirBackBuffer);
+  DDPaceFrame(nFps, bShowFps, lpFontSD);
   DDEndScene();
   if (lpDevice->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) {
     if (!g_bWindow) g_GfxNeighbours.ShowWindow(g_DDhWnd, SW_SHOWMINNOACTIVE);
