@@ -306,11 +306,8 @@ bool VanishOnHit(cAttackObj &a) { return a.m_bShot != 0; }
 }  // namespace
 
 void cPlayScene::EraseAttack(cAttackObj *p) {
-  for (auto it = m_lstAttack.begin(); it != m_lstAttack.end(); ++it)
-    if (&*it == p) {
-      RemoveAttackObj(m_lstAttack, it);
-      return;
-    }
+  auto it = FindAttackObj(m_lstAttack, p);
+  if (it != m_lstAttack.end()) RemoveAttackObj(m_lstAttack, it);
 }
 
 cChara *cPlayScene::FindChara(int id) {
@@ -410,10 +407,12 @@ int cPlayScene::ResolveAttackHits() {
         bool remove = false;
         if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
           HITRECT mr = AttackRect(M);
-          // Only the charas whose boxes may meet the attack's are looked at, in the group's order.
-          AttackCandidates(M, mr);
-          for (int c = M.m_nHitCandBegin; c < M.m_nHitCandEnd; ++c) {
-            const int id = ix.pool[(size_t)c];
+          // Only the charas whose boxes may meet the attack's are looked at, in
+          // the group's order (every one of them when the pass tests every pair).
+          const bool plain = m_bPlainHitPass != 0;
+          if (!plain) AttackCandidates(M, mr);
+          for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
+            const int id = plain ? first + c : ix.pool[(size_t)c];
             if (id < first) continue;
             if (id >= first + nMembers) break;
             cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
@@ -455,7 +454,7 @@ int cPlayScene::ResolveAttackHits() {
             }
             // A death or an item's commands may have moved charas: the attack
             // asks again, and goes on with the charas after this one.
-            if (ix.nEpoch != epoch) {
+            if (!plain && ix.nEpoch != epoch) {
               AttackCandidates(M, mr);
               c = M.m_nHitCandBegin - 1;
               while (c + 1 < M.m_nHitCandEnd && ix.pool[(size_t)c + 1] <= id) ++c;
@@ -465,13 +464,12 @@ int cPlayScene::ResolveAttackHits() {
         if (remove && !M.m_bFinished) {
           cAttackObj *p = &M;
           mi = Q.erase(mi);
-          for (auto it = m_lstAttack.begin(); it != m_lstAttack.end(); ++it)
-            if (&*it == p) {
-              // Already out of its group list: only the scene's list remains.
-              it->Unregister();
-              m_lstAttack.erase(it);
-              break;
-            }
+          // Already out of its group list: only the scene's list remains.
+          auto it = FindAttackObj(m_lstAttack, p);
+          if (it != m_lstAttack.end()) {
+            it->Unregister();
+            m_lstAttack.erase(it);
+          }
         } else {
           ++mi;
         }
