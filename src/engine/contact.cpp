@@ -390,9 +390,14 @@ int cPlayScene::ResolveAttackHits() {
   HITPASSINDEX &ix = m_HitIndex;
   HITUNIONINDEX &u = ix.pairBoxes;
   int n = (int)m_vecGroupAttack.size();
+  const bool plain = m_bPlainHitPass != 0;
   for (int q = 0; q < n; ++q) {
     cList<cAttackObj *> &Q = m_vecGroupAttack[(size_t)q];
     if (Q.empty()) continue;
+    // The groups any attack of the list may meet: a group none may meet is
+    // passed by, as walking it would find nothing (taken again after a change).
+    uint32_t groupsMet = 0;
+    int metEpoch = -1;
     for (int d = 0; d < (int)m_vecGroupList.size(); ++d) {
       cList<cCharaBase *> &D = m_vecGroupList[(size_t)d];
       if (d == q || D.empty()) continue;
@@ -400,6 +405,19 @@ int cPlayScene::ResolveAttackHits() {
       // summons may append: the pass walks the charas the group held when it began,
       // which stay the first ones of the group however often its grid is rebuilt.
       if (u.nEpoch != ix.nEpoch) BuildPairBoxes();
+      if (!plain && m_vecGroupList.size() <= 32) {
+        if (metEpoch != ix.nEpoch) {
+          groupsMet = 0;
+          for (cAttackObj *a : Q) {
+            if (a->m_bFinished || a->m_bVanish || !ActiveOk(*a)) continue;
+            AttackCandidates(*a, AttackRect(*a));
+            for (int c = a->m_nHitCandBegin; c < a->m_nHitCandEnd; ++c)
+              groupsMet |= 1u << (ix.pool[(size_t)c] >> kHitGroupShift);
+          }
+          metEpoch = ix.nEpoch;
+        }
+        if (!(groupsMet & (1u << d))) continue;
+      }
       const int nMembers = (int)u.members[(size_t)d].size();
       const int first = d << kHitGroupShift;
       for (auto mi = Q.begin(); mi != Q.end();) {
@@ -409,7 +427,6 @@ int cPlayScene::ResolveAttackHits() {
           HITRECT mr = AttackRect(M);
           // Only the charas whose boxes may meet the attack's are looked at, in
           // the group's order (every one of them when the pass tests every pair).
-          const bool plain = m_bPlainHitPass != 0;
           if (!plain) AttackCandidates(M, mr);
           for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
             const int id = plain ? first + c : ix.pool[(size_t)c];
