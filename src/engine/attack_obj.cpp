@@ -506,6 +506,10 @@ const SHOTMOTION g_ShotMotionTable[kShotMotionKinds] = {
 void AddAttackObj(cAttackList &lst, const cAttackObj &obj) {
   lst.push_back(obj);
   cAttackObj &copy = lst.back();
+  copy.m_pPlacedSelf = &copy;
+  copy.m_pPlacedList = &lst;
+  copy.m_itPlaced = std::prev(lst.end());
+  copy.m_nPlacedGroup = -1;
   cVector<cList<cAttackObj *>> &groups = g_PlayScene->m_vecGroupAttack;
   if (groups.empty()) return;
   int g = copy.m_EdShot.m_byForce;
@@ -514,6 +518,15 @@ void AddAttackObj(cAttackList &lst, const cAttackObj &obj) {
     g = 0;
   }
   groups[(size_t)g].push_back(&copy);
+  copy.m_nPlacedGroup = g;
+  copy.m_itPlacedGroup = std::prev(groups[(size_t)g].end());
+}
+
+cAttackList::iterator FindAttackObj(cAttackList &lst, cAttackObj *p) {
+  if (p->m_pPlacedSelf == p && p->m_pPlacedList == &lst) return p->m_itPlaced;
+  for (auto it = lst.begin(); it != lst.end(); ++it)
+    if (&*it == p) return it;
+  return lst.end();
 }
 
 cAttackList::iterator RemoveAttackObj(cAttackList &lst, cAttackList::iterator it) {
@@ -526,7 +539,11 @@ cAttackList::iterator RemoveAttackObj(cAttackList &lst, cAttackList::iterator it
       if (*j == p) return l.erase(j), true;
     return false;
   };
-  if (!(g >= 0 && g < (int)groups.size() && eraseFrom(groups[(size_t)g])))
+  // Its node in the group it was added to is erased only with the object itself.
+  const int placed = p->m_pPlacedSelf == p ? p->m_nPlacedGroup : -1;
+  if (placed >= 0 && placed < (int)groups.size())
+    groups[(size_t)placed].erase(p->m_itPlacedGroup);
+  else if (!(g >= 0 && g < (int)groups.size() && eraseFrom(groups[(size_t)g])))
     for (cList<cAttackObj *> &l : groups)
       if (eraseFrom(l)) break;
   return lst.erase(it);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 
 #include "core/containers.h"
 #include "engine/stage_obj.h"
@@ -73,6 +74,14 @@ public:
   // The hit pass's note of the charas this attack may meet: a run of its pool,
   // good while the pass's counter is still the one noted.
   int m_nHitCandEpoch = -1, m_nHitCandBegin = 0, m_nHitCandEnd = 0;
+  // Where AddAttackObj put this very object (a copy of it keeps the original's
+  // address here and so does not count): its node in the list it was added to
+  // and in its group's list, so that removing it searches neither.
+  const cAttackObj *m_pPlacedSelf = nullptr;
+  const std::list<cAttackObj> *m_pPlacedList = nullptr;
+  std::list<cAttackObj>::iterator m_itPlaced;
+  int m_nPlacedGroup = -1;
+  std::list<cAttackObj *>::iterator m_itPlacedGroup;
 };
 
 // The two frame lists of attack objects: swords, then shots.
@@ -86,3 +95,5 @@ extern const SHOTMOTION g_ShotMotionTable[kShotMotionKinds];
 using cAttackList = cList<cAttackObj>;
 void AddAttackObj(cAttackList &lst, const cAttackObj &obj);
 cAttackList::iterator RemoveAttackObj(cAttackList &lst, cAttackList::iterator it);
+// The object's node in the list, or the list's end when it is not there.
+cAttackList::iterator FindAttackObj(cAttackList &lst, cAttackObj *p);

@@ -133,12 +133,12 @@ void cCharaBase::AddAttackRef(cAttackObj *pAttack, int nRelation) {
 }
 
 void cCharaBase::RemoveAttackRef(cAttackObj *pAttack, int nRelation) {
-  for (auto it = m_vecAttackRef.begin(); it != m_vecAttackRef.end();) {
-    if (it->pAttack == pAttack && it->nRelation == nRelation)
-      it = m_vecAttackRef.erase(it);
-    else
-      ++it;
-  }
+  // AddAttackRef keeps each record once: the search ends at the first.
+  for (auto it = m_vecAttackRef.begin(); it != m_vecAttackRef.end(); ++it)
+    if (it->pAttack == pAttack && it->nRelation == nRelation) {
+      m_vecAttackRef.erase(it);
+      return;
+    }
 }
 
 void cCharaBase::Detach() {

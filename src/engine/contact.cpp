@@ -306,11 +306,8 @@ bool VanishOnHit(cAttackObj &a) { return a.m_bShot != 0; }
 }  // namespace
 
 void cPlayScene::EraseAttack(cAttackObj *p) {
-  for (auto it = m_lstAttack.begin(); it != m_lstAttack.end(); ++it)
-    if (&*it == p) {
-      RemoveAttackObj(m_lstAttack, it);
-      return;
-    }
+  auto it = FindAttackObj(m_lstAttack, p);
+  if (it != m_lstAttack.end()) RemoveAttackObj(m_lstAttack, it);
 }
 
 cChara *cPlayScene::FindChara(int id) {
@@ -393,9 +390,14 @@ int cPlayScene::ResolveAttackHits() {
   HITPASSINDEX &ix = m_HitIndex;
   HITUNIONINDEX &u = ix.pairBoxes;
   int n = (int)m_vecGroupAttack.size();
+  const bool plain = m_bPlainHitPass != 0;
   for (int q = 0; q < n; ++q) {
     cList<cAttackObj *> &Q = m_vecGroupAttack[(size_t)q];
     if (Q.empty()) continue;
+    // The groups any attack of the list may meet: a group none may meet is
+    // passed by, as walking it would find nothing (taken again after a change).
+    uint32_t groupsMet = 0;
+    int metEpoch = -1;
     for (int d = 0; d < (int)m_vecGroupList.size(); ++d) {
       cList<cCharaBase *> &D = m_vecGroupList[(size_t)d];
       if (d == q || D.empty()) continue;
@@ -403,6 +405,19 @@ int cPlayScene::ResolveAttackHits() {
       // summons may append: the pass walks the charas the group held when it began,
       // which stay the first ones of the group however often its grid is rebuilt.
       if (u.nEpoch != ix.nEpoch) BuildPairBoxes();
+      if (!plain && m_vecGroupList.size() <= 32) {
+        if (metEpoch != ix.nEpoch) {
+          groupsMet = 0;
+          for (cAttackObj *a : Q) {
+            if (a->m_bFinished || a->m_bVanish || !ActiveOk(*a)) continue;
+            AttackCandidates(*a, AttackRect(*a));
+            for (int c = a->m_nHitCandBegin; c < a->m_nHitCandEnd; ++c)
+              groupsMet |= 1u << (ix.pool[(size_t)c] >> kHitGroupShift);
+          }
+          metEpoch = ix.nEpoch;
+        }
+        if (!(groupsMet & (1u << d))) continue;
+      }
       const int nMembers = (int)u.members[(size_t)d].size();
       const int first = d << kHitGroupShift;
       for (auto mi = Q.begin(); mi != Q.end();) {
@@ -410,10 +425,11 @@ int cPlayScene::ResolveAttackHits() {
         bool remove = false;
         if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
           HITRECT mr = AttackRect(M);
-          // Only the charas whose boxes may meet the attack's are looked at, in the group's order.
-          AttackCandidates(M, mr);
-          for (int c = M.m_nHitCandBegin; c < M.m_nHitCandEnd; ++c) {
-            const int id = ix.pool[(size_t)c];
+          // Only the charas whose boxes may meet the attack's are looked at, in
+          // the group's order (every one of them when the pass tests every pair).
+          if (!plain) AttackCandidates(M, mr);
+          for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
+            const int id = plain ? first + c : ix.pool[(size_t)c];
             if (id < first) continue;
             if (id >= first + nMembers) break;
             cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
@@ -455,7 +471,7 @@ int cPlayScene::ResolveAttackHits() {
             }
             // A death or an item's commands may have moved charas: the attack
             // asks again, and goes on with the charas after this one.
-            if (ix.nEpoch != epoch) {
+            if (!plain && ix.nEpoch != epoch) {
               AttackCandidates(M, mr);
               c = M.m_nHitCandBegin - 1;
               while (c + 1 < M.m_nHitCandEnd && ix.pool[(size_t)c + 1] <= id) ++c;
@@ -465,13 +481,12 @@ int cPlayScene::ResolveAttackHits() {
         if (remove && !M.m_bFinished) {
           cAttackObj *p = &M;
           mi = Q.erase(mi);
-          for (auto it = m_lstAttack.begin(); it != m_lstAttack.end(); ++it)
-            if (&*it == p) {
-              // Already out of its group list: only the scene's list remains.
-              it->Unregister();
-              m_lstAttack.erase(it);
-              break;
-            }
+          // Already out of its group list: only the scene's list remains.
+          auto it = FindAttackObj(m_lstAttack, p);
+          if (it != m_lstAttack.end()) {
+            it->Unregister();
+            m_lstAttack.erase(it);
+          }
         } else {
           ++mi;
         }

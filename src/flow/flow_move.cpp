@@ -469,7 +469,8 @@ void CmdSword(cCharaBase *pChara, cCmdRun *pRun) {
   st.nHeight = type.m_Frame.At(0).m_nHeight;
   cAttackObj tmp;
   tmp.InitFromDef(g_PlayScene->m_nNextAttackId, pChara, FLOWCMD_SWORD, &shot, &st);
-  g_PlayScene->m_lstAttack.push_back(tmp);
+  // Into the scene's list and its group's list, as shots go: the hit pass walks the groups.
+  AddAttackObj(g_PlayScene->m_lstAttack, tmp);
   ++g_PlayScene->m_nNextAttackId;
   cAttackObj &a = g_PlayScene->m_lstAttack.back();
   a.m_pTarget = nullptr;

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "engine/engine_world.h"
 #include "engine/shot_emit.h"
+#include "test_support.h"
 
 namespace {
 
@@ -196,6 +197,34 @@ TEST(ContactPass, SwordLastsItsFramesAndEnds) {
   EXPECT_EQ(updates, 21);  // three frames of 0.1 s at k = 1: 3 x (6 + 1)
   a.m_pOwner = nullptr;
   g_Database.m_SwordType = keep;
+}
+
+TEST(ContactPass, ASwordHitsTheCharaInFrontOfItsOwner) {
+  EngineWorld w;
+  w.Floor(14);
+  cEdChara &h = w.Hero(2, 13);
+  h.m_byFacing = 1;
+  cEdFlowCmd sword = TestCmd(FLOWCMD_SWORD, 5);
+  MakeEdShot(sword.m_Shot);
+  sword.m_Shot->m_byMotion = 1;
+  sword.m_Shot->m_nPower = 3;
+  h.m_Flows.push_back(TestAlwaysFlow({sword}));
+  cEdChara &c = w.Chara(3, 13);
+  c.m_nMhp = 10;
+  ScopedValue<cVector<cDbSwordType>> keep(g_Database.m_SwordType);
+  g_Database.m_SwordType.resize(2);
+  cDbSwordType &t = g_Database.m_SwordType.At(1);
+  t.m_Frame.resize(1);
+  t.m_Frame.At(0).m_nWidth = 32, t.m_Frame.At(0).m_nHeight = 32, t.m_Frame.At(0).m_nTime = 5;
+  w.Start(1);
+  cVector<HITLOGENTRY> log;
+  w.scene->m_pHitLog = &log;
+  for (int f = 0; f < 5; ++f) w.Frame();
+  w.scene->m_pHitLog = nullptr;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.At(0).nKind, 0);
+  EXPECT_EQ(log.At(0).nCharaId, w.chara().m_nId);
+  EXPECT_EQ(w.chara().m_nHp, 7);  // hit once: the sword keeps the chara in its hit list
 }
 
 namespace {
