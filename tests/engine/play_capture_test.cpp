@@ -21,6 +21,7 @@
 #include "data/system_data.h"
 #include "demo_game.h"
 #include "engine/chara_draw.h"
+#include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
 #include "engine/play_scene.h"
@@ -53,6 +54,8 @@ protected:
   std::string oldDir;
   NullPresenter presenter;
   cPlayScene *scene = nullptr;
+  decltype(g_pfnSetupCharaEffectRun) oldCharaSetup = g_pfnSetupCharaEffectRun;
+  decltype(g_pfnSetupScrEffectRun) oldScrSetup = g_pfnSetupScrEffectRun;
 
   void SetUp() override {
     oldDir = std::filesystem::current_path();
@@ -60,12 +63,14 @@ protected:
     SetMessageBoxScript({IDYES});
     g_DataVersion = 782;
     g_bStripCR = 1;
+    LinkPlayDisplay();
     ASSERT_TRUE(CreateDefaultData(nullptr));
     ASSERT_TRUE(g_Database.LoadAll());
     g_Database.CopyReverseTables();
     MakeAnimePatternTable(g_AnimePatterns);
     MakeEffectPatternTable(g_EffectPatterns);
     MakeCharaEffectRunTables(g_CharaEffectRuns, g_CharaEffectRunsRev);
+    MakeScrEffectRunTables(g_ScrEffectRuns, g_ScrEffectRunsRev);
     ASSERT_TRUE(g_SystemData.LoadFile(g_PathTable[35]));
     ASSERT_TRUE(g_CommonPalette.LoadFile(g_PathTable[7]));
     ASSERT_TRUE(LoadStageFile("default\\lvlx\\stage1.lvlx_782", 0, &g_StageSnapshot));
@@ -91,6 +96,8 @@ protected:
     ResetPlayDraw();
     ResetPlayShell();
     ResetFlowDisplay();
+    g_pfnSetupCharaEffectRun = oldCharaSetup;
+    g_pfnSetupScrEffectRun = oldScrSetup;
     g_pfnDrawBlockCell = nullptr;
     g_pfnDrawMarkIcon = nullptr;
     g_Database.SetDefault();
@@ -132,19 +139,23 @@ bool OnScreenItem() {
 }
 
 TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
-  // Walk right, shooting, until a frame holds the goal item, a shot and a computer chara.
-  int frame = 0;
+  // Wait, then walk right, shooting, until a message has been shown and a frame holds an item, a shot and a
+  // computer chara.
+  int frame = 0, textFrames = 0;
   bool found = false;
-  for (; frame < 900 && !found; ++frame) {
-    g_Inputs.At(0).m_wDir = 2;
+  for (; frame < 900 && !(found && textFrames > 0); ++frame) {
+    // The stage's chara shows its message while the hero waits a little.
+    g_Inputs.At(0).m_wDir = frame < 150 ? 0 : 2;
     g_Inputs.At(0).m_wButton = (frame / 10) % 2 ? 2 : 0;
     scene->Main();
     ASSERT_NE(scene->m_nState, 4) << "cleared before a frame held everything";
     bool chara = false;
     for (cChara &c : g_CharaList) chara = chara || (c.m_bActive && !c.m_bDead);
+    for (cMessage &m : scene->m_lstMessage) textFrames += m.m_nKind == 1;
     found = scene->m_nState == 2 && OnScreenItem() && !scene->m_lstAttack.empty() && chara;
   }
   ASSERT_TRUE(found);
+  EXPECT_GT(textFrames, 0) << "the stage's chara shows its message on the way";
   // The status window's bar is the status bitmap's top 20 rows.
   EXPECT_EQ(At(&g_BackBuffer, 2, 18), At(&g_Surfaces[46], 2, 18));
   // Background: a fill layer's colour, or a picture layer loaded, and 10 % of the screen its own.
