@@ -328,3 +328,36 @@ TEST_F(MessageDraw, MessageCommandReplacesByIdInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The message command of a hero's flow reaches the message list through the flows' display seam.
+TEST_F(MessageDraw, FlowMessageCommandShowsAndEnds) {
+  cEdFlowCmd cmd = TestCmd(FLOWCMD_MESSAGE, 0);  // runs in one step
+  cmd.m_strText = "HI";
+  cmd.m_nParam.At(0) = 7;  // screen position
+  cmd.m_nParam.At(3) = 200;
+  cmd.m_nParam.At(4) = 100;
+  cmd.m_nParam.At(6) = 2;  // ends after its time
+  cmd.m_nParam.At(7) = 1;  // 1/10 s: 6 drawn frames
+  // The flow then waits long, so the message is shown once.
+  m_pWorld->stage().m_PlacedCharas.back().m_Flows.push_back(TestAlwaysFlow({cmd, TestCmd(FLOWCMD_WAIT, 30000)}));
+  scene().SetStage(0, 1);
+  scene().m_nState = 2;
+  for (int k = 0; k < 3 && scene().m_lstMessage.empty(); ++k) m_pWorld->Frame();
+  ASSERT_EQ(scene().m_lstMessage.size(), 1u);
+  cMessage &m = scene().m_lstMessage.front();
+  EXPECT_EQ(m.m_nKind, 1);
+  EXPECT_EQ(m.m_strText, "HI");
+  EXPECT_EQ(m.m_nTimer, 6);
+  EXPECT_EQ(g_MessageSurfaces.size(), 1u);
+  ResetPictures();
+  DrawMessages(0);
+  ExpectTextAt(m, 200, 100);
+  EXPECT_EQ(BackDiffers(), -1);
+  for (int k = 0; k < 6; ++k) DrawMessages(0);
+  EXPECT_TRUE(scene().m_lstMessage.empty());
+  EXPECT_TRUE(g_MessageSurfaces.empty());
+}
+
+}  // namespace
