@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/play_link.h"
 #include "app/shell/headless_env.h"
 #include "app/shell/main_wnd.h"
 #include "core/paths.h"
@@ -29,6 +30,7 @@ const char kUsage[] =
     "                               type TEXT, compose TEXT, key VK, close, file NAME, cancel)\n"
     "  QV_KEYS=FILE                 keyboard keys from the first frame: lines \"<count> <keys>\"\n"
     "  QV_FRAMES=N                  end after N frames\n"
+    "  QV_PLAYLOG=FILE              write a line per play frame (positions, score, time, generator)\n"
     "  QUORVANE_SHOW=N              the show command (5: started by the editor)\n"
     "  SDL_VIDEODRIVER=dummy        run without a display\n";
 
@@ -97,6 +99,7 @@ int main(int argc, char **argv) {
     return Fail(std::string("QUORVANE_SHOW: \"") + s + "\" is not a show command");
   std::string why;
   if (const char *k = std::getenv("QV_KEYS"); k && !LoadKeyScript(k, &why)) return Fail("QV_KEYS: " + why);
+  if (const char *l = std::getenv("QV_PLAYLOG"); l && !OpenPlayLog(l, &why)) return Fail("QV_PLAYLOG: " + why);
 
   if (!WindowStartVideo(&why)) return Fail(why);
   if (std::getenv("QV_ANSWERS")) SetMessageBoxScript(answers);
@@ -112,6 +115,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   int nExit = WinMain(sjisStage.c_str(), nCmdShow);
+  ClosePlayLog();
   WindowEndVideo();
   return nExit;
 }

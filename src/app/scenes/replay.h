@@ -15,10 +15,10 @@ class cSaveData;
 
 // Private messages of the main window that replays send.
 #ifndef WM_OPEN_REPLAY
-#define WM_OPEN_REPLAY 1027
+#define WM_OPEN_REPLAY (WM_USER + 3)
 #endif
 #ifndef WM_SAVE_REPLAY
-#define WM_SAVE_REPLAY 1028
+#define WM_SAVE_REPLAY (WM_USER + 4)
 #endif
 
 // The extension of replay files: "rcdx_" and the data version.

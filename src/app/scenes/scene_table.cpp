@@ -1,5 +1,6 @@
 // The scene objects by number. Until a screen exists its row makes a stand-in.
 #include "app/scenes/game.h"
+#include "app/scenes/play_link.h"
 #include "app/scenes/stub_scenes.h"
 
 SCENEFACTORY g_SceneFactories[SCENE_COUNT] = {
@@ -7,6 +8,6 @@ SCENEFACTORY g_SceneFactories[SCENE_COUNT] = {
     NewStubWorldMapScene,   // 1 world map
     NewStubMapMenuScene,    // 2 world-map menu
     NewStubChallengeScene,  // 3 challenge select
-    NewStubPlayScene,       // 4 stage play
+    NewPlayScene,           // 4 stage play
     NewStubOptionScene,     // 5 options
 };

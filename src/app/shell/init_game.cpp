@@ -5,6 +5,7 @@
 
 #include "app/scenes/game.h"
 #include "app/scenes/play_end_shell.h"
+#include "app/scenes/play_link.h"
 #include "app/shell/boot_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -22,7 +23,6 @@
 #include "data/run_tables.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
-#include "engine/play_shell.h"
 #include "flow/cmd_param_table.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
@@ -274,8 +274,9 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   timeBeginPeriod(1);
   std::srand(timeGetTime());
   BuildCmdParamTable();
-  // The stage's music goes to the UI thread like every screen's.
-  g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  // Stage play reads and writes the shell's state through its seam; the
+  // stage end's rows and the nested loops come after it.
+  LinkPlayToShell();
   FillPlayEndShell();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;

@@ -1,0 +1,306 @@
+// Stage play joined to the shell: the engine's copy of the save data, the shell
+// operations it asks for, the replay rotation, and a recorded attempt of the
+// demo stage played back frame for frame, all in this process without a window.
+#include <filesystem>
+
+#include "app/scenes/game.h"
+#include "app/scenes/play_link.h"
+#include "app/scenes/play_state.h"
+#include "app/scenes/replay.h"
+#include "app/scenes/save_data.h"
+#include "app/scenes/title_setup.h"
+#include "app/shell/init_game.h"
+#include "app/shell/shell_hooks.h"
+#include "core/globals.h"
+#include "data/common_palette.h"
+#include "data/database.h"
+#include "data/run_tables.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "data/world_map.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "flow/flow_labels.h"
+#include "flow/status_op.h"
+#include "media/input/input.h"
+#include "platform/input.h"
+#include "platform/msg.h"
+#include "scripted_run.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The seams and the dispatcher's fields as they were, put back at the end.
+struct LinkGuard {
+  PLAYSHELL shell = g_PlayShell;
+  PLAYSTATELINK link = g_PlayStateLink;
+  SHELLHOOKS hooks = g_ShellHooks;
+  int (*replayPlaying)() = g_pfnReplayPlaying;
+  ScopedValue<int> scene{g_Game.m_nScene}, next{g_Game.m_nNextScene}, prev{g_Game.m_nPrevScene},
+      choice{g_Game.m_nTitleChoice}, mode{g_Game.m_nPlayMode}, ranking{g_Game.m_bRanking}, fps{g_Game.m_nFps},
+      fade{g_Game.m_nFadeSpeed}, testPlay{g_bTestPlay}, current{g_CurrentBgm};
+  ScopedValue<cSaveData> save{g_SaveData}, start{g_SaveDataAtStart}, startPrev{g_SaveDataAtStartPrev};
+  ScopedValue<cReplay> replay{g_Replay}, replayPrev{g_ReplayPrev};
+  ScopedValue<cVector<int32_t>> commonVars{g_CommonVars};
+  LinkGuard() { LinkPlayToShell(); }
+  ~LinkGuard() {
+    g_PlayShell = shell;
+    g_PlayStateLink = link;
+    g_ShellHooks = hooks;
+    g_pfnReplayPlaying = replayPlaying;
+  }
+};
+
+TEST(PlayLink, TheEnginesCopyCarriesEveryPlayValueBothWays) {
+  LinkGuard guard;
+  // One row per value: the save data's member and the engine's.
+  struct ROW {
+    const char *name;
+    int32_t cSaveData::*pSave;
+    int32_t PLAYSAVE::*pPlay;
+  } rows[] = {
+      {"lives", &cSaveData::m_nLife, &PLAYSAVE::nLives},
+      {"start lives", &cSaveData::m_nStartLife, &PLAYSAVE::nStoredLives},
+      {"running score", &cSaveData::m_nScore, &PLAYSAVE::nStageScore},
+      {"tallied score", &cSaveData::m_nStageScore, &PLAYSAVE::nScore},
+      {"part", &cSaveData::m_nPart, &PLAYSAVE::nPartNo},
+      {"course", &cSaveData::m_bMultiPart, &PLAYSAVE::bCourse},
+      {"map return", &cSaveData::m_bMapReturn, &PLAYSAVE::bMapReturn},
+      {"start carry", &cSaveData::m_bNextStart, &PLAYSAVE::bStartCarry},
+      {"start x", &cSaveData::m_nNextStartX, &PLAYSAVE::nStartX},
+      {"start y", &cSaveData::m_nNextStartY, &PLAYSAVE::nStartY},
+      {"start facing", &cSaveData::m_nNextStartDir, &PLAYSAVE::nStartFacing},
+      {"entry flag", &cSaveData::m_bPart, &PLAYSAVE::nEntryFlag},
+      {"entry variable", &cSaveData::m_nPartX, &PLAYSAVE::nEntryVar},
+      {"entry value", &cSaveData::m_nPartY, &PLAYSAVE::nEntryValue},
+      {"stage music", &cSaveData::m_nStageBgm, &PLAYSAVE::nStageBgm},
+      {"stage music loop", &cSaveData::m_bStageBgmLoop, &PLAYSAVE::nStageBgmArg},
+  };
+  g_SaveData.Reset();
+  int32_t v = 100;
+  for (const ROW &r : rows) g_SaveData.*r.pSave = ++v;
+  g_SaveData.m_nResultTime = 201, g_SaveData.m_nResultClearTime = 202;
+  g_SaveData.m_nResultHp = 203, g_SaveData.m_nResultSp = 204;
+  g_SaveData.m_CommonVar.At(1000) = 77;
+  PullPlaySave();
+  PLAYSAVE &play = *g_PlayShell.pfnSave();
+  v = 100;
+  for (const ROW &r : rows) EXPECT_EQ(play.*r.pPlay, ++v) << r.name;
+  EXPECT_EQ(play.nTally[0], 201);
+  EXPECT_EQ(play.nTally[3], 204);
+  EXPECT_EQ(g_CommonVars.At(1000), 77);
+  for (const ROW &r : rows) play.*r.pPlay += 1000;
+  play.nTally[2] = 303;
+  g_CommonVars.At(5) = -9;
+  FlushPlaySave();
+  v = 1100;
+  for (const ROW &r : rows) EXPECT_EQ(g_SaveData.*r.pSave, ++v) << r.name;
+  EXPECT_EQ(g_SaveData.m_nResultHp, 303);
+  EXPECT_EQ(g_SaveData.m_CommonVar.At(5), -9);
+}
+
+TEST(PlayLink, TheClearedFlagsFollowTheStageBeingPlayed) {
+  LinkGuard guard;
+  ScopedValue<int32_t> challenges(g_SystemData.m_nChallengeStages, 3);
+  g_SaveData.Reset();
+  g_SaveData.m_ChallengeRecord.resize(3);
+  g_SaveData.m_StageClear.At(7) = 1;
+  g_SaveData.m_ChallengeRecord.At(1).m_bClear = 1;
+  const struct {
+    int nStageNo, bStage, bChallenge;
+  } rows[] = {{7, 1, 0}, {2, 0, 1}, {3, 0, 0}, {0, 1, 0}, {-4, 0, 0}, {5000, 0, 0}};
+  for (const auto &r : rows) {
+    g_SaveData.m_nStageNo = r.nStageNo;
+    PullPlaySave();
+    EXPECT_EQ(g_PlayShell.pfnSave()->bStageCleared, r.bStage) << r.nStageNo;
+    EXPECT_EQ(g_PlayShell.pfnSave()->bChallengeCleared, r.bChallenge) << r.nStageNo;
+  }
+}
+
+TEST(PlayLink, ShellOperationsSeeAndGiveBackTheEnginesValues) {
+  LinkGuard guard;
+  g_SaveData.Reset();
+  PullPlaySave();
+  PLAYSAVE &play = *g_PlayShell.pfnSave();
+  play.nLives = 4;
+  play.nScore = 500;     // the tallied score is what the backup keeps
+  g_CommonVars.At(3) = 33;
+  g_PlayShell.pfnStoreStatus();
+  EXPECT_EQ(g_SaveData.m_nSavedLife, 4);
+  EXPECT_EQ(g_SaveData.m_nSavedStageScore, 500);
+  EXPECT_EQ(g_SaveData.m_SavedCommonVar.At(3), 33);
+  play.nLives = 1;
+  play.nScore = 0;
+  g_CommonVars.At(3) = 0;
+  g_PlayShell.pfnRestoreStatus(1);
+  EXPECT_EQ(play.nLives, 4);
+  EXPECT_EQ(play.nScore, 500);
+  EXPECT_EQ(g_CommonVars.At(3), 33);
+}
+
+TEST(PlayLink, ARecordedAttemptMovesTheRecordingsAndSnapshotsOn) {
+  LinkGuard guard;
+  g_SaveData.Reset();
+  g_SaveDataAtStart.Reset();
+  g_SaveDataAtStart.m_nLife = 8;
+  g_Replay.Clear();
+  g_Replay.RecordFrame(1, 2);
+  g_Replay.m_nSeed = 5;
+  PullPlaySave();
+  g_PlayShell.pfnSave()->nLives = 6;  // the engine's value reaches the snapshot
+  g_PlayShell.pfnStartRecording(1234);
+  EXPECT_EQ(g_SaveDataAtStartPrev.m_nLife, 8);
+  EXPECT_EQ(g_SaveDataAtStart.m_nLife, 6);
+  EXPECT_EQ(g_ReplayPrev.m_nSeed, 5);
+  EXPECT_EQ(g_ReplayPrev.m_ValueA.size(), 1u);
+  EXPECT_TRUE(g_Replay.m_ValueA.empty());
+  EXPECT_EQ(g_Replay.m_nSeed, 1234);
+}
+
+TEST(PlayLink, PlaybackGivesTheRecordedWordsThenReportsTheEnd) {
+  LinkGuard guard;
+  g_Replay.Clear();
+  g_Replay.RecordFrame(2, 0);
+  g_Replay.RecordFrame(2, 1);
+  g_Replay.m_nSeed = 99;
+  EXPECT_EQ(g_PlayShell.pfnReplaySeed(), 99u);
+  cInput in;
+  ASSERT_EQ(g_PlayShell.pfnPlayFrame(in), 0);
+  EXPECT_EQ(in.m_wDir, 2);
+  EXPECT_EQ(in.m_wButton, 0);
+  ASSERT_EQ(g_PlayShell.pfnPlayFrame(in), 0);
+  EXPECT_EQ(in.m_wButton, 1);
+  EXPECT_EQ(g_PlayShell.pfnPlayFrame(in), 1);
+  // The seed's request rewinds the playback for the next attempt.
+  g_PlayShell.pfnReplaySeed();
+  EXPECT_EQ(g_PlayShell.pfnPlayFrame(in), 0);
+  EXPECT_EQ(in.m_wDir, 2);
+}
+
+TEST(PlayLink, TheDispatchersModesReachTheEngineAndTheScreens) {
+  LinkGuard guard;
+  const struct {
+    int nMode, nChoice, bRanking, bTest;
+    int bReplay, bRankingOn;
+  } rows[] = {
+      {0, 1, 1, 0, 0, 1},
+      {2, 3, 1, 1, 0, 1},
+      {3, 4, 1, 0, 1, 0},  // a replay watched enters no ranking
+      {1, 2, 0, 0, 0, 0},
+  };
+  for (const auto &r : rows) {
+    g_Game.m_nPlayMode = r.nMode, g_Game.m_nTitleChoice = r.nChoice, g_Game.m_bRanking = r.bRanking;
+    g_bTestPlay = r.bTest;
+    EXPECT_EQ(g_PlayShell.pfnPlayMode(), r.nMode);
+    EXPECT_EQ(CurrentPlayMode(), r.nMode);
+    EXPECT_EQ(g_PlayShell.pfnTitleChoice(), r.nChoice);
+    EXPECT_EQ(IsReplayPlayback(), r.bReplay);
+    EXPECT_EQ(g_pfnReplayPlaying(), r.bReplay);
+    EXPECT_EQ(g_PlayShell.pfnRankingOn(), r.bRankingOn);
+    EXPECT_EQ(IsRankingOn(), r.bRankingOn);
+    EXPECT_EQ(g_PlayShell.pfnCmdLineStage(), r.bTest);
+    EXPECT_EQ(IsTestPlay(), r.bTest);
+  }
+  g_Game.m_nNextScene = 1;
+  g_PlayShell.pfnSwitchScene();
+  EXPECT_EQ(g_Game.m_nScene, 1);
+  EXPECT_EQ(g_Game.m_nPrevScene, SCENE_PLAY);
+  g_PlayShell.pfnSetFrameRate(90);
+  EXPECT_EQ(g_Game.m_nFps, 90);
+}
+
+// ---------------------------------------------------------------- a whole attempt
+
+// The demo game's project loaded as start-up loads it, put back at the end.
+class DemoProject : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(RunProgram("qv_demo", {"."}).nExit, 0);
+    fs::rename("default", "data");
+    fs::create_directories("user_data/rcdx");
+    FlushPathCache();
+    ASSERT_EQ(g_Database.LoadAll(), 1);
+    g_Database.CopyReverseTables();
+    MakeAnimePatternTable(g_AnimePatterns);
+    MakeEffectPatternTable(g_EffectPatterns);
+    MakeCharaEffectRunTables(g_CharaEffectRuns, g_CharaEffectRunsRev);
+    MakeScrEffectRunTables(g_ScrEffectRuns, g_ScrEffectRunsRev);
+    ASSERT_EQ(g_SystemData.LoadFile("data\\System.dat"), 1);
+    ASSERT_EQ(g_CommonPalette.LoadFile("data\\CommonPalette.ccolx"), 1);
+    ASSERT_EQ(g_WorldMap.LoadFile("data\\WorldMap.dat"), 1);
+    g_SystemData.m_bRecordReplay = 1;
+    InputClearKeys();
+  }
+  void TearDown() override { InputClearKeys(); }
+
+  // Frames of the play scene until it has played nPlayFrames play frames (the
+  // keys of each from the table, held while the frame polls), with the play log
+  // of each play frame.
+  std::vector<std::string> Play(cScene &scene, int nPlayFrames, const std::vector<int> *pKeys) {
+    std::vector<std::string> log;
+    for (int n = 0; n < nPlayFrames * 4 && (int)log.size() < nPlayFrames; ++n) {
+      int k = pKeys ? (*pKeys)[log.size() % pKeys->size()] : 0;
+      InputInjectKey(VK_RIGHT, k & 1);
+      InputInjectKey('Z', (k & 2) != 0);
+      InputInjectKey('X', (k & 4) != 0);
+      g_Game.UpdateInput(g_Inputs);
+      int before = g_PlayScene->m_nPlayFrames;
+      scene.Main();
+      if (g_PlayScene->m_nPlayFrames == before + 1) {
+        std::string line;
+        FormatPlayLogLine(line, *g_PlayScene);
+        log.push_back(line);
+      }
+    }
+    return log;
+  }
+
+  ScopedTempCwd m_Cwd{"play_link"};
+  ScopedValue<uint32_t> m_Version{g_DataVersion, kDataVersion};
+  // System.dat is not copied: the tests run on its defaults, and get them back.
+  struct SystemDataBack {
+    ~SystemDataBack() { g_SystemData.SetDefault(); }
+  } m_System;
+  ScopedValue<cCommonPalette> m_Palette{g_CommonPalette};
+  ScopedValue<cWorldMap> m_Map{g_WorldMap};
+  ScopedValue<cStageData> m_Stage{g_StageData}, m_Snapshot{g_StageSnapshot};
+  ScopedValue<cDatabase> m_Db{g_Database};
+  LinkGuard m_Link;
+};
+
+TEST_F(DemoProject, AReplayOfTheStageWithRandomShotsPlaysBackFrameForFrame) {
+  // Walk right, jump now and then, shoot: the enemy's shots spread at random.
+  std::vector<int> keys;
+  for (int i = 0; i < 240; ++i) keys.push_back(1 | (i % 40 == 5 ? 2 : 0) | (i % 25 == 3 ? 4 : 0));
+  g_bTestPlay = 0;
+  g_Game.m_nPlayMode = 2, g_Game.m_nTitleChoice = 3, g_Game.m_bRanking = 0, g_Game.m_nPrevScene = SCENE_TITLE;
+  g_Game.m_nFadeSpeed = 10;
+  ASSERT_EQ(StartStageFile("data\\lvlx\\stage2.lvlx", 1), 1);
+  std::vector<std::string> recorded;
+  {
+    std::unique_ptr<cScene> scene(NewPlayScene());
+    recorded = Play(*scene, 240, &keys);
+    ASSERT_EQ(recorded.size(), 240u);
+    // The attempt drew from the generator and had shots flying.
+    EXPECT_NE(PlayLogValue(recorded.front(), "rand"), PlayLogValue(recorded.back(), "rand"));
+    long long shots = 0;
+    for (const std::string &line : recorded) shots += PlayLogValue(line, "attacks");
+    EXPECT_GT(shots, 0);
+    ASSERT_TRUE(g_ShellHooks.SaveReplayFile("user_data\\rcdx\\walk.rcdx_782", 0));
+  }
+  EXPECT_EQ(g_PlayScene, nullptr);
+  // Another game in between: nothing of it may reach the playback.
+  g_SaveData.Reset();
+  g_StageData = cStageData();
+  ASSERT_TRUE(g_ShellHooks.LoadReplayFile("user_data\\rcdx\\walk.rcdx_782"));
+  g_Game.m_nPlayMode = 3, g_Game.m_nTitleChoice = 4, g_Game.m_nPrevScene = SCENE_TITLE;
+  std::unique_ptr<cScene> scene(NewPlayScene());
+  // The recording ends, the stage starts again from the file and plays the same.
+  std::vector<std::string> played = Play(*scene, 480, nullptr);
+  ASSERT_EQ(played.size(), 480u);
+  for (size_t i = 0; i < 480; ++i) ASSERT_EQ(played[i], recorded[i % 240]) << "play frame " << i + 1;
+}
+
+}  // namespace
