@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/scenes/play_end_shell.h"
+#include "app/scenes/play_link.h"
 #include "app/scenes/save_data.h"
 #include "app/shell/shell_hooks.h"
 #include "core/tables.h"
@@ -81,6 +82,7 @@ TEST_F(PlayEndShell, AChallengeFileThatCannotBeWrittenSaysSo) {
 
 TEST_F(PlayEndShell, ClearedStageFlagIsSetOnlyWithinTheFlags) {
   g_SaveData.SetStagePath("data\\lvlx\\stage1.lvlx_782", 0, 1, 0);
+  PullPlaySave();  // the play values as a stage starts
   for (int nStageNo : {5, -1, 100000}) {
     g_SaveData.m_StageClear.Fill(0);
     g_SaveData.m_nStageNo = nStageNo;

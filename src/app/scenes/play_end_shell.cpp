@@ -3,6 +3,7 @@
 #include "app/scenes/game.h"
 #include "app/scenes/menu_cursor.h"
 #include "app/scenes/option_data.h"
+#include "app/scenes/play_link.h"
 #include "app/scenes/rankings.h"
 #include "app/scenes/save_data.h"
 #include "app/shell/main_wnd.h"
@@ -16,6 +17,15 @@
 #include "media/input/input.h"
 
 namespace {
+
+// While a stage is played the engine's copy of the play values is the live
+// one: an operation on g_SaveData gets them first and gives them back after.
+struct SaveDataTurn {
+  SaveDataTurn() { FlushPlaySave(); }
+  ~SaveDataTurn() { PullPlaySave(); }
+  SaveDataTurn(const SaveDataTurn &) = delete;
+  SaveDataTurn &operator=(const SaveDataTurn &) = delete;
+};
 
 void ShellWaitFrame() { WaitFrame(); }
 int ShellRestoreLostSurfaces() { return g_Game.RestoreLostSurfaces(); }
@@ -58,9 +68,11 @@ int ShellLoadStage(const char *path) { return LoadStageFile(path, 1, &g_StageSna
 void ShellStoreCharaState(int nHero, const cEdChara &def, int nHp, int nSp, int16_t sEffect, uint8_t byMode,
                           uint8_t byLoop, int nTime, int nLives, int nBgm) {
   if (nHero < 0 || nHero >= (int)g_SaveData.m_CharaState.size()) return;
+  SaveDataTurn turn;
   g_SaveData.StoreCharaState(nHero, def, nHp, nSp, sEffect, byMode, byLoop, nTime, nLives, nBgm);
 }
 void ShellAddClearedStage(int nScore) {
+  SaveDataTurn turn;
   // A stage number the flags do not hold marks nothing; its record still counts.
   if (g_SaveData.m_nStageNo >= 0 && g_SaveData.m_nStageNo < (int)g_SaveData.m_StageClear.size())
     g_SaveData.m_StageClear.At(g_SaveData.m_nStageNo) = 1;
@@ -69,11 +81,16 @@ void ShellAddClearedStage(int nScore) {
 }
 // The world map names no clear action of its own: every clear goes back to the map.
 int ShellClearAction() { return 0; }
-void ShellNewRound() { g_SaveData.NewRound(); }
+void ShellNewRound() {
+  SaveDataTurn turn;
+  g_SaveData.NewRound();
+}
 void ShellSetMenuCursor(int nIndex) {
   if (g_MenuCursor.m_pTop) g_MenuCursor.m_pTop->nY = nIndex;
 }
 int ShellChallengeClear(int nScore) {
+  // The file is written from the save data: it must hold the play's values.
+  SaveDataTurn turn;
   cSaveData &sd = g_SaveData;
   const int e = sd.m_nStageNo - 1;
   if (e < 0 || e >= (int)sd.m_ChallengeRecord.size()) return -1;
