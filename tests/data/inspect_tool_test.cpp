@@ -87,8 +87,8 @@ TEST_F(InspectTool, NamesEveryMemberOfTheDemoFiles) {
     EXPECT_FALSE(HasUnnamedLine(r.out));
     ++nFiles;
   }
-  // System.dat, the ten tables, the world map, the palette and two stages.
-  EXPECT_EQ(nFiles, 15);
+  // System.dat, the ten tables, the world map, the palette and eleven stages.
+  EXPECT_EQ(nFiles, 24);
 }
 
 struct CUTCASE {

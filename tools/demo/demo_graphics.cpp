@@ -52,6 +52,12 @@ std::vector<RGB> DemoPalette() {
   return pal;
 }
 
+// The basic colours of the demo palette by name.
+enum : uint8_t { C_BLACK = 1, C_WHITE, C_RED, C_GREEN, C_BLUE, C_YELLOW, C_CYAN, C_PURPLE, C_GREY, C_DARKGREY,
+                 C_LIGHTGREY, C_ORANGE, C_BROWN, C_DARKGREEN, C_NAVY };
+// Entry k (0..15, dark to light) of ramp row r (0..11) of the demo palette.
+constexpr uint8_t Ramp(int r, int k) { return (uint8_t)(16 + 16 * r + k); }
+
 // An 8-bit picture on the demo palette.
 struct Canvas {
   int w, h;
@@ -249,12 +255,142 @@ Canvas WordSheet() {
   return cv;
 }
 
+// The accessory sheet's cells: the cursors, the cleared mark, the status icons,
+// the life and ranking markers, the hero walking on the world map (two
+// pictures per facing) and the gauge rows of the play screen.
+void Arrow(Canvas &cv, int x, int y, int size, uint8_t c) {
+  for (int i = 0; i < size; ++i) cv.Rect(x + size / 4, y + i, (i < size / 2 ? i : size - 1 - i) + 1, 1, c);
+}
+
+void MapHero(Canvas &cv, int x, int y, int nFacing, int nStep) {
+  const uint8_t skin = Ramp(1, 13), body = C_RED, legs = C_NAVY, eye = C_BLACK;
+  cv.Disc(x + 16, y + 9, 6, skin);
+  cv.Rect(x + 10, y + 15, 12, 9, body);
+  const int lift = nStep ? 2 : 0;
+  cv.Rect(x + 11, y + 24, 4, 6 - lift, legs);
+  cv.Rect(x + 17, y + 24, 4, 6 - (2 - lift), legs);
+  switch (nFacing) {
+    case 0: cv.Set(x + 13, y + 9, eye), cv.Set(x + 19, y + 9, eye); break;  // down
+    case 1: cv.Rect(x + 11, y + 4, 10, 3, C_BROWN); break;                       // up: the back of the head
+    case 2: cv.Set(x + 12, y + 9, eye); break;                              // left
+    default: cv.Set(x + 20, y + 9, eye); break;                             // right
+  }
+}
+
 Canvas AccessorySheet() {
   Canvas cv(256, 256, 0);
-  for (int i = 0; i < 8; ++i) cv.Rect(0, 96 + i * 8, 200, 6, (uint8_t)(16 + (i + 1) * 16 + 10));  // gauge bars
-  for (int i = 0; i < 8; ++i) cv.Set(4 + i, 4 + i, 241), cv.Rect(4, 4 + i, i + 1, 1, 241);      // cursor
-  cv.Disc(8, 56, 6, 2);                                                                            // extra life at (0, 48)
-  cv.Disc(48, 16, 12, 5);
+  Arrow(cv, 0, 0, 32, 241);     // menu cursor at (0, 0)
+  Arrow(cv, 64, 0, 16, 241);    // box cursor at (64, 0)
+  Arrow(cv, 80, 0, 16, C_YELLOW);      // row cursor at (80, 0)
+  cv.Disc(112, 16, 12, C_RED);      // cleared mark at (96, 0)
+  cv.Rect(106, 15, 5, 3, C_WHITE), cv.Rect(110, 12, 10, 3, C_WHITE);
+  const uint8_t icons[5] = {C_YELLOW, C_ORANGE, C_RED, C_BLUE, C_PURPLE};  // total, stage score, HP, SP, lives at (16 i, 32)
+  for (int i = 0; i < 5; ++i) cv.Disc(16 * i + 8, 40, 6, icons[i]);
+  cv.Disc(8, 56, 6, C_RED);         // extra life / lives on the map at (0, 48)
+  cv.Rect(21, 51, 6, 10, C_YELLOW);  // ranking marker at (16, 48)
+  const int facing[4][2] = {{0, 64}, {64, 64}, {64, 96}, {0, 96}};  // down, up, left, right
+  for (int f = 0; f < 4; ++f)
+    for (int step = 0; step < 2; ++step) MapHero(cv, facing[f][0] + 32 * step, facing[f][1], f, step);
+  // Gauge rows (background, value, low value, decrease, increase) for HP at x 0 and SP at x 64.
+  const uint8_t gauge[5][2] = {{C_DARKGREY, C_DARKGREY}, {C_GREEN, C_BLUE}, {C_RED, C_RED}, {C_ORANGE, C_ORANGE}, {C_CYAN, C_CYAN}};
+  for (int r = 0; r < 5; ++r)
+    for (int k = 0; k < 2; ++k) cv.Rect(64 * k, 128 + 16 * r, 50, 16, gauge[r][k]);
+  return cv;
+}
+
+// The title menu's rows in picture mode: row k, 32 dots high, shows entry k.
+Canvas GameModeSheet() {
+  const char *const rows[7] = {"NEW GAME", "CONTINUE", "CHALLENGE", "FREE PLAY", "REPLAY", "OPTIONS", "QUIT"};
+  Canvas cv(256, 224, 0);
+  for (int k = 0; k < 7; ++k) {
+    cv.Rect(0, 32 * k + 2, 256, 28, Ramp(k + 1, 4));
+    DrawText(cv, 8, 32 * k + 6, rows[k], 241, 4);
+  }
+  return cv;
+}
+
+// The world map's chips, five to a row, in the order of the demo map's chip list:
+// water, rock wall, tree, mountain, fence, grass, road, bridge, sand, flowers.
+Canvas ChipSheet() {
+  Canvas cv(160, 64, 0);
+  auto cell = [&](int n, int &x, int &y) { x = (n % 5) * 32, y = (n / 5) * 32; };
+  int x, y;
+  const uint8_t grass = Ramp(4, 7), grassDark = Ramp(4, 4);
+  for (int n : {2, 3, 4, 5, 9}) {  // the ones on grass
+    cell(n, x, y);
+    cv.Rect(x, y, 32, 32, grass);
+    for (int k = 0; k < 6; ++k) cv.Set(x + (k * 11) % 29 + 2, y + (k * 7) % 27 + 3, grassDark);
+  }
+  cell(0, x, y);
+  // Water is the sea of the background picture showing through, with a few waves.
+  for (int r = 0; r < 4; ++r) cv.Rect(x + 4 + (r % 2) * 8, y + 6 + r * 7, 14, 1, C_LIGHTGREY);
+  cell(1, x, y);
+  cv.Rect(x, y, 32, 32, C_GREY);
+  for (int r = 0; r < 4; ++r) {  // bricks, every other row shifted by half a brick
+    cv.Rect(x, y + r * 8, 32, 1, C_DARKGREY);
+    for (int c = 0; c < 2; ++c) cv.Rect(x + (c * 16 + (r % 2) * 8) % 32, y + r * 8, 1, 8, C_DARKGREY);
+  }
+  cell(2, x, y);
+  cv.Disc(x + 16, y + 12, 10, C_DARKGREEN), cv.Rect(x + 14, y + 22, 4, 8, C_BROWN);
+  cell(3, x, y);
+  for (int i = 0; i < 24; ++i) cv.Rect(x + 16 - i / 2 - 2, y + 4 + i, i + 4, 1, i < 6 ? C_WHITE : C_BROWN);
+  cell(4, x, y);
+  cv.Rect(x, y + 10, 32, 3, C_BROWN), cv.Rect(x, y + 20, 32, 3, C_BROWN);
+  for (int p = 0; p < 4; ++p) cv.Rect(x + 3 + p * 8, y + 6, 3, 22, C_BROWN);
+  cell(6, x, y);
+  cv.Rect(x, y, 32, 32, Ramp(2, 10));
+  cell(7, x, y);
+  cv.Rect(x, y + 4, 32, 24, C_BROWN);
+  for (int p = 0; p < 4; ++p) cv.Rect(x + p * 8, y + 4, 1, 24, C_ORANGE);
+  cell(8, x, y);
+  cv.Rect(x, y, 32, 32, Ramp(2, 13));
+  cell(9, x, y);
+  for (int k = 0; k < 4; ++k) cv.Disc(x + 6 + (k % 2) * 18, y + 8 + (k / 2) * 14, 3, k % 2 ? C_YELLOW : C_PURPLE);
+  return cv;
+}
+
+// The points' pictures, one row per icon: not cleared in column 0, cleared
+// (with a mark) in column 1; the gate and the closed way have no cleared look.
+Canvas EventSheet() {
+  Canvas cv(64, 256, 0);
+  const uint8_t colour[8] = {C_RED, C_ORANGE, C_PURPLE, C_YELLOW, C_BROWN, C_CYAN, C_BLUE, C_GREY};
+  for (int row = 0; row < 8; ++row) {
+    const int y = row * 32;
+    for (int col = 0; col < 2; ++col) {
+      const int x = col * 32;
+      if (row == 4) {  // the gate: two posts and a bar
+        cv.Rect(x + 4, y + 4, 6, 26, C_BROWN), cv.Rect(x + 22, y + 4, 6, 26, C_BROWN), cv.Rect(x + 4, y + 12, 24, 5, C_ORANGE);
+        continue;
+      }
+      if (row == 7) {  // a closed way: a cross
+        for (int i = 0; i < 24; ++i) cv.Rect(x + 4 + i, y + 4 + i, 3, 2, C_RED), cv.Rect(x + 26 - i, y + 4 + i, 3, 2, C_RED);
+        continue;
+      }
+      cv.Rect(x + 14, y + 4, 3, 24, C_DARKGREY);               // a flag pole
+      cv.Rect(x + 17, y + 4, 12, 9, colour[row]);     // its flag
+      char digit[2] = {(char)('1' + row), 0};
+      DrawText(cv, x + 4, y + 18, digit, C_BLACK, 2);
+      if (col == 1) cv.Disc(x + 24, y + 24, 5, C_GREEN), cv.Rect(x + 22, y + 24, 2, 2, C_WHITE), cv.Rect(x + 24, y + 21, 2, 5, C_WHITE);
+    }
+  }
+  return cv;
+}
+
+// The title picture: the game's name over an evening sky and a row of hills.
+Canvas TitlePicture() {
+  Canvas cv(640, 480, 0);
+  for (int y = 0; y < 480; ++y) cv.Rect(0, y, 640, 1, Ramp(9, 2 + y * 10 / 480));
+  for (int k = 0; k < 8; ++k) cv.Disc(40 + k * 80, 470, 70 + (k % 3) * 15, Ramp(4, 3 + k % 3));
+  DrawText(cv, 164, 64, "QUORVANE", C_BLACK, 10);
+  DrawText(cv, 160, 60, "QUORVANE", C_YELLOW, 10);
+  DrawText(cv, 272, 130, "DEMO", C_WHITE, 6);
+  return cv;
+}
+
+// Sea around the island: what the world map shows beyond its edges.
+Canvas WorldBackPicture() {
+  Canvas cv(640, 480, Ramp(7, 10));
+  for (int k = 0; k < 60; ++k) cv.Rect((k * 97) % 620, (k * 61) % 470, 14, 1, Ramp(7, 14));
   return cv;
 }
 
@@ -329,12 +465,12 @@ bool WriteDemoGraphics(const char *dir) {
             bmp("bmp/Item.bmp", CellSheet(320, 320, 32, 32)) && bmp("bmp/Item_Mini.bmp", CellSheet(160, 160, 16, 48)) &&
             bmp("bmp/Mark.bmp", MarkSheet()) && bmp("bmp/Window.bmp", Picture(640, 480, 16, "", 16)) &&
             bmp("bmp/StatusWindow.bmp", Picture(640, 64, 32, "STATUS")) &&
-            bmp("bmp/Title.bmp", Picture(640, 480, 64, "QUORVANE DEMO")) &&
-            bmp("bmp/GameMode.bmp", Picture(256, 224, 80, "MODE")) && bmp("bmp/Accessory.bmp", AccessorySheet()) &&
+            bmp("bmp/Title.bmp", TitlePicture()) &&
+            bmp("bmp/GameMode.bmp", GameModeSheet()) && bmp("bmp/Accessory.bmp", AccessorySheet()) &&
             bmp("bmp/Symbol.bmp", SymbolSheet()) && bmp("bmp/Word.bmp", WordSheet()) &&
-            bmp("bmp/WorldMapChip.bmp", CellSheet(160, 160, 32, 96)) &&
-            bmp("bmp/WorldEvent.bmp", CellSheet(256, 256, 32, 112)) &&
-            bmp("bmp/WorldBack.bmp", Picture(640, 480, 128, "WORLD"));
+            bmp("bmp/WorldMapChip.bmp", ChipSheet()) &&
+            bmp("bmp/WorldEvent.bmp", EventSheet()) &&
+            bmp("bmp/WorldBack.bmp", WorldBackPicture());
   for (int i = 1; ok && i <= 8; ++i)
     ok = bmp("bmp/Character" + std::to_string(i) + ".bmp", CellSheet(512, 256, 32, (uint8_t)(16 + 16 * (i % 12))));
   for (int i = 1; ok && i <= 8; ++i) {

@@ -12,27 +12,9 @@
 #include "demo_palette.h"
 #include "demo_flows.h"
 #include "demo_stage.h"
+#include "demo_world.h"
 
 namespace {
-
-cEdBlock Ground(int x, int y) {
-  cEdBlock b;
-  b.m_sX = (int16_t)x;
-  b.m_sY = (int16_t)y;
-  b.m_sGraphic = 1;
-  b.m_strName = "地面";
-  return b;
-}
-
-cEdChara Hero() {
-  cEdChara c;
-  c.m_strName = "主人公";
-  c.m_sGraphic = 1;
-  c.m_byControl = 0;
-  c.m_byFacing = 1;
-  c.m_nMhp = 3;
-  return c;
-}
 
 // An enemy that walks back and forth: wait, then turn, for ever.
 cEdChara Enemy() {
@@ -70,20 +52,21 @@ T At(T def, int x, int y) {
 
 // A stage of the given width: a floor along the bottom row with gaps at the
 // columns listed, the hero at the left, an enemy and a coin further on.
-bool WriteStage(const char *path, const char *name, int nWidth, std::initializer_list<int> gaps) {
+bool WriteStage(const char *path, const char *name, int nWidth, std::initializer_list<int> gaps,
+                bool bPictureBacks = false) {
   cStageData s;
   s.m_strName = name;
   s.m_nWidth = nWidth;
   s.m_nHeight = 15;
   s.m_bTimeLimit = 1;
   s.m_nBgm = 5;
-  s.m_PaletteBlocks.push_back(Ground(0, 0));
+  s.m_PaletteBlocks.push_back(GroundBlock(0, 0));
   for (int x = 0; x < nWidth; ++x) {
     bool bGap = false;
     for (int g : gaps) bGap = bGap || g == x;
-    if (!bGap) s.m_PlacedBlocks.push_back(Ground(x, 14));
+    if (!bGap) s.m_PlacedBlocks.push_back(GroundBlock(x, 14));
   }
-  s.m_PlacedCharas.push_back(At(Hero(), 2, 13));
+  s.m_PlacedCharas.push_back(At(HeroChara(), 2, 13));
   s.m_PlacedCharas.push_back(At(Enemy(), nWidth / 2, 13));
   s.m_PlacedItems.push_back(At(Coin(), 8, 11));
   AddHeroPlay(s.m_PlacedCharas.At(0));
@@ -91,41 +74,78 @@ bool WriteStage(const char *path, const char *name, int nWidth, std::initializer
   AddStagePlay(s);
   AddFlowShowcase(s);
   s.m_ValInfos.resize(10);
+  if (bPictureBacks) {
+    // A far picture behind at half the scrolling and a near one in front of the charas.
+    s.m_Backs.assign(2, cEdBack());
+    s.m_Backs.At(0).m_strFile = "背景その1.bmp";
+    s.m_Backs.At(0).m_dRateX = s.m_Backs.At(0).m_dRateY = 0.5;
+    s.m_Backs.At(1).m_strFile = "背景その2.bmp";
+    s.m_Backs.At(1).m_nLayer = 1;
+    s.m_Backs.At(1).m_dRateX = s.m_Backs.At(1).m_dRateY = 1.0;
+  }
   return s.SaveFile(path) == 1;
 }
 
-bool WriteWorldMap() {
-  cWorldMap map;
-  map.m_nMap.Fill(5);  // open ground everywhere
-  cWorldPoint first;
-  first.m_nX = 9;
-  first.m_nY = 7;
-  first.m_strName = "はじまり";
-  cWorldStage &st = first.m_Stage.At(0);
-  st.m_nKind = 0;
-  st.m_nClearNo = 1;
-  st.m_strTitle = "はじまりの面";
-  st.m_strFile = "data\\lvlx\\stage1.lvlx";
-  cWorldPoint second;
-  second.m_nX = 12;
-  second.m_nY = 7;
-  second.m_strName = "つぎ";
-  cWorldStage &st2 = second.m_Stage.At(0);
-  st2.m_nClearNo = 2;
-  st2.m_nNeedClearNo = 1;
-  st2.m_strTitle = "つぎの面";
-  st2.m_strFile = "data\\lvlx\\stage2.lvlx";
-  map.m_Point = {first, second};
-  return map.SaveFile("WorldMap.dat") == 1;
-}
+// Each system message of the demo says something of its own, so a screen that
+// shows the wrong one is seen at once.
+const char *const kDemoMessages[29] = {
+  "ステージ",                    //  0 challenge select: label of a stage number
+  "ステージ番号",                //  1
+  "ベスト：",                    //  2 world map: best score
+  "ハイスコア",                  //  3 challenge select: record heading
+  "トータル：",                  //  4 total score
+  "スコア",                      //  5 ranking genre 0
+  "残り時間",                    //  6 ranking genre 1
+  "クリア時間",                  //  7 ranking genre 2
+  "残りＨＰ",                    //  8 ranking genre 3
+  "残りＳＰ",                    //  9 ranking genre 4
+  "ステージに挑む",              // 10 stage entry window
+  "まだ挑まない",                // 11
+  "ここにセーブする",            // 12 save window
+  "セーブしない",                // 13
+  "オートセーブする",            // 14 autosave window
+  "オートセーブしない",          // 15
+  "先に一度「セーブ」して下さい", // 16 autosave before any save
+  "タイトルへ戻る",              // 17 to-title window
+  "マップに残る",                // 18
+  "ゲームをやめる",              // 19 pause menu 0
+  "つづける",                    // 20 pause menu 1
+  "やりなおす",                  // 21 pause menu 2
+  "マップへ戻る",                // 22 pause menu 3
+  "リトライする",                // 23 retry menu
+  "ワールドマップへ",            // 24
+  "Ｖキーで種類を切り替え",      // 25 genre-switch hint
+  "スペースキーでタイトルへ",    // 26
+  "スペースキーでおしまい",      // 27
+  "Ｆ３キーでランキングに登録",  // 28 registration key hint
+};
 
-// System.dat names the demo's system sounds and plays Bgm rows 1 to 4 on the screens.
+// The options by their kinds: colour scheme, music, volume, registration mode, name, back.
+const char *const kDemoOptionTexts[6] = {"カラー", "ＢＧＭ", "効果音", "ランキング登録", "ランキング登録名", "もどる"};
+
+// System.dat: every menu entry on, the demo's system sounds, Ogg music on the
+// title, MIDI on the world map and the challenge list and none on the options;
+// rankings for story, challenge and free play, three lives, replays recorded,
+// three challenge stages that open one after another.
 bool WriteSystemData() {
   cSystemData sd;
   sd.m_strTitle = "Quorvane デモ";
   sd.m_strSysSeFile.resize(17);
   for (int i = 0; i < 17; ++i) sd.m_strSysSeFile.At(i) = g_DemoSystemSounds[i];
-  for (int i = 0; i < 4; ++i) sd.m_nScreenBgm.At(i) = i + 1;
+  sd.m_nScreenBgm = cVector<int32_t>{1, 2, 3, 0};
+  for (cVector<cCmd> *menu : {&sd.m_TitleMenu, &sd.m_MapMenu, &sd.m_OptionMenu})
+    for (cCmd &entry : *menu) entry.m_bEnable = 1;
+  for (int i = 0; i < 6 && i < (int)sd.m_OptionMenu.size(); ++i) sd.m_OptionMenu.At(i).m_strText = kDemoOptionTexts[i];
+  sd.m_strMessage.resize(29);
+  for (int i = 0; i < 29; ++i) sd.m_strMessage.At(i) = kDemoMessages[i];
+  for (int i = 0; i < 3; ++i) sd.m_RankingConfig.At(i).m_bEnable = 1;
+  sd.m_nStartLife = cVector<int32_t>{3, 3, 3, 3};
+  sd.m_bInfiniteLife = cVector<int32_t>{0, 0, 0, 0};
+  sd.m_bRecordReplay = 1;
+  sd.m_nChallengeStages = 3;
+  sd.m_bChallengeAllOpen = 0;
+  sd.m_bMapShowLives = 1;
+  sd.m_bMapShowHiScore = 1;
   return sd.SaveFile("System.dat") == 1;
 }
 
@@ -167,9 +187,10 @@ bool WriteDemoRecords(const char *dir) {
   bool ok = WriteSystemData();
   ok = ok && WriteDatabase();
   ok = ok && WriteDemoCommonPalette(".");
-  ok = ok && WriteWorldMap();
-  ok = ok && WriteStage("lvlx\\stage1.lvlx_782", "はじまりの面", 40, {});
+  ok = ok && WriteDemoWorldMap();
+  ok = ok && WriteStage("lvlx\\stage1.lvlx_782", "はじまりの面", 40, {}, true);
   ok = ok && WriteStage("lvlx\\stage2.lvlx_782", "つぎの面", 60, {20, 21, 35});
+  ok = ok && WriteDemoStoryStages();
   g_DataVersion = nVersion;
   std::filesystem::current_path(old, ec);
   return ok;

@@ -73,6 +73,25 @@ cEdFlowCmd ItemCmd(int nKind) {
 
 }  // namespace
 
+cEdBlock GroundBlock(int x, int y) {
+  cEdBlock b;
+  b.m_sX = (int16_t)x;
+  b.m_sY = (int16_t)y;
+  b.m_sGraphic = 1;
+  b.m_strName = "地面";
+  return b;
+}
+
+cEdChara HeroChara() {
+  cEdChara c;
+  c.m_strName = "主人公";
+  c.m_sGraphic = 1;
+  c.m_byControl = 0;
+  c.m_byFacing = 1;
+  c.m_nMhp = 3;
+  return c;
+}
+
 void AddHeroPlay(cEdChara &hero) {
   hero.m_byGroup = 0;
   hero.m_Flows.push_back(KeyFlow(kKeyRight, 1, {Move(3, 30, 1)}));
@@ -119,4 +138,33 @@ void AddStagePlay(cStageData &s) {
   goal.m_sX = (int16_t)(s.m_nWidth - 3);
   goal.m_sY = (int16_t)(s.m_nHeight - 2);
   s.m_PlacedItems.push_back(goal);
+}
+
+void MakeRunStage(cStageData &s, const char *name, int nWidth, const std::string &goalCode) {
+  s.m_strName = name;
+  s.m_nWidth = nWidth;
+  s.m_nHeight = 15;
+  s.m_nBgm = 5;
+  s.m_PaletteBlocks.push_back(GroundBlock(0, 0));
+  for (int x = 0; x < nWidth; ++x) s.m_PlacedBlocks.push_back(GroundBlock(x, 14));
+  cEdChara hero = HeroChara();
+  hero.m_sX = 2;
+  hero.m_sY = 13;
+  AddHeroPlay(hero);
+  s.m_PlacedCharas.push_back(hero);
+  cEdItem coin;
+  coin.m_strName = "コイン";
+  coin.m_sGraphic = 1;
+  coin.m_sX = 6;
+  coin.m_sY = 13;
+  s.m_PlacedItems.push_back(coin);
+  AddStagePlay(s);
+  if (!goalCode.empty()) {
+    // The goal was placed last; its code runs before its clear.
+    cEdItem &goal = s.m_PlacedItems.At((int)s.m_PlacedItems.size() - 1);
+    cEdFlowCmd code = ItemCmd(22);  // コードの実行
+    code.m_strText = goalCode;
+    goal.m_Cmds.insert(goal.m_Cmds.begin(), code);
+  }
+  s.m_ValInfos.resize(10);
 }

@@ -2,10 +2,12 @@
 #include "app/scenes/game.h"
 #include "app/scenes/menu_screens.h"
 #include "app/scenes/stub_scenes.h"
+#include "app/scenes/title_scene.h"
+#include "app/scenes/world_map_scene.h"
 
 SCENEFACTORY g_SceneFactories[SCENE_COUNT] = {
-    NewStubTitleScene,      // 0 title menu
-    NewStubWorldMapScene,   // 1 world map
+    NewTitleScene,          // 0 title menu
+    NewWorldMapScene,       // 1 world map
     NewMapMenuScene,        // 2 world-map menu
     NewChallengeScene,      // 3 challenge select
     NewStubPlayScene,       // 4 stage play
