@@ -45,7 +45,8 @@ TEST_F(Player, DecliningTheDefaultDataEndsWithItsMessage) {
 
 // A player that would run on (no frame limit) is ended at the helper's deadline.
 TEST_F(Player, ProgramStillRunningAtItsDeadlineIsEnded) {
-  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_FRAMES=0"}, 2);
+  // The launcher is answered: a launcher left unanswered headless closes and the run ends by itself.
+  RUN r = RunProgram("quorvane", {}, {"QV_ANSWERS=yes", "QV_DIALOGS=click 1000", "QV_FRAMES=0"}, 2);
   EXPECT_TRUE(r.bTimedOut);
   EXPECT_EQ(r.nExit, -1);
 }
