@@ -27,7 +27,7 @@ class ScreenTest : public GfxTest {
 protected:
   void SetUp() override {
     GfxTest::SetUp();
-    ASSERT_TRUE(Start({1, 32, 1}));
+    ASSERT_TRUE(Start(Mode()));
     SetGlyphSource(&m_Glyphs);
     ASSERT_TRUE(DDCreateFonts(g_Fonts, g_FontDescs, 3));
     // Row k of each sheet is palette colour 20 + k, so a blit shows where it read.
@@ -55,6 +55,8 @@ protected:
     g_Inputs.At(0) = cInput();
     GfxTest::TearDown();
   }
+
+  virtual GfxMode Mode() const { return {1, 32, 1}; }
 
   // A sheet whose row of 32 dots k is palette colour first + k.
   static void WriteSheet(const char *path, int w, int h, int first) {

@@ -5,6 +5,7 @@
 
 #include "app/scenes/story_slots.h"
 #include "app/scenes/title_scene.h"
+#include "app/shell/shell_hooks.h"
 #include "core/globals.h"
 #include "screen_fixture.h"
 
@@ -201,6 +202,30 @@ TEST_F(TitleScreen, IdleMenuFramesDrawNothing) {
   Frame();
   EXPECT_EQ(Pixel(&g_BackBuffer, 5, 5), Dev(16));
   EXPECT_EQ(g_SceneSurfaces.At(0).bLost, 0);
+}
+
+// DirectDraw loses every surface at once: the dispatcher's restore brings the
+// menu box back empty and marked, and the next frame draws its rows again.
+class TitleScreenDirectDraw : public TitleScreen {
+protected:
+  GfxMode Mode() const override { return {0, 32, 1}; }
+};
+
+TEST_F(TitleScreenDirectDraw, ALostMenuBoxIsRestoredAndDrawnAgain) {
+  ScopedValue<SHELLHOOKS> hooks(g_ShellHooks);
+  LinkSceneSurfaces();
+  g_SystemData.m_bTitleMenuPicture = 1;
+  Open();
+  Frame();
+  DDSURFACEDATA &box = g_SceneSurfaces.At(0);
+  GfxInjectSurfaceLoss();
+  ASSERT_EQ(g_Game.RestoreLostSurfaces(), 1);
+  EXPECT_EQ(box.bLost, 1);
+  EXPECT_NE(Pixel(&box, 32 + 10, 5), Dev(40));  // restored empty
+  Frame();
+  EXPECT_EQ(box.bLost, 0);
+  EXPECT_EQ(Pixel(&box, 32 + 10, 5), Dev(40));  // the first row's strip of GameMode.bmp
+  EXPECT_EQ(Pixel(&g_BackBuffer, 192 + 10, 240 + 5), Dev(40));
 }
 
 }  // namespace

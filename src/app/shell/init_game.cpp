@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/scenes/game.h"
+#include "app/scenes/scene_surfaces.h"
 #include "app/shell/boot_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -275,6 +276,7 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   BuildCmdParamTable();
   // The stage's music goes to the UI thread like every screen's.
   g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
+  LinkSceneSurfaces();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
