@@ -14,10 +14,10 @@ namespace {
 class TitleToMap : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_EQ(RunProgram("qv_demo", {"."}).nExit, 0); }
-  RUN Play(const std::string &keys, int nFrames = 0) {
+  RUN Play(const std::string &keys, const std::string &dialogs = "click 1000", int nFrames = 0) {
     m_Cwd.Write("keys.txt", keys);
     return RunProgram("quorvane", {},
-                      {"QV_ANSWERS=yes", "QV_DIALOGS=click 1000", "QV_KEYS=keys.txt",
+                      {"QV_ANSWERS=yes", "QV_DIALOGS=" + dialogs, "QV_KEYS=keys.txt",
                        "QV_FRAMES=" + std::to_string(nFrames)},
                       120);
   }
@@ -35,6 +35,18 @@ std::string DownToQuitAndChoose() {
 TEST_F(TitleToMap, QuitRowOfTheTitleEndsTheProgram) {
   RUN r = Play("20 -\n" + DownToQuitAndChoose());
   EXPECT_FALSE(r.bTimedOut) << "the title never reached its quit row";
+  EXPECT_EQ(r.nExit, 0) << r.err;
+}
+
+// Free play's stage dialog cancelled: the title stays with its menu, and three
+// rows further down is the quit row.
+TEST_F(TitleToMap, FreePlayCancelledInItsDialogLeavesTheTitleAsItWas) {
+  std::string keys = "20 -\n";
+  for (int i = 0; i < 3; ++i) keys += "2 down\n4 -\n";
+  keys += "2 z\n20 -\n";
+  for (int i = 0; i < 3; ++i) keys += "2 down\n4 -\n";
+  RUN r = Play(keys + "2 z\n200 -\n", "click 1000;cancel");
+  EXPECT_FALSE(r.bTimedOut) << "the title did not stay after the cancelled dialog";
   EXPECT_EQ(r.nExit, 0) << r.err;
 }
 
