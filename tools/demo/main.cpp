@@ -14,9 +14,16 @@ static bool WriteSystemIni(const std::filesystem::path &folder) {
          "Direct3D=2\r\n"
          "/ WindowMode: 0 full screen, 1 window, 2 resizable window\r\n"
          "WindowMode=1\r\n"
+         "/ Bpp: 0 the desktop's depth, or 8, 16, 32 in full screen\r\n"
          "Bpp=0\r\n"
          "VSync=2\r\n"
+         "/ Font caches of the two back-ends, and DirectDraw's stretching in video memory\r\n"
+         "D3D_FontCache=0\r\n"
+         "DD_FontCache=1\r\n"
+         "DD_VideoStretch=0\r\n"
+         "/ ShowFps: 0 none, 1 a box, 2 plain text in the corner\r\n"
          "ShowFps=0\r\n"
+         "/ FreeStage=data\\lvlx\\stage1.lvlx_782 would start that stage at once\r\n"
          "English=0\r\n"
          "Exit\r\n";
   return (bool)out;

@@ -4,6 +4,7 @@
 
 #include "app/scenes/game.h"
 #include "app/shell/main_wnd.h"
+#include "app/shell/shell_hooks.h"
 #include "data/system_data.h"
 #include "media/gfx/dd.h"
 
@@ -33,6 +34,8 @@ int RestoreSceneSurfaces() {
   }
   return 1;
 }
+
+void LinkSceneSurfaces() { g_ShellHooks.RestoreScreenSurfaces = RestoreSceneSurfaces; }
 
 int RankingEnabled(int nMode) {
   const cVector<cRankingConfig> &config = g_SystemData.m_RankingConfig;

@@ -19,6 +19,8 @@ void ReleaseSceneSurfaces();
 // from a bitmap is loaded again, an off-screen one is marked (bLost) for its
 // owner to draw again. 0 when a surface cannot be restored.
 int RestoreSceneSurfaces();
+// Points the dispatcher's restore of the screens' surfaces at RestoreSceneSurfaces.
+void LinkSceneSurfaces();
 
 // A layout position of a screen: where a menu box or a panel lies.
 struct SCENEPOS {

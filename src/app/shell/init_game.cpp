@@ -7,6 +7,7 @@
 #include "app/scenes/menu_screens.h"
 #include "app/scenes/play_end_shell.h"
 #include "app/scenes/play_link.h"
+#include "app/scenes/scene_surfaces.h"
 #include "app/shell/boot_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -285,6 +286,7 @@ bool InitGame(const char *lpCmdLine, int nCmdShow) {
   // The stage end's rows of the play seam, after the shell's own.
   FillPlayEndShell();
   LinkMenuScreens();
+  LinkSceneSurfaces();
   g_DataVersion = kDataVersion;
   g_bStripCR = 1;
   if (!LoadProject()) return false;
