@@ -61,7 +61,7 @@ Ctrl *FindCtrlByHwnd(HWND hCtrl, Dialog **pDlg = nullptr) {
 
 bool IsKeyMessage(UINT msg) { return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP; }
 
-LRESULT CtrlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
+LRESULT CtrlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Dialog *d = nullptr;
   Ctrl *c = FindCtrlByHwnd(hWnd, &d);
   if (!c) return 0;
@@ -70,11 +70,17 @@ LRESULT CtrlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
     case BM_SETCHECK: c->checked = (int)wParam; return 0;
     case EM_GETSEL: return (LRESULT)((c->selStart & 0xFFFF) | ((c->selEnd & 0xFFFF) << 16));
     case EM_SETSEL: {
+      // (start, end) in bytes; an end of -1 reaches the end of the text, a start of
+      // -1 takes the selection away and leaves the caret where it was.
       int len = (int)ui::CtrlText(d, c->id).size();
-      int a = (int)(intptr_t)wParam, b = (int)0;
-      (void)b;
-      c->selStart = std::clamp(a, 0, len);
-      c->selEnd = c->selStart;
+      int a = (int)(intptr_t)wParam, b = (int)lParam;
+      if (a < 0) {
+        c->selEnd = c->selStart;
+        return 0;
+      }
+      if (b < 0) b = len;
+      c->selStart = std::clamp(std::min(a, b), 0, len);
+      c->selEnd = std::clamp(std::max(a, b), 0, len);
       return 0;
     }
     default: return 0;
@@ -170,8 +176,13 @@ void ControlKey(Dialog *d, int vk) {
   if (c && c->kind == CtrlKind::Edit) {
     std::string text = CtrlText(d, c->id);
     int pos = std::clamp(c->selStart, 0, (int)text.size());
+    int end = std::clamp(c->selEnd, pos, (int)text.size());
     bool changed = false;
-    if (vk == VK_BACK && pos > 0) {
+    if ((vk == VK_BACK || vk == VK_DELETE) && end > pos) {
+      // A selection goes as a whole.
+      text.erase((size_t)pos, (size_t)(end - pos));
+      changed = true;
+    } else if (vk == VK_BACK && pos > 0) {
       int p = PrevChar(text, pos);
       text.erase((size_t)p, (size_t)(pos - p));
       pos = p;
@@ -270,7 +281,9 @@ void CommitText(Dialog *d, const std::string &sjis) {
   if (!c || c->kind != CtrlKind::Edit || sjis.empty()) return;
   std::string text = CtrlText(d, c->id);
   int pos = std::clamp(c->selStart, 0, (int)text.size());
-  text.insert((size_t)pos, sjis);
+  int end = std::clamp(c->selEnd, pos, (int)text.size());
+  // Typing replaces the selection.
+  text.replace((size_t)pos, (size_t)(end - pos), sjis);
   SetDlgItemTextA(d->hwnd, c->id, text.c_str());
   c->selStart = c->selEnd = pos + (int)sjis.size();
   SendUpdate(d, *c);

@@ -117,6 +117,7 @@ std::string s_Name;
 class cTestNameDlg;
 cTestNameDlg *s_pDlg = nullptr;
 std::vector<std::pair<UINT, WPARAM>> s_Keys;
+int s_nSelEnd = 0;  // the end of the selection the dialog opens with (-1: the whole name)
 
 class cTestNameDlg : public cDialog {
 public:
@@ -137,7 +138,7 @@ public:
     m_Edit.Attach(this, cEditCtrl::MakeBind(1003, &s_Name, 3, 1));
     m_Ctrls.push_back(&m_Edit);
     SetFocus(GetDlgItem(m_hWnd, 1003));
-    SendMessageA(m_Edit.m_hWnd, EM_SETSEL, 0, 0);
+    SendMessageA(m_Edit.m_hWnd, EM_SETSEL, 0, s_nSelEnd);
     return 1;
   }
   void OnCommand(WPARAM w, LPARAM l) override {
@@ -158,6 +159,32 @@ TEST(NameEntry, ThreeDoubleWidthCharactersComeThroughTheInputMethod) {
   EXPECT_EQ(dlg.DoModal(0), IDOK);
   // The fourth character would make the name longer than three: it is undone.
   EXPECT_EQ(SJISToUTF8(s_Name), u8"勇者王");
+  UnhookKeyboard();
+}
+
+// A dialog opening with its name selected: what is typed replaces it, and a
+// deleted selection goes as a whole.
+TEST(NameEntry, TypingReplacesTheSelectedName) {
+  RegisterDialogResources();
+  struct Restore {
+    ~Restore() { s_nSelEnd = 0; }
+  } restore;
+  s_nSelEnd = -1;
+  const struct {
+    const char *before;
+    std::vector<std::string> steps;
+    const char *after;
+  } rows[] = {
+      {"aaa", {u8"type 勇", u8"type 者", "click 1000"}, u8"勇者"},
+      {"abc", {"key 8", u8"type 王", "click 1000"}, u8"王"},
+  };
+  for (const auto &row : rows) {
+    s_Name = row.before;
+    ScriptGuard script(row.steps);
+    cTestNameDlg dlg;
+    EXPECT_EQ(dlg.DoModal(0), IDOK);
+    EXPECT_EQ(SJISToUTF8(s_Name), row.after) << row.before;
+  }
   UnhookKeyboard();
 }
 

@@ -74,6 +74,9 @@ protected:
     ASSERT_TRUE(g_SystemData.LoadFile(g_PathTable[35]));
     ASSERT_TRUE(g_CommonPalette.LoadFile(g_PathTable[7]));
     ASSERT_TRUE(LoadStageFile("default\\lvlx\\stage1.lvlx_782", 0, &g_StageSnapshot));
+    // The objects are compared with their sheets: a front layer passing over them is not drawn here.
+    for (cEdBack &b : g_StageSnapshot.m_Backs)
+      if (b.m_nLayer != 0) b.m_bShow = 0;
     SetPresenter(&presenter);
     ASSERT_TRUE(DDInit(0, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT));
     ASSERT_TRUE(DDLoadPaletteFromFile(g_Palette, g_SurfaceDefs[0].szFileName));
@@ -132,30 +135,61 @@ protected:
   }
 };
 
-bool OnScreenItem() {
-  for (cItemObj &i : g_ItemList)
-    if (i.m_bActive && !i.m_bCarried) return true;
-  return false;
-}
-
 TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
-  // Wait, then walk right, shooting, until a message has been shown and a frame holds an item, a shot and a
-  // computer chara.
+  // The hero and a chara from their sheets, in one of the cells of their row.
+  auto drawnChara = [&](cCharaBase &c) {
+    cGraphicSrc src;
+    int offset = c.GetCellOffset(src);
+    double best = 0;
+    for (int f = 0; f < 8; ++f) {
+      src.Set(1, c.m_EdChara.m_byGraphicKind, c.m_nGraphic, offset, &c, f);
+      best = std::max(best, Drawn(c.m_rcDraw.left, c.m_rcDraw.top, 32, 32, src.lpMain, src.nSrcX, src.nSrcY));
+    }
+    return best;
+  };
+  // The best drawn share of the hero (who blinks after a hit), a computer chara, the goal item in its
+  // current frame and a shot from the shot sheet, over the frames of play (a message or another object
+  // may stand over one of them in a frame).
+  double heroDrawn = 0, chara = 0, item = 0, shot = 0;
+  auto measure = [&] {
+    cHero &h = g_HeroList.At(0);
+    h.UpdateDrawRect();
+    heroDrawn = std::max(heroDrawn, drawnChara(h));
+    for (cChara &c : g_CharaList)
+      if (c.m_bActive && !c.m_bDead) c.UpdateDrawRect(), chara = std::max(chara, drawnChara(c));
+    for (cItemObj &i : g_ItemList) {
+      if (!i.m_bActive || i.m_bCarried) continue;
+      i.UpdateDrawRect();
+      cGraphicSrc src;
+      src.Set(2, i.m_EdItem.m_byGraphicKind, i.m_nGraphic, i.m_EdItem.m_sGraphicRow, &i, i.m_Anime.GetValue());
+      item = std::max(item, Drawn(i.m_rcDraw.left, i.m_rcDraw.top, 32, 32, src.lpMain, src.nSrcX, src.nSrcY));
+    }
+    for (cAttackObj &a : scene->m_lstAttack) {
+      if (!a.m_bShot || !a.IsOnScreen()) continue;
+      a.UpdateDrawRect();
+      int v = a.m_Anime.GetValue(), g = a.m_nGraphic;
+      shot = std::max(shot, Drawn(a.m_rcDraw.left, a.m_rcDraw.top, 16, 16, &g_Surfaces[20 + (a.m_bRight ? 1 : 0)],
+                                  (v + g / 30 * 2) * 16, (g % 30) * 16));
+    }
+  };
+  // Wait, then walk right, shooting, until a message has been shown and a computer chara, an item and a
+  // shot have each been seen drawn.
   int frame = 0, textFrames = 0;
-  bool found = false;
-  for (; frame < 900 && !(found && textFrames > 0); ++frame) {
+  auto seenAll = [&] { return heroDrawn > 0.9 && chara > 0.9 && item > 0.9 && shot > 0.9 && textFrames > 0; };
+  for (; frame < 900 && !seenAll(); ++frame) {
     // The stage's chara shows its message while the hero waits a little.
     g_Inputs.At(0).m_wDir = frame < 150 ? 0 : 2;
     g_Inputs.At(0).m_wButton = (frame / 10) % 2 ? 2 : 0;
     scene->Main();
-    ASSERT_NE(scene->m_nState, 4) << "cleared before a frame held everything";
-    bool chara = false;
-    for (cChara &c : g_CharaList) chara = chara || (c.m_bActive && !c.m_bDead);
+    ASSERT_NE(scene->m_nState, 4) << "cleared before every kind of object was drawn";
     for (cMessage &m : scene->m_lstMessage) textFrames += m.m_nKind == 1;
-    found = scene->m_nState == 2 && OnScreenItem() && !scene->m_lstAttack.empty() && chara;
+    if (scene->m_nState == 2) measure();
   }
-  ASSERT_TRUE(found);
   EXPECT_GT(textFrames, 0) << "the stage's chara shows its message on the way";
+  EXPECT_GT(heroDrawn, 0.9);
+  EXPECT_GT(chara, 0.9);
+  EXPECT_GT(item, 0.9);
+  EXPECT_GT(shot, 0.9);
   // The status window's bar is the status bitmap's top 20 rows.
   EXPECT_EQ(At(&g_BackBuffer, 2, 18), At(&g_Surfaces[46], 2, 18));
   // Background: a fill layer's colour, or a picture layer loaded, and 10 % of the screen its own.
@@ -169,8 +203,6 @@ TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
     EXPECT_GT(g_Surfaces[55].nWidth, 0);
   }
   // Blocks: the floor cell under the hero drawn from the block sheet.
-  cHero &hero = g_HeroList.At(0);
-  hero.UpdateDrawRect();
   bool block = false;
   for (int col = 0; col < 21 && !block; ++col) {
     int px = (int)scene->m_ScrollX.m_dPos, py = (int)scene->m_ScrollY.m_dPos;
@@ -183,42 +215,6 @@ TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
     }
   }
   EXPECT_TRUE(block);
-  // The hero and a chara from their sheets, in one of the cells of their row.
-  auto drawnChara = [&](cCharaBase &c) {
-    cGraphicSrc src;
-    int offset = c.GetCellOffset(src);
-    double best = 0;
-    for (int f = 0; f < 8; ++f) {
-      src.Set(1, c.m_EdChara.m_byGraphicKind, c.m_nGraphic, offset, &c, f);
-      best = std::max(best, Drawn(c.m_rcDraw.left, c.m_rcDraw.top, 32, 32, src.lpMain, src.nSrcX, src.nSrcY));
-    }
-    return best;
-  };
-  EXPECT_GT(drawnChara(hero), 0.9);
-  double chara = 0;
-  for (cChara &c : g_CharaList)
-    if (c.m_bActive && !c.m_bDead) c.UpdateDrawRect(), chara = std::max(chara, drawnChara(c));
-  EXPECT_GT(chara, 0.9);
-  // The goal item in its current frame.
-  double item = 0;
-  for (cItemObj &i : g_ItemList) {
-    if (!i.m_bActive) continue;
-    i.UpdateDrawRect();
-    cGraphicSrc src;
-    src.Set(2, i.m_EdItem.m_byGraphicKind, i.m_nGraphic, i.m_EdItem.m_sGraphicRow, &i, i.m_Anime.GetValue());
-    item = std::max(item, Drawn(i.m_rcDraw.left, i.m_rcDraw.top, 32, 32, src.lpMain, src.nSrcX, src.nSrcY));
-  }
-  EXPECT_GT(item, 0.9);
-  // A shot from the shot sheet.
-  double shot = 0;
-  for (cAttackObj &a : scene->m_lstAttack) {
-    if (!a.m_bShot || !a.IsOnScreen()) continue;
-    a.UpdateDrawRect();
-    int v = a.m_Anime.GetValue(), g = a.m_nGraphic;
-    shot = std::max(shot, Drawn(a.m_rcDraw.left, a.m_rcDraw.top, 16, 16, &g_Surfaces[20 + (a.m_bRight ? 1 : 0)],
-                                (v + g / 30 * 2) * 16, (g % 30) * 16));
-  }
-  EXPECT_GT(shot, 0.9);
 }
 
 }  // namespace

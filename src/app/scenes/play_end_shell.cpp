@@ -2,6 +2,7 @@
 
 #include "app/scenes/game.h"
 #include "app/scenes/menu_cursor.h"
+#include "app/scenes/name_dlg.h"
 #include "app/scenes/option_data.h"
 #include "app/scenes/play_link.h"
 #include "app/scenes/rankings.h"
@@ -38,7 +39,12 @@ void ShellRankName(int bFixed, std::string &name) {
   name = bFixed ? g_OptionData.m_strRankName : g_SaveData.m_strPlayerName;
 }
 void ShellSetLastRankName(const std::string &name) { g_SaveData.m_strPlayerName = name; }
-void ShellNameEntry() { SendRequest(WM_NAME_ENTRY, 0, 0, &g_NameDlgDone); }
+// The name dialog edits the play scene's name while it is open.
+void ShellNameEntry() {
+  g_pRankingName = g_PlayScene ? &g_PlayScene->m_strRankName : nullptr;
+  SendRequest(WM_NAME_ENTRY, 0, 0, &g_NameDlgDone);
+  g_pRankingName = nullptr;
+}
 
 cRankingList *RankingList(int nGenre) {
   if (nGenre < 0 || nGenre >= (int)g_Ranking.m_List.size()) return nullptr;

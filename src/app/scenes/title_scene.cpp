@@ -4,6 +4,7 @@
 
 #include "app/scenes/game.h"
 #include "app/scenes/menu_rows.h"
+#include "app/scenes/replay_requests.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/story_slots.h"
 #include "app/scenes/title_setup.h"
@@ -42,10 +43,9 @@ void SetPlayMode(int nMode) {
   g_Game.m_bRanking = RankingEnabled(nMode);
 }
 
-// The free-play and replay dialogs run on the main window's thread, which also
-// loads the chosen file; the game thread waits for the answer.
+// The free-play dialog runs on the main window's thread, which also loads the
+// chosen file; the game thread waits for the answer.
 int RequestOpenStage() { return SendRequest(WM_OPEN_STAGE, 0, 0, &g_RequestDone) != 0; }
-int RequestOpenReplay() { return SendRequest(WM_OPEN_REPLAY, 0, 0, &g_RequestDone) != 0; }
 
 }  // namespace
 
