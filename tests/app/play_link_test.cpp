@@ -77,6 +77,9 @@ TEST(PlayLink, TheEnginesCopyCarriesEveryPlayValueBothWays) {
       {"entry value", &cSaveData::m_nPartY, &PLAYSAVE::nEntryValue},
       {"stage music", &cSaveData::m_nStageBgm, &PLAYSAVE::nStageBgm},
       {"stage music loop", &cSaveData::m_bStageBgmLoop, &PLAYSAVE::nStageBgmArg},
+      {"map x", &cSaveData::m_nMapX, &PLAYSAVE::nMapX},
+      {"map y", &cSaveData::m_nMapY, &PLAYSAVE::nMapY},
+      {"map point word", &cSaveData::m_nWorldStageWord, &PLAYSAVE::nMapPointSet},
   };
   g_SaveData.Reset();
   int32_t v = 100;
@@ -138,6 +141,29 @@ TEST(PlayLink, ShellOperationsSeeAndGiveBackTheEnginesValues) {
   EXPECT_EQ(play.nLives, 4);
   EXPECT_EQ(play.nScore, 500);
   EXPECT_EQ(g_CommonVars.At(3), 33);
+}
+
+int s_nLivesSeen = 0;
+int SeeLives(int) {
+  s_nLivesSeen = g_SaveData.m_nLife;
+  g_SaveData.m_nLife = 2;  // the shell's change comes back to the engine
+  return 1;
+}
+
+TEST(PlayLink, TheStageEndsSaveDataRowsRunOnTheEnginesValues) {
+  LinkGuard guard;
+  g_SaveData.Reset();
+  g_PlayShell.pfnChallengeClear = SeeLives;
+  std::unique_ptr<cScene> scene(NewPlayScene());
+  g_PlayShell.pfnSave()->nLives = 7;
+  EXPECT_EQ(g_PlayShell.pfnChallengeClear(100), 1);
+  EXPECT_EQ(s_nLivesSeen, 7);
+  EXPECT_EQ(g_PlayShell.pfnSave()->nLives, 2);
+  // A second play scene wraps nothing twice.
+  scene.reset(NewPlayScene());
+  g_PlayShell.pfnSave()->nLives = 5;
+  g_PlayShell.pfnChallengeClear(100);
+  EXPECT_EQ(s_nLivesSeen, 5);
 }
 
 TEST(PlayLink, ARecordedAttemptMovesTheRecordingsAndSnapshotsOn) {

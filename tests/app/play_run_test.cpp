@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "data/stage_data.h"
+#include "data/system_data.h"
 #include "scripted_run.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,67 @@ TEST(PlayRun, ACommandLineStageThatCannotBePlayedIsTold) {
     EXPECT_NE(game.Report().find(row.report), std::string::npos) << row.stage << "\n" << game.Report();
     EXPECT_NE(r.err.find(row.err), std::string::npos) << row.stage << r.err;
   }
+}
+
+// The title's menu rows in the demo game: every entry on, in their order.
+constexpr int kTitleReplayRow = 4;
+
+// Keys that move the title's cursor down to a row after the fade-in and decide there.
+std::string TitleKeysTo(int nRow) {
+  std::string keys = "20 -\n";
+  for (int i = 0; i < nRow; ++i) keys += "1 down\n3 -\n";
+  return keys + "1 z\n";
+}
+
+TEST(PlayRun, AReplaySavedDuringPlayPlaysBackFromTheTitleFrameForFrame) {
+  ScriptedGame game("replay");
+  ASSERT_TRUE(game.EditRecord<cSystemData>("data\\System.dat", [](cSystemData &sd) { sd.m_bRecordReplay = 1; }));
+  // Recorded: a test play of the stage whose enemy shoots at random, F1 to save the attempt so far, then quit.
+  SCRIPT rec;
+  rec.args = {kStage1};
+  std::string walk = "30 -\n";
+  for (int i = 0; i < 12; ++i) walk += "3 right+x\n12 right\n";
+  rec.keys = walk + "1 f1\n20 -\n1 space\n5 -\n1 up\n5 -\n1 z\n200 -\n";
+  rec.dialogs = "file walk.rcdx_782";
+  RUN r = game.Run(rec);
+  ASSERT_FALSE(r.bTimedOut);
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  ASSERT_TRUE(fs::exists(game.Dir() / "user_data" / "rcdx" / "walk.rcdx_782")) << game.Report();
+  std::vector<std::string> recorded = game.PlayLog();
+  // Played back from the title's replay entry: the recorded frames, then the stage again from the file.
+  SCRIPT play;
+  play.keys = TitleKeysTo(kTitleReplayRow);
+  play.dialogs = "file walk.rcdx_782";
+  play.nFrames = 800;
+  r = game.Run(play);
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  std::vector<std::string> played = game.PlayLog();
+  // The recording holds the frames up to F1 (whose frame plays nothing): where
+  // the playback starts again at frame 1, it has run out.
+  size_t nSaved = 1;
+  while (nSaved < played.size() && PlayLogValue(played[nSaved], "frame") != 1) ++nSaved;
+  ASSERT_LT(nSaved, played.size()) << "the playback did not start again" << game.Report();
+  EXPECT_GE(nSaved, 150u);
+  EXPECT_LE(nSaved, 215u);
+  ASSERT_GE(recorded.size(), nSaved);
+  for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], recorded[i % nSaved]) << "play frame " << i + 1;
+}
+
+TEST(PlayRun, ATestPlayClearedStartsTheSameStageAgain) {
+  ScriptedGame game("test_again");
+  SCRIPT s;
+  s.args = {kStage1};
+  s.keys = KeysToTheGoal() + "260 -\n1 z\n200 -\n";
+  s.nFrames = 1300;
+  RUN r = game.Run(s);
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  std::vector<std::string> log = game.PlayLog();
+  size_t clear = 0;
+  while (clear < log.size() && PlayLogValue(log[clear], "state") != 4) ++clear;
+  ASSERT_LT(clear, log.size()) << "no clear";
+  ASSERT_LT(clear + 1, log.size()) << "nothing played after the clear";
+  EXPECT_EQ(PlayLogValue(log[clear + 1], "frame"), 1) << log[clear + 1];
+  EXPECT_EQ(PlayLogValue(log[clear + 1], "score"), 0);
 }
 
 TEST(PlayRun, APlayLogThatCannotBeWrittenIsRefused) {

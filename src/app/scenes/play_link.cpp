@@ -69,6 +69,9 @@ void PullPlaySave() {
   m.nStageBgmArg = sd.m_bStageBgmLoop;
   m.bStageCleared = StageClearedFlag(sd);
   m.bChallengeCleared = ChallengeClearedFlag(sd);
+  m.nMapX = sd.m_nMapX;
+  m.nMapY = sd.m_nMapY;
+  m.nMapPointSet = sd.m_nWorldStageWord;
   g_CommonVars = sd.m_CommonVar;
   if (g_CommonVars.size() < (size_t)kCommonVarCount) g_CommonVars.resize((size_t)kCommonVarCount, 0);
 }
@@ -96,6 +99,9 @@ void FlushPlaySave() {
   sd.m_nPartY = m.nEntryValue;
   sd.m_nStageBgm = m.nStageBgm;
   sd.m_bStageBgmLoop = m.nStageBgmArg;
+  sd.m_nMapX = m.nMapX;
+  sd.m_nMapY = m.nMapY;
+  sd.m_nWorldStageWord = m.nMapPointSet;
   sd.m_CommonVar = g_CommonVars;
 }
 
@@ -109,6 +115,33 @@ struct SaveDataTurn {
   SaveDataTurn(const SaveDataTurn &) = delete;
   SaveDataTurn &operator=(const SaveDataTurn &) = delete;
 };
+
+// A row of the seam filled elsewhere that works on g_SaveData, run between a
+// flush and a pull like the rows here. Wrapping twice changes nothing.
+template <auto Row>
+struct TurnedRow;
+template <class R, class... A, R (*PLAYSHELL::*Row)(A...)>
+struct TurnedRow<Row> {
+  static inline R (*s_pfnInner)(A...) = nullptr;
+  static R Call(A... a) {
+    SaveDataTurn turn;
+    return s_pfnInner(a...);
+  }
+  static void Install() {
+    if (g_PlayShell.*Row == Call || !(g_PlayShell.*Row)) return;
+    s_pfnInner = g_PlayShell.*Row;
+    g_PlayShell.*Row = Call;
+  }
+};
+
+// The stage end's shell rows that write the save data (the challenge file is
+// written from all of it, common variables included).
+void TurnStageEndRows() {
+  TurnedRow<&PLAYSHELL::pfnStoreCharaState>::Install();
+  TurnedRow<&PLAYSHELL::pfnAddClearedStage>::Install();
+  TurnedRow<&PLAYSHELL::pfnNewRound>::Install();
+  TurnedRow<&PLAYSHELL::pfnChallengeClear>::Install();
+}
 
 // ---------------------------------------------------------------- the engine's seam
 
@@ -244,6 +277,7 @@ FILE *s_pPlayLog = nullptr;
 class cStagePlayScene : public cScene {
 public:
   cStagePlayScene() {
+    TurnStageEndRows();
     PullPlaySave();
     m_pPlay = new cPlayScene;
     g_PlayScene = m_pPlay;
