@@ -52,13 +52,14 @@ TEST_F(TitleToMap, FreePlayCancelledInItsDialogLeavesTheTitleAsItWas) {
 
 TEST_F(TitleToMap, NewGameWalksOntoTheFirstStageAndEntersIt) {
   // New game; on the map the hero starts at (3, 10): two steps right are the
-  // first stage, whose box opens; up to "enter", decide. From stage play the
-  // second button goes back to the title, where the cursor is on new game again.
+  // first stage, whose box opens; up to "enter", decide. In stage play the pause
+  // menu's quit goes back to the title, where the cursor is on new game again.
   const std::string keys =
       "20 -\n2 z\n40 -\n"                      // the title, new game, the map fades in
       "2 right\n4 -\n2 right\n6 -\n"           // onto the first stage: its box
       "2 up\n4 -\n2 z\n40 -\n"                 // enter: stage play
-      "2 x\n40 -\n" + DownToQuitAndChoose();   // back to the title, and quit
+      "60 -\n1 space\n5 -\n1 up\n5 -\n1 z\n40 -\n" +  // pause, up to quit, decide: the title
+      DownToQuitAndChoose();                          // and quit
   RUN r = Play(keys);
   EXPECT_FALSE(r.bTimedOut) << "the run did not come back to the title";
   EXPECT_EQ(r.nExit, 0) << r.err;
