@@ -19,15 +19,6 @@
 
 namespace {
 
-// While a stage is played the engine's copy of the play values is the live
-// one: an operation on g_SaveData gets them first and gives them back after.
-struct SaveDataTurn {
-  SaveDataTurn() { FlushPlaySave(); }
-  ~SaveDataTurn() { PullPlaySave(); }
-  SaveDataTurn(const SaveDataTurn &) = delete;
-  SaveDataTurn &operator=(const SaveDataTurn &) = delete;
-};
-
 void ShellWaitFrame() { WaitFrame(); }
 int ShellRestoreLostSurfaces() { return g_Game.RestoreLostSurfaces(); }
 void ShellUpdateInput(cVector<cInput> &inputs) { g_Game.UpdateInput(inputs); }

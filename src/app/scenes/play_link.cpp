@@ -107,15 +107,6 @@ void FlushPlaySave() {
 
 namespace {
 
-// A shell operation the engine asks for works on g_SaveData: the engine's values
-// go there first and come back changed.
-struct SaveDataTurn {
-  SaveDataTurn() { FlushPlaySave(); }
-  ~SaveDataTurn() { PullPlaySave(); }
-  SaveDataTurn(const SaveDataTurn &) = delete;
-  SaveDataTurn &operator=(const SaveDataTurn &) = delete;
-};
-
 // A row of the seam filled elsewhere that works on g_SaveData, run between a
 // flush and a pull like the rows here. Wrapping twice changes nothing.
 template <auto Row>

@@ -25,6 +25,14 @@ void LinkPlayToShell();
 // play g_SaveData is the one truth.
 void PullPlaySave();
 void FlushPlaySave();
+// A shell operation the engine asks for works on g_SaveData: the engine's values
+// go there for the operation's scope and come back changed.
+struct SaveDataTurn {
+  SaveDataTurn() { FlushPlaySave(); }
+  ~SaveDataTurn() { PullPlaySave(); }
+  SaveDataTurn(const SaveDataTurn &) = delete;
+  SaveDataTurn &operator=(const SaveDataTurn &) = delete;
+};
 
 // The headless play log (QV_PLAYLOG): one line per play frame with what the
 // frame left behind, so that two runs can be compared frame for frame.
