@@ -7,6 +7,7 @@
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_shell.h"
+#include "flow/status_op.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
 #include "platform/input.h"
@@ -107,7 +108,10 @@ void cPlayScene::Init() {
 void cPlayScene::ResetAttempt() {
   PLAYSAVE *save = g_PlayShell.pfnSave();
   bool replay = g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY;
-  (void)save;
+  // A stage entered from the world map may hand the stage a common variable
+  // (which part of the stage to play); a replay starts from the values it was
+  // recorded with.
+  if (!replay && save->nEntryFlag != 0) g_CommonVars.At(save->nEntryVar) = save->nEntryValue;
   save->nLives = save->nStoredLives;
   save->nStageScore = save->nScore = 0;
   for (int &t : save->nTally) t = 0;
