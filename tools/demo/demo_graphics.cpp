@@ -244,13 +244,20 @@ Canvas SymbolSheet() {
 
 // The word bitmap: the start, clear and game-over signs and digits.
 Canvas WordSheet() {
+  // Each sign is one 32-dot row, where play takes it: the stage sign 128 wide at
+  // (0, 0) with the second sign at (160, 0), the replay, clear and game-over signs
+  // at y 32, 64 and 96 (the last 144 wide), then the part number's digits at y 128
+  // and the time's at y 160, 32 x 32 each.
   Canvas cv(512, 256, 0);
-  DrawText(cv, 8, 8, "START", 5, 6);
-  DrawText(cv, 8, 56, "CLEAR", 3, 6);
-  DrawText(cv, 8, 104, "GAME OVER", 2, 6);
+  DrawText(cv, 4, 3, "STAGE", 5, 5);
+  DrawText(cv, 170, 3, "GO!", 5, 5);
+  DrawText(cv, 4, 32 + 3, "REPLAY", 4, 5);
+  DrawText(cv, 14, 64 + 3, "CLEAR", 3, 5);
+  DrawText(cv, 2, 96 + 6, "GAME OVER", 2, 4);
   for (int d = 0; d < 10; ++d) {
     char s[2] = {(char)('0' + d), 0};
-    DrawText(cv, d * 32 + 4, 160, s, 241, 5);
+    DrawText(cv, d * 32 + 8, 128 + 3, s, 5, 5);
+    DrawText(cv, d * 32 + 8, 160 + 3, s, 241, 5);
   }
   return cv;
 }
