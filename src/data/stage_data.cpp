@@ -1,6 +1,7 @@
 #include "data/stage_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/project_links.h"
 
@@ -313,6 +314,12 @@ void cStageData::Load(cFile &f) {
     f.SetDamaged();
     return;
   }
+  // Gravity scales every fall and jump of play (the speed values derived from the
+  // level are computed again at set-up): NaN or an infinity is damage, not a stage.
+  if (!std::isfinite(m_dGravity)) {
+    f.SetDamaged();
+    return;
+  }
   if (!LoadIntList(f, m_RankGenres)) return;
   for (cEdArea &area : m_Areas) {
     area.Load(f);
@@ -328,6 +335,14 @@ void cStageData::Load(cFile &f) {
   if (!LoadPlacedList(f, m_PlacedCharas)) return;
   if (!LoadPlacedList(f, m_PlacedItems)) return;
   if (!LoadRecordList(f, m_Backs)) return;
+  for (const cEdBack &b : m_Backs) {
+    for (double d : {b.m_dRateX, b.m_dRateY, b.m_dPosX, b.m_dPosY}) {
+      if (!std::isfinite(d)) {
+        f.SetDamaged();
+        return;
+      }
+    }
+  }
   if (!LoadRecordList(f, m_ValInfos)) return;
   // From 174 the trailer closes the stage image; a 173 image may end where it would be.
   if (nVersion >= 174) {

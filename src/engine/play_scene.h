@@ -204,6 +204,10 @@ public:
   int m_bRankDone = 0;
   int m_bStatusWindow = 0;
   int m_bInHitPass = 0;
+  // The frames of the last whole second as the frame loop measured them (not the
+  // stage's rate, which paces the frames).
+  int m_nFps = 0;
+  void SetFps(int nFps) { m_nFps = nFps; }
 
   // Not in the stored layout: set-up that failed leaves the scene inert until
   // the close; the frame's early end; the contact pass's log for the tests.

@@ -21,6 +21,9 @@ cList<cItemObj> g_ItemList;
 // Grids beyond this many cells are refused with the memory message: the
 // stage file's own limits already keep real stages far below it.
 constexpr int64_t kMaxGridCells = 64 * 1024 * 1024;
+// Sub-steps of one frame at most: editors write levels that give 1 to 10; a level
+// far beyond would stall the frame loop for good.
+constexpr int kMaxFrameFactor = 100;
 
 void BuildHitScheduleFor(cVector<int> &sched, int n, int r) {
   sched.assign(n > 0 ? (size_t)n : 0, 0);
@@ -198,6 +201,11 @@ void cPlayScene::RunBeforeStartFlows() {
 
 // ---- run-time creation ----
 
+// A summoned chara or item keeps its life time in the shot's flight-distance pair
+// (the switch and the value in 1/10 s), which a summon has no use for otherwise;
+// the shot's own life pair stays a shot's.
+static int SummonLife(const cEdShot &shot) { return TimeToSteps(shot.m_sRange, g_StageData.m_nFrameFactor); }
+
 void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup, int nFacing, cEdShot &shot,
                             cEdChara &src, int &nIdCounter, cCharaBase *pTargets) {
   int clones = src.m_cCloneCount;
@@ -227,8 +235,7 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
       continue;
     }
     e.InitTargets(pTargets);
-    if (shot.m_bLifeLimit)
-      e.m_nLifeCount = ClampInt64((int64_t)shot.m_sLife * 6 * g_StageData.m_nFrameFactor, INT_MIN, INT_MAX);
+    if (shot.m_bRangeLimit) e.m_nLifeCount = SummonLife(shot);
     e.m_bCreditParent = shot.m_bFireHitFlows;
     e.m_nCreditArg = shot.m_byHitFlowId;
     if (!m_vecGroupList.empty()) m_vecGroupList.At(e.m_nGroup).push_back(&e);
@@ -248,8 +255,7 @@ void cPlayScene::SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &s
   if (!item.IsInsideArea(1)) return;
   item.ClampX(2);
   item.ClampY(2);
-  if (shot.m_bLifeLimit)
-    item.m_nLifeCount = ClampInt64((int64_t)shot.m_sLife * 6 * g_StageData.m_nFrameFactor, INT_MIN, INT_MAX);
+  if (shot.m_bRangeLimit) item.m_nLifeCount = SummonLife(shot);
   list.push_back(item);
   ++nIdCounter;
 }
@@ -377,6 +383,11 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   g_PlayShell.pfnClearCurrentBgm();
   m_nNextCharaId = m_nNextItemId = m_nNextAttackId = 0;
   g_StageData.SetSpeedLevel(g_StageData.m_nSpeedLevel);
+  if (g_StageData.m_nFrameFactor > kMaxFrameFactor) {
+    const int nStored = g_StageData.m_nSpeedLevel;
+    g_StageData.SetSpeedLevel(kMaxFrameFactor);
+    g_StageData.m_nSpeedLevel = nStored;
+  }
 
   int w = g_StageData.m_nWidth, h = g_StageData.m_nHeight;
   cScroll &sx = m_ScrollX, &sy = m_ScrollY;

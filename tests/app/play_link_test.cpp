@@ -11,6 +11,8 @@
 #include "app/scenes/title_setup.h"
 #include "app/shell/init_game.h"
 #include "app/shell/shell_hooks.h"
+#include "app/shell/system_ini.h"
+#include "core/frame_timer.h"
 #include "core/globals.h"
 #include "data/common_palette.h"
 #include "data/database.h"
@@ -18,6 +20,7 @@
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "engine/engine_world.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "flow/flow_labels.h"
@@ -235,6 +238,82 @@ TEST(PlayLink, TheDispatchersModesReachTheEngineAndTheScreens) {
   EXPECT_EQ(g_Game.m_nPrevScene, SCENE_PLAY);
   g_PlayShell.pfnSetFrameRate(90);
   EXPECT_EQ(g_Game.m_nFps, 90);
+}
+
+// ---------------------------------------------------------------- frame rates
+
+// A clock for the frame pacer that moves by nStep milliseconds at every reading,
+// started just past the real clock so that a frame the pacer scheduled before is due.
+DWORD s_dwTick = 0, s_dwTickStep = 1;
+DWORD TickClock() { return s_dwTick += s_dwTickStep; }
+struct TickClockGuard {
+  explicit TickClockGuard(DWORD nStep = 1) {
+    s_dwTick = timeGetTime() + 1000;
+    s_dwTickStep = nStep;
+    SetTestClock(TickClock);
+  }
+  ~TickClockGuard() { SetTestClock(nullptr); }
+};
+
+class StandInScene : public cScene {
+public:
+  void Main() override {}
+};
+cScene *NewStandIn() { return new StandInScene; }
+
+TEST(PlayLink, EveryFrameHandsTheMeasuredRateToThePlayScene) {
+  EngineWorld w;
+  LinkGuard guard;
+  TickClockGuard clock(17);  // every frame is due at its first look
+  SCENEFACTORY saved = g_SceneFactories[SCENE_PLAY];
+  struct Back {
+    SCENEFACTORY f;
+    ~Back() {
+      g_Game.DeleteScenes();
+      g_SceneFactories[SCENE_PLAY] = f;
+    }
+  } back{saved};
+  g_SceneFactories[SCENE_PLAY] = NewStandIn;
+  g_Game.m_nScene = g_Game.m_nNextScene = SCENE_PLAY;
+  g_Game.m_nFps = 60;
+  ScopedValue<int> shown(g_SystemIni.ShowFps, 0);
+  w.scene->m_nFps = -1;
+  // A second's window of the rate's measure closes within 60 frames of 17 ms and more.
+  int nBefore = g_nFps, nChanges = 0;
+  for (int f = 0; f < 140; ++f) {
+    ASSERT_EQ(g_Game.Frame(), 1);
+    EXPECT_EQ(w.scene->m_nFps, g_nFps) << f;
+    if (g_nFps != nBefore) ++nChanges, nBefore = g_nFps;
+  }
+  EXPECT_GE(nChanges, 1);
+  EXPECT_GT(w.scene->m_nFps, 0);
+  // Without a play scene the measure goes nowhere.
+  cPlayScene *pScene = g_PlayScene;
+  g_PlayScene = nullptr;
+  g_ShellHooks.SetPlayFps(12);
+  g_PlayScene = pScene;
+  EXPECT_NE(w.scene->m_nFps, 12);
+}
+
+TEST(PlayLink, AStageOfThirtyFramesASecondIsPacedAtThirty) {
+  EngineWorld w;
+  LinkGuard guard;
+  w.Floor(14);
+  w.Hero(2, 13);
+  w.stage().m_nFps = 30;
+  g_Game.m_nFps = 60;
+  w.Start();
+  EXPECT_EQ(g_Game.m_nFps, 30);
+  // The dispatcher's pacer lets a frame go every 1000 / 30 = 33 ms.
+  TickClockGuard clock;
+  DWORD released[4];
+  for (DWORD &t : released) {
+    int polls = 0;
+    while (!FrameTimer((unsigned)g_Game.m_nFps) && ++polls < 1000000) {
+    }
+    t = s_dwTick;
+  }
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(released[i] - released[i - 1], 33u) << i;
 }
 
 // ---------------------------------------------------------------- a whole attempt

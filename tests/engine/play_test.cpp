@@ -1,8 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <functional>
 
+#include "data/stage_fixture.h"
 #include "engine/engine_world.h"
+#include "engine/shot_emit.h"
+
+// The item's command list: clear the stage (item command 2).
+static void ClearStageWhenTaken(cEdItem &item) {
+  cEdFlowCmd clear;
+  clear.m_byList = 1;
+  clear.m_byKind = 2;
+  clear.m_nParam.resize((size_t)clear.ParamCount());
+  item.m_Cmds.push_back(clear);
+}
 
 // ---- set-up ----
 
@@ -108,6 +121,132 @@ TEST(SetStage, SummonedCharaKillScoreFlag) {
   }
 }
 
+TEST(SetStage, SummonsLiveByTheShotsDistancePairNotItsLifePair) {
+  // A summoned chara or item lives time x 6 x k sub-steps when the distance switch is
+  // on, counted down once per sub-step and erased below 0: time t (1/10 s) is gone
+  // in frame 6t + 1 at every frame factor. The shot's own life pair changes nothing.
+  const struct {
+    int bChara, bRange, sRange, bLife, sLife, nLevel, nCount, nGoneFrame;  // 0: stays
+  } rows[] = {
+      {1, 1, 1, 0, 0, 1, 6, 7},      {1, 1, 1, 0, 0, 10, 60, 7},   {1, 1, 2, 1, 50, 10, 120, 13},
+      {1, 0, 0, 1, 1, 10, INT_MAX, 0}, {0, 1, 1, 0, 0, 1, 6, 7},   {0, 1, 2, 0, 0, 10, 120, 13},
+      {0, 0, 5, 1, 1, 1, INT_MAX, 0},
+  };
+  for (const auto &r : rows) {
+    EngineWorld w(30, 15);
+    w.Hero(2, 5);
+    w.Start(r.nLevel);
+    cEdShot shot;
+    shot.m_bRangeLimit = (uint8_t)r.bRange, shot.m_sRange = (int16_t)r.sRange;
+    shot.m_bLifeLimit = (uint8_t)r.bLife, shot.m_sLife = (int16_t)r.sLife;
+    auto count = [&] { return r.bChara ? g_CharaList.size() : g_ItemList.size(); };
+    if (r.bChara) {
+      cEdChara def;
+      def.m_byControl = 1;
+      def.m_sGraphic = 2;
+      def.m_byFly = 1;
+      w.scene->SpawnChara(g_CharaList, 20 * 32, 15 * 32, 1, 0, shot, def, w.scene->m_nNextCharaId, &w.hero());
+      ASSERT_EQ(count(), 1u);
+      EXPECT_EQ(w.chara().m_nLifeCount, r.nCount) << r.nLevel << " " << r.sRange;
+    } else {
+      cEdItem def;
+      def.m_sGraphic = 1;
+      w.scene->SpawnItem(g_ItemList, 20 * 32, 15 * 32, shot, def, w.scene->m_nNextItemId);
+      ASSERT_EQ(count(), 1u);
+      EXPECT_EQ(g_ItemList.front().m_nLifeCount, r.nCount) << r.nLevel << " " << r.sRange;
+    }
+    const int last = r.nGoneFrame ? r.nGoneFrame : 20;
+    for (int f = 1; f <= last; ++f) {
+      w.Frame();
+      const bool gone = r.nGoneFrame && f >= r.nGoneFrame;
+      ASSERT_EQ(count(), gone ? 0u : 1u) << "chara " << r.bChara << " frame " << f << " level " << r.nLevel;
+    }
+  }
+}
+
+TEST(SetStage, AStageWhoseDoublesAreNotFiniteIsRefusedAtLoad) {
+  // Gravity and the layers' rates and offsets scale movement and drawing: NaN or an
+  // infinity in any of them makes the file damaged.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    const char *what;
+    std::function<void(cStageData &)> set;
+    bool bLoads;
+  } rows[] = {
+      {"finite", [](cStageData &) {}, true},
+      {"gravity NaN", [&](cStageData &s) { s.m_dGravity = nan; }, false},
+      {"gravity -inf", [&](cStageData &s) { s.m_dGravity = -inf; }, false},
+      {"gravity inf", [&](cStageData &s) { s.m_dGravity = inf; }, false},
+      {"layer rate NaN", [&](cStageData &s) { s.m_Backs.At(0).m_dRateX = nan; }, false},
+      {"layer offset inf", [&](cStageData &s) { s.m_Backs.At(0).m_dPosY = inf; }, false},
+  };
+  for (const auto &r : rows) {
+    ScopedDataVersion v;
+    cStageData s;
+    MakeFloorStage(s);
+    s.m_Backs.resize(1);
+    r.set(s);
+    cStageData back;
+    EXPECT_EQ(LoadBytes(back, StageFileBytes(s)), r.bLoads) << r.what;
+  }
+}
+
+TEST(SetStage, AnErasedCharaLeavesNoGroupListHoldingIt) {
+  // A chara's force may change after it was listed: erasing it still clears it.
+  EngineWorld w;
+  w.Floor(14);
+  w.Hero(2, 13);
+  w.Chara(10, 13, 1);
+  w.Chara(12, 13, 2);
+  w.Start(1);
+  cChara &c = w.chara(0);
+  c.m_nGroup = 5;
+  const cCharaBase *p = &c;
+  w.scene->EraseChara(g_CharaList.begin());
+  for (const cList<cCharaBase *> &g : w.scene->m_vecGroupList)
+    for (const cCharaBase *q : g) EXPECT_NE(q, p);
+  EXPECT_EQ(w.scene->m_vecGroupList.At(2).size(), 1u);
+}
+
+TEST(SetStage, AKillThatClearsTheStageDuringSetUpEndsPlayInTheFirstFrame) {
+  // A chara without HP is killed by the set-up; the item it carries clears the
+  // stage. Set-up only asks for the end; the first play frame ends play.
+  EngineWorld w;
+  w.Floor(14);
+  w.Hero(2, 13);
+  cEdItem &item = w.Item(5, 12);
+  ClearStageWhenTaken(item);
+  cEdChara &c = w.Chara(12, 13);
+  c.m_nItemLink = 0;
+  c.m_nMhp = 0;
+  w.stage().SetSpeedLevel(1);
+  g_StageSnapshot.CopySettingsFrom(w.stage());
+  w.scene->m_nState = 2;
+  w.scene->SetStage(0, 1);
+  EXPECT_EQ(w.scene->m_nState, 2);
+  EXPECT_EQ(w.scene->m_nEndRequest, 1);
+  EXPECT_TRUE(g_CharaList.empty());
+  w.Frame();
+  EXPECT_EQ(w.scene->m_nState, 4);
+}
+
+TEST(SetStage, SubStepsOfAFrameAreAtLeastOneAndAtMostAHundred) {
+  // Levels no editor writes: below 1 plays as level 2, far above plays 100 sub-steps.
+  const struct {
+    int nLevel, k;
+  } rows[] = {{-4, 2}, {0, 2}, {1, 1}, {10, 10}, {19, 9}, {20, 20}, {100, 100}, {101, 100}, {2000000000, 100}};
+  for (const auto &r : rows) {
+    EngineWorld w;
+    w.Floor(14);
+    w.Hero(2, 13);
+    w.Start(r.nLevel);
+    EXPECT_EQ(w.stage().m_nFrameFactor, r.k) << r.nLevel;
+    EXPECT_EQ(w.stage().m_nSpeedLevel, r.nLevel);
+    w.Frame();
+    EXPECT_EQ(w.scene->m_nSubCount, r.k) << r.nLevel;
+  }
+}
+
 TEST(SetStage, WithoutAHeroTheSceneIsInert) {
   EngineWorld w;
   w.Floor(14);
@@ -115,6 +254,41 @@ TEST(SetStage, WithoutAHeroTheSceneIsInert) {
   EXPECT_TRUE(g_HeroList.empty());
   for (int i = 0; i < 3; ++i) w.Frame();
   EXPECT_EQ(w.scene->m_nFrame, 0);
+}
+
+TEST(SetStage, ASceneWhoseSetUpFailedPlaysAndDrawsNothing) {
+  // A grid too large to make (with the memory message), a replay that does not load
+  // again, a stage without a hero: no play frame runs and nothing is drawn.
+  enum { GRID, REPLAY, NOHERO };
+  for (int cause : {GRID, REPLAY, NOHERO}) {
+    EngineWorld w;
+    w.Floor(14);
+    if (cause != NOHERO) w.Hero(2, 13);
+    w.Chara(8, 13);
+    if (cause == GRID) w.stage().m_nWidth = 65535, w.stage().m_nHeight = 1000;  // 1020 rows of 131072 cells
+    if (cause == REPLAY) {
+      g_PlayShell.pfnTitleChoice = [] { return (int)TITLECHOICE_REPLAY; };
+      g_PlayShell.pfnReloadReplay = [](uint32_t &) { return 0; };
+    }
+    static int s_nDrawn;
+    s_nDrawn = 0;
+    g_PlayDraw.pfnHero = [](cHero &, int) { ++s_nDrawn; };
+    g_PlayDraw.pfnChara = [](cChara &, int, int) { ++s_nDrawn; };
+    w.stage().SetSpeedLevel(1);
+    g_StageSnapshot.CopySettingsFrom(w.stage());
+    w.scene->SetStage(cause == REPLAY ? 1 : 0, 1);
+    w.scene->m_nState = 2;
+    for (int i = 0; i < 3; ++i) {
+      w.Frame();
+      w.scene->Draw(1, 0, 0, 0);
+    }
+    EXPECT_EQ(w.scene->m_nFrame, 0) << cause;
+    EXPECT_EQ(s_nDrawn, 0) << cause;
+    bool told = false;
+    for (const MessageBoxRecord &m : GetMessageBoxLog()) told |= m.text == "メモリ不足により、ステージの初期設定に失敗しました！";
+    EXPECT_EQ(told, cause == GRID) << cause;
+    EXPECT_EQ(g_BlockGrid.empty(), cause == GRID) << cause;
+  }
 }
 
 // ---- contact ----
@@ -228,6 +402,142 @@ TEST_F(ContactTest, PutBlockOverTheHero) {
   EXPECT_EQ(cell->m_sGraphic, 0);
 }
 
+TEST_F(ContactTest, PointsOutsideTheGridOnEitherAxisReadEmptyAndTakeNoBlock) {
+  // A 30 x 15 stage: 50 columns in rows of 64 cells, 35 rows. A put block lands on
+  // the cell under its 32-dot centre, floor(p + 16.5) >> 5 on each axis.
+  w.Start();
+  cEdShot shot;
+  cEdBlock def;
+  def.m_sGraphic = 5;
+  def.m_byHitMode = 1;
+  auto blocks = [] {
+    int n = 0;
+    for (const cBlockCell &c : g_BlockGrid) n += c.m_sGraphic != 0;
+    return n;
+  };
+  const struct {
+    const char *what;
+    double x, y;
+    bool inside;
+  } rows[] = {
+      {"left of column 0", -40, 18 * 32, false},
+      {"column 64, the stride: not column 0 of the next row", 64 * 32 - 16, 18 * 32, false},
+      {"far right", 5000, 18 * 32, false},
+      {"above row 0", 18 * 32, -40, false},
+      {"row 35, past the last", 18 * 32, 35 * 32 - 16, false},
+      {"column 63, the last of the stride", 63 * 32 - 16, 18 * 32, true},
+      {"row 34, the last", 18 * 32, 34 * 32 - 16, true},
+  };
+  for (const auto &r : rows) {
+    const int before = blocks();
+    const int cx = (int)std::floor(r.x + 16.5) >> 5, cy = (int)std::floor(r.y + 16.5) >> 5;
+    EXPECT_EQ(w.scene->CellAtDot((int)std::floor(r.x + 16.5), (int)std::floor(r.y + 16.5)) != nullptr, r.inside)
+        << r.what;
+    EXPECT_EQ(w.scene->PutBlock(r.x, r.y, shot, def) == 0, r.inside) << r.what;
+    EXPECT_EQ(blocks(), before + (r.inside ? 1 : 0)) << r.what;
+    if (r.inside) {
+      EXPECT_EQ(w.scene->CellAt(cx, cy)->m_sGraphic, 5) << r.what;
+    }
+  }
+  EXPECT_EQ(w.scene->CellAt(0, 19)->m_sGraphic, 0);
+}
+
+TEST(Play, TakeKindsOnceAnyNumberOfTimesAndNever) {
+  // Kind 0 is taken once and erased; kind 1 once per touch, again after letting go;
+  // kind 2 never. The item's command clears the stage, so each taking answers 1.
+  const struct {
+    int nKind;
+    int r[5];  // touch, still touching, let go, touch again, still touching
+    size_t nLeft;
+  } rows[] = {
+      {0, {1, 0, 0, 0, 0}, 0},
+      {1, {1, 0, 0, 1, 0}, 1},
+      {2, {0, 0, 0, 0, 0}, 1},
+  };
+  for (const auto &row : rows) {
+    EngineWorld w;
+    w.Floor(14);
+    w.Hero(2, 13);
+    cEdItem &item = w.Item(8, 13);
+    item.m_byTakeKind = (uint8_t)row.nKind;
+    ClearStageWhenTaken(item);
+    w.Start(1);
+    ASSERT_EQ(g_ItemList.size(), 1u);
+    const cItemObj &it = g_ItemList.front();
+    const HITRECT on = {it.m_dX, it.m_dY, it.m_dX + 15, it.m_dY + 15};
+    const HITRECT off = {it.m_dX - 100, it.m_dY, it.m_dX - 85, it.m_dY + 15};
+    const bool touching[5] = {true, true, false, true, true};
+    for (int i = 0; i < 5; ++i) {
+      w.hero().m_rcHit3 = touching[i] ? on : off;
+      w.scene->m_nEndRequest = 0;
+      EXPECT_EQ(w.scene->PickUpItems(w.hero()), row.r[i]) << "kind " << row.nKind << " step " << i;
+    }
+    EXPECT_EQ(g_ItemList.size(), row.nLeft) << row.nKind;
+  }
+}
+
+TEST(Play, AFrozenDrawErasesNoCharaAndEndsNoDeath) {
+  // Inside a nested loop the picture is drawn frozen: a chara whose death display
+  // has ended and the hero's ended death wait for the next unfrozen drawing.
+  EngineWorld w;
+  w.Floor(14);
+  w.Hero(2, 13);
+  w.Chara(10, 13);
+  w.Start(1);
+  ResetPlayDraw();
+  g_PlayDraw.pfnDying = [](cCharaBase &, int) { return 1; };
+  w.chara().m_bDead = 1;
+  for (int i = 0; i < 3; ++i) {
+    w.scene->Draw(1, 1, 0, 0);
+    EXPECT_EQ(g_CharaList.size(), 1u) << i;
+  }
+  w.scene->Draw(1, 0, 0, 0);
+  EXPECT_TRUE(g_CharaList.empty());
+  w.hero().m_bDead = 1;
+  const int lives = g_PlayShell.pfnSave()->nLives;
+  for (int i = 0; i < 3; ++i) {
+    w.scene->Draw(1, 1, 0, 0);
+    EXPECT_EQ(w.scene->m_nState, 2) << i;
+    EXPECT_EQ(g_PlayShell.pfnSave()->nLives, lives) << i;
+  }
+  // The next unfrozen drawing ends the death: a life fewer and the stage starts again.
+  w.scene->Draw(1, 0, 0, 0);
+  EXPECT_EQ(w.scene->m_nState, 1);
+  EXPECT_EQ(g_PlayShell.pfnSave()->nLives, lives - 1);
+  EXPECT_EQ(w.hero().m_bDead, 0);
+}
+
+TEST(Play, UnknownItemCommandsAndShotMotionsDoNothing) {
+  // Kinds past the tables' ends come only from damaged data: they are skipped.
+  EngineWorld w;
+  w.Floor(14);
+  w.Hero(2, 13);
+  w.Start(1);
+  for (int kind : {25, 100, 255}) {
+    cVector<cEdFlowCmd> cmds(2);
+    cmds.At(0).m_byList = 1;
+    cmds.At(0).m_byKind = (uint8_t)kind;
+    cEdItem carrier;
+    ClearStageWhenTaken(carrier);
+    cmds.At(1) = carrier.m_Cmds.At(0);
+    w.scene->m_nEndRequest = 0;
+    EXPECT_EQ(w.hero().RunItemCommands(cmds), 1) << kind;  // the next command still runs
+  }
+  for (int motion : {10, 200, 255}) {
+    cEdShot shot;
+    shot.m_byMotion = (uint8_t)motion;
+    SHOTSTATE st;
+    st.dSpeed = 2;
+    st.dVX = 2;
+    st.nX = 500;
+    st.nY = 400;
+    cAttackObj a;
+    a.InitFromDef(0, &w.hero(), 11, &shot, &st);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a.Update(), 0) << motion;
+    a.m_pOwner = nullptr;
+  }
+}
+
 // ---- whole stages, frame by frame ----
 
 TEST(Play, ACharaFallsFreely) {
@@ -331,11 +641,7 @@ TEST(Play, TakeOnceItemThatClearsTheStage) {
   w.Floor(14);
   w.Hero(2, 13);
   cEdItem &item = w.Item(4, 13);
-  cEdFlowCmd clear;
-  clear.m_byList = 1;
-  clear.m_byKind = 2;
-  clear.m_nParam.resize((size_t)clear.ParamCount());
-  item.m_Cmds.push_back(clear);
+  ClearStageWhenTaken(item);
   w.Start(1);
   ASSERT_EQ(g_ItemList.size(), 1u);
   // Walking right at 2 dots a frame, the hero's item box (16 dots centred in

@@ -259,6 +259,9 @@ void HookClearCourseFlag() { g_SaveData.m_bMultiPart = 0; }
 void HookSetPlayClosing() {
   if (g_PlayScene) g_PlayScene->m_bClosing = 1;
 }
+void HookSetPlayFps(int nFps) {
+  if (g_PlayScene) g_PlayScene->SetFps(nFps);
+}
 int HookGetStageFrameRate() { return g_PlayScene ? (int)g_StageData.m_nFps : 60; }
 
 // ---------------------------------------------------------------- the scene
@@ -406,5 +409,6 @@ void LinkPlayToShell() {
   h.GetStageBgmLoop = HookGetStageBgmLoop;
   h.ClearCourseFlag = HookClearCourseFlag;
   h.SetPlayClosing = HookSetPlayClosing;
+  h.SetPlayFps = HookSetPlayFps;
   h.GetStageFrameRate = HookGetStageFrameRate;
 }
