@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/stage_fixture.h"
 #include "demo_game.h"
 #include "test_support.h"
 
@@ -44,6 +45,67 @@ TEST(Trace, WalkingToTheGoalClearsAndRunsRepeat) {
   EXPECT_EQ(LastLine(a.out), "end = clear");
   EXPECT_NE(a.out.find("score = 100"), std::string::npos);
   EXPECT_EQ(a.out, b.out);
+}
+
+// A stage written into the demo game's records by the data layer's writer: the
+// floor stage's hero alone, standing (bPit 0) or over a gap in the floor under it.
+std::string WriteStage(const char *name, int nTimeLimit, bool bPit) {
+  ScopedDataVersion v;
+  cStageData s;
+  MakeFloorStage(s);
+  s.m_PlacedCharas.resize(1);
+  s.m_PlacedItems.clear();
+  if (bPit) s.m_PlacedBlocks.erase(s.m_PlacedBlocks.begin(), s.m_PlacedBlocks.begin() + 5);
+  s.m_bTimeLimit = nTimeLimit > 0;
+  s.m_nTimeLimit = nTimeLimit;
+  s.m_nSpeedLevel = 1;
+  s.m_nLimitX = s.m_nWidth * 32;
+  s.m_nLimitY = s.m_nHeight * 32;
+  std::string rel = std::string("default\\lvlx\\") + name + ".lvlx_782";
+  EXPECT_EQ(s.SaveFile(("game\\" + rel).c_str()), 1) << name;
+  return rel;
+}
+
+// The frame numbers of the blocks whose state line is n.
+std::vector<int> FramesInState(const std::string &out, int n) {
+  std::vector<int> frames;
+  const std::string state = "state = " + std::to_string(n) + "\n";
+  for (size_t at = out.find("frame = "); at != std::string::npos; at = out.find("frame = ", at + 1)) {
+    size_t line = out.find('\n', at);
+    if (out.compare(line + 1, state.size(), state) == 0) frames.push_back(std::atoi(out.c_str() + at + 8));
+  }
+  return frames;
+}
+
+TEST(Trace, AStageMadeInTheTestTimesOutOrMisses) {
+  DemoGame g;
+  const std::string timeout = WriteStage("timeout", 1, false);
+  const std::string pit = WriteStage("pit", 0, true);
+  // The stage time ticks once every 60 play frames at every speed level: a limit of 1
+  // runs out in the 60th play frame, which is the last one printed. (The first block
+  // in state 2 is the start state's last frame, which hands over to play.)
+  for (const char *level : {"1", "10"}) {
+    RUN r = RunProgram("qv_trace", {"--level", level, "--frames", "300", g.Dir(), timeout});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    EXPECT_EQ(LastLine(r.out), "end = timeout") << level;
+    std::vector<int> play = FramesInState(r.out, 2);
+    ASSERT_FALSE(play.empty());
+    EXPECT_EQ(play.size(), 1u + 60u) << level;
+    EXPECT_EQ(play.back() - play.front(), 60) << level;
+    EXPECT_NE(r.out.find("time = 0\nlives = "), std::string::npos) << level;
+    EXPECT_NE(r.out.rfind("hero.dead = 1\n"), std::string::npos) << level;
+  }
+  // Over the gap the hero falls out of the stage: a miss with the time untouched, and
+  // the stage is found by its absolute path too.
+  RUN r = RunProgram("qv_trace", {"--frames", "300", g.Dir(), (std::filesystem::path(g.Dir()) / "default/lvlx/pit.lvlx_782").string()});
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(LastLine(r.out), "end = miss");
+  EXPECT_EQ(r.out.find("time = 0\n"), std::string::npos);
+  // Keys: "-" for none and every button word bit by name.
+  RUN keys = RunProgram("qv_trace", {"--keys", g.Keys("3 -\n2 left+b1+b8\n1 up+down+right+b4\n"), "--frames", "6",
+                                     g.Dir(), timeout});
+  EXPECT_EQ(keys.nExit, 0) << keys.err;
+  EXPECT_EQ(LastLine(keys.out), "end = frames");
 }
 
 TEST(Trace, RefusesWhatItCannotLoad) {
