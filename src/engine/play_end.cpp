@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
+#include "engine/engine_math.h"
 #include "engine/nested_loops.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
@@ -99,12 +100,14 @@ void cPlayScene::EndPlay() {
 void cPlayScene::TallyScore() {
   PLAYSAVE *save = g_PlayShell.pfnSave();
   const int nOld = save->nScore;
-  save->nScore += save->nStageScore;
-  if (!m_bNoTimeLimit) save->nTally[0] += m_nTime;
-  save->nTally[1] += m_nPlayTime;
+  // The sums grow over a whole course: they stop at the top instead of wrapping.
+  auto add = [](int32_t &sum, int v) { sum = ClampInt64((int64_t)sum + v, INT_MIN, INT_MAX); };
+  add(save->nScore, save->nStageScore);
+  if (!m_bNoTimeLimit) add(save->nTally[0], m_nTime);
+  add(save->nTally[1], m_nPlayTime);
   if (!g_HeroList.empty()) {
-    save->nTally[2] += g_HeroList.At(0).m_nHp;
-    save->nTally[3] += g_HeroList.At(0).m_nSp;
+    add(save->nTally[2], g_HeroList.At(0).m_nHp);
+    add(save->nTally[3], g_HeroList.At(0).m_nSp);
   }
   const int d = g_SystemData.m_nExtraLifeScore;
   if (save->nLives == kUnlimitedLives || !g_SystemData.m_bExtraLife || d == 0) return;

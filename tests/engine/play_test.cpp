@@ -557,6 +557,35 @@ TEST(Play, ACharaFallsFreely) {
   }
 }
 
+TEST(Play, ADeadlyFloorKillsTheHeroAndCarriesComputerCharas) {
+  // Hit mode 2 under the feet. Placed on its cell the hero's bottom row is dot 767,
+  // one above the floor cell; falling by G / k^2 = 0.004 a sub-step it has fallen
+  // 0.002 n (n + 1) after n sub-steps and reaches dot 768 in sub-step 22, in frame 3:
+  // there the deadly floor ends it. A computer chara stands on the same floor as on a
+  // solid block, and so does the hero on mode 1.
+  const struct {
+    int nMode, nDeathFrame;  // 0: lives
+  } rows[] = {{1, 0}, {2, 3}};
+  for (const auto &r : rows) {
+    EngineWorld w;
+    w.Floor(14);
+    w.Block(2, 14, r.nMode);
+    w.Block(10, 14, r.nMode);
+    w.Hero(2, 13);
+    w.Chara(10, 13);
+    w.Start(10);
+    ASSERT_EQ(w.hero().m_dBottom, 767);
+    for (int f = 1; f <= 10; ++f) {
+      w.Frame();
+      EXPECT_EQ(w.hero().m_bDead, r.nDeathFrame && f >= r.nDeathFrame ? 1 : 0) << r.nMode << " frame " << f;
+      if (r.nDeathFrame && f >= r.nDeathFrame) break;
+      EXPECT_EQ(w.chara().m_bDead, 0) << r.nMode;
+      EXPECT_GE(w.chara().m_dBottom, 767) << r.nMode << " frame " << f;
+      EXPECT_LT(w.chara().m_dBottom, 768) << r.nMode << " frame " << f;
+    }
+  }
+}
+
 TEST(Play, HeroStandsUntilTheTimeRunsOut) {
   EngineWorld w;
   w.Floor(14);

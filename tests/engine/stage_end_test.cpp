@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,7 @@ TEST_F(StageEnd, TallyGivesALifePerScoreStepEachShownThirtyFrames) {
       {"extra lives off", 950, 300, 100, 3, 0, 1250, 3, 0},
       {"no score step", 950, 300, 0, 3, 1, 1250, 3, 0},
       {"a lowered score", 1250, -300, 100, 3, 1, 950, 3, 0},
+      {"the sum stops at its top", INT_MAX - 5, 999999, 0, 3, 1, INT_MAX, 3, 0},
   };
   for (const auto &r : rows) {
     seen = Seen();
@@ -216,6 +218,11 @@ TEST_F(StageEnd, TallySumsTimeOnlyWithATimeLimit) {
     EXPECT_EQ(save().nTally[2], 17);
     EXPECT_EQ(save().nTally[3], 13);
   }
+  // Sums over a long course stop at their top instead of wrapping.
+  for (int &t : save().nTally) t = INT_MAX - 1;
+  scene().m_bNoTimeLimit = 0;
+  scene().TallyScore();
+  for (int t : save().nTally) EXPECT_EQ(t, INT_MAX);
 }
 
 // A close that came during an extra-life display: no further life, no further
