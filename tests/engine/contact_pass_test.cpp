@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "data/database.h"
@@ -197,6 +198,54 @@ TEST(ContactPass, SwordLastsItsFramesAndEnds) {
   EXPECT_EQ(updates, 21);  // three frames of 0.1 s at k = 1: 3 x (6 + 1)
   a.m_pOwner = nullptr;
   g_Database.m_SwordType = keep;
+}
+
+TEST(ContactPass, SwordFramesWithoutWidthAndWavesWithoutSpeedStayFinite) {
+  // Damaged tables: a sword frame 0 or less wide still lasts its frames, and a wave
+  // whose speed parameter is 0 flies straight on from phase 0.
+  EngineWorld w;
+  w.Hero(2, 5);
+  w.Start(1);
+  cVector<cDbSwordType> keep = g_Database.m_SwordType;
+  for (int width : {0, -8}) {
+    g_Database.m_SwordType.resize(2);
+    cDbSwordType &t = g_Database.m_SwordType.At(1);
+    t.m_Frame.resize(2);
+    for (cDbSwordFrame &f : t.m_Frame) f.m_nWidth = width, f.m_nHeight = width, f.m_nTime = 1;
+    cEdShot shot;
+    shot.m_byMotion = 1;
+    SHOTSTATE st;
+    st.nX = 400;
+    st.nY = 400;
+    cAttackObj a;
+    a.InitFromDef(0, &w.hero(), 12, &shot, &st);
+    int updates = 1;
+    while (!a.UpdateSword() && updates < 100) {
+      EXPECT_EQ(a.HitBlocks(), 0) << width;
+      ++updates;
+    }
+    EXPECT_EQ(updates, 14) << width;  // two frames of 0.1 s at k = 1: 2 x (6 + 1)
+    a.m_pOwner = nullptr;
+  }
+  g_Database.m_SwordType = keep;
+  cEdShot wave;
+  wave.m_byMotion = 8;
+  wave.m_sSpeed = 20;
+  wave.m_sMotionParam[0] = 2;  // amplitude, speed 0
+  SHOTSTATE st;
+  st.dSpeed = 2;
+  st.dVX = 2;
+  st.nX = 400;
+  st.nY = 400;
+  cAttackObj a;
+  a.InitFromDef(0, &w.hero(), 11, &wave, &st);
+  for (int i = 0; i < 20; ++i) {
+    a.Update();
+    a.StepX();
+    a.StepY();
+    EXPECT_TRUE(std::isfinite(a.m_dX) && std::isfinite(a.m_dY)) << i;
+  }
+  a.m_pOwner = nullptr;
 }
 
 TEST(ContactPass, ASwordHitsTheCharaInFrontOfItsOwner) {
