@@ -247,6 +247,49 @@ TEST(SetStage, SubStepsOfAFrameAreAtLeastOneAndAtMostAHundred) {
   }
 }
 
+TEST(SetStage, ASummonedCharaIsNotMadeWhereItsPlaceIsBlocked) {
+  // Its corner cells must be free for its contact group, and it may not overlap a
+  // live block chara; a chara that passes through blocks ignores the cells. The
+  // summoner becomes its parent. Stage cell (x, y) lies at grid dots (x + 10) * 32.
+  enum { FREE, BLOCK, BLOCKCHARA, DYINGBLOCKCHARA, PLAINCHARA };
+  const struct {
+    const char *what;
+    int nPlace, nFly;
+    bool bMade;
+  } rows[] = {
+      {"free", FREE, 2, true},
+      {"on a solid block", BLOCK, 2, false},
+      {"on a solid block, flying through blocks", BLOCK, 1, true},
+      {"on a block chara", BLOCKCHARA, 2, false},
+      {"on a block chara, flying through blocks", BLOCKCHARA, 1, true},
+      {"on a dying block chara", DYINGBLOCKCHARA, 2, true},
+      {"on a chara that is no block chara", PLAINCHARA, 2, true},
+  };
+  const int cells[] = {15, 20, 25, 25, 30};
+  for (const auto &r : rows) {
+    EngineWorld w(40, 15);
+    w.Hero(2, 5);
+    w.Block(20, 8);
+    w.Chara(25, 8).m_byBlockChara = 1;
+    w.Chara(30, 8);
+    for (cEdChara &c : w.stage().m_PlacedCharas) c.m_byFly = 2;
+    w.Start(1);
+    ASSERT_EQ(g_CharaList.size(), 2u);
+    if (r.nPlace == DYINGBLOCKCHARA) w.chara(0).m_bDead = 1;
+    cEdChara def;
+    def.m_byControl = 1;
+    def.m_sGraphic = 2;
+    def.m_byFly = (uint8_t)r.nFly;
+    cEdShot shot;
+    const double x = (cells[r.nPlace] + 10) * 32, y = (8 + 10) * 32;
+    w.scene->SpawnChara(g_CharaList, x, y, 1, 0, shot, def, w.scene->m_nNextCharaId, &w.hero());
+    ASSERT_EQ(g_CharaList.size(), r.bMade ? 3u : 2u) << r.what;
+    if (r.bMade) {
+      EXPECT_EQ(w.chara(2).m_pParent, &w.hero()) << r.what;
+    }
+  }
+}
+
 TEST(SetStage, WithoutAHeroTheSceneIsInert) {
   EngineWorld w;
   w.Floor(14);
