@@ -73,6 +73,28 @@ TEST(ContactPass, ClashTable) {
   }
 }
 
+TEST(ContactPass, AHitPassThatEndsInAMissIsNoLongerRunning) {
+  // An attack of the charas' group on the hero with more power than its HP: the
+  // pass ends the frame with the hero's miss and is over, as after a quiet pass.
+  for (int power : {0, 1000}) {
+    EngineWorld w;
+    w.Floor(14);
+    w.Hero(2, 13);
+    cEdChara &c = w.Chara(20, 13);
+    c.m_byFly = 1;
+    w.Start(1);
+    w.hero().m_nHp = 1;
+    AddAttack(w, &w.chara(), 1, (int)w.hero().m_dX, (int)w.hero().m_dY, 0, 0, power);
+    cVector<HITLOGENTRY> log;
+    w.scene->m_pHitLog = &log;
+    w.Frame();
+    w.scene->m_pHitLog = nullptr;
+    EXPECT_EQ(log.size(), 1u) << power;
+    EXPECT_EQ(w.hero().m_bDead, power ? 1 : 0) << power;
+    EXPECT_EQ(w.scene->m_bInHitPass, 0) << power;
+  }
+}
+
 TEST(ContactPass, AttacksFollowTheScheduleCharasTouchEverySubStep) {
   EngineWorld w;
   w.Floor(14);

@@ -334,6 +334,27 @@ TEST(SetStage, ASceneWhoseSetUpFailedPlaysAndDrawsNothing) {
   }
 }
 
+TEST(SetStage, ASceneWhoseSurfacesFailPlaysNothing) {
+  // The play screen's surfaces cannot be made: no stage is set up and the scene
+  // waits for the close through every state it reaches.
+  for (int prev : {0, 4}) {
+    EngineWorld w;
+    w.Floor(14);
+    w.Hero(2, 13);
+    w.stage().SetSpeedLevel(1);
+    g_StageSnapshot.CopySettingsFrom(w.stage());
+    static int s_nPrev;
+    s_nPrev = prev;
+    g_PlayShell.pfnPrevScene = [] { return s_nPrev; };
+    g_PlayDraw.pfnCreateSurfaces = [](int) { return false; };
+    for (int i = 0; i < 40; ++i) w.Frame();
+    EXPECT_EQ(w.scene->m_bInert, 1) << prev;
+    EXPECT_TRUE(g_HeroList.empty()) << prev;
+    EXPECT_EQ(w.scene->m_nFrame, 0) << prev;
+    EXPECT_NE(w.scene->m_nState, 2) << prev;
+  }
+}
+
 // ---- contact ----
 
 class ContactTest : public ::testing::Test {
