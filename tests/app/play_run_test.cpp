@@ -150,6 +150,11 @@ TEST(PlayRun, AReplaySavedDuringPlayPlaysBackFromTheTitleFrameForFrame) {
   EXPECT_GE(nSaved, 150u);
   EXPECT_LE(nSaved, 215u);
   ASSERT_GE(recorded.size(), nSaved);
+  // The enemy's spread shots draw from the random generator within the saved frames, so the
+  // playback must bring the generator back as well as the keys.
+  bool bDrawn = false;
+  for (size_t i = 1; i < nSaved; ++i) bDrawn = bDrawn || PlayLogValue(recorded[i], "rand") != PlayLogValue(recorded[0], "rand");
+  EXPECT_TRUE(bDrawn) << "the recorded frames never drew from the generator";
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], recorded[i % nSaved]) << "play frame " << i + 1;
 }
 

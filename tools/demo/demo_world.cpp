@@ -147,7 +147,8 @@ bool WriteDemoStoryStages() {
          SaveRunStage("lvlx\\key.lvlx_782", "鍵の面", 20, "C10 = 1") &&
          SaveRunStage("lvlx\\once.lvlx_782", "一度きりの面", 20) &&
          SaveRunStage("lvlx\\last.lvlx_782", "さいごの面", 28) &&
-         SaveRunStage("lvlx\\c01-1.lvlx_782", "チャレンジ１", 20) &&
+         // The first challenge's goal is worth points, so its best score shows in the list.
+         SaveRunStage("lvlx\\c01-1.lvlx_782", "チャレンジ１", 20, "score = 300") &&
          SaveRunStage("lvlx\\c02-1.lvlx_782", "チャレンジ２", 24) &&
          SaveRunStage("lvlx\\c03-1.lvlx_782", "チャレンジ３", 28);
 }

@@ -1,0 +1,134 @@
+// The challenge list in the real program, headless in the demo game, twice:
+// the first challenge stage chosen from the list and cleared, back at the list,
+// and Challenge.dat holding the clear; at the next start the list reads the
+// file back and offers the stage the clear opened.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/scenes/save_data.h"
+#include "app/scenes/story_slots.h"
+#include "data/system_data.h"
+#include "record_bytes.h"
+#include "scripted_run.h"
+
+namespace {
+
+// One press of a key: held for two frames, then let go for four.
+std::string Tap(const char *key, int n = 1) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string("2 ") + key + "\n4 -\n";
+  return s;
+}
+// Long enough for a fade-out and the next screen's fade-in.
+const char kFade[] = "40 -\n";
+// The title's rows in the demo game: every entry on; the challenge is the third.
+constexpr int kTitleChallengeRow = 2;
+
+// From the title into the challenge list, down the list by the rows given,
+// decide; then the held right key walks the stage to its goal, and once the
+// clear sign is over the decision leaves the result for the list.
+std::string ClearFromTheList(int nDown) {
+  return std::string(kFade) + Tap("down", kTitleChallengeRow) + Tap("z") + kFade + Tap("down", nDown) + Tap("z") +
+         kFade + "400 right\n80 -\n" + Tap("z") + kFade;
+}
+
+// The hero's x in a play-log line.
+double HeroX(const std::string &line) { return std::stod(line.substr(line.find(" hero ") + 6)); }
+// The word after "objects" in a play-log line: a hash of where every object is.
+std::string Objects(const std::string &line) {
+  size_t p = line.find(" objects ") + 9;
+  return line.substr(p, line.find(' ', p) - p);
+}
+
+// Challenge.dat as the data layer reads it, with the game's own count of
+// challenge stages (the reader brings the records to that count).
+cSaveData ReadChallengeFile(int nChallengeStages) {
+  ScopedDataVersion version;
+  ScopedValue<int32_t> count(g_SystemData.m_nChallengeStages, nChallengeStages);
+  cSaveData sd;
+  EXPECT_EQ(LoadSaveFile(sd, "user_data\\challenge\\Challenge.dat"), 1);
+  return sd;
+}
+
+// The index of the first play-log line in the given state at or after a line; the size when none.
+size_t FindState(const std::vector<std::string> &log, int nState, size_t from = 0) {
+  while (from < log.size() && PlayLogValue(log[from], "state") != nState) ++from;
+  return from;
+}
+
+TEST(ChallengeRun, AClearedStageIsMarkedInChallengeDatAndTheStageItOpensIsListedAtTheNextStart) {
+  ScriptedGame game("challenge");
+  // The demo's three challenge stages open one after another; the first one's goal is worth 300.
+  cSystemData sys;
+  {
+    ScopedDataVersion version;
+    ASSERT_TRUE(sys.LoadFile("data\\System.dat"));
+  }
+  ASSERT_EQ(sys.m_nChallengeStages, 3);
+  ASSERT_EQ(sys.m_bChallengeAllOpen, 0);
+  ASSERT_FALSE(std::filesystem::exists(game.Dir() / "user_data/challenge/Challenge.dat"));
+
+  // Run 1: the list opens with stage 1 alone; it is cleared. Back at the list, whose cursor is
+  // on stage 1 again, one row down is the stage the clear opened: entered, a while of play, Esc.
+  SCRIPT first;
+  first.keys = ClearFromTheList(0) + Tap("down") + Tap("z") + kFade + "60 right\n2 esc\n";
+  RUN r = game.Run(first);
+  ASSERT_FALSE(r.bTimedOut) << game.Report();
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  std::vector<std::string> log = game.PlayLog();
+  const size_t clear = FindState(log, 4);
+  ASSERT_LT(clear, log.size()) << "the first challenge stage was not cleared\n" << game.Report();
+  EXPECT_EQ(PlayLogValue(log[clear], "score"), 300) << log[clear];
+  // The challenge's three start lives, the one in play not counted.
+  EXPECT_EQ(PlayLogValue(log.front(), "lives"), 2) << log.front();
+  // After the clear the list was back, and a second stage was on it to start.
+  size_t second = clear + 1;
+  while (second < log.size() && PlayLogValue(log[second], "frame") != 1) ++second;
+  ASSERT_LT(second, log.size()) << "no second stage was started from the list after the clear";
+  const std::string firstStart = Objects(log.front()), secondStart = Objects(log[second]);
+  EXPECT_NE(secondStart, firstStart) << "the row below the cleared stage started the same stage";
+  const double xFirstClear = HeroX(log[clear]);
+
+  ASSERT_TRUE(std::filesystem::exists(game.Dir() / "user_data/challenge/Challenge.dat")) << game.Report();
+  cSaveData sd = ReadChallengeFile(sys.m_nChallengeStages);
+  ASSERT_EQ(sd.m_ChallengeRecord.size(), 3u);
+  EXPECT_EQ(sd.m_nStageNo, 1);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_bClear, 1);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_nBest, 300);  // the tallied score: it was 0
+  EXPECT_EQ(sd.m_nTotalScore, 300);                    // the gain of the best score
+  EXPECT_EQ(sd.m_nChallengeStage, 2);                  // stage 1 + 1, within the 3 stages
+  EXPECT_EQ(sd.m_ChallengeRecord.At(1).m_bClear, 0);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(1).m_nBest, 0);
+
+  // Run 2: a fresh start reads Challenge.dat when the challenge is chosen: the list has two rows,
+  // and the second, one row down, is the stage run 1 entered; it is cleared too.
+  SCRIPT again;
+  again.keys = ClearFromTheList(1) + "2 esc\n";
+  r = game.Run(again);
+  ASSERT_FALSE(r.bTimedOut) << game.Report();
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  log = game.PlayLog();
+  ASSERT_FALSE(log.empty()) << game.Report();
+  EXPECT_EQ(Objects(log.front()), secondStart) << "the second row did not start the second stage";
+  const size_t clearAgain = FindState(log, 4);
+  ASSERT_LT(clearAgain, log.size()) << "the second challenge stage was not cleared";
+  // The second stage is four blocks longer: its goal lies beyond the first one's.
+  EXPECT_GT(HeroX(log[clearAgain]), xFirstClear + 96) << log[clearAgain];
+  EXPECT_EQ(PlayLogValue(log[clearAgain], "score"), 0);
+
+  // The file written after the second clear starts from the one read back: the first clear and
+  // the total stay, the second stage is marked, the third is opened.
+  sd = ReadChallengeFile(sys.m_nChallengeStages);
+  ASSERT_EQ(sd.m_ChallengeRecord.size(), 3u);
+  EXPECT_EQ(sd.m_nStageNo, 2);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_bClear, 1);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_nBest, 300);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(1).m_bClear, 1);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(1).m_nBest, 0);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(2).m_bClear, 0);
+  EXPECT_EQ(sd.m_nTotalScore, 300);
+  EXPECT_EQ(sd.m_nChallengeStage, 3);
+}
+
+}  // namespace
