@@ -128,6 +128,60 @@ TEST_F(PlayDrawTest, HpGaugeShowsTheDecreaseThenFades) {
   EXPECT_EQ(Back(x, y), Dev(5)) << "the bar stays 120 frames in all";
 }
 
+// One gauge's first frame: the bar of the value after the change, then the
+// change part after it (a decrease) or at its end (an increase), two dots high.
+struct GAUGECASE {
+  const char *name;
+  int bSp, nMax, nStart, nDelta, nLow;
+  int nBar, nBarColour;          // length and colour of the value part (0: no gauge at all)
+  int nFrom, nTo, nChangeColour; // the change part's columns, relative to the gauge's left
+};
+
+const GAUGECASE kGaugeCases[] = {
+    {"HP decrease after the bar", 0, 100, 100, -20, 0, 40, 41, 40, 49, 43},
+    {"SP increase at the bar's end", 1, 100, 50, 20, 0, 35, 51, 25, 34, 54},
+    {"low HP takes the low row", 0, 100, 100, -70, 50, 15, 42, 15, 49, 43},
+    {"increase limited to the maximum", 1, 10, 8, 5, 0, 50, 51, 40, 49, 54},
+    {"max SP 0 starts no gauge", 1, 0, 0, 5, 0, 0, 0, 0, 0, 0},
+};
+
+TEST_F(PlayDrawTest, GaugesByKind) {
+  AccessorySheet();
+  world->Floor(10);
+  world->Hero(3, 9);
+  world->Start();
+  g_SystemData.m_StatusItem.resize(5);
+  cHero &h = world->hero();
+  h.UpdateDrawRect();
+  const int x = h.m_rcDraw.left + h.m_nDrawW / 2 - 25;
+  for (const GAUGECASE &c : kGaugeCases) {
+    SCOPED_TRACE(c.name);
+    g_SystemData.m_StatusItem.At(c.bSp ? 3 : 2).m_nLowValue = c.nLow;
+    h.m_HpGauge.nFrames = h.m_SpGauge.nFrames = 0;
+    if (c.bSp) {
+      h.m_EdChara.m_nMsp = c.nMax, h.m_nSp = c.nStart;
+      EXPECT_EQ(h.AddSP(c.nDelta, true), c.nMax == 0);
+    } else {
+      h.m_EdChara.m_nMhp = c.nMax, h.m_nHp = c.nStart;
+      EXPECT_FALSE(h.AddHP(c.nDelta, true, true));
+    }
+    const int y = h.m_rcDraw.top - (c.bSp ? 7 : 3);
+    ClearBack();
+    (c.bSp ? h.DrawSpGauge(&g_BackBuffer) : h.DrawHpGauge(&g_BackBuffer));
+    if (c.nBar == 0) {
+      for (int dx = 0; dx < 50; ++dx) EXPECT_EQ(Back(x + dx, y), Dev(5)) << dx;
+      continue;
+    }
+    const int background = c.bSp ? 50 : 40;
+    for (int dx = 0; dx < 50; ++dx) {
+      const bool change = dx >= c.nFrom && dx <= c.nTo;
+      const int want = change ? c.nChangeColour : dx < c.nBar ? c.nBarColour : background;
+      EXPECT_EQ(Back(x + dx, y + 1), Dev(want)) << dx;
+    }
+    EXPECT_EQ(Back(x, y + 2), Dev(5)) << "two dots high";
+  }
+}
+
 TEST_F(PlayDrawTest, StatusWindowWithMaxSpZeroShowsAnEmptyGauge) {
   AccessorySheet();
   MakeFilled(&g_Surfaces[46], 640, 64, 7);
