@@ -10,6 +10,14 @@ const char *const g_ScrEffectKindLabels[kScrEffectKindCount] = {
     "点滅", "回転", "円", "拡大", "レンズ", "モザイク", "",
 };
 
+const char *const g_CharaEffectKindNotes[kCharaEffectKindCount] = {
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+};
+
+const char *const g_ScrEffectKindNotes[kScrEffectKindCount] = {
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+};
+
 #define NONE {"", 0, 0, 0}
 #define RUNTIME(def) {"実行時間(1/10s)", 1, 9999, def}
 

@@ -10,5 +10,9 @@ constexpr int kScrEffectKindCount = 14;
 
 extern const char *const g_CharaEffectKindLabels[kCharaEffectKindCount];
 extern const char *const g_ScrEffectKindLabels[kScrEffectKindCount];
+// A note per kind on its speed with and without Direct3D, laid out as the
+// labels; the player shows none of them, so every text is empty.
+extern const char *const g_CharaEffectKindNotes[kCharaEffectKindCount];
+extern const char *const g_ScrEffectKindNotes[kScrEffectKindCount];
 extern const cParamSlot g_CharaEffectKindParams[kCharaEffectKindCount * 5];
 extern const cParamSlot g_ScrEffectKindParams[kScrEffectKindCount * 5];

@@ -4,14 +4,17 @@
 // list, so an item that has already ended is never touched again.
 #include "engine/play_display.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "app/shell/shell_hooks.h"
 #include "app/shell/system_ini.h"
+#include "core/report.h"
 #include "core/system_info.h"
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "engine/play_scene.h"
+#include "engine/stage_bitmaps.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/ed_flow.h"
@@ -269,18 +272,48 @@ void ClearMessageSurfaces() {
   g_MessageSurfaceDefs.clear();
 }
 
-int RestoreDisplaySurfaces() {
-  for (DDSURFACEDATA &sd : g_MessageSurfaces) {
-    IDirectDrawSurface7 *s = sd.lpDDHolder ? sd.lpDDHolder->lpSurface : nullptr;
-    if (!s || s->IsLost() != DDERR_SURFACELOST) continue;
-    if (FAILED(s->Restore())) return 0;
-    // The text is drawn again by its message at its next frame.
+namespace {
+
+// One run-time surface after a DirectDraw loss: restored, and its bitmap loaded
+// again unless it lives in system memory, which keeps its pixels. A surface
+// drawn rather than loaded is marked lost for its owner to draw again.
+bool RestoreLostSurface(DDSURFACEDATA &sd) {
+  IDirectDrawSurface7 *s = sd.lpDDHolder ? sd.lpDDHolder->lpSurface : nullptr;
+  if (!s || s->IsLost() != DDERR_SURFACELOST) return true;
+  if (FAILED(s->Restore())) return false;
+  if (sd.nMemory != 0) return true;
+  if (!sd.szFileName[0] || std::strcmp(sd.szFileName, "E") == 0) {
     sd.bLost = 1;
+    return true;
   }
-  for (DDSURFACEDATA &sd : g_PictureSurfaces) {
-    IDirectDrawSurface7 *s = sd.lpDDHolder ? sd.lpDDHolder->lpSurface : nullptr;
-    if (!s || s->IsLost() != DDERR_SURFACELOST) continue;
-    if (FAILED(s->Restore()) || !DDReloadSurface(&sd, g_Bpp)) return 0;
+  // The pixels go into this surface itself: a lock would otherwise reach the
+  // alternate (the group's first surface) and load this variant over it.
+  DDSURFACEDATA *alt = sd.lpAltSD;
+  sd.lpAltSD = nullptr;
+  const bool ok = DDReloadSurface(&sd, g_Bpp);
+  sd.lpAltSD = alt;
+  return ok;
+}
+
+template <class Surfaces>
+bool RestoreLostGroup(Surfaces &surfaces) {
+  for (DDSURFACEDATA &sd : surfaces)
+    if (!RestoreLostSurface(sd)) return false;
+  return true;
+}
+
+}  // namespace
+
+int RestoreDisplaySurfaces() {
+  if (lpDTCon) return 1;
+  // The stage's own bitmaps first, then the pictures, then the messages.
+  if (!RestoreLostGroup(g_CharaExcSurfaces) || !RestoreLostGroup(g_SwordSurfaces) ||
+      !RestoreLostGroup(g_EffectBmpSurfaces) || !RestoreLostGroup(g_PictureSurfaces))
+    return 0;
+  // A message's text is drawn again by the message at its next frame.
+  if (!RestoreLostGroup(g_MessageSurfaces)) {
+    ECLogF("if ( !RestoreSurface(Off_Msg) ) Off_Msg[0].bLost = %d", g_MessageSurfaces.front().bLost);
+    return 0;
   }
   return 1;
 }

@@ -24,6 +24,7 @@ void ClearMessageSurfaces();
 // before the database is loaded.
 void LinkPlayDisplay();
 
-// After a DirectDraw loss: message surfaces come back empty and are marked
-// lost (their messages draw them again), pictures are reloaded; 0 on failure.
+// After a DirectDraw loss: the per-stage bitmaps and the pictures are loaded
+// again (those in video memory), message surfaces come back empty and are
+// marked lost (their messages draw them again); 0 on failure.
 int RestoreDisplaySurfaces();

@@ -483,12 +483,16 @@ void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
   for (int i = 0; i < layers; ++i) {
     bool all = layers == 1;
     if (all || g_HeroList.At(0).m_EdChara.m_byZ == i) DrawHero(bFrozen);
+    // Items in one batch sorted by texture, the mark sheet's icons after the items' own cells.
+    DDBeginSprite(1);
+    DDSpriteTextureKey(&g_Surfaces[43]);
     for (cItemObj &item : g_ItemList) {
       if ((all || item.m_EdItem.m_byZ == i) && item.m_bActive && !item.m_bCarried) {
         item.UpdateDrawRect();
         g_PlayDraw.pfnItem(item, bFrozen);
       }
     }
+    DDEndSprite();
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
       if (!(all || it->m_EdChara.m_byZ == i)) {
         ++it;
@@ -500,12 +504,14 @@ void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
       else
         ++it;
     }
+    DDBeginSprite(0);
     for (cAttackObj &a : m_lstAttack) {
       if ((all || a.m_EdShot.m_byZ == i) && a.IsOnScreen()) {
         a.UpdateDrawRect();
         g_PlayDraw.pfnAttack(a, bFrozen);
       }
     }
+    DDEndSprite();
   }
   g_PlayDraw.pfnBlocks(1);
   g_PlayDraw.pfnBackLayers(1, bFrozen);

@@ -161,12 +161,15 @@ namespace {
 TEST(EffectKinds, TablesHoldEveryKind) {
   const struct {
     const char *const *labels;
+    const char *const *notes;
     const cParamSlot *params;
     int kinds;
-  } tables[] = {{g_CharaEffectKindLabels, g_CharaEffectKindParams, kCharaEffectKindCount},
-                {g_ScrEffectKindLabels, g_ScrEffectKindParams, kScrEffectKindCount}};
+  } tables[] = {{g_CharaEffectKindLabels, g_CharaEffectKindNotes, g_CharaEffectKindParams, kCharaEffectKindCount},
+                {g_ScrEffectKindLabels, g_ScrEffectKindNotes, g_ScrEffectKindParams, kScrEffectKindCount}};
   for (auto t : tables) {
     EXPECT_STREQ(t.labels[t.kinds - 1], "");
+    // The notes follow the labels' layout; the player shows none of them.
+    for (int k = 0; k < t.kinds; ++k) EXPECT_STREQ(t.notes[k], "") << k;
     for (int p = 0; p < 5; ++p) EXPECT_STREQ(t.params[p].lpName, "");
     for (int k = 1; k < t.kinds; ++k) {
       SCOPED_TRACE(k);

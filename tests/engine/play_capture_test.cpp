@@ -1,7 +1,8 @@
-// A demo stage played and drawn on the software DirectDraw back-end: the
-// captured frame holds the background, blocks, the hero, a computer chara, an
-// item, a shot and the status window, each drawn from its own sheet; and
-// qv_trace --shots writes the drawn frames as PNG files.
+// Every demo stage played and drawn on the software DirectDraw back-end: the
+// captured frames hold the background layers, blocks, the hero, a computer
+// chara, an item, a shot, the status window and a message, each drawn from
+// its own sheet or surface; and qv_trace --shots writes the drawn frames as
+// PNG files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/default_data.h"
 #include "core/record.h"
@@ -48,7 +52,12 @@ public:
 
 int CmdLineStage() { return 1; }
 
-class PlayCapture : public ::testing::Test {
+// The stage files of the demo game (the newest version of each).
+const char *const kDemoStages[] = {
+    "stage1", "stage2", "course-1", "course-2", "key", "once", "last", "c01-1", "c02-1", "c03-1",
+};
+
+class PlayCapture : public ::testing::TestWithParam<const char *> {
 protected:
   DemoGameWithMedia game;
   std::string oldDir;
@@ -73,10 +82,12 @@ protected:
     MakeScrEffectRunTables(g_ScrEffectRuns, g_ScrEffectRunsRev);
     ASSERT_TRUE(g_SystemData.LoadFile(g_PathTable[35]));
     ASSERT_TRUE(g_CommonPalette.LoadFile(g_PathTable[7]));
-    ASSERT_TRUE(LoadStageFile("default\\lvlx\\stage1.lvlx_782", 0, &g_StageSnapshot));
+    const std::string path = std::string("default\\lvlx\\") + GetParam() + ".lvlx_782";
+    ASSERT_TRUE(LoadStageFile(path.c_str(), 0, &g_StageSnapshot)) << path;
     // The objects are compared with their sheets: a front layer passing over them is not drawn here.
-    for (cEdBack &b : g_StageSnapshot.m_Backs)
-      if (b.m_nLayer != 0) b.m_bShow = 0;
+    for (cStageData *stage : {&g_StageData, &g_StageSnapshot})
+      for (cEdBack &b : stage->m_Backs)
+        if (b.m_nLayer != 0) b.m_bShow = 0;
     SetPresenter(&presenter);
     ASSERT_TRUE(DDInit(0, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT));
     ASSERT_TRUE(DDLoadPaletteFromFile(g_Palette, g_SurfaceDefs[0].szFileName));
@@ -133,9 +144,48 @@ protected:
       }
     return visible ? (double)matched / visible : 0;
   }
+  // A surface's pixels, read under one lock.
+  struct PICTURE {
+    int w = 0, h = 0;
+    std::vector<DWORD> px;
+    DWORD at(int x, int y) const { return px[(size_t)y * w + x]; }
+  };
+  static PICTURE Snap(DDSURFACEDATA *sd) {
+    PICTURE p;
+    cSurfaceLock lock;
+    if (!lock.Lock(sd)) return p;
+    p.w = sd->nWidth, p.h = sd->nHeight;
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        DWORD v = 0;
+        std::memcpy(&v, lock.Row(y) + x * lock.m_nBytesPerPixel, (size_t)lock.m_nBytesPerPixel);
+        p.px.push_back(v);
+      }
+    return p;
+  }
+  // Whether the text's visible dots stand together somewhere in the back
+  // buffer (nine in ten of them: something may pass in front).
+  static bool ShownSomewhere(const PICTURE &text) {
+    const DWORD key = PalNumToRGB(0);
+    std::vector<std::pair<int, int>> ink;
+    for (int y = 0; y < text.h; ++y)
+      for (int x = 0; x < text.w; ++x)
+        if (text.at(x, y) != key) ink.emplace_back(x, y);
+    if (ink.empty()) return false;
+    const PICTURE back = Snap(&g_BackBuffer);
+    const size_t allowed = ink.size() / 10;
+    for (int y = 0; y + text.h <= back.h; ++y)
+      for (int x = 0; x + text.w <= back.w; ++x) {
+        size_t misses = 0;
+        for (const auto &[ix, iy] : ink)
+          if (back.at(x + ix, y + iy) != text.at(ix, iy) && ++misses > allowed) break;
+        if (misses <= allowed) return true;
+      }
+    return false;
+  }
 };
 
-TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
+TEST_P(PlayCapture, FramesShowEveryKindOfObject) {
   // The hero and a chara from their sheets, in one of the cells of their row.
   auto drawnChara = [&](cCharaBase &c) {
     cGraphicSrc src;
@@ -174,34 +224,46 @@ TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
   };
   // Wait, then walk right, shooting, until a message has been shown and a computer chara, an item and a
   // shot have each been seen drawn.
-  int frame = 0, textFrames = 0;
-  auto seenAll = [&] { return heroDrawn > 0.9 && chara > 0.9 && item > 0.9 && shot > 0.9 && textFrames > 0; };
+  int frame = 0;
+  bool text = false;
+  auto seenAll = [&] { return heroDrawn > 0.9 && chara > 0.9 && item > 0.9 && shot > 0.9 && text; };
   for (; frame < 900 && !seenAll(); ++frame) {
     // The stage's chara shows its message while the hero waits a little.
     g_Inputs.At(0).m_wDir = frame < 150 ? 0 : 2;
     g_Inputs.At(0).m_wButton = (frame / 10) % 2 ? 2 : 0;
     scene->Main();
-    ASSERT_NE(scene->m_nState, 4) << "cleared before every kind of object was drawn";
-    for (cMessage &m : scene->m_lstMessage) textFrames += m.m_nKind == 1;
-    if (scene->m_nState == 2) measure();
+    ASSERT_NE(scene->m_nState, 4) << "cleared before every kind of object was drawn: hero " << heroDrawn << ", chara "
+                                  << chara << ", item " << item << ", shot " << shot << ", message " << text;
+    if (scene->m_nState != 2) continue;
+    measure();
+    for (cMessage &m : scene->m_lstMessage)
+      if (!text && m.m_nKind == 1 && m.m_pSurface) text = ShownSomewhere(Snap(m.m_pSurface));
   }
-  EXPECT_GT(textFrames, 0) << "the stage's chara shows its message on the way";
+  EXPECT_TRUE(text) << "a chara of the stage shows its message on the way";
   EXPECT_GT(heroDrawn, 0.9);
   EXPECT_GT(chara, 0.9);
   EXPECT_GT(item, 0.9);
   EXPECT_GT(shot, 0.9);
   // The status window's bar is the status bitmap's top 20 rows.
   EXPECT_EQ(At(&g_BackBuffer, 2, 18), At(&g_Surfaces[46], 2, 18));
-  // Background: a fill layer's colour, or a picture layer loaded, and 10 % of the screen its own.
-  const cEdBack &back = g_StageData.m_Backs.At(0);
-  if (back.m_bFill) {
-    int n = 0;
-    for (int y = 20; y < 480; y += 4)
-      for (int x = 0; x < 640; x += 4) n += At(&g_BackBuffer, x, y) == PalNumToRGB((DWORD)back.m_nFillColor);
-    EXPECT_GT(n, 160 * 115 / 10);
-  } else {
-    EXPECT_GT(g_Surfaces[55].nWidth, 0);
+  // Background: every dot of the upper screen (above the charas) in a colour of a shown rear layer.
+  std::set<DWORD> colours;
+  for (int i = 0; i < (int)g_StageData.m_Backs.size() && i < 8; ++i) {
+    const cEdBack &b = g_StageData.m_Backs.At(i);
+    if (!b.m_bShow || b.m_nLayer != 0) continue;
+    if (b.m_bFill) {
+      colours.insert(PalNumToRGB((DWORD)b.m_nFillColor));
+      continue;
+    }
+    const PICTURE layer = Snap(&g_Surfaces[55 + i]);
+    colours.insert(layer.px.begin(), layer.px.end());
   }
+  EXPECT_FALSE(colours.empty()) << "the stage shows a background layer";
+  const PICTURE back = Snap(&g_BackBuffer);
+  int sampled = 0, layered = 0;
+  for (int y = 24; y < 200; y += 8)
+    for (int x = 0; x < 640; x += 8) ++sampled, layered += colours.count(back.at(x, y)) != 0;
+  EXPECT_GT(layered, sampled * 9 / 10);
   // Blocks: the floor cell under the hero drawn from the block sheet.
   bool block = false;
   for (int col = 0; col < 21 && !block; ++col) {
@@ -216,6 +278,13 @@ TEST_F(PlayCapture, DemoStageFrameShowsEveryKindOfObject) {
   }
   EXPECT_TRUE(block);
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoStages, PlayCapture, ::testing::ValuesIn(kDemoStages),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 

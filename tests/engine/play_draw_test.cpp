@@ -16,45 +16,9 @@
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_display.h"
 #include "media/gfx/gfx_fixture.h"
+#include "play_draw_world.h"
 
 namespace {
-
-class PlayDrawTest : public GfxTest {
-protected:
-  std::unique_ptr<EngineWorld> world;
-
-  virtual GfxMode Mode() const { return {0, 32, 0}; }
-  void SetUp() override {
-    GfxTest::SetUp();
-    ASSERT_TRUE(Start(Mode()));
-    world = std::make_unique<EngineWorld>();
-    InstallPlayDraw();
-    PickEffectSurfaces();
-  }
-  void TearDown() override {
-    world.reset();
-    g_pfnDrawBlockCell = nullptr;
-    g_pfnDrawMarkIcon = nullptr;
-    ResetFlowDisplay();
-    ReleaseStageBitmaps();
-    g_Database.SetDefault();
-    GfxTest::TearDown();
-  }
-  // A sheet of w x h in colour 1 (every cell the same unless filled further).
-  static void Sheet(int n, int w, int h, int colour = 1) { MakeFilled(&g_Surfaces[n], w, h, colour); }
-  static DWORD Back(int x, int y) { return Pixel(&g_BackBuffer, x, y); }
-  static void ClearBack() { DDFillRect(&g_BackBuffer, 0, 0, 640, 480, 5); }
-  // The accessory sheet's gauge rows in five colours: background, value, low, decrease, increase.
-  static void AccessorySheet() {
-    MakeFilled(&g_Surfaces[49], 128, 208, 1);
-    const int rows[5] = {128, 144, 160, 176, 192}, colours[5] = {40, 41, 42, 43, 44};
-    for (int k = 0; k < 5; ++k) {
-      DDFillRect(&g_Surfaces[49], 0, rows[k], 50, 16, (DWORD)colours[k]);
-      DDFillRect(&g_Surfaces[49], 64, rows[k], 50, 16, (DWORD)(colours[k] + 10));
-    }
-    DDFillRect(&g_Surfaces[49], 32, 32, 32, 16, 60);  // HP and SP icons
-  }
-};
 
 // ---------------------------------------------------------------- source cells
 
@@ -162,6 +126,60 @@ TEST_F(PlayDrawTest, HpGaugeShowsTheDecreaseThenFades) {
   ClearBack();
   h.DrawHpGauge(&g_BackBuffer);
   EXPECT_EQ(Back(x, y), Dev(5)) << "the bar stays 120 frames in all";
+}
+
+// One gauge's first frame: the bar of the value after the change, then the
+// change part after it (a decrease) or at its end (an increase), two dots high.
+struct GAUGECASE {
+  const char *name;
+  int bSp, nMax, nStart, nDelta, nLow;
+  int nBar, nBarColour;          // length and colour of the value part (0: no gauge at all)
+  int nFrom, nTo, nChangeColour; // the change part's columns, relative to the gauge's left
+};
+
+const GAUGECASE kGaugeCases[] = {
+    {"HP decrease after the bar", 0, 100, 100, -20, 0, 40, 41, 40, 49, 43},
+    {"SP increase at the bar's end", 1, 100, 50, 20, 0, 35, 51, 25, 34, 54},
+    {"low HP takes the low row", 0, 100, 100, -70, 50, 15, 42, 15, 49, 43},
+    {"increase limited to the maximum", 1, 10, 8, 5, 0, 50, 51, 40, 49, 54},
+    {"max SP 0 starts no gauge", 1, 0, 0, 5, 0, 0, 0, 0, 0, 0},
+};
+
+TEST_F(PlayDrawTest, GaugesByKind) {
+  AccessorySheet();
+  world->Floor(10);
+  world->Hero(3, 9);
+  world->Start();
+  g_SystemData.m_StatusItem.resize(5);
+  cHero &h = world->hero();
+  h.UpdateDrawRect();
+  const int x = h.m_rcDraw.left + h.m_nDrawW / 2 - 25;
+  for (const GAUGECASE &c : kGaugeCases) {
+    SCOPED_TRACE(c.name);
+    g_SystemData.m_StatusItem.At(c.bSp ? 3 : 2).m_nLowValue = c.nLow;
+    h.m_HpGauge.nFrames = h.m_SpGauge.nFrames = 0;
+    if (c.bSp) {
+      h.m_EdChara.m_nMsp = c.nMax, h.m_nSp = c.nStart;
+      EXPECT_EQ(h.AddSP(c.nDelta, true), c.nMax == 0);
+    } else {
+      h.m_EdChara.m_nMhp = c.nMax, h.m_nHp = c.nStart;
+      EXPECT_FALSE(h.AddHP(c.nDelta, true, true));
+    }
+    const int y = h.m_rcDraw.top - (c.bSp ? 7 : 3);
+    ClearBack();
+    (c.bSp ? h.DrawSpGauge(&g_BackBuffer) : h.DrawHpGauge(&g_BackBuffer));
+    if (c.nBar == 0) {
+      for (int dx = 0; dx < 50; ++dx) EXPECT_EQ(Back(x + dx, y), Dev(5)) << dx;
+      continue;
+    }
+    const int background = c.bSp ? 50 : 40;
+    for (int dx = 0; dx < 50; ++dx) {
+      const bool change = dx >= c.nFrom && dx <= c.nTo;
+      const int want = change ? c.nChangeColour : dx < c.nBar ? c.nBarColour : background;
+      EXPECT_EQ(Back(x + dx, y + 1), Dev(want)) << dx;
+    }
+    EXPECT_EQ(Back(x, y + 2), Dev(5)) << "two dots high";
+  }
 }
 
 TEST_F(PlayDrawTest, StatusWindowWithMaxSpZeroShowsAnEmptyGauge) {

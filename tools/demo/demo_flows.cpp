@@ -76,20 +76,27 @@ cEdFlow Flow(int trigger, int id, int group, std::initializer_list<cEdFlowCmd> c
   return f;
 }
 
-}  // namespace
-
-void AddFlowShowcase(cStageData &s) {
+// A computer chara of its own group that flies, cannot be hurt and runs
+// wherever the view is.
+cEdChara FloatingChara(const char *name, int x, int y) {
   cEdChara c;
-  c.m_strName = "からくり";
-  c.m_sX = 6;
-  c.m_sY = (int16_t)(s.m_nHeight - 6);
+  c.m_strName = name;
+  c.m_sX = (int16_t)x;
+  c.m_sY = (int16_t)y;
   c.m_sGraphic = 1;
   c.m_byControl = 1;
   c.m_byGroup = 2;
   c.m_byFly = 1;
   c.m_byInvincible = 1;
-  c.m_byActiveArea = 3;  // runs wherever the view is
+  c.m_byActiveArea = 3;
   c.m_nMhp = 1;
+  return c;
+}
+
+}  // namespace
+
+void AddFlowShowcase(cStageData &s) {
+  cEdChara c = FloatingChara("からくり", 6, s.m_nHeight - 6);
 
   // Before the stage: variables, a target, a state and the music.
   c.m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, 0, 0, {
@@ -135,6 +142,16 @@ void AddFlowShowcase(cStageData &s) {
       Cmd(FLOWCMD_PLAYSOUND, 2, {{0, 2}}),
       Cmd(FLOWCMD_GAMEWAIT, 0, {{0, 1}}),
       Cmd(FLOWCMD_RUNSCREFFECT, 0, {{0, 1}}),
+  }));
+  s.m_PlacedCharas.push_back(c);
+}
+
+void AddRunGuide(cStageData &s) {
+  cEdChara c = FloatingChara("みちしるべ", 5, 8);
+  // Two seconds of its word over it, then three of silence.
+  c.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, 1, 1, {
+      Text(FLOWCMD_MESSAGE, "みぎへ すすめ！", {{0, 1}, {6, 2}, {7, 20}, {9, 1}, {12, 1}, {13, 1}}),
+      Cmd(FLOWCMD_WAIT, 30),
   }));
   s.m_PlacedCharas.push_back(c);
 }

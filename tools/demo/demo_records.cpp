@@ -53,7 +53,7 @@ T At(T def, int x, int y) {
 // A stage of the given width: a floor along the bottom row with gaps at the
 // columns listed, the hero at the left, an enemy and a coin further on.
 bool WriteStage(const char *path, const char *name, int nWidth, std::initializer_list<int> gaps,
-                bool bPictureBacks = false) {
+                bool bNearPicture = false) {
   cStageData s;
   s.m_strName = name;
   s.m_nWidth = nWidth;
@@ -74,15 +74,7 @@ bool WriteStage(const char *path, const char *name, int nWidth, std::initializer
   AddStagePlay(s);
   AddFlowShowcase(s);
   s.m_ValInfos.resize(10);
-  if (bPictureBacks) {
-    // A far picture behind at half the scrolling and a near one in front of the charas.
-    s.m_Backs.assign(2, cEdBack());
-    s.m_Backs.At(0).m_strFile = "背景その1.bmp";
-    s.m_Backs.At(0).m_dRateX = s.m_Backs.At(0).m_dRateY = 0.5;
-    s.m_Backs.At(1).m_strFile = "背景その2.bmp";
-    s.m_Backs.At(1).m_nLayer = 1;
-    s.m_Backs.At(1).m_dRateX = s.m_Backs.At(1).m_dRateY = 1.0;
-  }
+  AddPictureBacks(s, bNearPicture);
   return s.SaveFile(path) == 1;
 }
 

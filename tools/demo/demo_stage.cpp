@@ -5,6 +5,7 @@
 #include "demo_stage.h"
 
 #include "data/stage_data.h"
+#include "demo_flows.h"
 #include "flow/flow_labels.h"
 
 namespace {
@@ -140,6 +141,16 @@ void AddStagePlay(cStageData &s) {
   s.m_PlacedItems.push_back(goal);
 }
 
+void AddPictureBacks(cStageData &s, bool bNear) {
+  s.m_Backs.assign(bNear ? 2 : 1, cEdBack());
+  s.m_Backs.At(0).m_strFile = "背景その1.bmp";
+  s.m_Backs.At(0).m_dRateX = s.m_Backs.At(0).m_dRateY = 0.5;
+  if (!bNear) return;
+  s.m_Backs.At(1).m_strFile = "背景その2.bmp";
+  s.m_Backs.At(1).m_nLayer = 1;
+  s.m_Backs.At(1).m_dRateX = s.m_Backs.At(1).m_dRateY = 1.0;
+}
+
 void MakeRunStage(cStageData &s, const char *name, int nWidth, const std::string &goalCode) {
   s.m_strName = name;
   s.m_nWidth = nWidth;
@@ -158,6 +169,8 @@ void MakeRunStage(cStageData &s, const char *name, int nWidth, const std::string
   coin.m_sX = 6;
   coin.m_sY = 13;
   s.m_PlacedItems.push_back(coin);
+  AddPictureBacks(s, false);
+  AddRunGuide(s);
   AddStagePlay(s);
   if (!goalCode.empty()) {
     // The goal was placed last; its code runs before its clear.

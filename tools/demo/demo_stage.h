@@ -20,7 +20,10 @@ void AddEnemyPlay(cEdChara &enemy);
 cEdItem GoalItem();
 // The limits, the time limit and the goal near the stage's right end.
 void AddStagePlay(cStageData &s);
-// A stage a held right key clears: a floor, the hero at the left, a coin,
-// the goal near the right end; the goal's item commands (a code text) run
+// A far picture behind at half the scrolling and, with bNear, a near one in
+// front of the charas.
+void AddPictureBacks(cStageData &s, bool bNear);
+// A stage a held right key clears: the far picture, a floor, the hero at the
+// left, a coin, a guide over the way, the goal near the right end; the goal's item commands (a code text) run
 // before the clear when given.
 void MakeRunStage(cStageData &s, const char *name, int nWidth, const std::string &goalCode = "");
