@@ -386,6 +386,89 @@ void cPlayScene::AttackCandidates(cAttackObj &m, const HITRECT &r) {
   m.m_nHitCandEpoch = ix.nEpoch;
 }
 
+// One attack of list Q against group d's first nMembers charas: every hit it
+// makes, in the group's order; mi goes on to the next attack of the list. Not
+// 0 when play ends; bErased tells whether the attack left the list.
+int cPlayScene::HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::iterator &mi, int d, int nMembers,
+                                 bool &bErased) {
+  bErased = false;
+  HITPASSINDEX &ix = m_HitIndex;
+  HITUNIONINDEX &u = ix.pairBoxes;
+  const bool plain = m_bPlainHitPass != 0;
+  const int first = d << kHitGroupShift;
+  cAttackObj &M = **mi;
+  bool remove = false;
+  if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
+    HITRECT mr = AttackRect(M);
+    // Only the charas whose boxes may meet the attack's are looked at, in
+    // the group's order (every one of them when the pass tests every pair).
+    if (!plain) AttackCandidates(M, mr);
+    for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
+      const int id = plain ? first + c : ix.pool[(size_t)c];
+      if (id < first) continue;
+      if (id >= first + nMembers) break;
+      cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
+      if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
+      if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
+      bool harmful = M.GetPower() != 0 || M.GetImpact() != 0 || M.m_EdShot.m_byItemPalette != 0;
+      if (harmful && N->IsInvTimer()) continue;
+      LogHit(*this, M.m_nId, N->m_nId, 0);
+      N->FireFlowsEx(FLOWTRIGGER_HIT_SHOT, M.m_pOwner, 0);
+      if (M.m_pOwner && M.m_nHitFlow) M.m_pOwner->FireFlowsEx(FLOWTRIGGER_ATTACK_HIT, N, M.m_byHitFlowId);
+      if (!harmful && g_SystemData.m_bHarmlessTouchOnly) continue;
+      const int epoch = ix.nEpoch;
+      bool died = N->DamageByAttack(M);
+      N->FireHitFlowsByAttack(M);
+      if (died) {
+        if (N->m_nCtrl == 1) PlaySystemSE(9);
+        int r = KillChara(*N);
+        if (r == 1 || r == 2) return r;
+      } else {
+        PlaySystemSE(7);
+        if (harmful) N->StartInvTimer();
+      }
+      bool block = N->m_EdChara.m_byBlockChara != 0;
+      bool goOn = block ? M.m_EdShot.m_bPierce2 : M.m_EdShot.m_bPierce;
+      if (!VanishOnHit(M) || goOn)
+        M.m_lstHitChara.push_back(N->m_nId);
+      else
+        remove = true;
+      if (M.m_EdShot.m_byItemPalette != 0) {
+        cEdItem *def = GetPaletteItem(M.m_EdShot.m_byItemPalette, M.m_EdShot.m_sItem);
+        if (def && !g_HeroList.empty()) {
+          cItemObj temp;
+          cEdItem copy = *def;
+          temp.InitFromDef(0, &copy, 0);
+          temp.m_bExist = 1;
+          int r = ApplyItem(&temp, g_HeroList.At(0));
+          if (r) return r;
+        }
+      }
+      // A death or an item's commands may have moved charas: the attack
+      // asks again, and goes on with the charas after this one.
+      if (!plain && ix.nEpoch != epoch) {
+        AttackCandidates(M, mr);
+        c = M.m_nHitCandBegin - 1;
+        while (c + 1 < M.m_nHitCandEnd && ix.pool[(size_t)c + 1] <= id) ++c;
+      }
+    }
+  }
+  if (remove && !M.m_bFinished) {
+    cAttackObj *p = &M;
+    mi = Q.erase(mi);
+    bErased = true;
+    // Already out of its group list: only the scene's list remains.
+    auto it = FindAttackObj(m_lstAttack, p);
+    if (it != m_lstAttack.end()) {
+      it->Unregister();
+      m_lstAttack.erase(it);
+    }
+  } else {
+    ++mi;
+  }
+  return 0;
+}
+
 int cPlayScene::ResolveAttackHits() {
   HITPASSINDEX &ix = m_HitIndex;
   HITUNIONINDEX &u = ix.pairBoxes;
@@ -396,8 +479,11 @@ int cPlayScene::ResolveAttackHits() {
     if (Q.empty()) continue;
     // The groups any attack of the list may meet: a group none may meet is
     // passed by, as walking it would find nothing (taken again after a change).
+    // Beside them, each attack's groups, so that a walk past a group goes
+    // straight from one attack that may meet it to the next.
     uint32_t groupsMet = 0;
     int metEpoch = -1;
+    cVector<HITWALKSTEP> &walk = ix.walk;
     for (int d = 0; d < (int)m_vecGroupList.size(); ++d) {
       cList<cCharaBase *> &D = m_vecGroupList[(size_t)d];
       if (d == q || D.empty()) continue;
@@ -405,92 +491,59 @@ int cPlayScene::ResolveAttackHits() {
       // summons may append: the pass walks the charas the group held when it began,
       // which stay the first ones of the group however often its grid is rebuilt.
       if (u.nEpoch != ix.nEpoch) BuildPairBoxes();
-      if (!plain && m_vecGroupList.size() <= 32) {
+      const bool steps = !plain && m_vecGroupList.size() <= 32;
+      if (steps) {
         if (metEpoch != ix.nEpoch) {
           groupsMet = 0;
-          for (cAttackObj *a : Q) {
-            if (a->m_bFinished || a->m_bVanish || !ActiveOk(*a)) continue;
-            AttackCandidates(*a, AttackRect(*a));
-            for (int c = a->m_nHitCandBegin; c < a->m_nHitCandEnd; ++c)
-              groupsMet |= 1u << (ix.pool[(size_t)c] >> kHitGroupShift);
+          walk.clear();
+          for (auto ai = Q.begin(); ai != Q.end(); ++ai) {
+            cAttackObj *a = *ai;
+            // One that takes no part now is looked at on every walk, as before.
+            HITWALKSTEP step{ai, ~0u, 0};
+            if (!a->m_bFinished && !a->m_bVanish && ActiveOk(*a)) {
+              AttackCandidates(*a, AttackRect(*a));
+              step.nGroups = 0;
+              for (int c = a->m_nHitCandBegin; c < a->m_nHitCandEnd; ++c)
+                step.nGroups |= 1u << (ix.pool[(size_t)c] >> kHitGroupShift);
+              groupsMet |= step.nGroups;
+            }
+            walk.push_back(step);
           }
           metEpoch = ix.nEpoch;
         }
         if (!(groupsMet & (1u << d))) continue;
       }
       const int nMembers = (int)u.members[(size_t)d].size();
-      const int first = d << kHitGroupShift;
-      for (auto mi = Q.begin(); mi != Q.end();) {
-        cAttackObj &M = **mi;
-        bool remove = false;
-        if (!M.m_bFinished && !M.m_bVanish && ActiveOk(M)) {
-          HITRECT mr = AttackRect(M);
-          // Only the charas whose boxes may meet the attack's are looked at, in
-          // the group's order (every one of them when the pass tests every pair).
-          if (!plain) AttackCandidates(M, mr);
-          for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
-            const int id = plain ? first + c : ix.pool[(size_t)c];
-            if (id < first) continue;
-            if (id >= first + nMembers) break;
-            cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
-            if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
-            if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
-            bool harmful = M.GetPower() != 0 || M.GetImpact() != 0 || M.m_EdShot.m_byItemPalette != 0;
-            if (harmful && N->IsInvTimer()) continue;
-            LogHit(*this, M.m_nId, N->m_nId, 0);
-            N->FireFlowsEx(FLOWTRIGGER_HIT_SHOT, M.m_pOwner, 0);
-            if (M.m_pOwner && M.m_nHitFlow) M.m_pOwner->FireFlowsEx(FLOWTRIGGER_ATTACK_HIT, N, M.m_byHitFlowId);
-            if (!harmful && g_SystemData.m_bHarmlessTouchOnly) continue;
-            const int epoch = ix.nEpoch;
-            bool died = N->DamageByAttack(M);
-            N->FireHitFlowsByAttack(M);
-            if (died) {
-              if (N->m_nCtrl == 1) PlaySystemSE(9);
-              int r = KillChara(*N);
-              if (r == 1 || r == 2) return r;
-            } else {
-              PlaySystemSE(7);
-              if (harmful) N->StartInvTimer();
-            }
-            bool block = N->m_EdChara.m_byBlockChara != 0;
-            bool goOn = block ? M.m_EdShot.m_bPierce2 : M.m_EdShot.m_bPierce;
-            if (!VanishOnHit(M) || goOn)
-              M.m_lstHitChara.push_back(N->m_nId);
-            else
-              remove = true;
-            if (M.m_EdShot.m_byItemPalette != 0) {
-              cEdItem *def = GetPaletteItem(M.m_EdShot.m_byItemPalette, M.m_EdShot.m_sItem);
-              if (def && !g_HeroList.empty()) {
-                cItemObj temp;
-                cEdItem copy = *def;
-                temp.InitFromDef(0, &copy, 0);
-                temp.m_bExist = 1;
-                int r = ApplyItem(&temp, g_HeroList.At(0));
-                if (r) return r;
-              }
-            }
-            // A death or an item's commands may have moved charas: the attack
-            // asks again, and goes on with the charas after this one.
-            if (!plain && ix.nEpoch != epoch) {
-              AttackCandidates(M, mr);
-              c = M.m_nHitCandBegin - 1;
-              while (c + 1 < M.m_nHitCandEnd && ix.pool[(size_t)c + 1] <= id) ++c;
-            }
+      auto mi = Q.begin();
+      if (steps) {
+        // While nothing changes, the attacks that cannot meet the group would
+        // only be passed by: the walk visits the others in the list's order.
+        const uint32_t bit = 1u << d;
+        bool changed = false;
+        for (HITWALKSTEP &step : walk) {
+          if (step.bGone || !(step.nGroups & bit)) continue;
+          mi = step.it;
+          bool erased = false;
+          if (int r = HitGroupByAttack(Q, mi, d, nMembers, erased)) return r;
+          if (erased) step.bGone = 1;
+          if (ix.nEpoch != metEpoch) {
+            changed = true;
+            break;
           }
         }
-        if (remove && !M.m_bFinished) {
-          cAttackObj *p = &M;
-          mi = Q.erase(mi);
-          // Already out of its group list: only the scene's list remains.
-          auto it = FindAttackObj(m_lstAttack, p);
-          if (it != m_lstAttack.end()) {
-            it->Unregister();
-            m_lstAttack.erase(it);
-          }
-        } else {
-          ++mi;
+        if (!changed) {
+          // Attacks added since the steps were taken follow the last one still listed.
+          mi = Q.begin();
+          for (auto s = walk.rbegin(); s != walk.rend(); ++s)
+            if (!s->bGone) {
+              mi = std::next(s->it);
+              break;
+            }
         }
       }
+      bool erased = false;
+      while (mi != Q.end())
+        if (int r = HitGroupByAttack(Q, mi, d, nMembers, erased)) return r;
     }
   }
   return 0;
@@ -502,7 +555,8 @@ int cPlayScene::ResolveCharaContacts() {
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
-      cVector<cCharaBase *> pi(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
+      cVector<cCharaBase *> &pi = ix.touchers;
+      pi.assign(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
       HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false);
       for (cCharaBase *P : pi) {
         rj.grid.Query(P->m_rcHitArea, ix.cand);
@@ -569,15 +623,21 @@ void cPlayScene::ResolveAttackClashes() {
       if (J.empty() || K.empty()) continue;
       // List K as it is now, its grid of all attacks and of those that clash;
       // nothing but this walk removes any of them until it ends.
+      // Their bodies and clash flags are kept beside them: nothing moves while
+      // the walk runs, and an attack is looked at only when it is met.
       ix.attacks.assign(K.begin(), K.end());
       ix.gone.assign(ix.attacks.size(), 0);
+      ix.bodies.clear();
+      ix.clashes.clear();
       const int w = m_ScrollX.m_nGridStride * 32, h = m_ScrollY.m_nGridLen * 32;
       ix.clashAll.Begin(w, h, m_bPlainHitPass != 0);
       ix.clashOnly.Begin(w, h, m_bPlainHitPass != 0);
       for (int i = 0; i < (int)ix.attacks.size(); ++i) {
         cAttackObj *S = ix.attacks[(size_t)i];
-        ix.clashAll.Add(i, BodyRect(*S));
-        if (S->m_EdShot.m_bHitAttacks) ix.clashOnly.Add(i, BodyRect(*S));
+        ix.bodies.push_back(BodyRect(*S));
+        ix.clashes.push_back(S->m_EdShot.m_bHitAttacks != 0);
+        ix.clashAll.Add(i, ix.bodies.back());
+        if (ix.clashes.back()) ix.clashOnly.Add(i, ix.bodies.back());
       }
       ix.clashAll.Finish();
       ix.clashOnly.Finish();
@@ -585,13 +645,14 @@ void cPlayScene::ResolveAttackClashes() {
         cAttackObj *R = *ri;
         bool markR = false;
         bool rc = R->m_EdShot.m_bHitAttacks;
+        const HITRECT rb = BodyRect(*R);
         // An attack that does not clash meets only those that do.
-        (rc ? ix.clashAll : ix.clashOnly).Query(BodyRect(*R), ix.cand);
+        (rc ? ix.clashAll : ix.clashOnly).Query(rb, ix.cand);
         for (int id : ix.cand) {
           if (ix.gone[(size_t)id]) continue;
+          bool sc = ix.clashes[(size_t)id] != 0;
+          if (!(rc || sc) || !rb.Overlaps(ix.bodies[(size_t)id])) continue;
           cAttackObj *S = ix.attacks[(size_t)id];
-          bool sc = S->m_EdShot.m_bHitAttacks;
-          if (!(rc || sc) || !BodyRect(*R).Overlaps(BodyRect(*S))) continue;
           LogHit(*this, R->m_nId, S->m_nId, 2);
           bool removeS = false;
           if (rc && sc) {

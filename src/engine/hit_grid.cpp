@@ -10,6 +10,8 @@ namespace {
 constexpr double kMinCell = 64;
 // A rectangle over more cells than this is answered always instead.
 constexpr int kMaxCellsPerRect = 256;
+// A question over at most this many cells merges their runs.
+constexpr int kMergeCells = 4;
 }  // namespace
 
 void cHitGrid::Begin(int nWidthDots, int nHeightDots, bool bEverything) {
@@ -75,11 +77,11 @@ void cHitGrid::Finish() {
       for (int x = s.x0; x <= s.x1; ++x) ++m_CellStart[(size_t)(y * m_nCellsX + x) + 1];
   for (int i = 0; i < nCells; ++i) m_CellStart[(size_t)i + 1] += m_CellStart[(size_t)i];
   m_CellIds.resize((size_t)m_CellStart[(size_t)nCells]);
-  cVector<int> fill(m_CellStart.begin(), m_CellStart.end() - 1);
+  m_Fill.assign(m_CellStart.begin(), m_CellStart.end() - 1);
   for (int k = 0; k < (int)m_Spans.size(); ++k) {
     const SPAN &s = m_Spans[(size_t)k];
     for (int y = s.y0; y <= s.y1; ++y)
-      for (int x = s.x0; x <= s.x1; ++x) m_CellIds[(size_t)fill[(size_t)(y * m_nCellsX + x)]++] = k;
+      for (int x = s.x0; x <= s.x1; ++x) m_CellIds[(size_t)m_Fill[(size_t)(y * m_nCellsX + x)]++] = k;
   }
   m_Seen.assign(m_Spans.size(), 0);
   m_nQuery = 0;
@@ -91,6 +93,43 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
   if (m_bEverything || !Span(r, q)) {
     for (int id : m_Ids)
       if (id > nAfter) out.push_back(id);
+    return;
+  }
+  // Each cell holds its rectangles once, in the order they were added: the
+  // runs of a few cells merged give the answer ascending without sorting.
+  if ((q.x1 - q.x0 + 1) * (q.y1 - q.y0 + 1) <= kMergeCells) {
+    int pos[kMergeCells], end[kMergeCells], n = 0;
+    for (int y = q.y0; y <= q.y1; ++y)
+      for (int x = q.x0; x <= q.x1; ++x) {
+        const size_t c = (size_t)(y * m_nCellsX + x);
+        if (m_CellStart[c] < m_CellStart[c + 1]) pos[n] = m_CellStart[c], end[n] = m_CellStart[c + 1], ++n;
+      }
+    if (n == 1) {
+      for (int i = pos[0]; i < end[0]; ++i) {
+        const int id = m_Spans[(size_t)m_CellIds[(size_t)i]].nId;
+        if (id > nAfter) out.push_back(id);
+      }
+    } else {
+      while (n > 0) {
+        int k = m_CellIds[(size_t)pos[0]];
+        for (int i = 1; i < n; ++i) k = std::min(k, m_CellIds[(size_t)pos[i]]);
+        // A rectangle over several of the cells heads each of their runs at once.
+        for (int i = 0; i < n;) {
+          if (m_CellIds[(size_t)pos[i]] == k && ++pos[i] == end[i]) {
+            --n;
+            pos[i] = pos[n], end[i] = end[n];
+            continue;
+          }
+          ++i;
+        }
+        const int id = m_Spans[(size_t)k].nId;
+        if (id > nAfter) out.push_back(id);
+      }
+    }
+    if (m_Everywhere.empty()) return;
+    for (int id : m_Everywhere)
+      if (id > nAfter) out.push_back(id);
+    std::sort(out.begin(), out.end());
     return;
   }
   if (++m_nQuery == 0) {
@@ -109,5 +148,5 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
     }
   for (int id : m_Everywhere)
     if (id > nAfter) out.push_back(id);
-  std::sort(out.begin(), out.end());
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
 }

@@ -39,6 +39,7 @@ private:
   cVector<int> m_Ids;          // every rectangle's number, as Add was called
   cVector<int> m_CellStart;    // the cells' runs in m_CellIds (one more entry than cells)
   cVector<int> m_CellIds;
+  cVector<int> m_Fill;         // Finish's next free place of each cell's run
   cVector<int> m_Seen;         // per rectangle (by position in m_Spans): the last question that met it
   int m_nQuery = 0;
 };
@@ -67,12 +68,25 @@ struct HITUNIONINDEX {
 };
 constexpr int kHitGroupShift = 20;
 
+// An attack of a list as the attack hits took it: where it stands in the list,
+// the chara groups it may meet (every bit: look at it on every walk), and
+// whether it has left the list since.
+struct HITWALKSTEP {
+  cList<cAttackObj *>::iterator it;
+  uint32_t nGroups;
+  uint8_t bGone;
+};
+
 struct HITPASSINDEX {
   HITUNIONINDEX pairBoxes;           // the boxes attacks hit
   cVector<int> pool;                 // the attacks' candidate runs (cAttackObj::m_nHitCand*)
+  cVector<HITWALKSTEP> walk;         // the attack list being walked past the groups
   cVector<HITGROUPINDEX> areaBoxes;  // by chara group: the boxes charas touch
+  cVector<cCharaBase *> touchers;    // a group's charas as the chara contacts took them
   cVector<cAttackObj *> attacks;     // an attack list as the clashes took it
   cVector<uint8_t> gone;             // ... and which of them have been removed
+  cVector<HITRECT> bodies;           // ... their bodies
+  cVector<uint8_t> clashes;          // ... and which of them clash
   cHitGrid clashAll, clashOnly;      // all of them; those that clash
   cVector<int> cand;
   int nEpoch = 0;

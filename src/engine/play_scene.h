@@ -230,6 +230,7 @@ private:
   void RemoveOutOfArea();
   int RunSubStep();
   int ResolveAttackHits();
+  int HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::iterator &mi, int d, int nMembers, bool &bErased);
   int ResolveCharaContacts();
   void ResolveAttackClashes();
   int PickLine(cStageObj &obj, int nFactor, int x1, int y1, int x2, int y2);
@@ -251,6 +252,21 @@ private:
 extern cPlayScene *g_PlayScene;
 extern cVector<cBlockCell> g_BlockGrid;
 extern cList<cItemObj> g_ItemList;
+
+// The block tests read cells many times a sub-step: these two are inline.
+inline int cPlayScene::CellIndex(int col, int row) const {
+  // A cell outside the grid on either axis reads as no cell.
+  if (col < 0 || row < 0 || col >= m_ScrollX.m_nGridStride || row >= m_ScrollY.m_nGridLen) return -1;
+  return col + (row << m_ScrollX.m_nGridShift);
+}
+
+inline int cPlayScene::HitModeAt(int index, int nGroup) {
+  if (index < 0 || index >= (int)g_BlockGrid.size()) return 0;
+  cBlockCell &cell = g_BlockGrid[(size_t)index];
+  // A block without appear conditions answers from its fields alone.
+  if (cell.m_Conds.empty()) return cell.m_cExemptGroup == nGroup ? 0 : (int8_t)cell.m_byHitMode;
+  return (int8_t)cell.GetHitMode(nGroup);
+}
 
 // The pause menu's entries (quit, continue, retry, back to the map) the play mode enables.
 void PauseEntries(bool enabled[4]);

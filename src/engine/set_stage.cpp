@@ -45,12 +45,6 @@ void BuildHitScheduleFor(cVector<int> &sched, int n, int r) {
 
 // ---- grid ----
 
-int cPlayScene::CellIndex(int col, int row) const {
-  // A cell outside the grid on either axis reads as no cell.
-  if (col < 0 || row < 0 || col >= m_ScrollX.m_nGridStride || row >= m_ScrollY.m_nGridLen) return -1;
-  return col + (row << m_ScrollX.m_nGridShift);
-}
-
 cBlockCell *cPlayScene::CellAt(int col, int row) {
   int i = CellIndex(col, row);
   if (i < 0 || i >= (int)g_BlockGrid.size()) return nullptr;
@@ -58,11 +52,6 @@ cBlockCell *cPlayScene::CellAt(int col, int row) {
 }
 
 cBlockCell *cPlayScene::CellAtDot(int x, int y) { return CellAt(x >> 5, y >> 5); }
-
-int cPlayScene::HitModeAt(int index, int nGroup) {
-  if (index < 0 || index >= (int)g_BlockGrid.size()) return 0;
-  return (int8_t)g_BlockGrid[(size_t)index].GetHitMode(nGroup);
-}
 
 int cPlayScene::BuildGrid() {
   g_BlockGrid.clear();
