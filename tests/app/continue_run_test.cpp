@@ -12,15 +12,6 @@
 
 namespace {
 
-// One press of a key: held for two frames, then let go.
-std::string Press(const char *key, int n = 1) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += std::string("2 ") + key + "\n4 -\n";
-  return s;
-}
-// Long enough for a fade-out and the next screen's fade-in.
-const char kSettle[] = "40 -\n";
-
 // The world map: cancel opens the menu; save, down the slot list to the slot, decide, up to
 // "yes", decide; cancel back to the menu, cancel back to the map.
 std::string SaveFromMapMenu(int nDown) {

@@ -99,3 +99,12 @@ inline long long PlayLogValue(const std::string &line, const std::string &word) 
   if (p == std::string::npos) return -1;
   return std::stoll(padded.substr(p + word.size() + 2));
 }
+
+// One press of a key in QV_KEYS lines: held for two frames, then let go; n times.
+inline std::string Press(const char *key, int n = 1) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string("2 ") + key + "\n4 -\n";
+  return s;
+}
+// Long enough for a fade-out and the next screen's fade-in.
+inline constexpr char kSettle[] = "40 -\n";

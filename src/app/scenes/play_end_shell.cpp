@@ -16,12 +16,18 @@
 #include "engine/play_shell.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
+#include "platform/window_keys.h"
 
 namespace {
 
 void ShellWaitFrame() { WaitFrame(); }
 int ShellRestoreLostSurfaces() { return g_Game.RestoreLostSurfaces(); }
-void ShellUpdateInput(cVector<cInput> &inputs) { g_Game.UpdateInput(inputs); }
+// A frame of a nested loop (a hold, the ranking display) is a frame of the
+// scripted keys too, or a run without a person would wait there for ever.
+void ShellUpdateInput(cVector<cInput> &inputs) {
+  KeyScriptStep();
+  g_Game.UpdateInput(inputs);
+}
 void ShellPresent() { g_Game.Present(); }
 int ShellAppActive() { return g_AppActive; }
 

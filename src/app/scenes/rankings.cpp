@@ -267,9 +267,12 @@ void DrawResultPanel(DDSURFACEDATA *surface, int x, int y, const int *pNewPlace)
     line[g] = -1;
     if (!GenreShown(g)) continue;
     line[g] = nLines++;
+    // The label column is as wide as the longest first line in font cells: a
+    // two-byte character takes one cell like a one-byte one, so counting bytes
+    // would double a Japanese label's column and push the panel off the screen.
     const char *text = GenreText(g);
     const char *lf = std::strchr(text, '\n');
-    int len = lf ? (int)(lf - text) : (int)std::strlen(text);
+    int len = GetCharCount(std::string(text, lf ? (size_t)(lf - text) : std::strlen(text)).c_str());
     if (len > L) L = len;
     int digits = g == 2 ? 8 : CountDigits(values[g]);
     if (digits > W) W = digits;
