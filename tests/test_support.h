@@ -92,18 +92,17 @@ struct RUN {
 // machine are slow; a program that hangs is ended then).
 constexpr int kProgramDeadlineSeconds = 180;
 
-// Starts a program of the build in the working folder with its arguments and
-// extra NAME=value environment entries (before the test's own, so they win), its
-// output and errors caught in the two files; -1 when it could not be started.
-inline pid_t StartProgram(const char *tool, const std::vector<std::string> &args,
-                          const std::vector<std::string> &extraEnv, const std::filesystem::path &outFile,
-                          const std::filesystem::path &errFile) {
+// Starts a program (StartProgram: one of the build) in the working folder with its
+// arguments and extra NAME=value environment entries (before the test's own, so they
+// win), its output and errors caught in the two files; -1 when it could not be started.
+inline pid_t StartProgramAt(const std::string &exe, const std::vector<std::string> &args,
+                            const std::vector<std::string> &extraEnv, const std::filesystem::path &outFile,
+                            const std::filesystem::path &errFile) {
   extern char **environ;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string exe = ToolPath(tool).string();
   std::vector<char *> argv{const_cast<char *>(exe.c_str())};
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
@@ -116,6 +115,11 @@ inline pid_t StartProgram(const char *tool, const std::vector<std::string> &args
   if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+inline pid_t StartProgram(const char *tool, const std::vector<std::string> &args,
+                          const std::vector<std::string> &extraEnv, const std::filesystem::path &outFile,
+                          const std::filesystem::path &errFile) {
+  return StartProgramAt(ToolPath(tool).string(), args, extraEnv, outFile, errFile);
 }
 
 // Waits for a started program, polling every 10 ms against the deadline: its exit

@@ -8,6 +8,7 @@
 
 #ifdef __SSE2__
 #include <immintrin.h>
+#include <thread>
 #endif
 
 #include "platform/gfx_internal.h"
@@ -119,6 +120,7 @@ struct Host {
   HostPresenter presenter;
   PresentedFrame frame;
   std::atomic<bool> open{false};
+  std::atomic<bool> seen{false};  // on a display a person sees (not a dummy driver)
   void (*overlay)(SDL_Renderer *) = nullptr;
 };
 Host g_Host;
@@ -177,6 +179,21 @@ void PresentCanvas(const draw::Canvas &c) {
   p->Present(px.data(), c.width, c.height, c.width);
 }
 
+void WaitForRefresh() {
+  if (GetPresenter() != &g_Host.presenter || !g_Host.seen) return;
+  // The window's frames are handed over without waiting, and the renderer's own
+  // synchronisation does not reach back to the drawing thread: the refresh is kept here.
+  using Clock = std::chrono::steady_clock;
+  static thread_local Clock::time_point next{};
+  const unsigned hz = GetLimits().refreshRate ? GetLimits().refreshRate : 60;
+  const Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+  Clock::time_point now = Clock::now();
+  // A frame late by more than a refresh starts the count anew instead of racing to catch up.
+  if (next < now - period) next = now;
+  std::this_thread::sleep_until(next);
+  next += period;
+}
+
 }  // namespace gfx
 
 bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, bool vsync) {
@@ -196,6 +213,8 @@ bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, b
     return false;
   }
   SDL_RenderSetLogicalSize(g_Host.renderer, width, height);
+  const char *driver = SDL_GetCurrentVideoDriver();
+  g_Host.seen = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
   g_Host.open = true;
   return true;
 }

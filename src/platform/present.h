@@ -23,6 +23,12 @@ public:
 void SetPresenter(Presenter *presenter);
 Presenter *GetPresenter();
 
+namespace gfx {
+// A present with vertical sync: waits for the display's next refresh while frames go to
+// a window a person sees; returns at once for any other presenter (tests, dummy driver).
+void WaitForRefresh();
+}  // namespace gfx
+
 // Keeps the last frame and counts them (tests).
 class NullPresenter : public Presenter {
 public:

@@ -34,6 +34,8 @@ struct Windows {
   std::vector<HWND> activeStack;  // dialogs over the main window, innermost last
   int cursorCount = 0;
   bool iconic = false, zoomed = false, fullScreen = false, altEnterFull = false;
+  bool selfCover = false;  // the window covers the desktop itself (no window manager does)
+  SDL_Rect windowed{0, 0, 0, 0};  // its place before
   bool (*filter)(const SDL_Event &) = nullptr;
   POINT mouse{0, 0};  // client coordinates of the main window
   bool focused = false;
@@ -91,6 +93,38 @@ void Activate(bool bActive) {
   PostMain(WM_ACTIVATEAPP, bActive ? 1 : 0, 0);
 }
 
+// Full screen over the whole desktop, or back. A window manager does it when SDL asks;
+// where none runs (a bare X server) nobody would, and SDL would draw a desktop-sized
+// picture into the unchanged window: there the window itself covers the desktop.
+void CoverDesktop(SDL_Window *w, bool bOn) {
+  Windows &n = Wn();
+  if (bOn) {
+    n.selfCover = !WindowHasManager(w);
+    if (!n.selfCover) {
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_GetWindowPosition(w, &n.windowed.x, &n.windowed.y);
+    SDL_GetWindowSize(w, &n.windowed.w, &n.windowed.h);
+    int display = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect r = DesktopBounds(false);
+    if (display > 0) SDL_GetDisplayBounds(display, &r);
+    SDL_SetWindowBordered(w, SDL_FALSE);
+    SDL_SetWindowPosition(w, r.x, r.y);
+    SDL_SetWindowSize(w, r.w, r.h);
+    SDL_RaiseWindow(w);
+    return;
+  }
+  if (!n.selfCover) {
+    SDL_SetWindowFullscreen(w, 0);
+    return;
+  }
+  n.selfCover = false;
+  SDL_SetWindowBordered(w, SDL_TRUE);
+  SDL_SetWindowSize(w, n.windowed.w, n.windowed.h);
+  SDL_SetWindowPosition(w, n.windowed.x, n.windowed.y);
+}
+
 void ToggleAltEnterFullScreen() {
   SDL_Window *w = HostSDLWindow();
   if (!w) return;
@@ -100,7 +134,7 @@ void ToggleAltEnterFullScreen() {
     if (Wn().fullScreen) return;  // the game's own full screen stays as it is
     full = Wn().altEnterFull = !Wn().altEnterFull;
   }
-  SDL_SetWindowFullscreen(w, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  CoverDesktop(w, full);
 }
 
 void HandleWindowEvent(const SDL_WindowEvent &e) {
@@ -172,6 +206,7 @@ void SetWindowEventFilter(bool (*filter)(const SDL_Event &e)) { Wn().filter = fi
 void PumpWindowEvents() {
   if (!IsUIThread()) return;
   if (TakeInstanceCloseRequest()) PostMain(WM_CLOSE, 0, 0);
+  if (WindowTakeX11Gone()) PostMain(WM_CLOSE, 0, 0);
   if (!HostSDLWindow()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -206,6 +241,7 @@ HWND CreateWindowExA(DWORD, const char *className, const char *title, DWORD styl
   if (!parent) {
     if (!HostOpenWindow(title ? title : "", w, h, false, true)) return nullptr;
     SDL_SetWindowPosition(HostSDLWindow(), x, y);
+    WindowWatchX11(HostSDLWindow());
     UiAttach(HostSDLWindow(), HostSDLRenderer());
   }
   HWND hWnd = CreateWindowHandle(proc);
@@ -465,7 +501,10 @@ void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
   SDL_Window *w = HostSDLWindow();
   Wn().fullScreen = bFullScreen;
   if (!bFullScreen) {
-    SDL_SetWindowFullscreen(w, 0);
+    if (Wn().selfCover)
+      CoverDesktop(w, false);
+    else
+      SDL_SetWindowFullscreen(w, 0);
     return;
   }
   SDL_DisplayMode want{SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr}, got;
@@ -474,7 +513,7 @@ void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
       SDL_SetWindowDisplayMode(w, &got) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0)
     return;
   // No 640 × 480 mode: the picture is scaled onto the desktop.
-  SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  CoverDesktop(w, true);
 }
 
 bool IsMainWindowFullScreen() { return Wn().fullScreen; }
@@ -506,6 +545,7 @@ bool WindowStartVideo(std::string *pWhy) {
 }
 
 void WindowEndVideo() {
+  WindowEndX11();
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
 }

@@ -32,3 +32,13 @@ void PumpWindowEvents();
 // A window was destroyed: it leaves the key receivers, and the main window takes its
 // SDL window with it.
 void WindowForget(HWND hWnd);
+
+// On an X server: watch the main window's SDL window, and learn once that it was
+// destroyed from outside (then the window is closed as if the player had closed it).
+void WindowWatchX11(SDL_Window *window);
+bool WindowTakeX11Gone();
+// Before SDL's video ends: the X server's last word on the window is heard.
+void WindowEndX11();
+// False on an X server where no window manager runs (nobody would act on a request
+// for full screen); true on every other display.
+bool WindowHasManager(SDL_Window *window);

@@ -155,7 +155,11 @@ LRESULT cMainWnd::MsgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void cMainWnd::NotifyEditorStart() { NotifyEditor(kEditorClass, 1, 1); }
-void cMainWnd::NotifyEditorEnd(int bOk) { NotifyEditor(kEditorClass, 0, bOk); }
+void cMainWnd::NotifyEditorEnd(int bOk) {
+  if (m_bEndNoticed) return;
+  m_bEndNoticed = 1;
+  NotifyEditor(kEditorClass, 0, bOk);
+}
 
 void cMainWnd::OnClose() {
   // While start-up still runs (a dialog or box of InitGame is up), the close ends
@@ -375,6 +379,7 @@ void RunMessageLoop(int *pExit) {
 
 int WinMain(const char *lpCmdLine, int nCmdShow) {
   g_FromEditor = nCmdShow == SW_SHOW;
+  g_MainWnd.m_bEndNoticed = 0;
   HANDLE hMutex = CreateMutexA(nullptr, FALSE, "ゲーム");
   if (!TakeInstance(hMutex)) {
     ReleaseMutex(hMutex);
@@ -412,6 +417,7 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
   if (!thGame.Create(GameLoop, nullptr)) {
     ReportErrBox("ゲームスレッドが作成出来ません！");
     UnInitGame();
+    if (g_FromEditor) g_MainWnd.NotifyEditorEnd(0);
     DestroyWindow(g_MainWnd.m_hWnd);
     ReleaseMutex(hMutex);
     return 1;

@@ -27,9 +27,12 @@ public:
   virtual void OnCreate() {}
 
   void NotifyEditorStart();
+  // The end notice goes once per run: a start that failed has told the editor
+  // already when its window is taken down.
   void NotifyEditorEnd(int bOk);
 
   int m_bStarted = 0;
+  int m_bEndNoticed = 0;
 
 private:
   void OnClose();

@@ -11,6 +11,7 @@
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/gfx/gfx_hooks.h"
+#include "platform/present.h"
 #include "platform/window.h"
 
 int g_bD3D;
@@ -499,6 +500,8 @@ void DDPaceFrame(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD) {
   if (!g_bVSync)
     while (!g_GfxNeighbours.FrameTimer_OneSec(nFps, bShowFps, lpFontSD))
       Sleep(g_GfxNeighbours.FrameWait ? std::max<DWORD>(1, g_GfxNeighbours.FrameWait(nFps)) : 1);
+  else
+    gfx::WaitForRefresh();  // the display's refresh paces the frames, shown or still
 }
 
 bool DDPresent(int nFps, int bShowFps, DDSURFACEDATA *lpFontSD) {

@@ -1,0 +1,286 @@
+// A private X server for the tests that need a real display: Xvfb on a display
+// number of its own, xdotool against it, and the real player started on it. Only
+// what a test started is ever ended, and every wait has a deadline.
+#pragma once
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+// A program on PATH; empty when there is none.
+inline std::string FindOnPath(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::string all = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = all.find(':', start);
+    std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string exe = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(exe.c_str(), X_OK) == 0) return exe;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct XRUN {
+  int nExit = -1;  // -2: still running at the deadline (then ended)
+  std::string out;
+};
+
+// The pid's exit status when it has ended within ms milliseconds; -3 when it still runs.
+inline int WaitExited(pid_t pid, int ms) {
+  int status = 0;
+  for (int n = 0; n <= ms / 10; ++n) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    SleepMs(10);
+  }
+  return -3;
+}
+
+class XServer {
+public:
+  XServer() {
+    m_Xvfb = FindOnPath("Xvfb");
+    m_Xdotool = FindOnPath("xdotool");
+    if (m_Xvfb.empty() || m_Xdotool.empty()) {
+      m_Error = "Xvfb and xdotool are needed (deps/debian-packages.txt: xvfb, xdotool); missing: " +
+                std::string(m_Xvfb.empty() ? "Xvfb " : "") + (m_Xdotool.empty() ? "xdotool" : "");
+      return;
+    }
+    // A display number of our own: well away from the usual ones, spread by process.
+    for (int attempt = 0; attempt < 20 && m_nDisplay < 0; ++attempt) {
+      int n = 300 + (int)((getpid() * 7 + attempt * 13) % 600);
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
+      Start(n);
+    }
+    if (m_nDisplay < 0 && m_Error.empty()) m_Error = "Xvfb did not start on any display tried";
+  }
+  ~XServer() {
+    if (m_Pid <= 0) return;
+    kill(m_Pid, SIGTERM);
+    if (WaitExited(m_Pid, 5000) == -3) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
+    }
+  }
+  XServer(const XServer &) = delete;
+  XServer &operator=(const XServer &) = delete;
+
+  bool Up() const { return m_nDisplay >= 0; }
+  const std::string &Error() const { return m_Error; }
+  std::string Name() const { return ":" + std::to_string(m_nDisplay); }
+  // The environment of a program shown on this display.
+  std::vector<std::string> Env() const {
+    return {"DISPLAY=" + Name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+  }
+
+  // xdotool with these arguments, to its end (or the deadline).
+  XRUN Xdotool(const std::vector<std::string> &args, int nDeadlineSeconds = 30) const {
+    const std::string out = ::testing::TempDir() + "/xdotool_" + std::to_string(getpid()) + ".out";
+    XRUN r;
+    pid_t pid = StartProgramAt(m_Xdotool, args, {"DISPLAY=" + Name()}, out, "/dev/null");
+    r.nExit = WaitProgram(pid, nDeadlineSeconds);
+    r.out = ReadText(out);
+    std::filesystem::remove(out);
+    return r;
+  }
+
+  // The visible window of the process pid whose name holds the text: its id, or 0 when
+  // none has appeared within the deadline.
+  unsigned long WaitForWindow(pid_t pid, const std::string &name, int nDeadlineSeconds) const {
+    for (int n = 0; n < nDeadlineSeconds * 5; ++n) {
+      XRUN r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", name}, 10);
+      if (r.nExit == 0 && !r.out.empty()) return std::stoul(r.out);
+      if (WaitExited(pid, 0) != -3) return 0;  // it ended instead
+      SleepMs(200);
+    }
+    return 0;
+  }
+  bool WindowExists(unsigned long w) const {
+    return Xdotool({"getwindowname", std::to_string(w)}, 10).nExit == 0;
+  }
+  // "WxH+X+Y" of the window as the server has it; empty when it is gone.
+  std::string Geometry(unsigned long w) const {
+    XRUN r = Xdotool({"getwindowgeometry", "--shell", std::to_string(w)}, 10);
+    if (r.nExit != 0) return "";
+    auto value = [&](const char *key) {
+      size_t p = r.out.find(std::string(key) + "=");
+      return p == std::string::npos ? std::string("?") : r.out.substr(p + std::strlen(key) + 1, r.out.find('\n', p) - p - std::strlen(key) - 1);
+    };
+    return value("WIDTH") + "x" + value("HEIGHT") + "+" + value("X") + "+" + value("Y");
+  }
+  // Waits until the window's geometry is the one given (or the deadline); the last seen.
+  std::string WaitForGeometry(unsigned long w, const std::string &want, int nDeadlineSeconds) const {
+    std::string seen;
+    for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
+      seen = Geometry(w);
+      if (seen == want) return seen;
+      SleepMs(100);
+    }
+    return seen;
+  }
+
+  // Keys as a person presses them: each held for a few frames, then let go. Names as
+  // xdotool takes them ("Down", "z", "alt+Return").
+  void Press(const std::vector<std::string> &keys) const {
+    std::vector<std::string> args;
+    for (const std::string &k : keys) {
+      for (const std::string &part : Split(k)) args.insert(args.end(), {"keydown", part});
+      args.insert(args.end(), {"sleep", "0.12"});
+      std::vector<std::string> parts = Split(k);
+      for (auto it = parts.rbegin(); it != parts.rend(); ++it) args.insert(args.end(), {"keyup", *it});
+      args.insert(args.end(), {"sleep", "0.15"});
+    }
+    Xdotool(args);
+  }
+  void Press(const std::string &key, int nTimes) const { Press(std::vector<std::string>((size_t)nTimes, key)); }
+
+  // The close a window manager sends when the player closes the window.
+  bool SendDeleteWindow(unsigned long w) const {
+    void *lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    auto open = (void *(*)(const char *))dlsym(lib, "XOpenDisplay");
+    auto intern = (unsigned long (*)(void *, const char *, int))dlsym(lib, "XInternAtom");
+    auto send = (int (*)(void *, unsigned long, int, long, void *))dlsym(lib, "XSendEvent");
+    auto flush = (int (*)(void *))dlsym(lib, "XSync");
+    auto close = (int (*)(void *))dlsym(lib, "XCloseDisplay");
+    typedef int (*Handler)(void *, void *);
+    auto onError = (Handler(*)(Handler))dlsym(lib, "XSetErrorHandler");
+    bool ok = false;
+    if (open && intern && send && flush && close && onError) {
+      // A window already gone is an answer, not a reason for Xlib to end the test.
+      onError([](void *, void *) { return 0; });
+      if (void *d = open(Name().c_str())) {
+        // A ClientMessage event of the X protocol, as Xlib lays it out.
+        struct {
+          int type;
+          unsigned long serial;
+          int send_event;
+          void *display;
+          unsigned long window, message_type;
+          int format;
+          long l[5];
+        } ev{};
+        union {
+          decltype(ev) c;
+          long pad[24];
+        } u{};
+        u.c.type = 33;  // ClientMessage
+        u.c.display = d;
+        u.c.window = w;
+        u.c.message_type = intern(d, "WM_PROTOCOLS", 0);
+        u.c.format = 32;
+        u.c.l[0] = (long)intern(d, "WM_DELETE_WINDOW", 0);
+        ok = send(d, w, 0, 0, &u) != 0;
+        flush(d);
+        close(d);
+      }
+    }
+    dlclose(lib);
+    return ok;
+  }
+
+private:
+  static std::vector<std::string> Split(const std::string &chord) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+      size_t end = chord.find('+', start);
+      parts.push_back(chord.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) return parts;
+      start = end + 1;
+    }
+  }
+
+  // Xvfb on display n; it tells on the pipe when it is ready for clients.
+  void Start(int n) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    // The write end is left open to it (made without close-on-exec).
+    pid_t pid = StartProgramAt(m_Xvfb,
+                               {":" + std::to_string(n), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                               {}, "/dev/null", "/dev/null");
+    close(fds[1]);
+    std::string got;
+    pollfd p{fds[0], POLLIN, 0};
+    for (int waited = 0; pid > 0 && waited < 30000 && got.find('\n') == std::string::npos; waited += 100) {
+      if (poll(&p, 1, 100) > 0) {
+        char buf[32];
+        ssize_t k = read(fds[0], buf, sizeof buf);
+        if (k <= 0) break;  // it ended: the display was taken
+        got.append(buf, (size_t)k);
+      }
+    }
+    close(fds[0]);
+    if (got.find('\n') == std::string::npos) {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      return;
+    }
+    m_Pid = pid;
+    m_nDisplay = n;
+  }
+
+  std::string m_Xvfb, m_Xdotool, m_Error;
+  pid_t m_Pid = -1;
+  int m_nDisplay = -1;
+};
+
+// The real player of the build on the display, in the working folder; ended by the
+// test (a close) or, past its deadline, killed.
+class XPlayer {
+public:
+  XPlayer(const XServer &x, const std::vector<std::string> &env) : m_X(x) {
+    std::vector<std::string> all = x.Env();
+    all.insert(all.end(), env.begin(), env.end());
+    m_Err = std::filesystem::current_path() / "player.err";
+    m_Pid = StartProgram("quorvane", {}, all, std::filesystem::current_path() / "player.out", m_Err);
+  }
+  ~XPlayer() {
+    if (m_Pid > 0 && m_nExit == -3) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
+    }
+  }
+  pid_t Pid() const { return m_Pid; }
+  // The main window once it shows, focused as a person's click would.
+  unsigned long Window(int nDeadlineSeconds = 120) {
+    if (!m_Window) m_Window = m_X.WaitForWindow(m_Pid, "Quorvane", nDeadlineSeconds);
+    if (m_Window) m_X.Xdotool({"windowfocus", std::to_string(m_Window)});
+    return m_Window;
+  }
+  // Its exit status once ended within ms; -3 while it runs.
+  int WaitExit(int ms) {
+    if (m_nExit == -3) m_nExit = WaitExited(m_Pid, ms);
+    return m_nExit;
+  }
+  std::string Errors() const { return ReadText(m_Err); }
+
+private:
+  const XServer &m_X;
+  pid_t m_Pid = -1;
+  unsigned long m_Window = 0;
+  int m_nExit = -3;
+  std::filesystem::path m_Err;
+};

@@ -1,0 +1,152 @@
+// The real player on a real X display (Xvfb), driven as a person would with
+// xdotool: keys reach the screens, Alt+Enter gives full screen and back, closing
+// the window ends the program; the name entry takes double-width characters typed
+// on the keyboard; the open dialog lists a Shift-JIS stage by its filter and the
+// save dialog proposes its name. No input method runs on the server: the typed
+// characters reach the dialog as the X server's text input, as SDL hands them on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scripted_run.h"
+#include "x_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough for a screen's fade-out and the next one's fade-in.
+void Settle() { SleepMs(1500); }
+// The window shows before the game has finished starting; its title screen is up by this.
+void SettleStart() { SleepMs(4000); }
+
+// Waits until the file exists and holds the bytes (empty: any); false at the deadline.
+bool WaitForFile(const fs::path &p, const std::string &bytes, int nDeadlineSeconds) {
+  for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
+    std::error_code ec;
+    if (fs::exists(p, ec) && (bytes.empty() || ReadText(p).find(bytes) != std::string::npos)) return true;
+    SleepMs(100);
+  }
+  return false;
+}
+
+// The milliseconds until the window is gone after a close (up to the deadline).
+int MsUntilGone(const XServer &x, unsigned long w, int nDeadlineMs) {
+  int ms = 0;
+  while (ms < nDeadlineMs && x.WindowExists(w)) {
+    SleepMs(20);
+    ms += 20;
+  }
+  return ms;
+}
+
+class XSession : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(m_X.Up()) << m_X.Error(); }
+  XServer m_X;
+  ScriptedGame m_Game{"x_session"};
+};
+
+TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram) {
+  const fs::path option = m_Game.Dir() / "user_data" / "Option.dat";
+  fs::remove(option);
+  XPlayer player(m_X, {});
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  EXPECT_EQ(m_X.Geometry(w).substr(0, 7), "640x480");
+  SettleStart();
+  // Title: down to the options (the sixth row), decide; the options: back at once,
+  // which keeps them in Option.dat.
+  m_X.Press("Down", 5);
+  m_X.Press({"z"});
+  Settle();
+  m_X.Press({"x"});
+  EXPECT_TRUE(WaitForFile(option, "", 30)) << "the keys did not reach the title and the options";
+
+  // Alt+Enter: the whole desktop, and back to the window's own place and size.
+  const std::string windowed = m_X.Geometry(w);
+  m_X.Press({"alt+Return"});
+  EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 10), "1024x768+0+0");
+  m_X.Press({"alt+Return"});
+  EXPECT_EQ(m_X.WaitForGeometry(w, windowed, 10), windowed);
+
+  // Closing the window (taken away as a session's end does it) ends the program.
+  ASSERT_EQ(m_X.Xdotool({"windowclose", std::to_string(w)}).nExit, 0);
+  EXPECT_LE(MsUntilGone(m_X, w, 5000), 1000);
+  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) {
+  const fs::path option = m_Game.Dir() / "user_data" / "Option.dat";
+  XPlayer player(m_X, {});
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  SettleStart();
+  // Title: the options; there the ranking name (the fifth row): the dialog opens.
+  m_X.Press("Down", 5);
+  m_X.Press({"z"});
+  Settle();
+  m_X.Press("Down", 4);
+  m_X.Press({"z"});
+  Settle();
+  // The name it shows goes, and three full-width characters are typed.
+  m_X.Press("BackSpace", 3);
+  ASSERT_EQ(m_X.Xdotool({"type", "--delay", "250", u8"勇者王"}).nExit, 0);
+  SleepMs(500);
+  m_X.Press({"Return"});
+  Settle();
+  m_X.Press({"x"});
+  // Option.dat keeps the name in Shift-JIS (the literal is Shift-JIS in this program).
+  EXPECT_TRUE(WaitForFile(option, "勇者王", 30)) << "Option.dat does not hold the typed name";
+
+  // The close a window manager sends ends the program too.
+  ASSERT_TRUE(m_X.SendDeleteWindow(w));
+  EXPECT_LE(MsUntilGone(m_X, w, 5000), 1000);
+  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+TEST_F(XSession, TheOpenDialogListsAShiftJISStageByItsFilterAndTheSaveDialogProposesItsName) {
+  // The stage folder holds one stage with a Japanese name and a file the filter leaves
+  // out, which would come first if it were listed.
+  const fs::path lvlx = m_Game.Dir() / "data" / "lvlx";
+  const fs::path stage = lvlx / u8"ステージ１.lvlx_782";
+  fs::rename(lvlx / "stage1.lvlx_782", m_Game.Dir() / "stage1.keep");
+  for (const auto &e : fs::directory_iterator(lvlx)) fs::remove_all(e.path());
+  fs::rename(m_Game.Dir() / "stage1.keep", stage);
+  m_Game.Write("data/lvlx/aaa.txt", "not a stage");
+  const fs::path log = m_Game.Dir() / "play_log.txt";
+  XPlayer player(m_X, {"QV_PLAYLOG=" + log.string()});
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  SettleStart();
+  // Title: free play (the fourth row): the open dialog. Its list: "..\", "old_ver\",
+  // then the stage; the third entry is chosen.
+  m_X.Press("Down", 3);
+  m_X.Press({"z"});
+  Settle();
+  m_X.Press("Down", 3);
+  m_X.Press({"Return"});
+  ASSERT_TRUE(WaitForFile(log, "frame", 60)) << "the listed stage did not start";
+
+  // During play F1 saves the replay: the dialog proposes the stage's own name.
+  SleepMs(1000);
+  m_X.Press({"F1"});
+  Settle();
+  m_X.Press({"Return"});
+  fs::path saved;
+  for (int n = 0; n < 300 && saved.empty(); ++n) {
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(m_Game.Dir() / "user_data" / "rcdx", ec))
+      if (e.path().filename().string().rfind(u8"ステージ１", 0) == 0) saved = e.path();
+    if (saved.empty()) SleepMs(100);
+  }
+  EXPECT_FALSE(saved.empty()) << "no replay under the proposed name";
+  EXPECT_EQ(saved.extension().string(), ".rcdx_782");
+
+  ASSERT_TRUE(m_X.SendDeleteWindow(w));
+  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+}  // namespace
