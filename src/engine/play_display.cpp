@@ -286,13 +286,7 @@ bool RestoreLostSurface(DDSURFACEDATA &sd) {
     sd.bLost = 1;
     return true;
   }
-  // The pixels go into this surface itself: a lock would otherwise reach the
-  // alternate (the group's first surface) and load this variant over it.
-  DDSURFACEDATA *alt = sd.lpAltSD;
-  sd.lpAltSD = nullptr;
-  const bool ok = DDReloadSurface(&sd, g_Bpp);
-  sd.lpAltSD = alt;
-  return ok;
+  return DDReloadSurface(&sd, g_Bpp);
 }
 
 template <class Surfaces>

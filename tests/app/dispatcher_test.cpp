@@ -6,6 +6,7 @@
 
 #include "app/scenes/game.h"
 #include "app/shell/system_ini.h"
+#include "core/frame_timer.h"
 #include "media/gfx/gfx_fixture.h"
 #include "test_support.h"
 
@@ -150,6 +151,20 @@ TEST_F(Dispatcher, ShowFpsDrawsInItsTwoPlaces) {
     EXPECT_EQ(inked(560, 470, 640, 480) > 0, row.plainCorner) << row.nShow;
     EXPECT_EQ(inked(496, 464, 548, 468) > 0, row.boxLeft) << row.nShow;
   }
+}
+
+// Each frame counts once in the rate: at 50 frames a second the measure over whole
+// seconds is 50, not twice that.
+DWORD s_dwTick = 0;
+DWORD MillisecondClock() { return s_dwTick++; }
+
+TEST_F(Dispatcher, TheMeasuredRateCountsEachFrameOnce) {
+  for (SCENEFACTORY &f : g_SceneFactories) f = NewCounting;
+  SetTestClock(MillisecondClock);
+  g_Game.m_nFps = 50;
+  for (int i = 0; i < 160; ++i) g_Game.Frame();
+  EXPECT_GE(g_nFps, 48);
+  EXPECT_LE(g_nFps, 52);
 }
 
 TEST(StepPingPong, TurnsAtTheEndsWithoutReachingThem) {

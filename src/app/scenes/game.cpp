@@ -18,6 +18,7 @@
 
 cGame g_Game;
 int g_CurrentBgm = 0;
+int g_nGameFrameCount = 0;
 int g_nElapsed = 0;
 int g_nElapsedAverage = 0;
 ANIMCOLOR g_AnimColors[10];
@@ -57,7 +58,7 @@ void cGame::DeleteScenes() {
 
 int cGame::Frame() {
   WaitFrame();
-  g_nFrameCount += 1;
+  g_nGameFrameCount += 1;
   MarkTime();
   if (!lpDTCon && !RestoreLostSurfaces()) return 0;
   UpdateInput(g_Inputs);

@@ -58,6 +58,10 @@ private:
 extern cGame g_Game;
 
 extern int g_CurrentBgm;
+// Frames the dispatcher ran. Kept apart from the frame timer's own count of the
+// current second, which GetFps resets: one shared counter counted every frame
+// twice and showed twice the rate.
+extern int g_nGameFrameCount;
 extern int g_nElapsed;
 // The frame-time average that ShowFps draws, renewed every 16 frames.
 extern int g_nElapsedAverage;

@@ -10,7 +10,10 @@
 bool cSurfaceLock::Lock(DDSURFACEDATA *lpSD) {
   DDUnlock(this);
   if (!lpSD) return false;
-  DDRedirectAlt(&lpSD);
+  // Alternates stand in for a surface only under Direct3D; under DirectDraw every
+  // variant is a surface of its own, and locking the alternate would write one
+  // variant's pixels into another.
+  if (lpDTCon) DDRedirectAlt(&lpSD);
   DDRedirectVirBack(&lpSD);
   m_nBpp = g_Bpp;
   m_nBytesPerPixel = g_Bpp / 8;

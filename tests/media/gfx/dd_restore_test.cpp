@@ -88,6 +88,26 @@ TEST_F(GfxTest, DirectDrawSurfaceLossIsRestored) {
   for (int n : rows) DDReleaseSurface(&g_Surfaces[n]);
 }
 
+// A surface with an alternate is a surface of its own under DirectDraw: its pixels
+// are read and written there, never in the alternate that Direct3D draws instead.
+TEST_F(GfxTest, UnderDirectDrawALockReachesTheSurfaceNotItsAlternate) {
+  ASSERT_TRUE(Start({0, 32, 0}));
+  DDSURFACEDATA first{}, variant{};
+  MakeFilled(&first, 8, 8, 30);
+  MakeFilled(&variant, 8, 8, 40);
+  variant.lpAltSD = &first;
+  EXPECT_EQ(Pixel(&variant, 3, 3), Dev(40));
+  {
+    cSurfaceLock lock;
+    ASSERT_TRUE(lock.Lock(&variant));
+    EXPECT_EQ(lock.m_lpSD, &variant);
+  }
+  EXPECT_EQ(Pixel(&first, 3, 3), Dev(30));
+  variant.lpAltSD = nullptr;
+  DDReleaseSurface(&variant);
+  DDReleaseSurface(&first);
+}
+
 TEST_F(GfxTest, SixteenBitDirect3DKeyOfATrueColourPaletteBitmapIsItsFirstPixel) {
   ASSERT_TRUE(Start({1, 16, 1}));
   BmpSpec s;
