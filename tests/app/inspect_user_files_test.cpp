@@ -70,6 +70,24 @@ TEST_F(InspectUserFiles, SaveDataAtOldAndNewVersions) {
   ExpectRefused("Story99.dat");
 }
 
+// A save inside a game folder is read against that game's map and challenge list
+// (the demo: 30 x 20 cells, 3 challenge stages), so the cell and the records the
+// file holds are printed as they are; outside one the player's defaults bound it.
+TEST_F(InspectUserFiles, ASaveInAGameFolderIsBoundedByThatGame) {
+  RUN demo = RunProgram("qv_demo", {m_Cwd.Dir().string()});
+  ASSERT_EQ(demo.nExit, 0) << demo.err;
+  std::error_code ec;
+  fs::copy(m_Cwd.Dir() / "default", m_Cwd.Dir() / "data", fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  Put("user_data/story/Story01.dat", OldSave(782));
+  ExpectLines("user_data/story/Story01.dat",
+              {"bounds = the game folder " + m_Cwd.Dir().string(), "m_nMapX = 3", "m_nMapY = 4", "m_ChallengeRecord.count = 3",
+               "m_ChallengeRecord[0].m_bClear = 1", "m_ChallengeRecord[2].m_nBest = 100"});
+  Put("Story02.dat", OldSave(782));
+  fs::remove_all(m_Cwd.Dir() / "data", ec);
+  ExpectLines("Story02.dat", {"bounds = the player's defaults (no readable game folder above the file)"});
+}
+
 TEST_F(InspectUserFiles, Rankings) {
   Put("old.rkg", RankingFile(180, {{1, {50}, 19}, {1, {}, 20}, {0, {300}, 19}}));
   ExpectLines("old.rkg", {"version = 180", "m_List.count = 5", "m_List[0].m_Entry[0].m_nValue = 50",

@@ -2,6 +2,7 @@
 // rankings and replays.
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "app/scenes/option_data.h"
 #include "app/scenes/rankings.h"
@@ -9,6 +10,8 @@
 #include "app/scenes/save_data.h"
 #include "app/scenes/story_slots.h"
 #include "data/stage_data.h"
+#include "data/system_data.h"
+#include "data/world_map.h"
 #include "inspect.h"
 
 #define F(m) Field(&r.m, #m)
@@ -76,6 +79,27 @@ static void DescribeReplay(const std::string &prefix, cReplay &r, cDump &d) {
   d.IntList(prefix, "m_RunB", r.m_RunB);
 }
 
+// A save is read as the player reads it, which brings the map cell and the
+// challenge list into the game's own bounds: those come from the game folder
+// above the file (user_data\ or user_data\story\) when one is there, else from
+// the player's defaults; the "bounds" line says which.
+static void LoadGameBounds(const char *path, cDump &d) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::absolute(path, ec).parent_path();
+  for (int up = 0; up < 3 && !dir.empty(); ++up, dir = dir.parent_path()) {
+    const std::filesystem::path sys = dir / "data" / "System.dat", map = dir / "data" / "WorldMap.dat";
+    if (!std::filesystem::exists(sys, ec)) continue;
+    if (g_SystemData.LoadFile(sys.string().c_str()) && g_WorldMap.LoadFile(map.string().c_str())) {
+      d.Line("bounds", "the game folder " + dir.string());
+      return;
+    }
+    break;
+  }
+  g_SystemData.SetDefault();
+  g_WorldMap.SetDefault();
+  d.Line("bounds", "the player's defaults (no readable game folder above the file)");
+}
+
 // Story01.dat .. Story99.dat.
 static bool IsSlotName(const std::string &name) {
   return name.size() == 11 && name.compare(0, 5, "Story") == 0 && EndsWith(name, ".dat") && isdigit((unsigned char)name[5]) &&
@@ -95,6 +119,7 @@ void AddUserInspectors() {
                           }});
   Inspectors().push_back({"save data (StoryNN.dat, Challenge.dat)", [](const std::string &name) { return IsSlotName(name) || name == "Challenge.dat"; },
                           [](const char *path, cDump &d) {
+                            LoadGameBounds(path, d);
                             cSaveData r;
                             if (LoadSaveFile(r, path) != 1) return false;
                             d.Line("version", std::to_string(g_FileVersion));
