@@ -32,7 +32,7 @@ public:
   int32_t m_nClearNo = 0;
   int32_t m_bPassable = 0;
   int32_t m_bReplayable = 0;
-  int32_t m_nReserved = 0;  // carried through load and save
+  int32_t m_nReserved = 0;  // the clear action: 1 the ending (a new round), 2 back to the title
   int32_t m_nNeedClearNo = 0;
   int32_t m_nVarNo = 0;
   int32_t m_nVarValue = 0;

@@ -11,6 +11,7 @@
 #include "app/shell/shell_hooks.h"
 #include "core/tables.h"
 #include "data/system_data.h"
+#include "data/world_map.h"
 #include "engine/play_shell.h"
 #include "flow/flow_display.h"
 #include "test_support.h"
@@ -96,6 +97,19 @@ TEST_F(PlayEndShell, ClearedStageFlagIsSetOnlyWithinTheFlags) {
   }
   EXPECT_EQ(g_SaveData.m_ClearedStage.At(0).m_strPath, "data\\lvlx\\stage1.");
   EXPECT_EQ(g_SaveData.m_nTotalScore, 300);
+}
+
+// The clear action is the word of the world-map entry being played; a story
+// continued from a slot, with no entry entered yet, goes back to the map.
+TEST_F(PlayEndShell, TheClearActionIsTheEnteredWorldMapEntrysWord) {
+  cWorldStage entry;
+  for (int nWord : {0, 1, 2}) {
+    entry.m_nReserved = nWord;
+    g_SaveData.m_pWorldStage = &entry;
+    EXPECT_EQ(g_PlayShell.pfnClearAction(), nWord);
+  }
+  g_SaveData.m_pWorldStage = nullptr;
+  EXPECT_EQ(g_PlayShell.pfnClearAction(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/scenes/save_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
+#include "data/world_map.h"
 #include "data/stage_loader.h"
 #include "data/system_data.h"
 #include "engine/nested_loops.h"
@@ -82,8 +83,11 @@ void ShellAddClearedStage(int nScore) {
   g_SaveData.AddClearedStage(STAGEPATH(g_SaveData.m_strStagePath), STAGENAME(g_SaveData.m_strStageName),
                              g_SaveData.m_bPart, g_SaveData.m_nPartX, g_SaveData.m_nPartY, nScore);
 }
-// The world map names no clear action of its own: every clear goes back to the map.
-int ShellClearAction() { return 0; }
+// What the world-map entry being played does once cleared: 1 the ending (a new
+// round), 2 back to the title, else back to the map. The entry's one otherwise
+// unused word holds it, the value the editor's list of those three choices
+// writes. A story continued from a slot has no entry until one is entered.
+int ShellClearAction() { return g_SaveData.m_pWorldStage ? g_SaveData.m_pWorldStage->m_nReserved : 0; }
 void ShellNewRound() {
   SaveDataTurn turn;
   g_SaveData.NewRound();
