@@ -51,11 +51,13 @@ cSaveData ReadChallengeFile(int nChallengeStages) {
   return sd;
 }
 
-// The index of the first play-log line in the given state at or after a line; the size when none.
-size_t FindState(const std::vector<std::string> &log, int nState, size_t from = 0) {
-  while (from < log.size() && PlayLogValue(log[from], "state") != nState) ++from;
+// The index of the first play-log line from the one given on whose word has the value; the size when none.
+size_t Find(const std::vector<std::string> &log, const char *word, long long value, size_t from = 0) {
+  while (from < log.size() && PlayLogValue(log[from], word) != value) ++from;
   return from;
 }
+// The play state of a cleared stage's result.
+constexpr int kStateResult = 4;
 
 TEST(ChallengeRun, AClearedStageIsMarkedInChallengeDatAndTheStageItOpensIsListedAtTheNextStart) {
   ScriptedGame game("challenge");
@@ -77,14 +79,13 @@ TEST(ChallengeRun, AClearedStageIsMarkedInChallengeDatAndTheStageItOpensIsListed
   ASSERT_FALSE(r.bTimedOut) << game.Report();
   ASSERT_EQ(r.nExit, 0) << r.err;
   std::vector<std::string> log = game.PlayLog();
-  const size_t clear = FindState(log, 4);
+  const size_t clear = Find(log, "state", kStateResult);
   ASSERT_LT(clear, log.size()) << "the first challenge stage was not cleared\n" << game.Report();
   EXPECT_EQ(PlayLogValue(log[clear], "score"), 300) << log[clear];
   // The challenge's three start lives, the one in play not counted.
   EXPECT_EQ(PlayLogValue(log.front(), "lives"), 2) << log.front();
   // After the clear the list was back, and a second stage was on it to start.
-  size_t second = clear + 1;
-  while (second < log.size() && PlayLogValue(log[second], "frame") != 1) ++second;
+  const size_t second = Find(log, "frame", 1, clear + 1);
   ASSERT_LT(second, log.size()) << "no second stage was started from the list after the clear";
   const std::string firstStart = Objects(log.front()), secondStart = Objects(log[second]);
   EXPECT_NE(secondStart, firstStart) << "the row below the cleared stage started the same stage";
@@ -102,20 +103,24 @@ TEST(ChallengeRun, AClearedStageIsMarkedInChallengeDatAndTheStageItOpensIsListed
   EXPECT_EQ(sd.m_ChallengeRecord.At(1).m_nBest, 0);
 
   // Run 2: a fresh start reads Challenge.dat when the challenge is chosen: the list has two rows,
-  // and the second, one row down, is the stage run 1 entered; it is cleared too.
+  // and the second, one row down, is the stage run 1 entered; it is cleared too. Back at the
+  // list, the cursor is on the stage last chosen: deciding at once starts it again.
   SCRIPT again;
-  again.keys = ClearFromTheList(1) + "2 esc\n";
+  again.keys = ClearFromTheList(1) + Tap("z") + kFade + "20 -\n2 esc\n";
   r = game.Run(again);
   ASSERT_FALSE(r.bTimedOut) << game.Report();
   ASSERT_EQ(r.nExit, 0) << r.err;
   log = game.PlayLog();
   ASSERT_FALSE(log.empty()) << game.Report();
   EXPECT_EQ(Objects(log.front()), secondStart) << "the second row did not start the second stage";
-  const size_t clearAgain = FindState(log, 4);
+  const size_t clearAgain = Find(log, "state", kStateResult);
   ASSERT_LT(clearAgain, log.size()) << "the second challenge stage was not cleared";
   // The second stage is four blocks longer: its goal lies beyond the first one's.
   EXPECT_GT(HeroX(log[clearAgain]), xFirstClear + 96) << log[clearAgain];
   EXPECT_EQ(PlayLogValue(log[clearAgain], "score"), 0);
+  const size_t third = Find(log, "frame", 1, clearAgain + 1);
+  ASSERT_LT(third, log.size()) << "no stage was started from the list after the second clear";
+  EXPECT_EQ(Objects(log[third]), secondStart) << "the cursor did not come back to the stage last chosen";
 
   // The file written after the second clear starts from the one read back: the first clear and
   // the total stay, the second stage is marked, the third is opened.
@@ -129,6 +134,29 @@ TEST(ChallengeRun, AClearedStageIsMarkedInChallengeDatAndTheStageItOpensIsListed
   EXPECT_EQ(sd.m_ChallengeRecord.At(2).m_bClear, 0);
   EXPECT_EQ(sd.m_nTotalScore, 300);
   EXPECT_EQ(sd.m_nChallengeStage, 3);
+}
+
+TEST(ChallengeRun, ADamagedChallengeDatStartsTheListAfreshAndTheClearWritesItWholeAgain) {
+  ScriptedGame game("challenge_damaged");
+  // A version word and then nothing a save record could be read from.
+  game.Write("user_data/challenge/Challenge.dat", std::string("\x0e\x03\0\0garbage", 11));
+  SCRIPT s;
+  // One row down: a fresh list has stage 1 alone, so the cursor stays on it.
+  s.keys = ClearFromTheList(1) + "2 esc\n";
+  RUN r = game.Run(s);
+  ASSERT_FALSE(r.bTimedOut) << game.Report();
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  EXPECT_NE(game.Report().find("Challenge.dat is damaged"), std::string::npos) << game.Report();
+  std::vector<std::string> log = game.PlayLog();
+  const size_t clear = Find(log, "state", kStateResult);
+  ASSERT_LT(clear, log.size()) << "the first challenge stage was not cleared\n" << game.Report();
+  EXPECT_EQ(PlayLogValue(log[clear], "score"), 300) << "not the first stage: " << log[clear];
+  cSaveData sd = ReadChallengeFile(3);
+  ASSERT_EQ(sd.m_ChallengeRecord.size(), 3u);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_bClear, 1);
+  EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_nBest, 300);
+  EXPECT_EQ(sd.m_nTotalScore, 300);
+  EXPECT_EQ(sd.m_nChallengeStage, 2);
 }
 
 }  // namespace
