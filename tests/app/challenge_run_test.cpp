@@ -22,8 +22,8 @@ std::string Tap(const char *key, int n = 1) {
 }
 // Long enough for a fade-out and the next screen's fade-in.
 const char kFade[] = "40 -\n";
-// The title's rows in the demo game: every entry on; the challenge is the third.
-constexpr int kTitleChallengeRow = 2;
+// The title's rows in the demo game: every entry on, in their order.
+constexpr int kTitleChallengeRow = 2, kTitleReplayRow = 4;
 
 // From the title into the challenge list, down the list by the rows given,
 // decide; then the held right key walks the stage to its goal, and once the
@@ -157,6 +157,40 @@ TEST(ChallengeRun, ADamagedChallengeDatStartsTheListAfreshAndTheClearWritesItWho
   EXPECT_EQ(sd.m_ChallengeRecord.At(0).m_nBest, 300);
   EXPECT_EQ(sd.m_nTotalScore, 300);
   EXPECT_EQ(sd.m_nChallengeStage, 2);
+}
+
+TEST(ChallengeRun, AClearedChallengeStagesReplayPlaysBackFrameForFrameAndWritesNoChallengeProgress) {
+  ScriptedGame game("challenge_replay");
+  // Recorded: stage 1 from the list to its clear; F1 in the result saves the attempt, the
+  // decision then writes Challenge.dat; Esc at the list.
+  SCRIPT rec;
+  rec.keys = std::string(kFade) + Tap("down", kTitleChallengeRow) + Tap("z") + kFade + Tap("z") + kFade +
+             "400 right\n80 -\n1 f1\n30 -\n" + Tap("z") + kFade + "2 esc\n";
+  rec.dialogs = "file clear.rcdx_782";
+  RUN r = game.Run(rec);
+  ASSERT_FALSE(r.bTimedOut) << game.Report();
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(game.Dir() / "user_data/rcdx/clear.rcdx_782")) << game.Report();
+  const std::vector<std::string> recorded = game.PlayLog();
+  const size_t clear = Find(recorded, "state", kStateResult);
+  ASSERT_LT(clear, recorded.size()) << "the first challenge stage was not cleared";
+  // Gone before the playback, so that any write of the challenge progress is seen.
+  ASSERT_TRUE(std::filesystem::remove(game.Dir() / "user_data/challenge/Challenge.dat")) << game.Report();
+
+  // Played back from the title's replay entry: the attempt to its clear; the decision in the
+  // result plays it again from its first frame, and no challenge progress is written.
+  SCRIPT play;
+  play.keys = std::string(kFade) + Tap("down", kTitleReplayRow) + Tap("z") + "400 -\n" + Tap("z") + kFade +
+              "200 -\n2 esc\n";
+  play.dialogs = "file clear.rcdx_782";
+  r = game.Run(play);
+  ASSERT_FALSE(r.bTimedOut) << game.Report();
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  const std::vector<std::string> played = game.PlayLog();
+  ASSERT_GT(played.size(), clear + 30) << "the replay was not played again after its clear\n" << game.Report();
+  for (size_t i = 0; i < played.size(); ++i)
+    ASSERT_EQ(played[i], recorded[i % (clear + 1)]) << "play frame " << i + 1;
+  EXPECT_FALSE(std::filesystem::exists(game.Dir() / "user_data/challenge/Challenge.dat"));
 }
 
 }  // namespace
