@@ -1,7 +1,8 @@
-// The challenge list in the real program, headless in the demo game, twice:
-// the first challenge stage chosen from the list and cleared, back at the list,
-// and Challenge.dat holding the clear; at the next start the list reads the
-// file back and offers the stage the clear opened.
+// The challenge list in the real program, headless in the demo game: the first
+// challenge stage chosen from the list and cleared, back at the list, and
+// Challenge.dat holding the clear; at the next start the list reads the file
+// back and offers the stage the clear opened. A damaged file starts afresh, and
+// a replay of a cleared challenge stage plays back without touching the file.
 #include <filesystem>
 #include <string>
 #include <vector>
