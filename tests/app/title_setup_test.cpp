@@ -155,12 +155,21 @@ TEST(MenuRows, ValuesWrapAndTopRowsClamp) {
 
 TEST(MenuRows, ChallengeStagesListedAreTheOpenOnes) {
   int32_t all = g_SystemData.m_bChallengeAllOpen, num = g_SystemData.m_nChallengeStages, open = g_SaveData.m_nChallengeStage;
-  g_SystemData.m_nChallengeStages = 20;
-  g_SaveData.m_nChallengeStage = 3;
-  g_SystemData.m_bChallengeAllOpen = 0;
-  EXPECT_EQ(ChallengeStageCount(), 3);
-  g_SystemData.m_bChallengeAllOpen = 1;
-  EXPECT_EQ(ChallengeStageCount(), 20);
+  const struct {
+    int32_t nStages, bAllOpen, nOpen, nListed;
+  } rows[] = {
+      {20, 0, 3, 3},   // the stages opened so far
+      {20, 1, 3, 20},  // every stage of the project
+      {0, 0, 1, 0},    // a project without challenge stages lists none, though the progress stays 1
+      {3, 0, 7, 3},    // never more than the project holds
+      {-2, 1, 1, 0},
+  };
+  for (const auto &row : rows) {
+    g_SystemData.m_nChallengeStages = row.nStages;
+    g_SystemData.m_bChallengeAllOpen = row.bAllOpen;
+    g_SaveData.m_nChallengeStage = row.nOpen;
+    EXPECT_EQ(ChallengeStageCount(), row.nListed) << row.nStages << " " << row.bAllOpen << " " << row.nOpen;
+  }
   g_SystemData.m_bChallengeAllOpen = all;
   g_SystemData.m_nChallengeStages = num;
   g_SaveData.m_nChallengeStage = open;

@@ -32,7 +32,10 @@ int ClampTopRow(int nTop, int nCount, int nRows) {
 }
 
 int ChallengeStageCount() {
-  return g_SystemData.m_bChallengeAllOpen ? g_SystemData.m_nChallengeStages : g_SaveData.m_nChallengeStage;
+  const int nStages = g_SystemData.m_nChallengeStages > 0 ? g_SystemData.m_nChallengeStages : 0;
+  if (g_SystemData.m_bChallengeAllOpen) return nStages;
+  // The progress is kept at 1 or more, even in a project without challenge stages.
+  return g_SaveData.m_nChallengeStage < nStages ? g_SaveData.m_nChallengeStage : nStages;
 }
 
 int ChallengeRowsShown(int nStageNum, int nTop) {
