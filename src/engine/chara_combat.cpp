@@ -133,12 +133,15 @@ void cCharaBase::AddAttackRef(cAttackObj *pAttack, int nRelation) {
 }
 
 void cCharaBase::RemoveAttackRef(cAttackObj *pAttack, int nRelation) {
-  // AddAttackRef keeps each record once: the search ends at the first.
-  for (auto it = m_vecAttackRef.begin(); it != m_vecAttackRef.end(); ++it)
+  // AddAttackRef keeps each record once: the search ends at the first. It
+  // starts from the newest, as short-lived shots are the ones that go first.
+  for (auto it = m_vecAttackRef.end(); it != m_vecAttackRef.begin();) {
+    --it;
     if (it->pAttack == pAttack && it->nRelation == nRelation) {
       m_vecAttackRef.erase(it);
       return;
     }
+  }
 }
 
 void cCharaBase::Detach() {

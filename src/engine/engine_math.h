@@ -7,6 +7,9 @@
 #include <cstdint>
 
 inline int TruncInt(double v) {
+  // Inside the open range the plain conversion truncates into the int range
+  // (NaN fails both tests); the edges and beyond are decided below.
+  if (v > -2147483649.0 && v < 2147483648.0) return (int)v;
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return INT_MAX;
   if (v <= -2147483648.0) return INT_MIN;

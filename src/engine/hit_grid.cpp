@@ -5,9 +5,11 @@
 
 namespace {
 // Cells are at least 64 dots (two blocks, about the size of the objects that
-// meet) and grow so that there are about two cells per rectangle: building the
-// grid then costs no more than the rectangles themselves.
+// meet) and grow so that there are about eight cells per rectangle: building
+// the grid then costs little more than the rectangles themselves, and objects
+// that crowd together share their cells with fewer others.
 constexpr double kMinCell = 64;
+constexpr double kCellsPerRect = 8;
 // A rectangle over more cells than this is answered always instead.
 constexpr int kMaxCellsPerRect = 256;
 // A question over at most this many cells merges their runs.
@@ -29,13 +31,13 @@ void cHitGrid::Begin(int nWidthDots, int nHeightDots, bool bEverything) {
 int cHitGrid::CellX(double v) const {
   if (!(v >= 0)) return 0;
   double c = v * m_dInvCell;
-  return c >= m_nCellsX ? m_nCellsX - 1 : (int)c;
+  return c >= m_dCellsX ? m_nCellsX - 1 : (int)c;
 }
 
 int cHitGrid::CellY(double v) const {
   if (!(v >= 0)) return 0;
   double c = v * m_dInvCell;
-  return c >= m_nCellsY ? m_nCellsY - 1 : (int)c;
+  return c >= m_dCellsY ? m_nCellsY - 1 : (int)c;
 }
 
 // The cells of a rectangle; false when it is to be answered always. An
@@ -58,10 +60,11 @@ void cHitGrid::Add(int nId, const HITRECT &r) {
 void cHitGrid::Finish() {
   if (m_bEverything) return;
   const double dArea = (double)m_nWidthDots * m_nHeightDots;
-  const double dCell = std::max(kMinCell, std::sqrt(dArea / (2.0 * std::max<size_t>(1, m_Ids.size()))));
+  const double dCell = std::max(kMinCell, std::sqrt(dArea / (kCellsPerRect * std::max<size_t>(1, m_Ids.size()))));
   m_dInvCell = 1.0 / dCell;
   m_nCellsX = std::max(1, (int)std::ceil(m_nWidthDots * m_dInvCell));
   m_nCellsY = std::max(1, (int)std::ceil(m_nHeightDots * m_dInvCell));
+  m_dCellsX = m_nCellsX, m_dCellsY = m_nCellsY;
   for (size_t i = 0; i < m_Ids.size(); ++i) {
     SPAN s;
     s.nId = m_Ids[i];

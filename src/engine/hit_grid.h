@@ -31,6 +31,7 @@ private:
 
   int m_nWidthDots = 1, m_nHeightDots = 1;
   int m_nCellsX = 1, m_nCellsY = 1;
+  double m_dCellsX = 1, m_dCellsY = 1;  // the same, for comparing with cell coordinates
   double m_dInvCell = 1;
   bool m_bEverything = false;
   cVector<HITRECT> m_Rects;    // as Add was called
