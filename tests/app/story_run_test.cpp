@@ -1,12 +1,15 @@
 // The story of the demo game played by the real player, headless, with
 // scripted keys and dialogs: from the title over the world map into its stages,
 // a course of two parts whose result is registered in its ranking under the
-// name typed into the name-entry dialog.
+// name typed into the name-entry dialog, and the whole road to the last stage.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/scenes/rankings.h"
+#include "app/scenes/save_data.h"
+#include "app/scenes/story_slots.h"
+#include "data/world_map.h"
 #include "record_bytes.h"
 #include "scripted_run.h"
 
@@ -24,10 +27,29 @@ std::string ClearStage1() {
   for (int i = 0; i < 40; ++i) keys += "3 right+x\n12 right\n";
   return keys;
 }
-// A plain stage of the course and the later road: its start signs, then right to the goal.
-std::string WalkToTheGoal() { return "400 right\n"; }
+// A plain stage of the course and the later road, of the given width in blocks: the load and its
+// start signs, then right from block 2 to the goal three blocks before the end, at 3 dots a frame.
+std::string WalkToTheGoal(int nWidth) { return std::to_string(240 + (nWidth - 5) * 32 / 3) + " right\n"; }
+// Walking right for n frames, shooting every 15 frames.
+std::string WalkShooting(int n) {
+  std::string keys;
+  for (int i = 0; i < n / 15; ++i) keys += "3 right+x\n12 right\n";
+  if (n % 15) keys += std::to_string(n % 15) + " right\n";
+  return keys;
+}
+// Stage 2 has gaps in its floor, at blocks 20-21 and 35: first left to the stage's edge, which
+// puts him at one place whenever play began; from there right, shooting, and a jump (z)
+// before each gap.
+std::string JumpToTheGoal() {
+  return "300 left\n" + WalkShooting(220) + "2 right+z\n" + WalkShooting(148) + "2 right+z\n" + WalkShooting(300);
+}
 // The result after the clear sign; decide leaves it, and the next screen fades in.
 std::string LeaveResult() { return "80 -\n" + Press("z") + kSettle + "20 -\n"; }
+// The world map: cancel opens its menu; save, the first slot, decide, up to "yes", decide; cancel
+// back to the menu, cancel back to the map.
+std::string SaveToSlot1() {
+  return Press("x") + kSettle + Press("z") + Press("z") + Press("up") + Press("z") + Press("x") + Press("x") + kSettle;
+}
 
 // The play log's runs of stage play: each starts at its frame 1.
 std::vector<std::vector<std::string>> PlayedStages(const std::vector<std::string> &log) {
@@ -46,7 +68,7 @@ TEST(StoryRun, ACourseOfTwoPartsClearedTakesPlaceOneUnderTheNameTyped) {
   // steps right is the course. Part 1 cleared, its result left: part 2 follows; at its result
   // F3 opens the name entry; the ranking then shown ends with decide, and so does the result.
   s.keys = NewGame() + Press("right", 2) + EnterBox() + ClearStage1() + LeaveResult() + Press("right", 5) + EnterBox() +
-           WalkToTheGoal() + LeaveResult() + WalkToTheGoal() + "80 -\n" + Press("f3") + "40 -\n" + Press("z") + "40 -\n" +
+           WalkToTheGoal(20) + LeaveResult() + WalkToTheGoal(24) + "80 -\n" + Press("f3") + "40 -\n" + Press("z") + "40 -\n" +
            Press("z") + kSettle + "20 -\n2 esc\n";
   s.dialogs = u8"type ゆうき;click 1000";  // the environment is UTF-8
   RUN r = game.Run(s);
@@ -82,6 +104,48 @@ TEST(StoryRun, ACourseOfTwoPartsClearedTakesPlaceOneUnderTheNameTyped) {
   }
   // Stage 1's result was left without F3: it has no ranking file.
   EXPECT_FALSE(fs::exists(game.Dir() / "user_data/story/stage1.rkg"));
+}
+
+// The whole road of the story as a person walks it: every stage of the map entered from
+// its cell and cleared, the gate opened by the key stage's goal, the last stage at the end.
+TEST(StoryRun, TheStoryIsPlayedFromTheTitleToTheLastStageCleared) {
+  ScriptedGame game("story_road");
+  SCRIPT s;
+  s.keys = NewGame() +
+           Press("right", 2) + EnterBox() + ClearStage1() + LeaveResult() +                    // (5, 10) stage 1
+           Press("right", 3) + Press("up", 6) + EnterBox() + JumpToTheGoal() + LeaveResult() +  // (8, 4) stage 2
+           Press("down", 6) + Press("right", 2) + EnterBox() +                                 // (10, 10) the course:
+           WalkToTheGoal(20) + LeaveResult() + WalkToTheGoal(24) + LeaveResult() +             // its two parts
+           Press("right", 2) + Press("down", 3) + EnterBox() + WalkToTheGoal(20) + LeaveResult() +  // (12, 13) the key
+           Press("up", 3) + Press("right", 7) + EnterBox() + WalkToTheGoal(20) + LeaveResult() +    // the gate, (19, 10)
+           Press("right", 6) + EnterBox() + WalkToTheGoal(28) + LeaveResult() +                   // the bridge, (25, 10)
+           SaveToSlot1() + "2 esc\n";
+  s.nDeadlineSeconds = 420;
+  RUN r = game.Run(s);
+  ASSERT_FALSE(r.bTimedOut) << game.Report();
+  ASSERT_EQ(r.nExit, 0) << r.err;
+
+  // Seven stages played, each to its clear.
+  std::vector<std::vector<std::string>> stages = PlayedStages(game.PlayLog());
+  ASSERT_EQ(stages.size(), 7u) << game.Report();
+  for (const auto &stage : stages) EXPECT_EQ(PlayLogValue(stage.back(), "state"), 4) << "not cleared: " << stage.back();
+
+  // Saved on the last stage's cell, with every stage of the map cleared.
+  ASSERT_TRUE(fs::exists(game.Dir() / "user_data/story/Story01.dat")) << game.Report();
+  ScopedDataVersion version;
+  // A map cell is read against the game's own map (one off the map would be moved).
+  ScopedValue<cWorldMap> map(g_WorldMap);
+  ASSERT_EQ(g_WorldMap.LoadFile("data\\WorldMap.dat"), 1);
+  cSaveData sd;
+  ASSERT_EQ(LoadSaveFile(sd, "user_data\\story\\Story01.dat"), 1);
+  EXPECT_EQ(sd.m_nMapX, 25);
+  EXPECT_EQ(sd.m_nMapY, 10);
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(sd.m_StageClear.At(n), 1) << "stage-clear flag " << n;
+  const char *const cleared[] = {"stage1.", "stage2.", "course.", "key.", "once.", "last."};
+  ASSERT_EQ(sd.m_ClearedStage.size(), 6u);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(sd.m_ClearedStage.At(i).m_strName, std::string("data\\lvlx\\") + cleared[i]) << i;
+  EXPECT_EQ(sd.m_CommonVar.At(10), 1) << "the key stage's goal opens the gate";
 }
 
 }  // namespace
