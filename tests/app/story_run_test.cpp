@@ -107,8 +107,9 @@ TEST(StoryRun, ACourseOfTwoPartsClearedTakesPlaceOneUnderTheNameTyped) {
 }
 
 // The whole road of the story as a person walks it: every stage of the map entered from
-// its cell and cleared, the gate opened by the key stage's goal, the last stage at the end.
-TEST(StoryRun, TheStoryIsPlayedFromTheTitleToTheLastStageCleared) {
+// its cell and cleared, the gate opened by the key stage's goal, the last stage at the end
+// and the next round after it.
+TEST(StoryRun, TheStoryIsPlayedFromTheTitleToTheEndAndTheNextRound) {
   ScriptedGame game("story_road");
   SCRIPT s;
   s.keys = NewGame() +
@@ -130,7 +131,9 @@ TEST(StoryRun, TheStoryIsPlayedFromTheTitleToTheLastStageCleared) {
   ASSERT_EQ(stages.size(), 7u) << game.Report();
   for (const auto &stage : stages) EXPECT_EQ(PlayLogValue(stage.back(), "state"), 4) << "not cleared: " << stage.back();
 
-  // Saved on the last stage's cell, with every stage of the map cleared.
+  // The last stage's entry ends the story: its clear starts the next round, so the
+  // game is saved back on the map's start cell (3, 10), round 1, every stage-clear
+  // flag down again, the cleared stages and their scores kept.
   ASSERT_TRUE(fs::exists(game.Dir() / "user_data/story/Story01.dat")) << game.Report();
   ScopedDataVersion version;
   // A map cell is read against the game's own map (one off the map would be moved).
@@ -138,9 +141,10 @@ TEST(StoryRun, TheStoryIsPlayedFromTheTitleToTheLastStageCleared) {
   ASSERT_EQ(g_WorldMap.LoadFile("data\\WorldMap.dat"), 1);
   cSaveData sd;
   ASSERT_EQ(LoadSaveFile(sd, "user_data\\story\\Story01.dat"), 1);
-  EXPECT_EQ(sd.m_nMapX, 25);
+  EXPECT_EQ(sd.m_nRound, 1);
+  EXPECT_EQ(sd.m_nMapX, 3);
   EXPECT_EQ(sd.m_nMapY, 10);
-  for (int n = 1; n <= 6; ++n) EXPECT_EQ(sd.m_StageClear.At(n), 1) << "stage-clear flag " << n;
+  for (int n = 0; n <= 6; ++n) EXPECT_EQ(sd.m_StageClear.At(n), 0) << "stage-clear flag " << n;
   const char *const cleared[] = {"stage1.", "stage2.", "course.", "key.", "once.", "last."};
   ASSERT_EQ(sd.m_ClearedStage.size(), 6u);
   for (int i = 0; i < 6; ++i)
