@@ -6,22 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/scenes/game.h"
 #include "app/shell/shell_hooks.h"
-#include "data/database.h"
 #include "engine/attack_obj.h"
-#include "engine/chara_draw.h"
-#include "engine/engine_world.h"
 #include "engine/play_display.h"
-#include "engine/play_passes.h"
 #include "engine/shot_emit.h"
-#include "engine/stage_bitmaps.h"
-#include "flow/flow_display.h"
-#include "media/gfx/gfx_fixture.h"
 #include "play_draw_world.h"
 #include "test_support.h"
 
