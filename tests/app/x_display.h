@@ -191,6 +191,20 @@ public:
     XDestroyImage(im);
     return uniform ? 0 : h;
   }
+  // Waits until the window shows something other than black at x, y (its picture
+  // reaches there); false at the deadline.
+  bool AwaitDrawnAt(unsigned long w, int x, int y, int nDeadlineSeconds = 10) {
+    Display *d = Connection();
+    for (int n = 0; d && n < nDeadlineSeconds * 10; ++n) {
+      if (XImage *im = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        unsigned long p = XGetPixel(im, 0, 0);
+        XDestroyImage(im);
+        if (p != 0) return true;
+      }
+      SleepMs(100);
+    }
+    return false;
+  }
   // Waits until the picture differs from before and has stayed the same over two looks
   // (a fade or a scroll has ended): the new picture, or the last seen at the deadline.
   uint64_t AwaitChange(unsigned long w, uint64_t before, int nDeadlineSeconds = 30) {

@@ -65,6 +65,7 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   const std::string windowed = m_X.Geometry(w);
   m_X.Press({"alt+Return"});
   EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 10), "1024x768+0+0");
+  EXPECT_TRUE(m_X.AwaitDrawnAt(w, 1000, 740)) << "the still title is not shown over the whole desktop";
   m_X.Press({"alt+Return"});
   EXPECT_EQ(m_X.WaitForGeometry(w, windowed, 10), windowed);
 
@@ -72,6 +73,27 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   ASSERT_EQ(m_X.Xdotool({"windowclose", std::to_string(w)}).nExit, 0);
   EXPECT_LE(MsUntilGone(m_X, w, 5000), 1000);
   EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+TEST_F(XSession, FullScreenFromSystemIniCoversTheDesktop) {
+  const struct {
+    const char *ini;
+  } rows[] = {
+      {"Direct3D=1\r\nWindowMode=0\r\n"},
+      {"Direct3D=0\r\nWindowMode=0\r\nBpp=32\r\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.ini);
+    m_Game.WriteIni(row.ini);
+    XPlayer player(m_X, {});
+    unsigned long w = player.Window();
+    ASSERT_NE(w, 0u) << player.Errors();
+    EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 30), "1024x768+0+0");
+    m_X.AwaitChange(w, 0, 120);  // the title shows
+    EXPECT_TRUE(m_X.AwaitDrawnAt(w, 1000, 740)) << "the picture does not cover the desktop";
+    m_X.Press({"Escape"});
+    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  }
 }
 
 TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) {
@@ -98,7 +120,8 @@ TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) 
   shown = m_X.AwaitChange(w, shown);
   m_X.Press({"x"});
   // Option.dat keeps the name in Shift-JIS (the literal is Shift-JIS in this program).
-  EXPECT_TRUE(WaitForFile(option, "勇者王", 30)) << "Option.dat does not hold the typed name";
+  EXPECT_TRUE(WaitForFile(option, "勇者王", 30))
+      << "Option.dat does not hold the typed name: " << SJISToUTF8(ReadText(option));
 
   // The close a window manager sends ends the program too.
   ASSERT_TRUE(m_X.SendDeleteWindow(w));
