@@ -191,6 +191,23 @@ public:
     XDestroyImage(im);
     return uniform ? 0 : h;
   }
+  // One key press that must change the picture (a cursor step, a screen change): pressed
+  // again while nothing changes, as a person would when a press was not taken (a frame
+  // late under load). The picture it led to.
+  uint64_t Step(unsigned long w, const std::string &key, uint64_t before) {
+    uint64_t now = before;
+    for (int attempt = 0; attempt < 3 && now == before; ++attempt) {
+      Press({key});
+      now = AwaitChange(w, before, 5);
+      if (!now) now = before;
+    }
+    return now;
+  }
+  uint64_t Step(unsigned long w, const std::string &key, int nTimes, uint64_t before) {
+    for (int i = 0; i < nTimes; ++i) before = Step(w, key, before);
+    return before;
+  }
+
   // Waits until the window shows something other than black at x, y (its picture
   // reaches there); false at the deadline.
   bool AwaitDrawnAt(unsigned long w, int x, int y, int nDeadlineSeconds = 10) {

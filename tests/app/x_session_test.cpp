@@ -54,10 +54,8 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   uint64_t shown = m_X.AwaitChange(w, 0, 120);  // the title, drawn and still
   // Title: down to the options (the sixth row), decide; the options: back at once,
   // which keeps them in Option.dat.
-  m_X.Press("Down", 5);
-  shown = m_X.AwaitChange(w, shown);
-  m_X.Press({"z"});
-  m_X.AwaitChange(w, shown);
+  shown = m_X.Step(w, "Down", 5, shown);
+  m_X.Step(w, "z", shown);
   m_X.Press({"x"});
   EXPECT_TRUE(WaitForFile(option, "", 30)) << "the keys did not reach the title and the options";
 
@@ -103,21 +101,16 @@ TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) 
   ASSERT_NE(w, 0u) << player.Errors();
   // Title: the options; there the ranking name (the fifth row): the dialog opens.
   uint64_t shown = m_X.AwaitChange(w, 0, 120);
-  m_X.Press("Down", 5);
-  shown = m_X.AwaitChange(w, shown);
-  m_X.Press({"z"});
-  shown = m_X.AwaitChange(w, shown);
-  m_X.Press("Down", 4);
-  shown = m_X.AwaitChange(w, shown);
-  m_X.Press({"z"});
-  shown = m_X.AwaitChange(w, shown);
+  shown = m_X.Step(w, "Down", 5, shown);
+  shown = m_X.Step(w, "z", shown);
+  shown = m_X.Step(w, "Down", 4, shown);
+  shown = m_X.Step(w, "z", shown);
   // The name it shows goes, and three full-width characters are typed.
   m_X.Press("BackSpace", 3);
   shown = m_X.AwaitChange(w, shown);
   ASSERT_EQ(m_X.Xdotool({"type", "--delay", "250", u8"勇者王"}).nExit, 0);
   shown = m_X.AwaitChange(w, shown);
-  m_X.Press({"Return"});
-  shown = m_X.AwaitChange(w, shown);
+  shown = m_X.Step(w, "Return", shown);
   m_X.Press({"x"});
   // Option.dat keeps the name in Shift-JIS (the literal is Shift-JIS in this program).
   EXPECT_TRUE(WaitForFile(option, "勇者王", 30))
@@ -145,12 +138,9 @@ TEST_F(XSession, TheOpenDialogListsAShiftJISStageByItsFilterAndTheSaveDialogProp
   // Title: free play (the fourth row): the open dialog. Its list: "..\", "old_ver\",
   // then the stage; the third entry is chosen.
   uint64_t shown = m_X.AwaitChange(w, 0, 120);
-  m_X.Press("Down", 3);
-  shown = m_X.AwaitChange(w, shown);
-  m_X.Press({"z"});
-  shown = m_X.AwaitChange(w, shown);
-  m_X.Press("Down", 3);
-  shown = m_X.AwaitChange(w, shown);
+  shown = m_X.Step(w, "Down", 3, shown);
+  shown = m_X.Step(w, "z", shown);
+  shown = m_X.Step(w, "Down", 3, shown);
   m_X.Press({"Return"});
   ASSERT_TRUE(WaitForFile(log, "frame", 60)) << "the listed stage did not start";
 
