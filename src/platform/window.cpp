@@ -148,11 +148,18 @@ void HandleWindowEvent(const SDL_WindowEvent &e) {
     }
       PostMain(WM_MOVE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16)));
       break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: PostMain(WM_SIZE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16))); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // A screen that stands still sends no new frame: the last one is shown at the new size.
+      HostRedraw();
+      PostMain(WM_SIZE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16)));
+      break;
     case SDL_WINDOWEVENT_MINIMIZED: Wn().iconic = true; break;
     case SDL_WINDOWEVENT_MAXIMIZED: Wn().zoomed = true; Wn().iconic = false; break;
     case SDL_WINDOWEVENT_RESTORED: Wn().zoomed = false; Wn().iconic = false; break;
-    case SDL_WINDOWEVENT_EXPOSED: PostMain(WM_PAINT, 0, 0); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      HostRedraw();
+      PostMain(WM_PAINT, 0, 0);
+      break;
     default: break;
   }
 }

@@ -1,9 +1,11 @@
 // A private X server for the tests that need a real display: Xvfb on a display
-// number of its own, xdotool against it, and the real player started on it. Only
+// number of its own, xdotool against it (keys, windows), the test's own look at a
+// window's picture and the close a window manager sends, and the real player on it. Only
 // what a test started is ever ended, and every wait has a deadline.
 #pragma once
 
-#include <dlfcn.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -73,6 +75,7 @@ public:
     if (m_nDisplay < 0 && m_Error.empty()) m_Error = "Xvfb did not start on any display tried";
   }
   ~XServer() {
+    if (m_pDisplay) XCloseDisplay(m_pDisplay);
     if (m_Pid <= 0) return;
     kill(m_Pid, SIGTERM);
     if (WaitExited(m_Pid, 5000) == -3) {
@@ -153,48 +156,83 @@ public:
   void Press(const std::string &key, int nTimes) const { Press(std::vector<std::string>((size_t)nTimes, key)); }
 
   // The close a window manager sends when the player closes the window.
-  bool SendDeleteWindow(unsigned long w) const {
-    void *lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return false;
-    auto open = (void *(*)(const char *))dlsym(lib, "XOpenDisplay");
-    auto intern = (unsigned long (*)(void *, const char *, int))dlsym(lib, "XInternAtom");
-    auto send = (int (*)(void *, unsigned long, int, long, void *))dlsym(lib, "XSendEvent");
-    auto flush = (int (*)(void *))dlsym(lib, "XSync");
-    auto close = (int (*)(void *))dlsym(lib, "XCloseDisplay");
-    typedef int (*Handler)(void *, void *);
-    auto onError = (Handler(*)(Handler))dlsym(lib, "XSetErrorHandler");
-    bool ok = false;
-    if (open && intern && send && flush && close && onError) {
-      // A window already gone is an answer, not a reason for Xlib to end the test.
-      onError([](void *, void *) { return 0; });
-      if (void *d = open(Name().c_str())) {
-        // A ClientMessage event of the X protocol, as Xlib lays it out.
-        struct {
-          int type;
-          unsigned long serial;
-          int send_event;
-          void *display;
-          unsigned long window, message_type;
-          int format;
-          long l[5];
-        } ev{};
-        union {
-          decltype(ev) c;
-          long pad[24];
-        } u{};
-        u.c.type = 33;  // ClientMessage
-        u.c.display = d;
-        u.c.window = w;
-        u.c.message_type = intern(d, "WM_PROTOCOLS", 0);
-        u.c.format = 32;
-        u.c.l[0] = (long)intern(d, "WM_DELETE_WINDOW", 0);
-        ok = send(d, w, 0, 0, &u) != 0;
-        flush(d);
-        close(d);
-      }
-    }
-    dlclose(lib);
+  bool SendDeleteWindow(unsigned long w) {
+    Display *d = Connection();
+    if (!d) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    bool ok = XSendEvent(d, w, False, NoEventMask, &e) != 0;
+    XSync(d, False);
     return ok;
+  }
+
+  // A digest of the window's picture as the server shows it; 0 while it cannot be read
+  // or is all one colour (not drawn yet).
+  uint64_t Picture(unsigned long w) {
+    Display *d = Connection();
+    XWindowAttributes a{};
+    if (!d || !XGetWindowAttributes(d, w, &a) || a.width <= 0 || a.height <= 0) return 0;
+    XImage *im = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (!im) return 0;
+    uint64_t h = 1469598103934665603ull;
+    bool uniform = true;
+    const unsigned long first = XGetPixel(im, 0, 0);
+    for (int y = 0; y < im->height; y += 2)
+      for (int x = 0; x < im->width; x += 2) {
+        unsigned long p = XGetPixel(im, x, y);
+        uniform = uniform && p == first;
+        h = (h ^ p) * 1099511628211ull;
+      }
+    XDestroyImage(im);
+    return uniform ? 0 : h;
+  }
+  // One key press that must change the picture (a cursor step, a screen change): pressed
+  // again while nothing changes, as a person would when a press was not taken (a frame
+  // late under load). The picture it led to.
+  uint64_t Step(unsigned long w, const std::string &key, uint64_t before) {
+    uint64_t now = before;
+    for (int attempt = 0; attempt < 3 && now == before; ++attempt) {
+      Press({key});
+      now = AwaitChange(w, before, 5);
+      if (!now) now = before;
+    }
+    return now;
+  }
+  uint64_t Step(unsigned long w, const std::string &key, int nTimes, uint64_t before) {
+    for (int i = 0; i < nTimes; ++i) before = Step(w, key, before);
+    return before;
+  }
+
+  // Waits until the window shows something other than black at x, y (its picture
+  // reaches there); false at the deadline.
+  bool AwaitDrawnAt(unsigned long w, int x, int y, int nDeadlineSeconds = 10) {
+    Display *d = Connection();
+    for (int n = 0; d && n < nDeadlineSeconds * 10; ++n) {
+      if (XImage *im = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        unsigned long p = XGetPixel(im, 0, 0);
+        XDestroyImage(im);
+        if (p != 0) return true;
+      }
+      SleepMs(100);
+    }
+    return false;
+  }
+  // Waits until the picture differs from before and has stayed the same over two looks
+  // (a fade or a scroll has ended): the new picture, or the last seen at the deadline.
+  uint64_t AwaitChange(unsigned long w, uint64_t before, int nDeadlineSeconds = 30) {
+    uint64_t last = 0;
+    for (int n = 0; n < nDeadlineSeconds * 5; ++n) {
+      uint64_t now = Picture(w);
+      if (now && now != before && now == last) return now;
+      last = now;
+      SleepMs(200);
+    }
+    return last;
   }
 
 private:
@@ -242,7 +280,18 @@ private:
     m_nDisplay = n;
   }
 
+  // The test's own connection to the server, made at the first use.
+  Display *Connection() {
+    if (!m_pDisplay && Up()) {
+      m_pDisplay = XOpenDisplay(Name().c_str());
+      // A window already gone is an answer, not a reason for Xlib to end the test.
+      XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
+    return m_pDisplay;
+  }
+
   std::string m_Xvfb, m_Xdotool, m_Error;
+  Display *m_pDisplay = nullptr;
   pid_t m_Pid = -1;
   int m_nDisplay = -1;
 };

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Long enough for a screen's fade-out and the next one's fade-in.
-void Settle() { SleepMs(1500); }
-// The window shows before the game has finished starting; its title screen is up by this.
-void SettleStart() { SleepMs(4000); }
-
 // Waits until the file exists and holds the bytes (empty: any); false at the deadline.
 bool WaitForFile(const fs::path &p, const std::string &bytes, int nDeadlineSeconds) {
   for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
@@ -56,12 +51,11 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
   EXPECT_EQ(m_X.Geometry(w).substr(0, 7), "640x480");
-  SettleStart();
+  uint64_t shown = m_X.AwaitChange(w, 0, 120);  // the title, drawn and still
   // Title: down to the options (the sixth row), decide; the options: back at once,
   // which keeps them in Option.dat.
-  m_X.Press("Down", 5);
-  m_X.Press({"z"});
-  Settle();
+  shown = m_X.Step(w, "Down", 5, shown);
+  m_X.Step(w, "z", shown);
   m_X.Press({"x"});
   EXPECT_TRUE(WaitForFile(option, "", 30)) << "the keys did not reach the title and the options";
 
@@ -69,6 +63,7 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   const std::string windowed = m_X.Geometry(w);
   m_X.Press({"alt+Return"});
   EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 10), "1024x768+0+0");
+  EXPECT_TRUE(m_X.AwaitDrawnAt(w, 1000, 740)) << "the still title is not shown over the whole desktop";
   m_X.Press({"alt+Return"});
   EXPECT_EQ(m_X.WaitForGeometry(w, windowed, 10), windowed);
 
@@ -78,28 +73,48 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
 }
 
+TEST_F(XSession, FullScreenFromSystemIniCoversTheDesktop) {
+  const struct {
+    const char *ini;
+  } rows[] = {
+      {"Direct3D=1\r\nWindowMode=0\r\n"},
+      {"Direct3D=0\r\nWindowMode=0\r\nBpp=32\r\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.ini);
+    m_Game.WriteIni(row.ini);
+    XPlayer player(m_X, {});
+    unsigned long w = player.Window();
+    ASSERT_NE(w, 0u) << player.Errors();
+    EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 30), "1024x768+0+0");
+    m_X.AwaitChange(w, 0, 120);  // the title shows
+    EXPECT_TRUE(m_X.AwaitDrawnAt(w, 1000, 740)) << "the picture does not cover the desktop";
+    m_X.Press({"Escape"});
+    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  }
+}
+
 TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) {
   const fs::path option = m_Game.Dir() / "user_data" / "Option.dat";
   XPlayer player(m_X, {});
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  SettleStart();
   // Title: the options; there the ranking name (the fifth row): the dialog opens.
-  m_X.Press("Down", 5);
-  m_X.Press({"z"});
-  Settle();
-  m_X.Press("Down", 4);
-  m_X.Press({"z"});
-  Settle();
+  uint64_t shown = m_X.AwaitChange(w, 0, 120);
+  shown = m_X.Step(w, "Down", 5, shown);
+  shown = m_X.Step(w, "z", shown);
+  shown = m_X.Step(w, "Down", 4, shown);
+  shown = m_X.Step(w, "z", shown);
   // The name it shows goes, and three full-width characters are typed.
   m_X.Press("BackSpace", 3);
+  shown = m_X.AwaitChange(w, shown);
   ASSERT_EQ(m_X.Xdotool({"type", "--delay", "250", u8"勇者王"}).nExit, 0);
-  SleepMs(500);
-  m_X.Press({"Return"});
-  Settle();
+  shown = m_X.AwaitChange(w, shown);
+  shown = m_X.Step(w, "Return", shown);
   m_X.Press({"x"});
   // Option.dat keeps the name in Shift-JIS (the literal is Shift-JIS in this program).
-  EXPECT_TRUE(WaitForFile(option, "勇者王", 30)) << "Option.dat does not hold the typed name";
+  EXPECT_TRUE(WaitForFile(option, "勇者王", 30))
+      << "Option.dat does not hold the typed name: " << SJISToUTF8(ReadText(option));
 
   // The close a window manager sends ends the program too.
   ASSERT_TRUE(m_X.SendDeleteWindow(w));
@@ -120,20 +135,19 @@ TEST_F(XSession, TheOpenDialogListsAShiftJISStageByItsFilterAndTheSaveDialogProp
   XPlayer player(m_X, {"QV_PLAYLOG=" + log.string()});
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  SettleStart();
   // Title: free play (the fourth row): the open dialog. Its list: "..\", "old_ver\",
   // then the stage; the third entry is chosen.
-  m_X.Press("Down", 3);
-  m_X.Press({"z"});
-  Settle();
-  m_X.Press("Down", 3);
+  uint64_t shown = m_X.AwaitChange(w, 0, 120);
+  shown = m_X.Step(w, "Down", 3, shown);
+  shown = m_X.Step(w, "z", shown);
+  shown = m_X.Step(w, "Down", 3, shown);
   m_X.Press({"Return"});
   ASSERT_TRUE(WaitForFile(log, "frame", 60)) << "the listed stage did not start";
 
   // During play F1 saves the replay: the dialog proposes the stage's own name.
-  SleepMs(1000);
+  shown = m_X.Picture(w);
   m_X.Press({"F1"});
-  Settle();
+  m_X.AwaitChange(w, shown);  // the dialog over play, which stands still under it
   m_X.Press({"Return"});
   fs::path saved;
   for (int n = 0; n < 300 && saved.empty(); ++n) {
