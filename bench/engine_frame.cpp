@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,9 +74,24 @@ void BuildStage(int w, int h, int nCharas) {
   g_StageSnapshot.CopySettingsFrom(g_StageData);
 }
 
-void AddAttacks(cPlayScene &s, int nAttacks) {
+// Where and which attacks a world gets: a fixed-seed generator of its own (the
+// play's random generator is left alone) spreads them over the stage above the
+// floor, and a running count gives the mix of kinds. Attacks put back after a
+// frame removed some come from the same sequence, so a long run keeps the spread
+// of a fresh world instead of piling the newcomers up in one place.
+struct ATTACKSOURCE {
+  uint32_t state = 12345;
+  int count = 0;
+  int Draw(int n) {
+    state = state * 1664525u + 1013904223u;
+    return (int)((state >> 8) % (uint32_t)n);
+  }
+};
+
+void AddAttacks(cPlayScene &s, ATTACKSOURCE &src, int nAttacks) {
   cHero &hero = g_HeroList.At(0);
-  for (int i = 0; i < nAttacks; ++i) {
+  for (int k = 0; k < nAttacks; ++k) {
+    int i = src.count++;
     cEdShot shot;
     shot.m_bOwnerForce = 0;
     shot.m_byForce = (uint8_t)(5 + i % 2);
@@ -85,8 +101,8 @@ void AddAttacks(cPlayScene &s, int nAttacks) {
     shot.m_sMotionParam[1] = 999;
     shot.m_byBlockHit = 1;
     SHOTSTATE st;
-    st.nX = 330 + (i * 37) % (g_StageData.m_nWidth * 32 - 40);
-    st.nY = 330 + (i * 53) % (g_StageData.m_nHeight * 32 - 80);
+    st.nX = src.Draw(g_StageData.m_nWidth * 32 - 32);
+    st.nY = src.Draw((g_StageData.m_nHeight - 1) * 32 - 32);
     st.dSpeed = 2;
     st.dVX = (i % 2) ? 0.5 : -0.5;
     cAttackObj temp;
@@ -100,6 +116,7 @@ void AddAttacks(cPlayScene &s, int nAttacks) {
 // A scene on the stage, attacks topped up to A before each timed frame.
 struct WORLD {
   cPlayScene *scene;
+  ATTACKSOURCE attacks;
   WORLD(int nCharas) {
     ResetPlayShell();
     ResetPlayDraw();
@@ -115,7 +132,7 @@ struct WORLD {
   }
   void TopUp(int nAttacks) {
     int missing = nAttacks - (int)scene->m_lstAttack.size();
-    if (missing > 0) AddAttacks(*scene, missing);
+    if (missing > 0) AddAttacks(*scene, attacks, missing);
   }
 };
 
