@@ -199,15 +199,15 @@ TEST(ContactPass, EndRequestTimingByWhoseFlowsSetIt) {
   }
 }
 
-TEST(ContactPass, SwordLastsItsFramesAndEnds) {
-  EngineWorld w;
-  w.Hero(2, 5);
-  w.Start(1);
-  cVector<cDbSwordType> keep = g_Database.m_SwordType;
+// Sword type 1 with nFrames frames of w x h, each 0.1 s; then a sword of the hero
+// at (400, 400) updated until it ends (at most 100 updates), with perUpdate run
+// on every update that did not end it. Gives the number of updates.
+template <class F>
+static int SwordUpdates(EngineWorld &w, int nFrames, int width, int height, F perUpdate) {
   g_Database.m_SwordType.resize(2);
   cDbSwordType &t = g_Database.m_SwordType.At(1);
-  t.m_Frame.resize(3);
-  for (cDbSwordFrame &f : t.m_Frame) f.m_nWidth = 20, f.m_nHeight = 10, f.m_nTime = 1;
+  t.m_Frame.resize((size_t)nFrames);
+  for (cDbSwordFrame &f : t.m_Frame) f.m_nWidth = width, f.m_nHeight = height, f.m_nTime = 1;
   cEdShot shot;
   shot.m_byMotion = 1;
   SHOTSTATE st;
@@ -216,9 +216,20 @@ TEST(ContactPass, SwordLastsItsFramesAndEnds) {
   cAttackObj a;
   a.InitFromDef(0, &w.hero(), 12, &shot, &st);
   int updates = 1;
-  while (!a.UpdateSword() && updates < 100) ++updates;
-  EXPECT_EQ(updates, 21);  // three frames of 0.1 s at k = 1: 3 x (6 + 1)
+  while (!a.UpdateSword() && updates < 100) {
+    perUpdate(a);
+    ++updates;
+  }
   a.m_pOwner = nullptr;
+  return updates;
+}
+
+TEST(ContactPass, SwordLastsItsFramesAndEnds) {
+  EngineWorld w;
+  w.Hero(2, 5);
+  w.Start(1);
+  cVector<cDbSwordType> keep = g_Database.m_SwordType;
+  EXPECT_EQ(SwordUpdates(w, 3, 20, 10, [](cAttackObj &) {}), 21);  // three frames of 0.1 s at k = 1: 3 x (6 + 1)
   g_Database.m_SwordType = keep;
 }
 
@@ -230,24 +241,8 @@ TEST(ContactPass, SwordFramesWithoutWidthAndWavesWithoutSpeedStayFinite) {
   w.Start(1);
   cVector<cDbSwordType> keep = g_Database.m_SwordType;
   for (int width : {0, -8}) {
-    g_Database.m_SwordType.resize(2);
-    cDbSwordType &t = g_Database.m_SwordType.At(1);
-    t.m_Frame.resize(2);
-    for (cDbSwordFrame &f : t.m_Frame) f.m_nWidth = width, f.m_nHeight = width, f.m_nTime = 1;
-    cEdShot shot;
-    shot.m_byMotion = 1;
-    SHOTSTATE st;
-    st.nX = 400;
-    st.nY = 400;
-    cAttackObj a;
-    a.InitFromDef(0, &w.hero(), 12, &shot, &st);
-    int updates = 1;
-    while (!a.UpdateSword() && updates < 100) {
-      EXPECT_EQ(a.HitBlocks(), 0) << width;
-      ++updates;
-    }
+    const int updates = SwordUpdates(w, 2, width, width, [&](cAttackObj &a) { EXPECT_EQ(a.HitBlocks(), 0) << width; });
     EXPECT_EQ(updates, 14) << width;  // two frames of 0.1 s at k = 1: 2 x (6 + 1)
-    a.m_pOwner = nullptr;
   }
   g_Database.m_SwordType = keep;
   cEdShot wave;
