@@ -66,6 +66,10 @@ public:
   cEdShot m_EdShot;
   cCharaBase *m_pTarget = nullptr;
   cCharaBase *m_pOwner = nullptr;
+  // Where this attack's record stands in its target's (0) and owner's (1)
+  // record lists, or -1: taking it out then needs no search. A copy starts
+  // unrecorded, as it is in no list.
+  int m_nRefSlot[2] = {-1, -1};
   int m_bVanish = 0;
   int m_nHitFlow = 0;
   uint8_t m_byHitFlowId = 0;

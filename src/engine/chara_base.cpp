@@ -42,6 +42,7 @@ void cCharaBase::CopyCharaBase(const cCharaBase &src) {
   m_pParent = src.m_pParent;
   m_vecRef = src.m_vecRef;
   m_vecAttackRef = src.m_vecAttackRef;
+  m_nAttackRefHoles = src.m_nAttackRefHoles;
   m_bCreditParent = src.m_bCreditParent;
   m_nCreditArg = src.m_nCreditArg;
   m_EdChara = src.m_EdChara;
@@ -94,6 +95,7 @@ void cCharaBase::CopyCharaBase(const cCharaBase &src) {
 void cCharaBase::InitFromDef(cEdChara *pDef, double startX, double startY, int16_t sTag) {
   m_sTag = sTag;
   m_vecAttackRef.clear();
+  m_nAttackRefHoles = 0;
   m_vecRef.clear();
   m_vecTarget.assign(4, nullptr);
   m_pParent = nullptr;

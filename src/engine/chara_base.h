@@ -150,6 +150,7 @@ public:
   void RemoveRef(cCharaBase *pChara, int nRelation);
   void AddAttackRef(cAttackObj *pAttack, int nRelation);
   void RemoveAttackRef(cAttackObj *pAttack, int nRelation);
+  void CloseAttackRefHoles();
   void DeleteFlowAnime(int flowId);
   void PauseFlowAnime(int flowId);
   void ResumeFlowAnime(int flowId);
@@ -193,7 +194,10 @@ public:
   cVector<cCharaBase *> m_vecTarget;
   cCharaBase *m_pParent = nullptr;
   cVector<CHARAREF> m_vecRef;
+  // In the order the attacks were recorded; a record taken out leaves a null
+  // attack behind until the holes are many, then the list closes up in order.
   cVector<ATTACKREF> m_vecAttackRef;
+  int m_nAttackRefHoles = 0;
   int m_bCreditParent = 0;
   uint8_t m_nCreditArg = 0;
   cEdChara m_EdChara;

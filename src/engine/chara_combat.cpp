@@ -126,22 +126,70 @@ void cCharaBase::RemoveRef(cCharaBase *pChara, int nRelation) {
   }
 }
 
+namespace {
+// The attack's note of its record for a relation; other relations have none.
+int *AttackRefSlot(cAttackObj *pAttack, int nRelation) {
+  if (nRelation == 0) return &pAttack->m_nRefSlot[0];
+  if (nRelation == 4) return &pAttack->m_nRefSlot[1];
+  return nullptr;
+}
+// Closing up once the holes are more than half keeps a removal O(1) on the average.
+constexpr int kMinAttackRefHoles = 8;
+}  // namespace
+
 void cCharaBase::AddAttackRef(cAttackObj *pAttack, int nRelation) {
-  for (const ATTACKREF &e : m_vecAttackRef)
+  int *slot = AttackRefSlot(pAttack, nRelation);
+  const int n = (int)m_vecAttackRef.size();
+  if (slot && *slot >= 0 && *slot < n) {
+    const ATTACKREF &e = m_vecAttackRef[(size_t)*slot];
     if (e.pAttack == pAttack && e.nRelation == nRelation) return;
+  }
+  // An attack that notes no record for the relation is in no chara's list for
+  // it; otherwise its record may still be here under a note from elsewhere.
+  if (!slot || *slot >= 0)
+    for (const ATTACKREF &e : m_vecAttackRef)
+      if (e.pAttack == pAttack && e.nRelation == nRelation) return;
   m_vecAttackRef.push_back({pAttack, nRelation});
+  if (slot) *slot = n;
 }
 
 void cCharaBase::RemoveAttackRef(cAttackObj *pAttack, int nRelation) {
+  int *slot = AttackRefSlot(pAttack, nRelation);
+  const int n = (int)m_vecAttackRef.size();
+  int found = -1;
+  if (slot && *slot >= 0 && *slot < n) {
+    const ATTACKREF &e = m_vecAttackRef[(size_t)*slot];
+    if (e.pAttack == pAttack && e.nRelation == nRelation) found = *slot;
+  }
   // AddAttackRef keeps each record once: the search ends at the first. It
   // starts from the newest, as short-lived shots are the ones that go first.
-  for (auto it = m_vecAttackRef.end(); it != m_vecAttackRef.begin();) {
-    --it;
-    if (it->pAttack == pAttack && it->nRelation == nRelation) {
-      m_vecAttackRef.erase(it);
-      return;
-    }
+  for (int i = n - 1; found < 0 && i >= 0; --i) {
+    const ATTACKREF &e = m_vecAttackRef[(size_t)i];
+    if (e.pAttack == pAttack && e.nRelation == nRelation) found = i;
   }
+  if (found < 0) return;
+  if (slot && *slot == found) *slot = -1;
+  if (found == n - 1) {
+    m_vecAttackRef.pop_back();
+  } else {
+    m_vecAttackRef[(size_t)found].pAttack = nullptr;
+    ++m_nAttackRefHoles;
+  }
+  if (m_nAttackRefHoles >= kMinAttackRefHoles && m_nAttackRefHoles * 2 > (int)m_vecAttackRef.size())
+    CloseAttackRefHoles();
+}
+
+void cCharaBase::CloseAttackRefHoles() {
+  size_t to = 0;
+  for (size_t i = 0; i < m_vecAttackRef.size(); ++i) {
+    const ATTACKREF e = m_vecAttackRef[i];
+    if (!e.pAttack) continue;
+    int *slot = AttackRefSlot(e.pAttack, e.nRelation);
+    if (slot && *slot == (int)i) *slot = (int)to;
+    m_vecAttackRef[to++] = e;
+  }
+  m_vecAttackRef.resize(to);
+  m_nAttackRefHoles = 0;
 }
 
 void cCharaBase::Detach() {
@@ -171,6 +219,7 @@ void cCharaBase::Detach() {
     if (r.nRelation == 4 && r.pAttack->m_pOwner == this) r.pAttack->m_pOwner = nullptr;
   }
   m_vecAttackRef.clear();
+  m_nAttackRefHoles = 0;
   m_bDetached = 1;
 }
 

@@ -5,10 +5,11 @@
 
 namespace {
 // Cells are at least 64 dots (two blocks, about the size of the objects that
-// meet) and grow so that there are about eight cells per rectangle: building
+// meet) and grow, in powers of two, to about eight cells per rectangle: building
 // the grid then costs little more than the rectangles themselves, and objects
 // that crowd together share their cells with fewer others.
 constexpr double kMinCell = 64;
+constexpr int kMinShift = 6;
 constexpr double kCellsPerRect = 8;
 // A rectangle over more cells than this is answered always instead.
 constexpr int kMaxCellsPerRect = 256;
@@ -27,17 +28,10 @@ void cHitGrid::Begin(int nWidthDots, int nHeightDots, bool bEverything) {
 }
 
 // Cells are taken of coordinates clamped to the grid, the same way for the
-// rectangles and the questions, so two rectangles that share a point share a cell.
-int cHitGrid::CellX(double v) const {
-  if (!(v >= 0)) return 0;
-  double c = v * m_dInvCell;
-  return c >= m_dCellsX ? m_nCellsX - 1 : (int)c;
-}
-
-int cHitGrid::CellY(double v) const {
-  if (!(v >= 0)) return 0;
-  double c = v * m_dInvCell;
-  return c >= m_dCellsY ? m_nCellsY - 1 : (int)c;
+// rectangles and the questions: the map from a coordinate to its cell never
+// goes down, so two rectangles that share a point share a cell.
+static inline int CellOf(double v, double last, int shift) {
+  return (int)std::min(std::max(v, 0.0), last) >> shift;
 }
 
 // The cells of a rectangle; false when it is to be answered always. An
@@ -47,8 +41,10 @@ bool cHitGrid::Span(const HITRECT &r, SPAN &s) const {
   // sends a rectangle to the answered-always ones.
   const double sum = r.left + r.top + r.right + r.bottom;
   if (!(sum - sum == 0)) return false;
-  s.x0 = CellX(std::min(r.left, r.right)), s.x1 = CellX(std::max(r.left, r.right));
-  s.y0 = CellY(std::min(r.top, r.bottom)), s.y1 = CellY(std::max(r.top, r.bottom));
+  s.x0 = CellOf(std::min(r.left, r.right), m_dLastX, m_nShift);
+  s.x1 = CellOf(std::max(r.left, r.right), m_dLastX, m_nShift);
+  s.y0 = CellOf(std::min(r.top, r.bottom), m_dLastY, m_nShift);
+  s.y1 = CellOf(std::max(r.top, r.bottom), m_dLastY, m_nShift);
   return (int64_t)(s.x1 - s.x0 + 1) * (s.y1 - s.y0 + 1) <= kMaxCellsPerRect;
 }
 
@@ -61,10 +57,11 @@ void cHitGrid::Finish() {
   if (m_bEverything) return;
   const double dArea = (double)m_nWidthDots * m_nHeightDots;
   const double dCell = std::max(kMinCell, std::sqrt(dArea / (kCellsPerRect * std::max<size_t>(1, m_Ids.size()))));
-  m_dInvCell = 1.0 / dCell;
-  m_nCellsX = std::max(1, (int)std::ceil(m_nWidthDots * m_dInvCell));
-  m_nCellsY = std::max(1, (int)std::ceil(m_nHeightDots * m_dInvCell));
-  m_dCellsX = m_nCellsX, m_dCellsY = m_nCellsY;
+  // The nearest power of two, so that a coordinate's cell is a shift.
+  m_nShift = std::clamp((int)std::lround(std::log2(dCell)), kMinShift, 30);
+  m_dLastX = m_nWidthDots - 1, m_dLastY = m_nHeightDots - 1;
+  m_nCellsX = ((m_nWidthDots - 1) >> m_nShift) + 1;
+  m_nCellsY = ((m_nHeightDots - 1) >> m_nShift) + 1;
   for (size_t i = 0; i < m_Ids.size(); ++i) {
     SPAN s;
     s.nId = m_Ids[i];

@@ -26,13 +26,11 @@ private:
     int nId, x0, y0, x1, y1;
   };
   bool Span(const HITRECT &r, SPAN &s) const;
-  int CellX(double v) const;
-  int CellY(double v) const;
 
   int m_nWidthDots = 1, m_nHeightDots = 1;
   int m_nCellsX = 1, m_nCellsY = 1;
-  double m_dCellsX = 1, m_dCellsY = 1;  // the same, for comparing with cell coordinates
-  double m_dInvCell = 1;
+  int m_nShift = 6;                     // a cell is 1 << m_nShift dots square
+  double m_dLastX = 0, m_dLastY = 0;    // the last dot of each axis, where coordinates are clamped
   bool m_bEverything = false;
   cVector<HITRECT> m_Rects;    // as Add was called
   cVector<SPAN> m_Spans;       // the rectangles that lie in the cells

@@ -396,6 +396,65 @@ TEST(CharaBase, DetachClearsBothSides) {
   EXPECT_TRUE(b.m_vecRef.empty());
 }
 
+// The attack records of a chara keep the order they were made in through any
+// removals (the shots a chara's vanish takes go in that order), hold each
+// attack once per relation, and let go of every attack on Detach.
+TEST(CharaBase, AttackRecordsKeepTheirOrderThroughRemovals) {
+  cCharaBase c;
+  std::vector<cAttackObj> attacks(40);
+  std::vector<std::pair<int, int>> expect;  // (attack, relation) in order
+  for (int i = 0; i < 40; ++i) {
+    cAttackObj &a = attacks[(size_t)i];
+    a.m_pOwner = &c;
+    c.AddAttackRef(&a, 4);
+    expect.push_back({i, 4});
+    if (i % 3 == 0) {
+      a.m_pTarget = &c;
+      c.AddAttackRef(&a, 0);
+      expect.push_back({i, 0});
+    }
+    c.AddAttackRef(&a, 4);  // again: no second record
+  }
+  auto live = [&] {
+    std::vector<std::pair<int, int>> v;
+    for (const ATTACKREF &r : c.m_vecAttackRef)
+      if (r.pAttack) v.push_back({(int)(r.pAttack - attacks.data()), r.nRelation});
+    return v;
+  };
+  ASSERT_EQ(live(), expect);
+  // Out of order, newest and oldest among them, past the point where the list closes up.
+  uint32_t seed = 7;
+  while (expect.size() > 3) {
+    seed = seed * 1664525u + 1013904223u;
+    size_t k = (seed >> 8) % expect.size();
+    if (expect.size() % 5 == 0) k = expect.size() - 1;
+    c.RemoveAttackRef(&attacks[(size_t)expect[k].first], expect[k].second);
+    expect.erase(expect.begin() + (long)k);
+    ASSERT_EQ(live(), expect);
+    // Taking out what is not there changes nothing, whatever the attack notes.
+    cAttackObj stray;
+    stray.m_nRefSlot[1] = 0;
+    c.RemoveAttackRef(&stray, 4);
+    c.RemoveAttackRef(&attacks[(size_t)expect[0].first], 1);
+    ASSERT_EQ(live(), expect);
+  }
+  EXPECT_LT(c.m_vecAttackRef.size(), 12u);
+  // A record taken out can be made again; it goes last.
+  int again = expect[0].first;
+  c.RemoveAttackRef(&attacks[(size_t)again], expect[0].second);
+  c.AddAttackRef(&attacks[(size_t)again], expect[0].second);
+  expect.push_back(expect[0]);
+  expect.erase(expect.begin());
+  EXPECT_EQ(live(), expect);
+  c.Detach();
+  EXPECT_TRUE(c.m_vecAttackRef.empty());
+  for (auto &e : expect) {
+    const cAttackObj &a = attacks[(size_t)e.first];
+    EXPECT_EQ(e.second == 4 ? a.m_pOwner : a.m_pTarget, nullptr);
+  }
+  for (cAttackObj &a : attacks) a.m_pOwner = a.m_pTarget = nullptr;
+}
+
 TEST_F(StageObjTest, AttackLifetimes) {
   g_StageData.SetSpeedLevel(1);
   cCharaBase owner;
