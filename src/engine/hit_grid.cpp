@@ -27,24 +27,28 @@ void cHitGrid::Begin(int nWidthDots, int nHeightDots, bool bEverything) {
   m_Ids.clear();
 }
 
-// Cells are taken of coordinates clamped to the grid, the same way for the
-// rectangles and the questions: the map from a coordinate to its cell never
-// goes down, so two rectangles that share a point share a cell.
-static inline int CellOf(double v, double last, int shift) {
-  return (int)std::min(std::max(v, 0.0), last) >> shift;
+// Cells are taken of coordinates clamped to the grid's extent, the same way
+// for the rectangles and the questions: the map from a coordinate to its cell
+// never goes down, so two rectangles that share a point share a cell.
+static inline int CellOf(double v, double first, double last, int shift) {
+  return (int)(std::min(std::max(v, first), last) - first) >> shift;
+}
+
+static inline bool Finite(const HITRECT &r) {
+  // x - x is 0 for every finite x and NaN otherwise; a sum that overflows only
+  // sends a rectangle to the answered-always ones.
+  const double sum = r.left + r.top + r.right + r.bottom;
+  return sum - sum == 0;
 }
 
 // The cells of a rectangle; false when it is to be answered always. An
 // inverted rectangle can only overlap others across its reversed extent.
 bool cHitGrid::Span(const HITRECT &r, SPAN &s) const {
-  // x - x is 0 for every finite x and NaN otherwise; a sum that overflows only
-  // sends a rectangle to the answered-always ones.
-  const double sum = r.left + r.top + r.right + r.bottom;
-  if (!(sum - sum == 0)) return false;
-  s.x0 = CellOf(std::min(r.left, r.right), m_dLastX, m_nShift);
-  s.x1 = CellOf(std::max(r.left, r.right), m_dLastX, m_nShift);
-  s.y0 = CellOf(std::min(r.top, r.bottom), m_dLastY, m_nShift);
-  s.y1 = CellOf(std::max(r.top, r.bottom), m_dLastY, m_nShift);
+  if (!Finite(r)) return false;
+  s.x0 = CellOf(std::min(r.left, r.right), m_dFirstX, m_dLastX, m_nShift);
+  s.x1 = CellOf(std::max(r.left, r.right), m_dFirstX, m_dLastX, m_nShift);
+  s.y0 = CellOf(std::min(r.top, r.bottom), m_dFirstY, m_dLastY, m_nShift);
+  s.y1 = CellOf(std::max(r.top, r.bottom), m_dFirstY, m_dLastY, m_nShift);
   return (int64_t)(s.x1 - s.x0 + 1) * (s.y1 - s.y0 + 1) <= kMaxCellsPerRect;
 }
 
@@ -55,13 +59,24 @@ void cHitGrid::Add(int nId, const HITRECT &r) {
 
 void cHitGrid::Finish() {
   if (m_bEverything) return;
-  const double dArea = (double)m_nWidthDots * m_nHeightDots;
+  // The cells cover only where the rectangles lie on the stage: objects that
+  // gather near the screen leave most of a large stage without a cell to clear.
+  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+  for (const HITRECT &r : m_Rects) {
+    if (!Finite(r)) continue;
+    minX = std::min(minX, std::min(r.left, r.right)), maxX = std::max(maxX, std::max(r.left, r.right));
+    minY = std::min(minY, std::min(r.top, r.bottom)), maxY = std::max(maxY, std::max(r.top, r.bottom));
+  }
+  m_dMinX = minX, m_dMaxX = maxX, m_dMinY = minY, m_dMaxY = maxY;
+  const double lastX = m_nWidthDots - 1, lastY = m_nHeightDots - 1;
+  m_dFirstX = std::floor(std::clamp(minX, 0.0, lastX)), m_dLastX = std::clamp(maxX, m_dFirstX, lastX);
+  m_dFirstY = std::floor(std::clamp(minY, 0.0, lastY)), m_dLastY = std::clamp(maxY, m_dFirstY, lastY);
+  const double dArea = (m_dLastX - m_dFirstX + 1) * (m_dLastY - m_dFirstY + 1);
   const double dCell = std::max(kMinCell, std::sqrt(dArea / (kCellsPerRect * std::max<size_t>(1, m_Ids.size()))));
   // The nearest power of two, so that a coordinate's cell is a shift.
   m_nShift = std::clamp((int)std::lround(std::log2(dCell)), kMinShift, 30);
-  m_dLastX = m_nWidthDots - 1, m_dLastY = m_nHeightDots - 1;
-  m_nCellsX = ((m_nWidthDots - 1) >> m_nShift) + 1;
-  m_nCellsY = ((m_nHeightDots - 1) >> m_nShift) + 1;
+  m_nCellsX = ((int)(m_dLastX - m_dFirstX) >> m_nShift) + 1;
+  m_nCellsY = ((int)(m_dLastY - m_dFirstY) >> m_nShift) + 1;
   for (size_t i = 0; i < m_Ids.size(); ++i) {
     SPAN s;
     s.nId = m_Ids[i];
@@ -92,6 +107,14 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
   SPAN q;
   if (m_bEverything || !Span(r, q)) {
     for (int id : m_Ids)
+      if (id > nAfter) out.push_back(id);
+    return;
+  }
+  // A question wholly beside every rectangle in the cells meets none of them
+  // (clamped into the cells' extent, it would only be told those at its edge).
+  if (std::max(r.left, r.right) < m_dMinX || std::min(r.left, r.right) > m_dMaxX ||
+      std::max(r.top, r.bottom) < m_dMinY || std::min(r.top, r.bottom) > m_dMaxY) {
+    for (int id : m_Everywhere)
       if (id > nAfter) out.push_back(id);
     return;
   }

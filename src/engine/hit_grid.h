@@ -30,7 +30,11 @@ private:
   int m_nWidthDots = 1, m_nHeightDots = 1;
   int m_nCellsX = 1, m_nCellsY = 1;
   int m_nShift = 6;                     // a cell is 1 << m_nShift dots square
-  double m_dLastX = 0, m_dLastY = 0;    // the last dot of each axis, where coordinates are clamped
+  // The extent the cells cover, where coordinates are clamped: the rectangles'
+  // own, within the grid, its first dots whole.
+  double m_dFirstX = 0, m_dLastX = 0, m_dFirstY = 0, m_dLastY = 0;
+  // The rectangles' own extent, unclamped (empty when none is in the cells).
+  double m_dMinX = 0, m_dMaxX = 0, m_dMinY = 0, m_dMaxY = 0;
   bool m_bEverything = false;
   cVector<HITRECT> m_Rects;    // as Add was called
   cVector<SPAN> m_Spans;       // the rectangles that lie in the cells

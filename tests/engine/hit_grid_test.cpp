@@ -41,18 +41,26 @@ struct GRIDRAND {
 
 // Every rectangle that overlaps the question is answered, once, ascending,
 // and none at or below the number asked after; grids of a few rectangles and
-// of many, on small and large stages, with rectangles on, beside and far from them.
+// of many, on small and large stages, with rectangles on, beside and far from
+// them, spread over the stage or gathered in a corner or a band of it.
 TEST(HitGrid, AnswersEveryOverlapOnceAscending) {
   struct CASE {
     int w, h, nRects;
-  } cases[] = {{640, 480, 3}, {6400, 960, 200}, {6400, 960, 900}, {32000, 3200, 60}, {1, 1, 20}, {100, 40000, 150}};
+    int rx, ry, rw, rh;  // where the rectangles are drawn (the questions: over the whole stage)
+  } cases[] = {{640, 480, 3, 0, 0, 640, 480},          {6400, 960, 200, 0, 0, 6400, 960},
+               {6400, 960, 900, 0, 0, 6400, 960},      {32000, 3200, 60, 0, 0, 32000, 3200},
+               {1, 1, 20, 0, 0, 1, 1},                 {100, 40000, 150, 0, 0, 100, 40000},
+               {6400, 960, 200, 0, 900, 6400, 40},     {6400, 960, 100, 3000, 500, 300, 200},
+               {6400, 960, 30, 6300, 930, 100, 30}};
   for (const CASE &c : cases) {
     GRIDRAND rnd{(uint32_t)(c.w * 31 + c.nRects)};
     cHitGrid grid;
     std::vector<HITRECT> rects;
     grid.Begin(c.w, c.h);
     for (int i = 0; i < c.nRects; ++i) {
-      rects.push_back(rnd.Rect(c.w, c.h));
+      HITRECT r = rnd.Rect(c.rw, c.rh);
+      r.left += c.rx, r.right += c.rx, r.top += c.ry, r.bottom += c.ry;
+      rects.push_back(r);
       grid.Add(i * 3 + 1, rects.back());
     }
     grid.Finish();
