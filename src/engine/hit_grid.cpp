@@ -43,7 +43,7 @@ static inline bool Finite(const HITRECT &r) {
 
 // The cells of a rectangle; false when it is to be answered always. An
 // inverted rectangle can only overlap others across its reversed extent.
-bool cHitGrid::Span(const HITRECT &r, SPAN &s) const {
+inline bool cHitGrid::Span(const HITRECT &r, SPAN &s) const {
   if (!Finite(r)) return false;
   s.x0 = CellOf(std::min(r.left, r.right), m_dFirstX, m_dLastX, m_nShift);
   s.x1 = CellOf(std::max(r.left, r.right), m_dFirstX, m_dLastX, m_nShift);
@@ -104,20 +104,18 @@ void cHitGrid::Finish() {
 
 void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
   out.clear();
-  SPAN q;
-  if (m_bEverything || !Span(r, q)) {
-    for (int id : m_Ids)
+  auto answer = [&](const cVector<int> &ids) {
+    for (int id : ids)
       if (id > nAfter) out.push_back(id);
-    return;
-  }
+  };
+  if (m_bEverything || !Finite(r)) return answer(m_Ids);
   // A question wholly beside every rectangle in the cells meets none of them
   // (clamped into the cells' extent, it would only be told those at its edge).
   if (std::max(r.left, r.right) < m_dMinX || std::min(r.left, r.right) > m_dMaxX ||
-      std::max(r.top, r.bottom) < m_dMinY || std::min(r.top, r.bottom) > m_dMaxY) {
-    for (int id : m_Everywhere)
-      if (id > nAfter) out.push_back(id);
-    return;
-  }
+      std::max(r.top, r.bottom) < m_dMinY || std::min(r.top, r.bottom) > m_dMaxY)
+    return answer(m_Everywhere);
+  SPAN q;
+  if (!Span(r, q)) return answer(m_Ids);
   // Each cell holds its rectangles once, in the order they were added: the
   // runs of a few cells merged give the answer ascending without sorting.
   if ((q.x1 - q.x0 + 1) * (q.y1 - q.y0 + 1) <= kMergeCells) {
@@ -150,8 +148,7 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
       }
     }
     if (m_Everywhere.empty()) return;
-    for (int id : m_Everywhere)
-      if (id > nAfter) out.push_back(id);
+    answer(m_Everywhere);
     std::sort(out.begin(), out.end());
     return;
   }
@@ -169,7 +166,6 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
         if (m_Spans[(size_t)k].nId > nAfter) out.push_back(m_Spans[(size_t)k].nId);
       }
     }
-  for (int id : m_Everywhere)
-    if (id > nAfter) out.push_back(id);
+  answer(m_Everywhere);
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
 }

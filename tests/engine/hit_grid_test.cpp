@@ -39,10 +39,11 @@ struct GRIDRAND {
 
 }  // namespace
 
-// Every rectangle that overlaps the question is answered, once, ascending,
-// and none at or below the number asked after; grids of a few rectangles and
-// of many, on small and large stages, with rectangles on, beside and far from
-// them, spread over the stage or gathered in a corner or a band of it.
+// Every rectangle that overlaps the question (tested either way round, as the
+// callers do) is answered, once, ascending, and none at or below the number
+// asked after; grids of a few rectangles and of many, on small and large
+// stages, with rectangles on, beside and far from them, spread over the stage
+// or gathered in a corner or a band of it.
 TEST(HitGrid, AnswersEveryOverlapOnceAscending) {
   struct CASE {
     int w, h, nRects;
@@ -71,7 +72,7 @@ TEST(HitGrid, AnswersEveryOverlapOnceAscending) {
       grid.Query(r, out, after);
       std::vector<int> got(out.begin(), out.end()), want;
       for (int i = 0; i < c.nRects; ++i)
-        if (i * 3 + 1 > after && r.Overlaps(rects[(size_t)i])) want.push_back(i * 3 + 1);
+        if (i * 3 + 1 > after && (r.Overlaps(rects[(size_t)i]) || rects[(size_t)i].Overlaps(r))) want.push_back(i * 3 + 1);
       for (size_t k = 1; k < got.size(); ++k) ASSERT_LT(got[k - 1], got[k]) << c.w << "x" << c.h << " query " << q;
       for (int id : got) ASSERT_GT(id, after);
       // Candidates may be more than the overlaps, never fewer.
@@ -83,5 +84,22 @@ TEST(HitGrid, AnswersEveryOverlapOnceAscending) {
             << r.right << "," << r.bottom << ")";
       }
     }
+  }
+}
+
+// A question with a NaN edge can still overlap, one way round: it is never
+// taken for one that lies beside the rectangles.
+TEST(HitGrid, AQuestionWithANaNEdgeIsNeverBeside) {
+  const double nan = std::nan("");
+  cHitGrid grid;
+  grid.Begin(6400, 960);
+  grid.Add(0, {100, 100, 140, 140});
+  grid.Add(1, {300, 500, 340, 540});
+  grid.Finish();
+  const HITRECT questions[] = {{5, 0, nan, 10}, {nan, 0, 5, 10}, {0, 5, 10, nan}, {0, nan, 10, 5}};
+  cVector<int> out;
+  for (const HITRECT &q : questions) {
+    grid.Query(q, out);
+    EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{0, 1}));
   }
 }
