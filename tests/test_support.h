@@ -18,6 +18,16 @@
 #include "platform/fs.h"
 #include "platform/window.h"
 
+// A small generator of the tests' own, so that their random worlds depend on
+// nothing the program draws.
+struct TESTRAND {
+  uint32_t s;
+  int Next(int n) {
+    s = s * 1103515245u + 12345u;
+    return (int)((s >> 16) % (uint32_t)n);
+  }
+};
+
 // A global set to a value for the life of the object, then restored, so that a
 // failing assertion does not leak it into the next test.
 template <class T>

@@ -295,15 +295,6 @@ TEST(ContactPass, ASwordHitsTheCharaInFrontOfItsOwner) {
 
 namespace {
 
-// A small generator of the test's own, so the worlds do not depend on the stage's.
-struct TESTRAND {
-  uint32_t s;
-  int Next(int n) {
-    s = s * 1103515245u + 12345u;
-    return (int)((s >> 16) % (uint32_t)n);
-  }
-};
-
 // A moving attack of group g at dot (x, y), launched as a shot is.
 void AddMovingAttack(EngineWorld &w, int g, int x, int y, double vx, double vy, int power, int clash, int strength,
                      int pierce, int item) {

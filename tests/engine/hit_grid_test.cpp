@@ -4,15 +4,11 @@
 #include <limits>
 
 #include "engine/hit_grid.h"
+#include "test_support.h"
 
 namespace {
 
-struct GRIDRAND {
-  uint32_t s;
-  int Next(int n) {
-    s = s * 1664525u + 1013904223u;
-    return (int)((s >> 8) % (uint32_t)n);
-  }
+struct GRIDRAND : TESTRAND {
   // A coordinate: mostly on the grid, some beside it, a few far off or not a number.
   double Coord(int nDots) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -24,7 +20,7 @@ struct GRIDRAND {
       case 4: return -inf;
       case 5: return -Next(200) - 0.5;
       case 6: return nDots + Next(200) + 0.25;
-      default: return Next(nDots * 4) * 0.25;
+      default: return Next(nDots) + Next(4) * 0.25;
     }
   }
   HITRECT Rect(int w, int h) {
@@ -54,7 +50,7 @@ TEST(HitGrid, AnswersEveryOverlapOnceAscending) {
                {6400, 960, 200, 0, 900, 6400, 40},     {6400, 960, 100, 3000, 500, 300, 200},
                {6400, 960, 30, 6300, 930, 100, 30}};
   for (const CASE &c : cases) {
-    GRIDRAND rnd{(uint32_t)(c.w * 31 + c.nRects)};
+    GRIDRAND rnd{{(uint32_t)(c.w * 31 + c.nRects)}};
     cHitGrid grid;
     std::vector<HITRECT> rects;
     grid.Begin(c.w, c.h);
