@@ -12,7 +12,8 @@ static bool IsFolder(const char *path) {
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int CreateDefaultData(HWND hWnd) {
+int CreateDefaultData(HWND hWnd, int *pErrno) {
+  if (pErrno) *pErrno = 0;
   if (IsFolder(g_PathTable[0])) return 1;
   if (!IsFolder(g_PathTable[1])) return 0;
   // A file of the player's own where the folder goes is never replaced.
@@ -36,6 +37,6 @@ int CreateDefaultData(HWND hWnd) {
   // The copy is renamed into place only when whole, and a failed one takes away
   // nothing but itself. Another instance started in the same folder may have made
   // data\ meanwhile: that one is whole too, and is used.
-  if (CopyFolderTree(from, to)) return 1;
+  if (CopyFolderTree(from, to, pErrno)) return 1;
   return IsFolder(g_PathTable[0]) ? 1 : 0;
 }

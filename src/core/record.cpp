@@ -2,14 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 
+#include "core/report.h"
 #include "core/text.h"
+#include "core/user_file.h"
 #include "platform/fs.h"
 
 uint32_t g_FileVersion = 0;
@@ -426,8 +427,8 @@ int cRecord::LoadFile(const char *path) {
   return ok ? 1 : 0;
 }
 
-int cRecord::SaveFile(const char *path) {
-  cFile *f = OpenSaveFile(path);
+int cRecord::SaveFile(const char *path, bool bOverNewer) {
+  cFile *f = OpenSaveFile(path, bOverNewer);
   if (!f) return 0;
   Save(*f);
   return CloseFile(f) ? 1 : 0;
@@ -445,6 +446,7 @@ static cFile *OpenStream(cFile *f) {
   uint32_t version = 0;
   if (!f->ReadValue(version)) version = 0;  // an empty file: damaged, version 0
   g_FileVersion = version;
+  f->SetFileVersion(version);
   return f;
 }
 
@@ -470,18 +472,22 @@ cFile *OpenLoadFile(const char *path) {
   return OpenStream(new cFile(std::move(bytes), nGot));
 }
 
-cFile *OpenSaveFile(const char *path) {
+cFile *OpenSaveFile(const char *path, bool bOverNewer) {
   if (!path || !*path) path = "err";
   if (!ValidPath(path)) return nullptr;
-  std::string target = ResolvePath(path);
-  if (target.empty()) return nullptr;
-  // Make sure the file can be created before the caller writes into memory.
-  std::string probe = target + ".tmp";
-  FILE *fp = std::fopen(probe.c_str(), "wb");
-  if (!fp) return nullptr;
-  std::fclose(fp);
+  uint32_t nNewer = 0;
+  if (!bOverNewer && FileFromNewerVersion(path, &nNewer)) {
+    Report("%s comes from a newer version of the program (file version %u); it is kept and not written over", path,
+           nNewer);
+    return nullptr;
+  }
+  // The temporary file is made now, so a folder that takes no file fails before
+  // the caller writes into memory.
+  std::string temp = BeginFileWrite(path);
+  if (temp.empty()) return nullptr;
   cFile *f = new cFile({}, true);
-  f->m_strPath = target;
+  f->m_strPath = path;
+  f->m_strTemp = temp;
   f->WriteValue(g_DataVersion);
   return f;
 }
@@ -489,21 +495,7 @@ cFile *OpenSaveFile(const char *path) {
 bool CloseFile(cFile *f) {
   if (!f) return false;
   bool ok = true;
-  if (f->IsWriting()) {
-    std::string tmp = f->m_strPath + ".tmp";
-    FILE *fp = std::fopen(tmp.c_str(), "wb");
-    ok = fp != nullptr;
-    if (fp) {
-      ok = std::fwrite(f->Bytes().data(), 1, f->Bytes().size(), fp) == f->Bytes().size();
-      ok = (std::fclose(fp) == 0) && ok;
-    }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, f->m_strPath, ec);
-    if (!ok || ec) {
-      std::filesystem::remove(tmp, ec);
-      ok = false;
-    }
-  }
+  if (f->IsWriting()) ok = CommitFileWrite(f->m_strTemp, f->m_strPath.c_str(), f->Bytes().data(), f->Bytes().size());
   delete f;
   return ok;
 }

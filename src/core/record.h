@@ -102,7 +102,12 @@ public:
   // copies them here when asked; Data and Size do not copy.
   const std::vector<uint8_t> &Bytes() const;
 
+  // The version word the stream was opened with (0 for one being written).
+  uint32_t FileVersion() const { return m_nFileVersion; }
+  void SetFileVersion(uint32_t v) { m_nFileVersion = v; }
+
   std::string m_strPath;  // where a save stream goes on CloseFile
+  std::string m_strTemp;  // the temporary file it is written to first
 
 private:
   mutable std::vector<uint8_t> m_Bytes;
@@ -112,6 +117,7 @@ private:
   size_t m_nPos = 0;
   bool m_bWriting;
   bool m_bDamaged = false;
+  uint32_t m_nFileVersion = 0;
 };
 
 struct FIELDDATA {
@@ -259,8 +265,9 @@ public:
 
   // 1 when the file was read whole and is not damaged, else 0.
   int LoadFile(const char *path);
-  // 1 when the file was written (whole, or not at all), else 0.
-  int SaveFile(const char *path);
+  // 1 when the file was written (whole, or not at all), else 0; a file of a
+  // newer program is not written over unless bOverNewer is set.
+  int SaveFile(const char *path, bool bOverNewer = false);
 
   // The shared layout of this record's class for a version. A class whose
   // registrations turn out not to be the same members of every instance is
@@ -310,9 +317,12 @@ cVector<T> &cRecordTable<T>::List() const {
 // Opens a record file for reading and reads its version word into g_FileVersion.
 cFile *OpenLoadFile(const char *path);
 // Opens a record file for writing and writes g_DataVersion as its version word.
-cFile *OpenSaveFile(const char *path);
-// Closes a stream; a save stream is written to a temporary file and renamed over
-// the old one. False when that failed.
+// Null when the file cannot be created there, or when a file of a newer program
+// stands at the path (it is kept, with a report line) unless bOverNewer says the
+// file may be replaced whatever wrote it.
+cFile *OpenSaveFile(const char *path, bool bOverNewer = false);
+// Closes a stream; a save stream is written to a temporary file, flushed to disk
+// and renamed over the old one. False when that failed (the old file stays).
 bool CloseFile(cFile *f);
 // A stream over bytes already in memory, read like a file (version word first).
 cFile *OpenLoadBytes(std::vector<uint8_t> bytes);

@@ -1,5 +1,7 @@
 #include "platform/audio.h"
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -106,6 +108,23 @@ void CloseDeviceLocked(Mixer &m) {
   m.bAudioSubsystem = false;
 }
 
+// ALSA's library writes its complaints (no sound card, no such device) straight
+// to stderr while SDL looks for a device; the report log already says what came
+// of it. The library is loaded here first, so SDL's own load finds it, and its
+// complaints are handed to a handler that drops them.
+void QuietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+void SilenceAlsaMessages() {
+  static bool s_bDone = false;
+  if (s_bDone) return;
+  s_bDone = true;
+  void *lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;  // no ALSA: nothing can complain; the library stays loaded otherwise
+  typedef void (*ALSAHANDLER)(const char *, int, const char *, int, const char *, ...);
+  typedef int (*SETHANDLER)(ALSAHANDLER);
+  if (SETHANDLER set = (SETHANDLER)dlsym(lib, "snd_lib_error_set_handler")) set(QuietAlsa);
+}
+
 void OpenDeviceLocked(Mixer &m) {
   if (m.bNullSink) {
     m.rate = m.nullRate;
@@ -119,6 +138,7 @@ void OpenDeviceLocked(Mixer &m) {
     m.status = "no audio device (none present)";
     return;
   }
+  SilenceAlsaMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     m.bSilent = true;
     m.status = std::string("no audio device (") + SDL_GetError() + ")";

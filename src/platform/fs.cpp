@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -244,20 +245,162 @@ static FsFaults s_Faults;
 void SetFsFaults(const FsFaults &faults) { s_Faults = faults; }
 void ResetFsFaults() { s_Faults = FsFaults(); }
 
-// Every entry of src copied below dst, which exists; false at the first that fails.
-static bool CopyEntries(const fs::path &src, const fs::path &dst) {
+// ---- whole-or-nothing writes ----
+
+// Every temporary name starts so: hidden, with no extension any filter of the
+// program (*.lvlx_*, *.rcdx_*) or any game file has.
+static const char kTempPrefix[] = ".qv-tmp-";
+
+bool IsTempFileName(const std::string &name) { return name.rfind(kTempPrefix, 0) == 0; }
+
+static std::string TempNameIn(const fs::path &dir) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 gen{std::random_device{}() ^ ((uint64_t)::getpid() << 32)};
+  std::string name = kTempPrefix;
+  for (int i = 0; i < 12; ++i) name += kChars[gen() % (sizeof kChars - 1)];
+  return (dir / name).string();
+}
+
+// Flushes what a path names (a file or a folder) to disk.
+static bool SyncPath(const std::string &p, bool bFolder) {
+  int fd = ::open(p.c_str(), (bFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+static fs::path FolderOf(const std::string &p) {
+  fs::path parent = fs::path(p).parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::string BeginFileWrite(const char *path) {
+  std::string target = ResolvePath(path);
+  if (target.empty()) return "";
+  // Made with the ordinary file mode, so the umask decides as for any new file.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temp = TempNameIn(FolderOf(target));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return temp;
+    }
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
+void AbandonFileWrite(const std::string &temp) {
+  if (!temp.empty()) ::unlink(temp.c_str());
+}
+
+bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes) {
+  std::string target = ResolvePath(path);
+  if (temp.empty() || target.empty()) {
+    AbandonFileWrite(temp);
+    return false;
+  }
+  int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  bool ok = fd >= 0;
+  const char *p = (const char *)data;
+  for (size_t done = 0; ok && done < nBytes;) {
+    ssize_t n = ::write(fd, p + done, nBytes - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += (size_t)n;
+  }
+  // The file that is replaced keeps its mode.
+  struct stat st;
+  if (ok && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  if (fd >= 0) ok = (::close(fd) == 0) && ok;
+  if (ok && s_Faults.beforeCommit && !s_Faults.beforeCommit(temp.c_str())) {
+    if (!s_Faults.keepTemp) AbandonFileWrite(temp);
+    return false;
+  }
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    AbandonFileWrite(temp);
+    return false;
+  }
+  SyncPath(FolderOf(target).string(), true);
+  FlushPathCache();
+  return true;
+}
+
+// A name an older run of the program left: "<file>.tmp" of a user file
+// (Option.dat.tmp, a.rkg.tmp, a.rcdx_782.tmp), or a folder copy ".data.copy-XXXXXX".
+static bool IsOldTempName(const std::string &name) {
+  if (name.rfind(".data.copy-", 0) == 0) return true;
+  const std::string tmp = ".tmp";
+  if (name.size() <= tmp.size() || name.compare(name.size() - tmp.size(), tmp.size(), tmp) != 0) return false;
+  std::string stem = name.substr(0, name.size() - tmp.size());
+  size_t dot = stem.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = FoldCase(stem.substr(dot + 1));
+  return ext == "dat" || ext == "rkg" || ext.rfind("rcdx_", 0) == 0;
+}
+
+int RemoveStaleTempFiles(const char *folder) {
+  std::string dir = ResolvePath(folder);
+  if (dir.empty()) return 0;
+  int n = 0;
   std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+    const std::string name = d->path().filename().string();
+    if (IsTempFileName(name) || IsOldTempName(name)) stale.push_back(d->path());
+  }
+  for (const fs::path &p : stale) {
+    std::error_code rc;
+    if (fs::remove_all(p, rc) > 0 && !rc) ++n;
+  }
+  if (n) FlushPathCache();
+  return n;
+}
+
+bool GetFileSizeOf(const char *path, uint64_t *pSize) {
+  std::string p = ResolvePath(path);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (pSize) *pSize = (uint64_t)st.st_size;
+  return true;
+}
+
+// ---- the folder copy ----
+
+// Every entry of src copied below dst, which exists, each file and folder flushed
+// to disk; false at the first that fails, with the system's reason in *pErr.
+static bool CopyEntries(const fs::path &src, const fs::path &dst, int *pErr) {
+  std::error_code ec;
+  std::vector<fs::path> folders{dst};
   for (fs::recursive_directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path rel = fs::relative(it->path(), src, ec);
-    if (ec) return false;
-    if (s_Faults.beforeCopyEntry && !s_Faults.beforeCopyEntry(rel.c_str())) return false;
-    if (it->is_directory(ec))
-      fs::create_directory(dst / rel, ec);
-    else if (!ec)
+    if (ec) break;
+    if (s_Faults.beforeCopyEntry && !s_Faults.beforeCopyEntry(rel.c_str())) {
+      *pErr = s_Faults.copyEntryErrno;
+      return false;
+    }
+    if (it->is_directory(ec)) {
+      if (!ec) fs::create_directory(dst / rel, ec);
+      folders.push_back(dst / rel);
+    } else if (!ec) {
       fs::copy_file(it->path(), dst / rel, ec);
-    if (ec) return false;
+      if (!ec && !SyncPath((dst / rel).string(), false)) ec.assign(errno, std::generic_category());
+    }
+    if (ec) break;
   }
-  return !ec;
+  if (ec) {
+    *pErr = ec.value();
+    return false;
+  }
+  for (const fs::path &f : folders)
+    if (!SyncPath(f.string(), true)) {
+      *pErr = errno;
+      return false;
+    }
+  return true;
 }
 
 // Renames a folder to a name nothing stands at; never replaces what is there
@@ -269,18 +412,36 @@ static bool RenameNoReplace(const std::string &from, const std::string &to) {
   return !Exists(to) && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool CopyFolderTree(const char *from, const char *to) {
+bool CopyFolderTree(const char *from, const char *to, int *pErrno) {
+  int nErr = 0;
+  if (pErrno) *pErrno = 0;
   std::string src = ResolvePath(from), dst = ResolvePath(to);
   if (src.empty() || dst.empty()) return false;
   std::error_code ec;
   if (!fs::is_directory(src, ec) || Exists(dst)) return false;
-  // The temporary folder is ours alone (mkdtemp makes a new one), so removing it
-  // on failure removes nothing anyone else made.
-  fs::path target(dst);
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".copy-XXXXXX")).string();
-  if (!::mkdtemp(temp.data())) return false;
-  bool ok = CopyEntries(src, temp) && RenameNoReplace(temp, dst);
+  // The temporary folder is ours alone (made new under a fresh name), so removing
+  // it on failure removes nothing anyone else made. It is made with the ordinary
+  // folder mode, so the renamed folder has what the user's umask gives.
+  std::string temp;
+  for (int attempt = 0; attempt < 16 && temp.empty(); ++attempt) {
+    std::string name = TempNameIn(FolderOf(dst));
+    if (::mkdir(name.c_str(), 0777) == 0)
+      temp = name;
+    else if (errno != EEXIST)
+      break;
+  }
+  if (temp.empty()) {
+    if (pErrno) *pErrno = errno;
+    return false;
+  }
+  bool ok = CopyEntries(src, temp, &nErr);
+  if (ok && !RenameNoReplace(temp, dst)) {
+    nErr = errno;
+    ok = false;
+  }
+  if (ok) SyncPath(FolderOf(dst).string(), true);
   if (!ok) fs::remove_all(temp, ec);
+  if (pErrno && !ok) *pErrno = nErr;
   FlushPathCache();
   return ok;
 }

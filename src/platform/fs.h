@@ -43,19 +43,54 @@ BOOL PathIsRelativeA(const char *path);
 // Free bytes for the caller on the volume of path; false when the query fails.
 BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *freeToCaller, uint64_t *total, uint64_t *totalFree);
 
+// Files written whole or not at all. The bytes go to a new hidden file beside the
+// target, under a name that no file of the game and no file filter of the program
+// matches; it is flushed to disk, renamed over the target, and the folder is
+// flushed after the rename, so neither a crash nor a power loss leaves half a
+// file. The new file keeps the mode of the one it replaces (a new one gets what
+// the user's umask gives). A write that never finished leaves only its temporary
+// file, which RemoveStaleTempFiles takes away at the next start.
+//
+// BeginFileWrite makes the temporary file for a program path and gives its Linux
+// path, or "" when the folder takes no new file. CommitFileWrite writes the bytes
+// into it and renames it over the target; on any failure the temporary file is
+// removed and the target is left as it was. AbandonFileWrite removes it unused.
+std::string BeginFileWrite(const char *path);
+bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes);
+void AbandonFileWrite(const std::string &temp);
+// Removes, in the folder of a program path, what writes and folder copies of an
+// earlier run left behind when they were cut off; the count removed.
+int RemoveStaleTempFiles(const char *folder);
+// True for a file or folder name that only an unfinished write or copy makes.
+bool IsTempFileName(const std::string &name);
+
+// Size in bytes of the file at a program path without opening it; false when
+// there is no such file.
+bool GetFileSizeOf(const char *path, uint64_t *pSize);
+
 // The shell's folder copy and delete, for making data\ from default\.
 // The copy is made whole or not at all: it goes into a new temporary folder beside
-// to and is renamed to to once every entry is copied. False when anything stands at
-// to (a file, or a folder someone else made meanwhile: neither is touched) or when
-// the copy fails; what the copy made is then removed, and nothing else.
-bool CopyFolderTree(const char *from, const char *to);
+// to (a name RemoveStaleTempFiles knows), every file and folder of it is flushed to
+// disk, it is renamed to to once every entry is copied, and the parent folder is
+// flushed. The new folders get the mode the user's umask gives. False when anything
+// stands at to (a file, or a folder someone else made meanwhile: neither is touched)
+// or when the copy fails; what the copy made is then removed, and nothing else.
+// *pErrno (when given) is the system's reason for a failed copy (ENOSPC for a full
+// disk), 0 when it failed for another reason.
+bool CopyFolderTree(const char *from, const char *to, int *pErrno = nullptr);
 bool DeleteFolderTree(const char *path);
 
 // Test seam of the file layer. beforeCopyEntry is called before each entry of a
 // folder copy with its path below the source folder (Linux form); false fails the
 // copy there, as a full disk or an unreadable file would.
+// beforeCommit is called before a file write is renamed into place; false fails it
+// there with the given errno (a full disk, a kill before the rename when the test
+// keeps the temporary file by setting keepTemp).
 struct FsFaults {
   bool (*beforeCopyEntry)(const char *relPath) = nullptr;
+  int copyEntryErrno = 0;  // the reason a failed beforeCopyEntry gives
+  bool (*beforeCommit)(const char *tempPath) = nullptr;
+  bool keepTemp = false;   // a failed beforeCommit leaves the temporary file, as a kill would
 };
 void SetFsFaults(const FsFaults &faults);
 // Back to no faults.

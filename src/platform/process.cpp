@@ -222,3 +222,17 @@ void NotifyEditor(const char *editorClass, uint32_t dwData, int32_t value) {
          (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + n));
   close(fd);
 }
+
+static TerminalSink s_TerminalSink = nullptr;
+
+void SetTerminalSink(TerminalSink sink) { s_TerminalSink = sink; }
+
+void TellTerminal(const char *sjisLine) {
+  if (!sjisLine) return;
+  if (s_TerminalSink) {
+    s_TerminalSink(sjisLine);
+    return;
+  }
+  if (!::isatty(STDERR_FILENO)) return;
+  std::fprintf(stderr, "quorvane: %s\n", SJISToUTF8(sjisLine).c_str());
+}

@@ -64,3 +64,10 @@ bool TakeInstanceCloseRequest();
 void NotifyEditor(const char *editorClass, uint32_t dwData, int32_t value);
 typedef void (*EditorNotifier)(const char *editorClass, uint32_t dwData, int32_t value);
 void SetEditorNotifier(EditorNotifier notifier);
+
+// A line for the person who started the program from a terminal: written to
+// stderr (the Shift-JIS text turned into UTF-8) only when stderr is a terminal,
+// so runs from a launcher or a script stay quiet. Tests record the lines instead.
+void TellTerminal(const char *sjisLine);
+typedef void (*TerminalSink)(const char *sjisLine);
+void SetTerminalSink(TerminalSink sink);

@@ -39,7 +39,7 @@ TEST_F(OptionFiles, AMissingFileKeepsTheDefaults) {
 }
 
 TEST_F(OptionFiles, EveryVersionReadsTheSameFields) {
-  for (uint32_t version : {100u, 500u, 782u}) {
+  for (uint32_t version : {0u, 100u, 500u, 782u, 783u, 1000u, 0xFFFFFFFFu}) {
     Put(OptionFile(version, 5, 0, 10, 3, "xyz"));
     cOptionData o;
     ASSERT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 1) << version;
@@ -73,6 +73,16 @@ TEST_F(OptionFiles, DamagedFilesChangeNothingAndWildValuesTakeDefaults) {
   Put(OptionFile(782, 24, 2, 11, -1, "abc"));
   ASSERT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 1);
   ExpectOptions(o, 0, 1, 7, 0, "abc");
+}
+
+TEST_F(OptionFiles, ANewerFileIsReadAndReplacedWhenTheOptionsAreLeft) {
+  Put(OptionFile(900, 5, 0, 10, 3, "xyz"));
+  cOptionData o;
+  ASSERT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 1);
+  o.m_nVolume = 2;
+  ASSERT_TRUE(SaveOptionFile(o, "user_data\\Option.dat"));
+  const std::vector<uint8_t> want = OptionFile(782, 5, 0, 2, 3, "xyz");
+  EXPECT_EQ(ReadText("user_data/Option.dat"), std::string(want.begin(), want.end()));
 }
 
 }  // namespace

@@ -71,18 +71,27 @@ TEST(RankingFile, Version180WithThreeListsReadsAsFive) {
   }
 }
 
-TEST(RankingFile, ListsAndEntriesAreCutOrPaddedAtEveryVersion) {
+TEST(RankingFile, OnlyOldFilesAreBroughtToFiveListsAndEntriesStayAsRead) {
   ScopedDataVersion v;
   struct CASE {
     uint32_t version;
     int nLists, nEntries;
-  } cases[] = {{180, 7, 25}, {181, 3, 5}, {782, 0, 0}, {782, 6, 21}, {782, 5, 20}};
+    int nListsRead;  // lists after reading; those past the file's are default lists of 20 places
+  } cases[] = {
+      {100, 2, 3, 5}, {180, 7, 25, 5}, {180, 5, 20, 5}, {181, 3, 5, 3},
+      {500, 6, 21, 6}, {782, 0, 0, 0}, {782, 6, 21, 6}, {782, 5, 20, 5},
+  };
   for (const CASE &c : cases) {
-    std::vector<RKGLIST> lists(c.nLists, RKGLIST{1, {}, c.nEntries});
+    SCOPED_TRACE(std::to_string(c.version) + ": " + std::to_string(c.nLists) + " lists of " + std::to_string(c.nEntries));
+    std::vector<RKGLIST> lists(c.nLists, RKGLIST{0, {}, c.nEntries});
     cRanking r;
-    ASSERT_TRUE(ReadRanking(r, RankingFile(c.version, lists))) << c.version;
-    ASSERT_EQ(r.m_List.size(), 5u);
-    for (int g = 0; g < 5; ++g) EXPECT_EQ(r.m_List.At(g).m_Entry.size(), 20u) << c.version << " " << g;
+    ASSERT_TRUE(ReadRanking(r, RankingFile(c.version, lists)));
+    ASSERT_EQ(r.m_List.size(), (size_t)c.nListsRead);
+    for (int g = 0; g < c.nListsRead; ++g) {
+      EXPECT_EQ(r.m_List.At(g).m_Entry.size(), g < c.nLists ? (size_t)c.nEntries : 20u) << g;
+      // An old file's genres 3 and 4 rank the higher value first; the others keep the file's order.
+      EXPECT_EQ(r.m_List.At(g).m_bHigherFirst, c.version <= 180 && g >= 3 ? 1 : 0) << g;
+    }
   }
 }
 
@@ -101,7 +110,7 @@ TEST(RankingFile, SavesAs782AndReadsBack) {
 
 TEST(RankingFile, HostileFilesAreRefusedWithTheRankingUnchanged) {
   ScopedDataVersion v;
-  // Short lists keep the file small: they are padded to 20 places when read.
+  // Short lists keep the file small: they stay as short as the file holds them.
   std::vector<uint8_t> file = RankingFile(782, {{1, {9, 8}, 1}, {1, {}, 0}, {0, {7}, 0}, {1, {}, 0}, {1, {}, 0}});
   cRanking r;
   r.m_List.At(0).AddEntry("old", 77);

@@ -12,6 +12,7 @@
 #include "data/system_data.h"
 #include "platform/input.h"
 #include "platform/msg.h"
+#include "user_file_rows.h"
 
 namespace {
 
@@ -202,6 +203,48 @@ TEST_F(ReplayFile, BadRecordingsAndStagesWithoutAHeroAreRefused) {
     }
   EXPECT_EQ(State(), before);
   EXPECT_FALSE(Load("user_data\\rcdx\\missing.rcdx_782"));
+}
+
+// A replay of each version: the stage image of that version, our rows of the
+// recording, and (after 172) the play progress as a save of that version holds it.
+class ReplayVersions : public ReplayFile, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ReplayVersions, LoadTheirStageInputAndProgress) {
+  const uint32_t v = GetParam();
+  cBytes file;
+  file.Append(WriteStageParts(m_Stage, v, v >= 173).bytes);  // a 173 image may close with the trailer, and must here
+  file.Append(ReplayRows(9, {1, 2}, {0}, {3, 1}, {4}).b);
+  const std::vector<uint8_t> progress = OldSave((int)v);
+  if (v > 172) file.Append(std::vector<uint8_t>(progress.begin() + 4, progress.end()));
+  m_Cwd.Write("user_data/rcdx/v.rcdx_782", std::string(file.b.begin(), file.b.end()));
+  FlushPathCache();
+  m_IntoProgress.m_strPlayerName = "before";
+  FILEREAD state = FILEREAD_DAMAGED;
+  ASSERT_TRUE(m_Into.LoadReplayFile("user_data\\rcdx\\v.rcdx_782", m_IntoStage, m_IntoSnapshot, m_IntoProgress, &state));
+  EXPECT_EQ(state, FILEREAD_OK);
+  EXPECT_EQ(m_Into.m_nSeed, 9);
+  EXPECT_EQ(m_Into.m_RunA.At(0), 3);
+  EXPECT_TRUE(m_IntoStage.HasHero());
+  EXPECT_EQ(m_IntoProgress.m_strPlayerName, v > 172 ? "bob" : "before");
+  if (v > 172) {
+    EXPECT_EQ(m_IntoProgress.m_bPart, v >= 758 ? 1 : 0);  // the save's own version gate
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ReplayVersions, ::testing::Values(172u, 173u, 174u, 500u, 758u, 759u, 782u),
+                         [](const ::testing::TestParamInfo<uint32_t> &info) { return "v" + std::to_string(info.param); });
+
+TEST_F(ReplayFile, ANewerReplayIsToldAsNewer) {
+  cBytes file;
+  file.Append(WriteStageParts(m_Stage, 782, true).bytes);
+  file.Append(ReplayRows(9, {1}, {0}, {3}, {3}).b);
+  const uint32_t newer = 783;
+  std::memcpy(file.b.data(), &newer, 4);
+  m_Cwd.Write("user_data/rcdx/n.rcdx_782", std::string(file.b.begin(), file.b.end()));
+  FlushPathCache();
+  FILEREAD state = FILEREAD_OK;
+  EXPECT_FALSE(m_Into.LoadReplayFile("user_data\\rcdx\\n.rcdx_782", m_IntoStage, m_IntoSnapshot, m_IntoProgress, &state));
+  EXPECT_EQ(state, FILEREAD_NEWER);
 }
 
 TEST(ReplayProposal, TakesTheFirstFreeNumber) {

@@ -63,7 +63,7 @@ TEST_P(SaveDataVersions, LoadWithTheirDefaultsAndSaveAgainAs782) {
   ASSERT_EQ(sd.m_CarryFlag.size(), 25u);
   EXPECT_EQ(sd.m_CarryFlag.At(1), 1);
   EXPECT_EQ(sd.m_CarryFlag.At(2), v <= 500 ? 1 : 0);
-  EXPECT_EQ(sd.m_CharaState.size(), 1u);  // none in the file: one default state
+  EXPECT_EQ(sd.m_CharaState.size(), 0u);  // none in the file: none in the record
   ASSERT_EQ(sd.m_ClearedStage.size(), 1u);
   const cClearedStage &cs = sd.m_ClearedStage.At(0);
   EXPECT_EQ(cs.m_strPath, "data\\lvlx\\a.");
@@ -86,6 +86,27 @@ TEST_P(SaveDataVersions, LoadWithTheirDefaultsAndSaveAgainAs782) {
   cSaveData back;
   ASSERT_EQ(ReadSaveData(back, again), 1);
   EXPECT_EQ(Saved(back), again);
+}
+
+// The same rows as a story slot and as Challenge.dat on disk, read the way the
+// title screen reads them.
+TEST_P(SaveDataVersions, SlotsAndTheChallengeFileLoadFromDisk) {
+  ScopedProject project;
+  ScopedTempCwd cwd("save_versions");
+  const int v = GetParam();
+  const std::vector<uint8_t> file = OldSave(v);
+  cwd.Write("user_data/story/Story03.dat", std::string(file.begin(), file.end()));
+  cwd.Write("user_data/challenge/Challenge.dat", std::string(file.begin(), file.end()));
+  FlushPathCache();
+  cSaveData slot, challenge;
+  ASSERT_EQ(slot.LoadSlot(2), 1);
+  ASSERT_EQ(challenge.LoadChallenge(), 1);
+  for (cSaveData *sd : {&slot, &challenge}) {
+    EXPECT_EQ(sd->m_strPlayerName, "bob");
+    EXPECT_EQ(sd->m_nMapDir, v >= 194 ? 2 : 0);
+    EXPECT_EQ(sd->m_nNextStartDir, v >= 679 ? 1 : 0);
+  }
+  EXPECT_EQ(slot.m_nSlot, 2);  // the slot it came from
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SaveDataVersions,
@@ -111,10 +132,35 @@ TEST(SaveData, EmptyListsArePaddedSoEveryIndexIsThere) {
   cSaveData sd;
   ASSERT_EQ(ReadSaveData(sd, file), 1);
   EXPECT_EQ(sd.m_CarryFlag.size(), 25u);
-  EXPECT_EQ(sd.m_CharaState.size(), 1u);
+  EXPECT_EQ(sd.m_CharaState.size(), 0u);  // the stored states are as many as the file holds
   EXPECT_EQ(sd.m_StageClear.size(), 1000u);
   EXPECT_EQ(sd.m_CommonVar.size(), 1001u);
   EXPECT_EQ(sd.m_ChallengeRecord.size(), 3u);  // the project's challenge stages
+}
+
+// A save that holds no stored hero state: nothing comes back from it, and the
+// first state stored makes the record it goes into.
+TEST(SaveData, AFileWithoutStoredStatesKeepsNoneUntilOneIsStored) {
+  ScopedProject project;
+  ScopedValue<cVector<uint8_t>> carry(g_SystemData.m_byCarryOver, cVector<uint8_t>(25, 1));
+  cSaveData sd;
+  ASSERT_EQ(ReadSaveData(sd, OldSave(782)), 1);  // our rows store no state, with the stored flag set
+  ASSERT_EQ(sd.m_bCharaStored, 1);
+  ASSERT_TRUE(sd.m_CharaState.empty());
+  cEdChara hero;
+  hero.m_nMhp = 33;
+  sd.RestoreCharaState(0, hero);
+  int hp = 5, sp = 6;
+  sd.RestoreCharaState2(0, &hp, &sp);
+  EXPECT_EQ(hero.m_nMhp, 33);
+  EXPECT_EQ(hp, 5);
+  EXPECT_EQ(sp, 6);
+  EXPECT_TRUE(sd.m_CharaState.empty());
+  hero.m_nMhp = 44;
+  sd.StoreCharaState(0, hero, 7, 8, 0, 0, 0, 100, 4, 2);
+  ASSERT_EQ(sd.m_CharaState.size(), 1u);
+  EXPECT_EQ(sd.m_CharaState.At(0).m_EdChara.m_nMhp, 44);
+  EXPECT_EQ(sd.m_CharaState.At(0).m_nHp, 7);
 }
 
 TEST(SaveData, NormalizeClampsWhatTheGameIndexes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -123,6 +124,22 @@ TEST(DefaultData, FailedCopyRemovesNothingItDidNotMake) {
     EXPECT_EQ(names, (c.bFileNamedData || c.dataSystemDat) ? withData : withoutData);
     EXPECT_EQ(ReadText(cwd.Dir() / mine), "sys");
   }
+}
+
+// A copy cut short by a full disk says so, so that the box can name the disk.
+TEST(DefaultData, AFullDiskIsGivenAsTheReason) {
+  ScopedTempCwd cwd("default_data_full");
+  cwd.Write("default/System.dat", "sys");
+  FsFaults faults;
+  faults.beforeCopyEntry = [](const char *) { return false; };
+  faults.copyEntryErrno = ENOSPC;
+  SetFsFaults(faults);
+  ScopedMessageBoxScript script({IDYES});
+  int nErrno = 0;
+  EXPECT_EQ(CreateDefaultData(nullptr, &nErrno), 0);
+  ResetFsFaults();
+  EXPECT_EQ(nErrno, ENOSPC);
+  EXPECT_FALSE(fs::exists(cwd.Dir() / "data"));
 }
 
 }  // namespace

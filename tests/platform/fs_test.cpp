@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +74,88 @@ TEST_F(Resolver, FolderTreeCopyNeverReplacesWhatStandsThere) {
 
 // The game folder's own path is the system's: Shift-JIS need not hold it. Files
 // below it are still found by their full program paths.
+// The umask for the life of the object, so that modes can be worked out by hand.
+struct ScopedUmask {
+  mode_t old;
+  explicit ScopedUmask(mode_t m) : old(::umask(m)) {}
+  ~ScopedUmask() { ::umask(old); }
+};
+
+mode_t ModeOf(const std::filesystem::path &p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+std::vector<std::string> Names(const std::filesystem::path &dir) {
+  std::vector<std::string> out;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A kill just before the rename: the temporary file stays, the target does not change.
+bool KilledBeforeRename(const char *) { return false; }
+
+TEST_F(Resolver, WritesReplaceWholeAndLeaveNoOtherName) {
+  ScopedUmask mask(022);
+  std::filesystem::create_directories(dir_ / "rcdx");
+  std::string temp = BeginFileWrite("rcdx\\clear.rcdx_782");
+  ASSERT_FALSE(temp.empty());
+  const std::string name = std::filesystem::path(temp).filename();
+  EXPECT_TRUE(IsTempFileName(name));
+  // Neither filter of the open dialogs takes it, nor does it look like a game file.
+  EXPECT_EQ(name.find(".rcdx_"), std::string::npos);
+  EXPECT_EQ(name.find(".lvlx_"), std::string::npos);
+  EXPECT_EQ(name[0], '.');
+  ASSERT_TRUE(CommitFileWrite(temp, "rcdx\\clear.rcdx_782", "new", 3));
+  EXPECT_EQ(ReadText(dir_ / "rcdx" / "clear.rcdx_782"), "new");
+  EXPECT_EQ(ModeOf(dir_ / "rcdx" / "clear.rcdx_782"), 0644u);  // a new file: what the umask gives
+  EXPECT_EQ(Names(dir_ / "rcdx"), std::vector<std::string>{"clear.rcdx_782"});
+  // A file the player made private stays private.
+  ::chmod((dir_ / "rcdx" / "clear.rcdx_782").c_str(), 0600);
+  ASSERT_TRUE(CommitFileWrite(BeginFileWrite("rcdx\\clear.rcdx_782"), "rcdx\\clear.rcdx_782", "again", 5));
+  EXPECT_EQ(ModeOf(dir_ / "rcdx" / "clear.rcdx_782"), 0600u);
+
+  FsFaults faults;
+  faults.beforeCommit = KilledBeforeRename;
+  faults.keepTemp = true;
+  SetFsFaults(faults);
+  EXPECT_FALSE(CommitFileWrite(BeginFileWrite("rcdx\\clear.rcdx_782"), "rcdx\\clear.rcdx_782", "lost", 4));
+  ResetFsFaults();
+  EXPECT_EQ(ReadText(dir_ / "rcdx" / "clear.rcdx_782"), "again");
+  EXPECT_EQ(Names(dir_ / "rcdx").size(), 2u);
+}
+
+TEST_F(Resolver, StaleTemporaryFilesGoAtStartAndNothingElse) {
+  std::filesystem::create_directories(dir_ / "u" / ".data.copy-Ab12Cd" / "database");
+  std::filesystem::create_directories(dir_ / "u" / ".qv-tmp-folder");
+  for (const char *n : {"clear.rcdx_782.tmp", "Option.dat.tmp", "a.rkg.tmp", ".qv-tmp-abc123", "clear.rcdx_782",
+                        "Option.dat", "notes.tmp", "x.txt"})
+    cwd_.Write(std::filesystem::path("u") / n, "x");
+  EXPECT_EQ(RemoveStaleTempFiles("u"), 6);
+  const std::vector<std::string> kept{"Option.dat", "clear.rcdx_782", "notes.tmp", "x.txt"};
+  EXPECT_EQ(Names(dir_ / "u"), kept);
+  EXPECT_EQ(RemoveStaleTempFiles("missing"), 0);
+}
+
+TEST_F(Resolver, ACopiedFolderHasTheUsualModeAndAFullDiskIsNamed) {
+  ScopedUmask mask(022);
+  cwd_.Write("def/sub/a.dat", "a");
+  ASSERT_TRUE(CopyFolderTree("def", "data"));
+  EXPECT_EQ(ModeOf(dir_ / "data"), 0755u);
+  EXPECT_EQ(ModeOf(dir_ / "data" / "sub"), 0755u);
+  EXPECT_EQ(ReadText(dir_ / "data" / "sub" / "a.dat"), "a");
+  FsFaults faults;
+  faults.beforeCopyEntry = [](const char *) { return false; };
+  faults.copyEntryErrno = ENOSPC;
+  SetFsFaults(faults);
+  int nErrno = -1;
+  EXPECT_FALSE(CopyFolderTree("def", "data2", &nErrno));
+  ResetFsFaults();
+  EXPECT_EQ(nErrno, ENOSPC);
+  for (const std::string &n : Names(dir_)) EXPECT_FALSE(IsTempFileName(n)) << n;
+}
+
 TEST(GameFolderPath, NamesOutsideShiftJISStillReachTheGameFiles) {
   for (const char *folder : {u8"café", u8"한국", u8"emoji_😀", u8"wave〜dash"}) {
     SCOPED_TRACE(folder);

@@ -1,6 +1,7 @@
 #include "app/scenes/option_data.h"
 
 #include "core/report.h"
+#include "core/user_file.h"
 
 cOptionData g_OptionData;
 
@@ -26,7 +27,12 @@ void cOptionData::SetDefault() {
 }
 
 void cOptionData::Load(cFile &f) {
+  // No field depends on the version: a file of any version holds the same four
+  // fields and one string, and is read as one of ours.
+  const uint32_t v = g_FileVersion;
+  g_FileVersion = kDataVersion;
   cRecord::Load(f);
+  g_FileVersion = v;
   if (!f.Damaged()) Normalize();
 }
 
@@ -53,17 +59,12 @@ int ReadOptionBytes(cOptionData &opt, const std::vector<uint8_t> &bytes) {
 }
 
 int LoadOptionFile(cOptionData &opt, const char *path) {
-  cFile *f = OpenLoadFile(path);
-  if (!f) return 0;
-  if (!ReadOptionStream(opt, f)) {
-    Report("%s is damaged; the options keep their values", path);
-    return 0;
-  }
-  return 1;
+  return LoadUserRecord(opt, path, kMaxOptionFileBytes, "the options keep their values") == FILEREAD_OK ? 1 : 0;
 }
 
 bool SaveOptionFile(cOptionData &opt, const char *path) {
-  if (opt.SaveFile(path)) return true;
+  // Every version holds the same options, so whatever wrote the file, it is replaced.
+  if (opt.SaveFile(path, true)) return true;
   Report("%s could not be written; it keeps what it held", path);
   return false;
 }

@@ -71,7 +71,8 @@ int ShellNextPartPath(std::string &out, int nPart) { return MakeNextPartPath(out
 int ShellLoadStage(const char *path) { return LoadStageFile(path, 1, &g_StageSnapshot); }
 void ShellStoreCharaState(int nHero, const cEdChara &def, int nHp, int nSp, int16_t sEffect, uint8_t byMode,
                           uint8_t byLoop, int nTime, int nLives, int nBgm) {
-  if (nHero < 0 || nHero >= (int)g_SaveData.m_CharaState.size()) return;
+  // The first hero always has a place to store into; others only where the save holds one.
+  if (nHero < 0 || (nHero > 0 && nHero >= (int)g_SaveData.m_CharaState.size())) return;
   SaveDataTurn turn;
   g_SaveData.StoreCharaState(nHero, def, nHp, nSp, sEffect, byMode, byLoop, nTime, nLives, nBgm);
 }

@@ -241,8 +241,9 @@ uint32_t SeedTime() { return timeGetTime(); }
 bool HookStartStageFile(const char *path, int bFindLatest) { return StartStageFile(path, bFindLatest) != 0; }
 // A replay the player chose that cannot be read is told, and the title stays.
 bool HookLoadReplayFile(const char *path) {
-  if (g_Replay.LoadReplayFile(path, g_StageData, g_StageSnapshot, g_SaveData)) return true;
-  ErrBoxF("%s の読み込みに失敗しました。", path);
+  FILEREAD state = FILEREAD_OK;
+  if (g_Replay.LoadReplayFile(path, g_StageData, g_StageSnapshot, g_SaveData, &state)) return true;
+  ErrBoxF("%s", UnreadFileText(path, state).c_str());
   return false;
 }
 bool HookSaveReplayFile(const char *path, int bPrevious) {

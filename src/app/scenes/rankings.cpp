@@ -10,6 +10,7 @@
 #include "core/report.h"
 #include "core/tables.h"
 #include "core/text.h"
+#include "core/user_file.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "media/gfx/dd.h"
@@ -49,9 +50,8 @@ void cRankingList::SetDefault() {
 void cRankingList::Load(cFile &f) {
   cRecord::Load(f);
   if (f.Damaged()) return;
-  if (!LoadRecordList(f, m_Entry)) return;
-  // Every list has its 20 places, whatever the file held.
-  m_Entry.resize(kRankingPlaces);
+  // The places are as many as the file holds.
+  LoadRecordList(f, m_Entry);
 }
 
 void cRankingList::Save(cFile &f) {
@@ -100,11 +100,12 @@ void cRanking::Load(cFile &f) {
   cRecord::Load(f);
   if (f.Damaged()) return;
   if (!LoadRecordList(f, m_List, kMinRankingListBytes)) return;
-  // Five genres at every version; files of 180 and before held three.
-  int nRead = (int)m_List.size();
-  m_List.resize(kRankingGenres);
-  for (int g = nRead; g < kRankingGenres; ++g) m_List.At(g).m_bHigherFirst = g_GenreHigherFirst[g];
-  if (v <= 180) m_List.At(3).m_bHigherFirst = m_List.At(4).m_bHigherFirst = 1;
+  // Files of 180 and before held fewer genres: they are brought to five, the
+  // two newest ranking the higher value first. Later files keep their lists.
+  if (v <= 180) {
+    m_List.resize(kRankingGenres);
+    m_List.At(3).m_bHigherFirst = m_List.At(4).m_bHigherFirst = 1;
+  }
 }
 
 void cRanking::Save(cFile &f) {
@@ -144,17 +145,11 @@ bool ReadRankingBytes(cRanking &ranking, const std::vector<uint8_t> &bytes) {
 
 bool LoadRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY) {
   std::string path;
-  cFile *f = MakeRankingPath(path, nMode, stageKey, bPart, nPartX, nPartY) ? OpenLoadFile(path.c_str()) : nullptr;
-  if (!f) {
-    ranking.SetDefault();
-    return false;
-  }
-  if (!ReadRankingStream(ranking, f)) {
-    Report("%s is damaged; the stage's ranking starts empty", path.c_str());
-    ranking.SetDefault();
-    return false;
-  }
-  return true;
+  if (MakeRankingPath(path, nMode, stageKey, bPart, nPartX, nPartY) &&
+      LoadUserRecord(ranking, path.c_str(), kMaxRankingFileBytes, "the stage's ranking starts empty") == FILEREAD_OK)
+    return true;
+  ranking.SetDefault();
+  return false;
 }
 
 bool SaveRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY) {
@@ -224,7 +219,11 @@ void cRankingList::Draw(DDSURFACEDATA *surface, int x, int y, int nGenre, int nM
     if (!e.m_bValid) continue;
     int yi = y + 16 * (i + 1);
     font.Printf(surface, x + 16, yi, "%d", i + 1);
+    // A name is letters, never the symbol pictures lower-case letters stand for.
+    const int bSymbol = font.m_bSymbol;
+    font.m_bSymbol = 0;
     font.Printf(surface, x + 64, yi, "%s", e.m_strName.c_str());
+    font.m_bSymbol = bSymbol;
     if (nGenre == 2) {
       std::string t;
       TimeToText(t, e.m_nValue);

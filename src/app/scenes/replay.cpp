@@ -111,7 +111,8 @@ void cReplay::Save(cFile &f) {
 }
 
 bool cReplay::SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
-  cFile *f = OpenSaveFile(path);
+  // The player named the file in the save dialog, which asked before replacing one.
+  cFile *f = OpenSaveFile(path, true);
   if (!f) {
     Report("the replay file %s could not be created", path);
     return false;
@@ -154,14 +155,18 @@ bool cReplay::ReadReplayBytes(const std::vector<uint8_t> &bytes, cStageData &sta
   return ReadReplayStream(OpenLoadBytes(bytes), stage, snapshot, progress);
 }
 
-bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
-  cFile *f = OpenLoadFile(path);
-  if (!f) {
-    Report("the replay file %s could not be opened", path);
-    return false;
+bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress,
+                             FILEREAD *pState) {
+  FILEREAD state;
+  cFile *f = OpenUserFile(path, kMaxReplayFileBytes, state);
+  if (f) {
+    const bool bNewer = f->FileVersion() > kDataVersion;
+    if (!ReadReplayStream(f, stage, snapshot, progress)) state = bNewer ? FILEREAD_NEWER : FILEREAD_DAMAGED;
   }
-  if (!ReadReplayStream(f, stage, snapshot, progress)) {
-    Report("the replay file %s is damaged and was not loaded", path);
+  if (pState) *pState = state;
+  if (state == FILEREAD_MISSING) Report("the replay file %s could not be opened", path);
+  if (state != FILEREAD_OK) {
+    ReportUnreadFile(path, state, "the replay was not loaded");
     return false;
   }
   stage.m_strPath = path;

@@ -9,6 +9,7 @@
 
 #include "core/containers.h"
 #include "core/record.h"
+#include "core/user_file.h"
 #include "platform/base.h"
 
 class cStageData;
@@ -56,7 +57,9 @@ public:
   // Reads the whole file first; the stage, its snapshot, this recording and the
   // play progress change only when it is complete and sound (counts, runs, a
   // hero on the stage). False with a report line otherwise.
-  bool LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress);
+  // False when the file was not read, with a report line and the reason in *pState when given.
+  bool LoadReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress,
+                      FILEREAD *pState = nullptr);
   // The same over a whole file already in memory (version word first).
   bool ReadReplayBytes(const std::vector<uint8_t> &bytes, cStageData &stage, cStageData &snapshot,
                        cSaveData &progress);

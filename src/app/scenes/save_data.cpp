@@ -165,7 +165,6 @@ void cSaveData::Save(cFile &f) {
 
 void cSaveData::PadLists() {
   PadTo(m_CarryFlag, kCarryGroups);
-  PadTo(m_CharaState, 1);
   PadTo(m_StageClear, kStageClearCount);
   PadTo(m_CommonVar, kCommonVarCount);
 }
@@ -348,6 +347,9 @@ bool FlagAt(const cVector<int32_t> &flags, int k) { return k < (int)flags.size()
 
 void cSaveData::StoreCharaState(int nPlayer, const cEdChara &chara, int nHp, int nSp, int16_t sGroup4a,
                                 uint8_t byGroup4b, uint8_t byGroup4c, int nTime, int nLife, int nBgm) {
+  // A save may hold no stored state at all; the first player's is then made
+  // here, where it is first needed.
+  if (nPlayer == 0 && m_CharaState.empty()) m_CharaState.resize(1);
   m_bCharaStored = 1;
   PadTo(m_CarryFlag, kCarryGroups);
   cCharaState &st = m_CharaState.At(nPlayer);
@@ -372,7 +374,8 @@ void cSaveData::StoreCharaState(int nPlayer, const cEdChara &chara, int nHp, int
 }
 
 void cSaveData::RestoreCharaState(int nPlayer, cEdChara &chara) {
-  if (m_bCharaStored != 1) return;
+  // A player without a stored state (a save that holds none) has nothing to get back.
+  if (m_bCharaStored != 1 || m_CharaState.empty()) return;
   cCharaState &st = m_CharaState.At(nPlayer);
   for (int k = 0; k < kCarryGroups; ++k) {
     if (!FlagAt(g_SystemData.m_byCarryOver, k) || !FlagAt(m_CarryFlag, k)) continue;
@@ -390,7 +393,7 @@ void cSaveData::RestoreCharaState(int nPlayer, cEdChara &chara) {
 }
 
 void cSaveData::RestoreCharaState2(int nPlayer, int *pHp, int *pSp) {
-  if (m_bCharaStored != 1) return;
+  if (m_bCharaStored != 1 || m_CharaState.empty()) return;
   cCharaState &st = m_CharaState.At(nPlayer);
   if (pHp && FlagAt(g_SystemData.m_byCarryOver, 11) && FlagAt(m_CarryFlag, 11)) *pHp = st.m_nHp;
   if (pSp && FlagAt(g_SystemData.m_byCarryOver, 12) && FlagAt(m_CarryFlag, 12)) *pSp = st.m_nSp;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/scenes/play_state.h"
+#include "core/err_box.h"
 #include "core/report.h"
 #include "core/tables.h"
 #include "data/system_data.h"
@@ -20,11 +21,12 @@ void cSaveSlot::BuildFieldTable(int) {
 
 void cSaveSlot::SetDate(const cSaveData &sd) {
   m_bUsed = 1;
+  m_bNewer = 0;
   m_Time = sd.m_Time;
 }
 
 void cSaveSlot::DrawDate(DDSURFACEDATA *surface, int x, int y) {
-  if (!m_bUsed) return;
+  if (!m_bUsed || m_bNewer) return;
   g_Fonts[1].Printf(surface, x, y, "%04d/%02d/%02d %02d:%02d\n", m_Time.wYear, m_Time.wMonth, m_Time.wDay,
                     m_Time.wHour, m_Time.wMinute);
 }
@@ -49,14 +51,10 @@ int ReadSaveData(cSaveData &sd, const std::vector<uint8_t> &bytes) {
   return ReadSaveStream(sd, OpenLoadBytes(bytes)) ? 1 : -1;
 }
 
-int LoadSaveFile(cSaveData &sd, const char *path) {
-  cFile *f = OpenLoadFile(path);
-  if (!f) return 0;
-  if (!ReadSaveStream(sd, f)) {
-    Report("%s is damaged and was not loaded", path);
-    return -1;
-  }
-  return 1;
+int LoadSaveFile(cSaveData &sd, const char *path, FILEREAD *pState) {
+  FILEREAD state = LoadUserRecord(sd, path, kMaxSaveFileBytes, "it was not loaded");
+  if (pState) *pState = state;
+  return state == FILEREAD_OK ? 1 : state == FILEREAD_MISSING ? 0 : -1;
 }
 
 void LoadSlotList(cVector<cSaveSlot> &list) {
@@ -66,7 +64,15 @@ void LoadSlotList(cVector<cSaveSlot> &list) {
     MakeSlotFileName(path, i);
     cSaveData tmp;
     slot.m_bUsed = 0;
-    if (LoadSaveFile(tmp, path.c_str()) == 1) slot.SetDate(tmp);
+    slot.m_Time = SYSTEMTIME{};
+    FILEREAD state;
+    if (LoadSaveFile(tmp, path.c_str(), &state) == 1) {
+      slot.SetDate(tmp);
+    } else if (state == FILEREAD_NEWER) {
+      // A newer program's game is in it: the slot is not free.
+      slot.m_bUsed = 1;
+      slot.m_bNewer = 1;
+    }
   }
 }
 
@@ -91,6 +97,11 @@ bool cSaveData::SaveSlot(int nSlot) {
   }
   std::string path;
   MakeSlotFileName(path, nSlot);
+  if (FileFromNewerVersion(path.c_str())) {
+    ErrBoxF("%s", KeptFileText(path.c_str()).c_str());
+    Report("%s comes from a newer version of the program; the slot keeps it and nothing was saved", path.c_str());
+    return false;
+  }
   SYSTEMTIME old = m_Time;
   GetLocalTime(&m_Time);
   if (!SaveFile(path.c_str())) {
@@ -106,7 +117,12 @@ int cSaveData::LoadSlot(int nSlot) {
   if (nSlot < 0 || nSlot >= kStorySlots) return 0;
   std::string path;
   MakeSlotFileName(path, nSlot);
-  if (LoadSaveFile(*this, path.c_str()) != 1) return 0;
+  FILEREAD state;
+  if (LoadSaveFile(*this, path.c_str(), &state) != 1) {
+    // A damaged slot only sounds the refusal; one the player cannot know is unreadable is told.
+    if (state == FILEREAD_NEWER || state == FILEREAD_TOO_LARGE) ErrBoxF("%s", UnreadFileText(path.c_str(), state).c_str());
+    return 0;
+  }
   // A slot file copied from another slot must not autosave over that one.
   m_nSlot = nSlot;
   if (g_SystemData.m_bInfiniteLife.size() > 0 && g_SystemData.m_bInfiniteLife.At(0)) {
@@ -118,7 +134,12 @@ int cSaveData::LoadSlot(int nSlot) {
 }
 
 int cSaveData::LoadChallenge() {
-  if (LoadSaveFile(*this, g_PathTable[42]) != 1) return 0;
+  FILEREAD state;
+  if (LoadSaveFile(*this, g_PathTable[42], &state) != 1) {
+    // The challenge starts afresh; a file it cannot read and must not replace is told.
+    if (state == FILEREAD_NEWER || state == FILEREAD_TOO_LARGE) ErrBoxF("%s", UnreadFileText(g_PathTable[42], state).c_str());
+    return 0;
+  }
   if (g_SystemData.m_bInfiniteLife.size() > 1 && g_SystemData.m_bInfiniteLife.At(1)) {
     m_nStartLife = m_nLife = kUnlimitedLives;
   } else if (m_nLife == kUnlimitedLives && g_SystemData.m_nStartLife.size() > 1) {
@@ -128,6 +149,11 @@ int cSaveData::LoadChallenge() {
 }
 
 bool cSaveData::SaveChallenge() {
+  if (FileFromNewerVersion(g_PathTable[42])) {
+    ErrBoxF("%s", KeptFileText(g_PathTable[42]).c_str());
+    Report("%s comes from a newer version of the program; it is kept and the challenge was not saved", g_PathTable[42]);
+    return false;
+  }
   if (SaveFile(g_PathTable[42])) return true;
   Report("%s could not be written; it keeps what it held", g_PathTable[42]);
   return false;

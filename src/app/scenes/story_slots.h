@@ -8,6 +8,7 @@
 #include "app/scenes/save_data.h"
 #include "core/containers.h"
 #include "core/record.h"
+#include "core/user_file.h"
 
 struct DDSURFACEDATA;
 
@@ -15,6 +16,7 @@ class cSaveSlot : public cRecord {
 public:
   int32_t m_bUsed = 0;
   SYSTEMTIME m_Time = {};  // not stored: taken from the slot file
+  int m_bNewer = 0;        // not stored: the slot holds a newer program's file, kept as it is
 
   cSaveSlot();
   void BuildFieldTable(int nVersion) override;
@@ -26,12 +28,14 @@ extern cVector<cSaveSlot> g_SaveSlots;
 
 // user_data\story\Story01.dat for slot 0 .. Story99.dat for slot 98.
 void MakeSlotFileName(std::string &out, int nSlot);
-// Reads the used flag and date of every slot; a damaged slot is listed as not used.
+// Reads the used flag and date of every slot; a damaged slot is listed as not
+// used, one of a newer program as used without a date (it is not written over).
 void LoadSlotList(cVector<cSaveSlot> &list);
 void DrawSlotList(DDSURFACEDATA *surface, int x, int y, cVector<cSaveSlot> &list, int nTop, int nRows);
 
 // Reads a save file into a copy of sd and gives the copy back only when the
-// whole file was read: 1 read, 0 missing, -1 damaged (with a report line).
-int LoadSaveFile(cSaveData &sd, const char *path);
+// whole file was read: 1 read, 0 missing, -1 not read (damaged, too large, of a
+// newer program: with a report line, and the reason in *pState when given).
+int LoadSaveFile(cSaveData &sd, const char *path, FILEREAD *pState = nullptr);
 // The same over a whole file already in memory (version word first): 1 or -1.
 int ReadSaveData(cSaveData &sd, const std::vector<uint8_t> &bytes);

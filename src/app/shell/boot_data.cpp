@@ -5,6 +5,7 @@
 #include "core/err_box.h"
 #include "core/report.h"
 #include "core/tables.h"
+#include "core/user_file.h"
 #include "data/system_data.h"
 
 cBootData g_BootData;
@@ -135,7 +136,13 @@ static int ReadBootStream(cBootData &boot, cFile *f) {
   return 1;
 }
 
-int LoadBootDataFile(cBootData &boot, const char *path) { return ReadBootStream(boot, OpenLoadFile(path)); }
+int LoadBootDataFile(cBootData &boot, const char *path) {
+  cBootData loaded;
+  if (LoadUserRecord(loaded, path, kMaxBootFileBytes, "the launcher keeps its choices") != FILEREAD_OK) return 0;
+  boot.m_bUseDirect3D = loaded.m_bUseDirect3D;
+  boot.m_bDoNotShow = loaded.m_bDoNotShow;
+  return 1;
+}
 
 int ReadBootDataBytes(cBootData &boot, const std::vector<uint8_t> &bytes) {
   return ReadBootStream(boot, OpenLoadBytes(bytes));

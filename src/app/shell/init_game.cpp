@@ -1,5 +1,6 @@
 #include "app/shell/init_game.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,8 @@
 #include "core/report.h"
 #include "core/system_info.h"
 #include "core/tables.h"
+#include "core/text.h"
+#include "core/user_file.h"
 #include "data/common_palette.h"
 #include "data/database.h"
 #include "data/run_tables.h"
@@ -36,6 +39,7 @@
 #include "media/sound/bgm.h"
 #include "media/sound/sound_effects.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 int g_bWindowMode = 0;
 int g_nBpp = 0;
@@ -88,9 +92,16 @@ void LinkWindowToGraphics() {
   g_GfxNeighbours.ShowWindow = LayerShowWindow;
 }
 
+// Folders where an earlier run may have left an unfinished write or folder copy.
+const char *const kTempFolders[] = {
+    ".", "user_data", "user_data\\story", "user_data\\challenge", "user_data\\free", "user_data\\rcdx",
+};
+
 bool LoadProject() {
-  if (!CreateDefaultData(g_MainWnd.m_hWnd)) {
-    ReportErrBox("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
+  for (const char *folder : kTempFolders) RemoveStaleTempFiles(folder);
+  int nErrno = 0;
+  if (!CreateDefaultData(g_MainWnd.m_hWnd, &nErrno)) {
+    ReportErrBox("%s", DataFolderFailureText(nErrno));
     return false;
   }
   for (const char *folder : kWorkFolders) CreateDirectoryA(folder, nullptr);
@@ -145,7 +156,7 @@ bool StartGraphics(int &nCmdShow) {
 void PlaceWindow(int &nCmdShow) {
   if (g_SystemIni.WindowMode == 0) return;
   cWindowPos loaded;
-  if (!loaded.LoadFile(g_PathTable[47])) return;
+  if (LoadUserRecord(loaded, g_PathTable[47], kMaxWindowFileBytes, "the window keeps its place") != FILEREAD_OK) return;
   g_WindowPos.Set(loaded.m_nX, loaded.m_nY, loaded.m_nWidth, loaded.m_nHeight, loaded.m_bMaximised);
   g_MainWnd.Move(g_WindowPos.m_nX, g_WindowPos.m_nY);
   if (lpDTCon && g_SystemIni.WindowMode == 2 && g_WindowPos.m_nWidth > 0 && g_WindowPos.m_nHeight > 0)
@@ -180,17 +191,6 @@ void DecideTimerPresent() {
   g_bTimerPresent = (int)hz < g_Game.m_nFps ? 1 : 0;
 }
 
-bool CreateFonts() {
-  const char *face = GetFontName(g_SystemData.m_nFontFace);
-  for (FONTDESC &desc : g_FontDescs) {
-    std::strncpy(desc.szFace, face, sizeof desc.szFace - 1);
-    desc.szFace[sizeof desc.szFace - 1] = '\0';
-    if (desc.nCache == 2) desc.nCache = lpDTCon ? g_SystemIni.D3D_FontCache : g_SystemIni.DD_FontCache;
-  }
-  if (!DDCreateFonts(g_Fonts, g_FontDescs, 3)) return false;
-  g_Fonts[1].m_bCenter = g_SystemData.m_bFontCentre;
-  return DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs) != 0;
-}
 
 void StartInput() {
   for (cInput &input : g_Inputs) input.SetDefaultJoyButtons();
@@ -218,6 +218,38 @@ bool StartSound() {
   return true;
 }
 
+
+}  // namespace
+
+bool CreateFonts() {
+  const char *face = GetFontName(g_SystemData.m_nFontFace);
+  for (FONTDESC &desc : g_FontDescs) {
+    std::strncpy(desc.szFace, face, sizeof desc.szFace - 1);
+    desc.szFace[sizeof desc.szFace - 1] = '\0';
+    if (desc.nCache == 2) desc.nCache = lpDTCon ? g_SystemIni.D3D_FontCache : g_SystemIni.DD_FontCache;
+  }
+  if (!DDCreateFonts(g_Fonts, g_FontDescs, 3)) return false;
+  // Every font names the symbol picture; the 16-dot one shows symbols only when the project asks.
+  g_Fonts[1].m_bSymbol = g_SystemData.m_bDigitPicture;
+  g_Fonts[1].m_bCenter = g_SystemData.m_bFontCentre;
+  return DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs) != 0;
+}
+
+// Why data\ could not be made: the disk, the folder's rights, or else default\ itself.
+const char *DataFolderFailureText(int nErrno) {
+  switch (nErrno) {
+    case ENOSPC:
+    case EDQUOT:
+      return "「data」フォルダの作成に失敗…\nディスクの空き容量が足りません。空きを作ってから起動し直して下さい。";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "「data」フォルダの作成に失敗…\nこのフォルダに書き込む権限がありません。";
+    default:
+      return "「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。";
+  }
+}
+
 bool StartFreeStage() {
   if (!g_SystemIni.FreeStage[0]) return true;
   char latest[MAX_PATH];
@@ -225,6 +257,10 @@ bool StartFreeStage() {
     std::snprintf(g_SystemIni.FreeStage, sizeof g_SystemIni.FreeStage, "%s", latest);
   if (GetFileAttributesA(g_SystemIni.FreeStage) == INVALID_FILE_ATTRIBUTES) {
     ReportEC("「%s」の読み込みに失敗しました！", g_SystemIni.FreeStage);
+    // The title comes up instead; whoever typed the path is told why.
+    std::string line;
+    StrFormat(line, "「%s」の読み込みに失敗しました！タイトル画面から始めます。", g_SystemIni.FreeStage);
+    TellTerminal(line.c_str());
     g_SystemIni.FreeStage[0] = '\0';
     return true;
   }
@@ -238,8 +274,6 @@ bool StartFreeStage() {
   g_Game.m_nPrevScene = SCENE_TITLE;
   return true;
 }
-
-}  // namespace
 
 bool DecideScreenMode(int nDesktopBpp) {
   const bool bD3D = g_SystemIni.Direct3D != 0;

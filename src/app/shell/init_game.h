@@ -16,6 +16,15 @@ bool InitGame(const char *lpCmdLine, int nCmdShow);
 // Safe after a partial InitGame.
 void UnInitGame();
 
+// The box text when data\ could not be made from default\, by the system's reason.
+const char *DataFolderFailureText(int nErrno);
+// The stage of FreeStage (or the command line), started at once when it exists;
+// one that names no file is told in the report log and on a terminal, and the
+// title comes up. False when the stage exists but cannot be started.
+bool StartFreeStage();
+// The three fonts and their digit sheets, with the 16-dot font's symbol and
+// centring switches taken from the project; false when the layer failed.
+bool CreateFonts();
 // The screen-mode decision: the VSync, depth and window switches of System.ini
 // checked against the back-end and the desktop; false after its message.
 bool DecideScreenMode(int nDesktopBpp);

@@ -1,0 +1,276 @@
+// The player's own files as a person meets them: one written by a newer
+// program is told as such and kept, one larger than its format can hold is
+// refused unread, and every kind is read at the largest size its format takes.
+// Files are written here from our own rows.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "app/scenes/option_data.h"
+#include "app/scenes/rankings.h"
+#include "app/scenes/replay.h"
+#include "app/scenes/save_data.h"
+#include "app/scenes/story_slots.h"
+#include "app/shell/boot_data.h"
+#include "app/shell/init_game.h"
+#include "app/shell/main_wnd.h"
+#include "app/shell/system_ini.h"
+#include "core/report.h"
+#include "core/user_file.h"
+#include "data/stage_data.h"
+#include "data/stage_fixture.h"
+#include "data/system_data.h"
+#include "platform/process.h"
+#include "record_bytes.h"
+#include "user_file_rows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const std::vector<uint8_t> &b) { return std::string(b.begin(), b.end()); }
+
+std::vector<uint8_t> WithVersion(std::vector<uint8_t> b, uint32_t v) {
+  std::memcpy(b.data(), &v, 4);
+  return b;
+}
+
+// Our own rows of the small settings files.
+std::vector<uint8_t> OptionRows(uint32_t v, const std::string &name) {
+  cBytes b(v);
+  b.I32(4).I32(2).I32(0).I32(5).I32(1).I32(1).Str(name);
+  return b.b;
+}
+std::vector<uint8_t> BootRows(uint32_t v) { return cBytes(v).I32(2).I32(0).I32(1).I32(0).b; }
+std::vector<uint8_t> WindowRows(uint32_t v) { return cBytes(v).I32(5).I32(10).I32(20).I32(300).I32(200).I32(0).I32(0).b; }
+
+// A replay of a stage with its hero and nothing else, from our own rows after
+// the stage image.
+std::vector<uint8_t> ReplayRows(uint32_t v) {
+  cStageData stage;
+  stage.SetDefault();
+  stage.m_nWidth = 20;
+  stage.m_nHeight = 15;
+  cEdChara hero;
+  hero.m_sGraphic = 1;
+  hero.m_byControl = 0;  // the player's
+  stage.m_PlacedCharas.push_back(hero);
+  cBytes b;
+  b.Append(WriteStageParts(stage, 782, true).bytes);
+  b.I32(1).I32(5).I32(0).I32(1).I16(1).I32(1).I16(0).I32(1).I32(4).I32(1).I32(4);
+  const std::vector<uint8_t> progress = OldSave(782);
+  b.Append(std::vector<uint8_t>(progress.begin() + 4, progress.end()));
+  return WithVersion(b.b, v);
+}
+
+// One kind of user file: where it lives, a sound file of it from our rows,
+// how the program reads it (the reason, FILEREAD_OK when read) and writes it.
+struct USERKIND {
+  const char *name;
+  const char *path;  // program form
+  const char *file;  // below the working folder
+  uint64_t nMax;
+  std::function<std::vector<uint8_t>(uint32_t)> rows;
+  std::function<FILEREAD()> load;
+  std::function<bool()> save;  // null: the kind is never written over a newer file on its own
+};
+
+FILEREAD LoadSlot(const char *path) {
+  cSaveData sd;
+  FILEREAD state = FILEREAD_OK;
+  LoadSaveFile(sd, path, &state);
+  return state;
+}
+
+std::vector<USERKIND> Kinds() {
+  return {
+      {"Option", "user_data\\Option.dat", "user_data/Option.dat", kMaxOptionFileBytes,
+       [](uint32_t v) { return OptionRows(v, "abc"); },
+       [] {
+         cOptionData o;
+         return LoadUserRecord(o, "user_data\\Option.dat", kMaxOptionFileBytes, "test");
+       },
+       nullptr},
+      {"Slot", "user_data\\story\\Story01.dat", "user_data/story/Story01.dat", kMaxSaveFileBytes,
+       [](uint32_t v) { return WithVersion(OldSave(782), v); }, [] { return LoadSlot("user_data\\story\\Story01.dat"); },
+       [] {
+         cSaveData sd;
+         return sd.SaveSlot(0);
+       }},
+      {"Challenge", "user_data\\challenge\\Challenge.dat", "user_data/challenge/Challenge.dat", kMaxSaveFileBytes,
+       [](uint32_t v) { return WithVersion(OldSave(782), v); },
+       [] { return LoadSlot("user_data\\challenge\\Challenge.dat"); },
+       [] {
+         cSaveData sd;
+         return sd.SaveChallenge();
+       }},
+      {"Ranking", "user_data\\story\\abc.rkg", "user_data/story/abc.rkg", kMaxRankingFileBytes,
+       [](uint32_t v) { return RankingFile(v, std::vector<RKGLIST>(5, RKGLIST{1, {30, 20}, 18})); },
+       [] {
+         cRanking r;
+         return LoadUserRecord(r, "user_data\\story\\abc.rkg", kMaxRankingFileBytes, "test");
+       },
+       [] {
+         cRanking r;
+         r.m_List.At(0).AddEntry("new", 1);
+         return SaveRankingFile(r, 0, "data\\lvlx\\abc.", 0, 0, 0);
+       }},
+      {"Replay", "user_data\\rcdx\\a.rcdx_782", "user_data/rcdx/a.rcdx_782", kMaxReplayFileBytes, ReplayRows,
+       [] {
+         cReplay rec;
+         cStageData stage, snapshot;
+         cSaveData progress;
+         FILEREAD state = FILEREAD_OK;
+         rec.LoadReplayFile("user_data\\rcdx\\a.rcdx_782", stage, snapshot, progress, &state);
+         return state;
+       },
+       nullptr},
+      {"Boot", "user_data\\Boot.dat", "user_data/Boot.dat", kMaxBootFileBytes, BootRows,
+       [] {
+         cBootData b;
+         return LoadUserRecord(b, "user_data\\Boot.dat", kMaxBootFileBytes, "test");
+       },
+       [] {
+         cBootData b;
+         return b.SaveFile("user_data\\Boot.dat") != 0;
+       }},
+      {"Window", "user_data\\Window.dat", "user_data/Window.dat", kMaxWindowFileBytes, WindowRows,
+       [] {
+         cWindowPos w;
+         return LoadUserRecord(w, "user_data\\Window.dat", kMaxWindowFileBytes, "test");
+       },
+       [] {
+         cWindowPos w;
+         return w.SaveFile("user_data\\Window.dat") != 0;
+       }},
+  };
+}
+
+class UserFiles : public ::testing::TestWithParam<int> {
+protected:
+  ScopedDataVersion m_Version;
+  ScopedTempCwd m_Cwd{"user_files"};
+  ScopedMessageBoxScript m_Boxes{{IDOK, IDOK, IDOK, IDOK}};
+  std::vector<USERKIND> m_Kinds = Kinds();
+  const USERKIND &K() const { return m_Kinds[(size_t)GetParam()]; }
+
+  void SetUp() override {
+    for (const char *d : {"user_data/story", "user_data/challenge", "user_data/rcdx"}) fs::create_directories(d);
+    ASSERT_EQ(ReportInit((m_Cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  }
+  void TearDown() override { g_ReportPath.clear(); }
+  void Put(const std::vector<uint8_t> &b) {
+    m_Cwd.Write(K().file, Text(b));
+    FlushPathCache();
+  }
+  std::string Log() { return ReadText(m_Cwd.Dir() / "Report_Game.txt"); }
+};
+
+TEST_P(UserFiles, ASoundFileOfOurVersionIsRead) {
+  Put(K().rows(782));
+  EXPECT_EQ(K().load(), FILEREAD_OK) << Log();
+}
+
+TEST_P(UserFiles, ANewerFileIsToldAsNewerAndKept) {
+  const std::vector<uint8_t> newer = K().rows(783);
+  Put(newer);
+  const FILEREAD state = K().load();
+  if (std::string(K().name) == "Option") {
+    // Every version of the options holds the same fields: it is read.
+    EXPECT_EQ(state, FILEREAD_OK);
+    return;
+  }
+  EXPECT_EQ(state, FILEREAD_NEWER);
+  EXPECT_NE(Log().find("comes from a newer version"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("damaged"), std::string::npos) << Log();
+  if (K().save) {
+    EXPECT_FALSE(K().save());
+    EXPECT_EQ(ReadText(K().file), Text(newer));
+  }
+}
+
+TEST_P(UserFiles, AFileLargerThanItsFormatIsRefusedUnread) {
+  Put(K().rows(782));
+  fs::resize_file(K().file, K().nMax + 1);  // sparse: nothing is written
+  FlushPathCache();
+  EXPECT_EQ(K().load(), FILEREAD_TOO_LARGE);
+  EXPECT_NE(Log().find("more than such a file can hold"), std::string::npos) << Log();
+  // At the largest size the format takes, the file is read (and found damaged
+  // here); the bounds of saves and replays are too large to read in a test.
+  if (K().nMax > (1u << 20)) return;
+  fs::resize_file(K().file, K().nMax);
+  FlushPathCache();
+  EXPECT_NE(K().load(), FILEREAD_TOO_LARGE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UserFiles, ::testing::Range(0, 7), [](const ::testing::TestParamInfo<int> &info) {
+  return std::string(Kinds()[(size_t)info.param].name);
+});
+
+// The largest files the formats hold, built from our rows, are still read.
+TEST(UserFileSizes, TheLongestNamesFitTheBounds) {
+  ScopedDataVersion v;
+  const std::string longest(kMaxSavedString, 'a');
+  EXPECT_EQ(OptionRows(782, longest).size(), kMaxOptionFileBytes);
+  EXPECT_EQ(BootRows(782).size(), kMaxBootFileBytes);
+  EXPECT_EQ(WindowRows(782).size(), kMaxWindowFileBytes);
+  cRanking r;
+  for (int g = 0; g < 5; ++g)
+    for (int i = 0; i < 20; ++i) r.m_List.At(g).AddEntry(longest, 100 - i);
+  EXPECT_EQ(SaveBytes(r).size(), kMaxRankingFileBytes);
+  cOptionData o;
+  EXPECT_EQ(ReadOptionBytes(o, OptionRows(782, longest)), 1);
+  EXPECT_EQ(o.m_strRankName, longest);
+}
+
+// A 900 MB Option.dat (sparse, so the test writes nothing) is refused from its size.
+TEST(UserFileSizes, AHugeOptionFileIsRefusedAndTheDefaultsStay) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("huge_option");
+  cwd.Write("user_data/Option.dat", Text(OptionRows(782, "xyz")));
+  fs::resize_file("user_data/Option.dat", 900ull << 20);
+  FlushPathCache();
+  cOptionData o;
+  EXPECT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 0);
+  EXPECT_EQ(o.m_strRankName, "aaa");
+}
+
+std::vector<std::string> s_TerminalLines;
+
+// A stage path that names no file: the title comes up, the report log says
+// why, and so does the terminal the program was started from.
+TEST(StartUp, AMissingStageIsToldInTheLogAndOnTheTerminal) {
+  ScopedTempCwd cwd("free_stage");
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  s_TerminalLines.clear();
+  SetTerminalSink([](const char *line) { s_TerminalLines.push_back(line); });
+  ScopedValue<SYSTEMINI> ini(g_SystemIni);
+  ScopedValue<int> test(g_bTestPlay, 0);
+  std::snprintf(g_SystemIni.FreeStage, sizeof g_SystemIni.FreeStage, "%s", "data\\lvlx\\stage");  // no extension
+  EXPECT_TRUE(StartFreeStage());
+  SetTerminalSink(nullptr);
+  g_ReportPath.clear();
+  EXPECT_EQ(g_SystemIni.FreeStage[0], '\0');
+  EXPECT_EQ(g_bTestPlay, 0);
+  const std::string told = "「data\\lvlx\\stage」の読み込みに失敗しました！";
+  EXPECT_NE(ReadText(cwd.Dir() / "Report_Game.txt").find(told), std::string::npos);
+  ASSERT_EQ(s_TerminalLines.size(), 1u);
+  EXPECT_EQ(s_TerminalLines[0].find(told), 0u);
+}
+
+// The box of a data folder that could not be made names the cause.
+TEST(StartUp, TheDataFolderBoxNamesTheCause) {
+  const std::string defaultText = "「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。";
+  EXPECT_EQ(DataFolderFailureText(0), defaultText);
+  for (int e : {ENOSPC, EDQUOT}) {
+    EXPECT_NE(std::string(DataFolderFailureText(e)).find("ディスクの空き容量が足りません"), std::string::npos);
+    EXPECT_EQ(std::string(DataFolderFailureText(e)).find("default"), std::string::npos);
+  }
+  EXPECT_NE(std::string(DataFolderFailureText(EACCES)).find("権限"), std::string::npos);
+}
+
+}  // namespace
