@@ -10,8 +10,6 @@
 #include "app/scenes/play_link.h"
 #include "app/shell/headless_env.h"
 #include "app/shell/main_wnd.h"
-#include "core/paths.h"
-#include "core/report.h"
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "platform/window_keys.h"
@@ -62,12 +60,6 @@ std::vector<std::string> SplitSteps(const char *text) {
   }
 }
 
-// Why the report log could not be made, in the user's terms.
-std::string ReportFailure(const char *path, int nErr) {
-  std::string why = nErr ? std::strerror(nErr) : "the path is too long";
-  return std::string("the report log ") + path + " cannot be created: " + why;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -105,15 +97,6 @@ int main(int argc, char **argv) {
   if (std::getenv("QV_ANSWERS")) SetMessageBoxScript(answers);
   if (const char *d = std::getenv("QV_DIALOGS")) SetDialogScript(SplitSteps(d));
 
-  char report[MAX_PATH] = "Report_Game.txt";
-  errno = 0;
-  if (!MakeFullPath(report) || !StartReportLog(report)) {
-    std::string text = ReportFailure(report, errno);
-    std::fprintf(stderr, "quorvane: %s\n", text.c_str());
-    if (WindowHasDisplay()) MessageBoxA(nullptr, UTF8ToSJIS(text).c_str(), "Quorvane Player", MB_OK | MB_ICONERROR);
-    WindowEndVideo();
-    return 1;
-  }
   int nExit = WinMain(sjisStage.c_str(), nCmdShow);
   ClosePlayLog();
   WindowEndVideo();

@@ -1,11 +1,11 @@
-#include <SDL2/SDL.h>
-
-#include <atomic>
+// Message boxes: answered from a script in tests, otherwise drawn by the dialog layer
+// on the UI thread, whichever thread asks.
 #include <cstring>
 #include <deque>
 
 #include "platform/thread.h"
 #include "platform/thread_state.h"
+#include "platform/ui_internal.h"
 #include "platform/window.h"
 
 namespace {
@@ -17,8 +17,6 @@ struct Script {
   std::deque<int> answers;
   std::vector<MessageBoxRecord> log;
 };
-
-std::atomic<MessageBoxDrawer> s_Drawer{nullptr};
 
 Script &S() {
   static Script *s = new Script;
@@ -43,58 +41,6 @@ int AnswerFromScript(const char *text, const char *caption, UINT type) {
   return answer;
 }
 
-// A headless run (SDL's dummy video) has nobody to press a button: no box is shown
-// there, even when some other display would take one.
-bool Headless() {
-  const char *driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  return driver && std::strcmp(driver, "dummy") == 0;
-}
-
-int ShowSDLBox(const char *text, const char *caption, UINT type) {
-  if (Headless()) {
-    PlatformLog("message box not shown (headless): %s: %s", caption ? caption : "", text ? text : "");
-    return 0;
-  }
-  std::string utf8Text = SJISToUTF8(text ? text : "");
-  std::string utf8Caption = SJISToUTF8(caption ? caption : "");
-  SDL_MessageBoxButtonData buttons[2] = {};
-  int count = 1;
-  int closed = IDOK;
-  switch (Buttons(type)) {
-    case MB_OKCANCEL:
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
-      buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, u8"キャンセル"};
-      count = 2;
-      closed = IDCANCEL;
-      break;
-    case MB_YESNO:
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, u8"はい"};
-      buttons[1] = {0, IDNO, u8"いいえ"};
-      count = 2;
-      closed = IDNO;
-      break;
-    default:
-      buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
-      break;
-  }
-  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-  if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-  if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
-  SDL_MessageBoxData data = {};
-  data.flags = flags | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-  data.title = utf8Caption.c_str();
-  data.message = utf8Text.c_str();
-  data.numbuttons = count;
-  data.buttons = buttons;
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) < 0) {
-    // The text must not be lost when no box can be shown (no display).
-    PlatformLog("message box not shown (%s): %s: %s", SDL_GetError(), caption ? caption : "", text ? text : "");
-    return 0;
-  }
-  return pressed < 0 ? closed : pressed;
-}
-
 int ShowHere(const char *text, const char *caption, UINT type) {
   bool scripted;
   {
@@ -102,12 +48,7 @@ int ShowHere(const char *text, const char *caption, UINT type) {
     scripted = S().active;
   }
   if (scripted) return AnswerFromScript(text, caption, type);
-  MessageBoxDrawer drawer = s_Drawer;
-  if (drawer && !Headless()) {
-    int r = drawer(nullptr, text, caption, type);
-    if (r) return r;
-  }
-  return ShowSDLBox(text, caption, type);
+  return ui::ShowOurBox(text, caption, type);
 }
 
 }  // namespace
@@ -150,4 +91,3 @@ std::vector<MessageBoxRecord> GetMessageBoxLog() {
   return S().log;
 }
 
-void SetMessageBoxDrawer(MessageBoxDrawer drawer) { s_Drawer = drawer; }

@@ -301,6 +301,8 @@ bool ModalTurn(bool *pEnded) {
       return true;
     }
     Dialog *d = FindDialog(m.hwnd);
+    // What a dialog is told may change how it looks.
+    if (d) RequestRedraw();
     if (d && IsKeyMessage(m.message) && (m.lParam & kFromKeyboardBit)) {
       KeyboardKey(d, m);
       return true;
@@ -317,12 +319,29 @@ void ShowMainWindowForDialog() {
   if (main && !IsWindowVisible(main)) ShowWindow(main, SW_SHOWNORMAL);
 }
 
+namespace {
+int s_nRedraws = 0;  // idle turns that still draw
+}  // namespace
+
+void RequestRedraw() { s_nRedraws = 3; }
+
 void RedrawNow() {
   static DWORD last = 0;
+  if (s_nRedraws <= 0) return;
   DWORD now = timeGetTime();
   if (now - last < 15) return;
   last = now;
+  --s_nRedraws;
   HostRedraw();
+}
+
+void IdleWait() {
+  // The window's events end the wait at once; messages from the other threads are
+  // seen within a few milliseconds.
+  if (WindowHasDisplay())
+    SDL_WaitEventTimeout(nullptr, 4);
+  else
+    Sleep(1);
 }
 
 }  // namespace ui
@@ -375,6 +394,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *templateName, HWND hOwner, DLGPRO
     }
   SendMessageA(d->hwnd, WM_INITDIALOG, 0, param);
   ScriptRecordDialog(d.get());
+  RequestRedraw();
   if (!DialogScriptActive() && !WindowHasDisplay()) {
     // Nobody can answer a dialog that cannot be seen: it is closed as its close box
     // would close it.
@@ -386,7 +406,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *templateName, HWND hOwner, DLGPRO
     if (ModalTurn(&bEnded)) continue;
     if (ScriptTurn(d.get())) continue;
     RedrawNow();
-    Sleep(1);
+    IdleWait();
   }
   INT_PTR result = d->ended ? d->result : 0;
   DestroyDialog(d.get());

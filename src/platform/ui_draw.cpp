@@ -18,15 +18,9 @@ namespace ui {
 
 namespace {
 
-struct Box {
-  std::string text, caption;  // UTF-8
-  UINT type = 0;
-  int answer = 0;
-};
-
 struct DrawState {
   bool attached = false;
-  Box *box = nullptr;
+  ImGuiContext *context = nullptr;  // the main window's (a box of its own has another)
   bool textInput = false;
 };
 
@@ -37,7 +31,7 @@ DrawState &DS() {
 
 std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
 
-bool AnythingUp() { return !OpenDialogs().empty() || DS().box || CurrentBrowser(); }
+bool AnythingUp() { return !OpenDialogs().empty() || BoxOpen() || CurrentBrowser(); }
 
 // The dialog's place in the main window's client area.
 ImVec2 ClientPos(HWND hWnd) {
@@ -98,17 +92,10 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &origin) {
       std::string sjis = CtrlText(d, c.id);
       int caret = std::min(std::max(c.selStart, 0), (int)sjis.size());
       std::string before = U8(sjis.substr(0, (size_t)caret));
-      std::string comp = focused ? U8(Composition()) : std::string();
       ImVec2 p(tl.x + 4, tl.y + (c.h - ImGui::GetFontSize()) / 2);
       dl->AddText(p, IM_COL32(0, 0, 0, 255), before.c_str());
       float x = p.x + ImGui::CalcTextSize(before.c_str()).x;
-      if (!comp.empty()) {
-        dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 160, 255), comp.c_str());
-        float w = ImGui::CalcTextSize(comp.c_str()).x;
-        dl->AddLine(ImVec2(x, p.y + ImGui::GetFontSize()), ImVec2(x + w, p.y + ImGui::GetFontSize()),
-                    IM_COL32(0, 0, 160, 255));
-        x += w;
-      }
+      if (focused) x = DrawComposition(dl, ImVec2(x, p.y));
       std::string after = U8(sjis.substr((size_t)caret));
       dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), after.c_str());
       if (focused) dl->AddLine(ImVec2(x, p.y), ImVec2(x, p.y + ImGui::GetFontSize()), IM_COL32(0, 0, 0, 255));
@@ -136,82 +123,19 @@ void DrawDialog(Dialog *d) {
   ImGui::End();
 }
 
-const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
-
-void DrawBox(Box &b) {
-  ImGuiIO &io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(240, 0), ImVec2(600, 460));
-  std::string caption = b.caption + "###box";
-  if (ImGui::Begin(caption.c_str(), nullptr, kFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
-    ImGui::PushTextWrapPos(560);
-    ImGui::TextUnformatted(b.text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::Spacing();
-    UINT buttons = b.type & 0x0F;
-    if (buttons == MB_YESNO) {
-      if (ImGui::Button(kYes, ImVec2(90, 0))) b.answer = IDYES;
-      ImGui::SameLine();
-      if (ImGui::Button(kNo, ImVec2(90, 0))) b.answer = IDNO;
-    } else if (buttons == MB_OKCANCEL) {
-      if (ImGui::Button("OK", ImVec2(90, 0))) b.answer = IDOK;
-      ImGui::SameLine();
-      if (ImGui::Button(kCancel, ImVec2(90, 0))) b.answer = IDCANCEL;
-    } else if (ImGui::Button("OK", ImVec2(90, 0))) {
-      b.answer = IDOK;
-    }
-  }
-  ImGui::End();
-}
-
-void DrawBrowser(FileBrowser &b) {
-  ImGuiIO &io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(480, 360));
-  std::string caption = U8(b.title) + "###files";
-  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
-    std::string folder = b.folder.empty() ? std::string(".") : U8(b.folder);
-    ImGui::TextUnformatted(folder.c_str());
-    ImGui::BeginChild("list", ImVec2(0, 230), true);
-    for (int i = 0; i < (int)b.entries.size(); ++i) {
-      std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
-      if (ImGui::Selectable(label.c_str(), i == b.selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-        b.selected = i;
-        if (ImGui::IsMouseDoubleClicked(0)) BrowserPick(b, i);
-        else if (b.entries[(size_t)i].back() != '\\') b.name = b.entries[(size_t)i];
-      }
-    }
-    ImGui::EndChild();
-    std::string name = U8(b.name);
-    ImGui::Text(u8"ファイル名: %s%s", name.c_str(), U8(Composition()).c_str());
-    ImGui::TextUnformatted(U8(b.pattern).c_str());
-    if (b.confirmOverwrite) {
-      ImGui::TextUnformatted(u8"上書きしますか？");
-      ImGui::SameLine();
-      if (ImGui::Button(kYes)) {
-        b.ok = b.done = true;
-      }
-      ImGui::SameLine();
-      if (ImGui::Button(kNo)) b.confirmOverwrite = false;
-    } else {
-      if (ImGui::Button(b.save ? u8"保存" : u8"開く", ImVec2(90, 0))) BrowserAccept(b);
-      ImGui::SameLine();
-      if (ImGui::Button(kCancel, ImVec2(90, 0))) b.done = true;
-    }
-  }
-  ImGui::End();
-}
-
 void DrawOverlay(SDL_Renderer *) {
   if (!DS().attached || !AnythingUp()) return;
+  ImGuiContext *was = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(DS().context);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   for (Dialog *d : OpenDialogs()) DrawDialog(d);
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
-  if (DS().box) DrawBox(*DS().box);
+  DrawOpenBox();
   ImGui::Render();
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  ImGui::SetCurrentContext(was);
 }
 
 void WantTextInput(bool bOn) {
@@ -230,72 +154,71 @@ bool FilterEvent(const SDL_Event &e) {
     WantTextInput(false);
     return false;
   }
+  // Whatever comes may change what is shown: the dialogs are drawn again after it.
+  RequestRedraw();
   Dialog *d = TopDialog();
   FileBrowser *b = CurrentBrowser();
   bool editFocused = false;
   if (d)
     for (Ctrl &c : d->ctrls)
       if (c.hwnd == d->focus && c.kind == CtrlKind::Edit) editFocused = true;
-  WantTextInput(editFocused || (b && b->save));
+  // The file dialogs take a typed name, the open dialog as the save dialog.
+  WantTextInput(editFocused || b);
   switch (e.type) {
     case SDL_TEXTINPUT: {
       std::string sjis = UTF8ToSJIS(e.text.text);
       Composition().clear();
-      if (b && b->save) b->name += sjis;
-      else if (d) CommitText(d, sjis);
+      if (b) {
+        if (b->keyDownSeen) BrowserType(*b, sjis);
+      } else if (d) {
+        CommitText(d, sjis);
+      }
       return true;
     }
     case SDL_TEXTEDITING: Composition() = UTF8ToSJIS(e.edit.text); return true;
+    case SDL_KEYDOWN:
+      if (b) b->keyDownSeen = true;
+      return false;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL: ImGui_ImplSDL2_ProcessEvent(&e); return true;
+    case SDL_MOUSEWHEEL: {
+      ImGuiContext *was = ImGui::GetCurrentContext();
+      ImGui::SetCurrentContext(DS().context);
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      ImGui::SetCurrentContext(was);
+      return true;
+    }
     default: return false;
   }
 }
 
 }  // namespace
 
-bool BoxOpen() { return DS().box != nullptr; }
+float DrawComposition(ImDrawList *dl, ImVec2 p) {
+  std::string comp = U8(Composition());
+  if (comp.empty()) return p.x;
+  dl->AddText(p, IM_COL32(0, 0, 160, 255), comp.c_str());
+  float w = ImGui::CalcTextSize(comp.c_str()).x;
+  dl->AddLine(ImVec2(p.x, p.y + ImGui::GetFontSize()), ImVec2(p.x + w, p.y + ImGui::GetFontSize()),
+              IM_COL32(0, 0, 160, 255));
+  return p.x + w;
+}
 
-// A box in our fonts over the picture; its own little modal loop.
-int DrawnMessageBox(HWND, const char *text, const char *caption, UINT type) {
-  if (!DS().attached || !IsUIThread() || DS().box) return 0;
-  Box b;
-  b.text = U8(text ? text : "");
-  b.caption = U8(caption ? caption : "");
-  b.type = type;
-  DS().box = &b;
-  ShowMainWindowForDialog();
-  UINT buttons = type & 0x0F;
-  while (!b.answer) {
-    MSG m;
-    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {
-        PostQuitMessage((int)m.wParam);
-        break;
-      }
-      if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && (m.lParam & kFromKeyboardBit)) {
-        if (m.wParam == VK_RETURN || m.wParam == VK_SPACE) b.answer = buttons == MB_YESNO ? IDYES : IDOK;
-        if (m.wParam == VK_ESCAPE) b.answer = buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
-        continue;
-      }
-      if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
-      // Closing the window answers the box as its close box would.
-      if (m.message == WM_CLOSE && m.hwnd == GetMainWindow()) {
-        b.answer = buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
-        PostMessageA(m.hwnd, WM_CLOSE, 0, 0);
-        break;
-      }
-      DispatchMessageA(&m);
-      continue;
-    }
-    RedrawNow();
-    Sleep(1);
-  }
-  DS().box = nullptr;
-  HostRedraw();
-  return b.answer ? b.answer : (buttons == MB_YESNO ? IDNO : IDOK);
+void PushButtonColours(bool bFocused) {
+  ImGui::PushStyleColor(ImGuiCol_Button, bFocused ? IM_COL32(204, 228, 247, 255) : IM_COL32(225, 225, 225, 255));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(229, 241, 251, 255));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(204, 228, 247, 255));
+}
+
+void AddUiFont() {
+  std::string file;
+  int index = 0;
+  if (!FontFileFor(u8"IPAGothic", &file, &index)) return;
+  ImFontConfig cfg;
+  cfg.FontNo = index;
+  ImGuiIO &io = ImGui::GetIO();
+  io.Fonts->AddFontFromFileTTF(file.c_str(), 13.0f, &cfg, io.Fonts->GetGlyphRangesJapanese());
 }
 
 }  // namespace ui
@@ -303,17 +226,12 @@ int DrawnMessageBox(HWND, const char *text, const char *caption, UINT type) {
 void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   if (ui::DS().attached || !window || !renderer) return;
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  ui::DS().context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(ui::DS().context);
   ImGuiIO &io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  std::string file;
-  int index = 0;
-  if (FontFileFor(u8"IPAGothic", &file, &index)) {
-    ImFontConfig cfg;
-    cfg.FontNo = index;
-    io.Fonts->AddFontFromFileTTF(file.c_str(), 13.0f, &cfg, io.Fonts->GetGlyphRangesJapanese());
-  }
+  ui::AddUiFont();
   ImGui::StyleColorsLight();
   ImGui::GetStyle().WindowRounding = 0;
   ImGui_ImplSDL2_InitForSDLRenderer(window);
@@ -321,17 +239,17 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   ui::DS().attached = true;
   HostSetOverlay(ui::DrawOverlay);
   SetWindowEventFilter(ui::FilterEvent);
-  SetMessageBoxDrawer(ui::DrawnMessageBox);
 }
 
 void UiDetach() {
   if (!ui::DS().attached) return;
-  SetMessageBoxDrawer(nullptr);
   SetWindowEventFilter(nullptr);
   HostSetOverlay(nullptr);
+  ImGui::SetCurrentContext(ui::DS().context);
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();
-  ImGui::DestroyContext();
+  ImGui::DestroyContext(ui::DS().context);
+  ui::DS().context = nullptr;
   ui::DS().attached = false;
   SDL_StopTextInput();
   ui::DS().textInput = false;

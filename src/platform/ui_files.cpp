@@ -1,7 +1,11 @@
-// The open and save dialogs: our own browser over the game's folders.
-#include <filesystem>
+// The open and save dialogs: our own browser over the game's folders, drawn over the
+// main window and worked with the keyboard as a person expects of an open dialog.
+#include <SDL.h>
+#include <imgui.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/fs.h"
 #include "platform/input.h"
@@ -48,10 +52,46 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+bool IsFolder(const std::string &entry) { return !entry.empty() && entry.back() == '\\'; }
+
+// The folder's listing. The open dialog starts on the first file, which Enter opens
+// (on the first entry when there is no file); the save dialog keeps its proposed name.
 void Refresh(FileBrowser &b) {
   b.entries = ListFolderForFilter(b.folder.c_str(), b.pattern.c_str());
   if (!b.folder.empty()) b.entries.insert(b.entries.begin(), "..\\");
   b.selected = -1;
+  b.problem.clear();
+  if (b.save) return;
+  b.name.clear();
+  b.nameFromList = false;
+  if (b.entries.empty()) return;
+  auto file = std::find_if(b.entries.begin(), b.entries.end(), [](const std::string &e) { return !IsFolder(e); });
+  BrowserSelect(b, file == b.entries.end() ? 0 : (int)(file - b.entries.begin()));
+}
+
+// The byte offset of the last character of a Shift-JIS text.
+size_t LastCharAt(const std::string &s) {
+  size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = i;
+    i += (i + 1 < s.size() && IsSJISLeadByte((unsigned char)s[i])) ? 2 : 1;
+  }
+  return last;
+}
+
+const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
+
+// A button of the dialog, framed while it has the keyboard focus.
+bool FocusButton(const char *label, bool bFocused) {
+  PushButtonColours(bFocused);
+  bool pressed = ImGui::Button(label, ImVec2(90, 0));
+  ImGui::PopStyleColor(3);
+  if (bFocused) {
+    ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 2, lo.y - 2), ImVec2(hi.x + 2, hi.y + 2),
+                                        IM_COL32(0, 90, 200, 255), 0, 0, 2.0f);
+  }
+  return pressed;
 }
 
 // The folder one up, never above the game folder.
@@ -82,6 +122,7 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
   Refresh(b);
   s_Browser = &b;
   ScriptRecordBrowser(b);
+  RequestRedraw();
   HWND prevActive = GetActiveWindow();
   bool bEnded = false;
   if (!DialogScriptActive() && !WindowHasDisplay()) {
@@ -97,13 +138,8 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
       }
       bool key = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       if ((key || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && (m.lParam & kFromKeyboardBit)) {
-        if (!key) continue;
-        int n = (int)b.entries.size();
-        if (m.wParam == VK_ESCAPE) b.done = true;
-        if (m.wParam == VK_RETURN) BrowserAccept(b);
-        if (m.wParam == VK_DOWN && n) BrowserPick(b, -(std::min(b.selected + 1, n - 1) + 2));
-        if (m.wParam == VK_UP && n) BrowserPick(b, -(std::max(b.selected - 1, 0) + 2));
-        if (m.wParam == VK_BACK && bSave && !b.name.empty()) b.name.pop_back();
+        if (key) BrowserKey(b, (int)m.wParam, GetAsyncKeyState(VK_SHIFT) < 0);
+        RequestRedraw();
         continue;
       }
       if (m.message == WM_CLOSE && m.hwnd == GetMainWindow()) {
@@ -116,7 +152,7 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
     }
     if (ScriptBrowserTurn(b)) continue;
     RedrawNow();
-    Sleep(1);
+    IdleWait();
   }
   s_Browser = nullptr;
   if (prevActive && IsWindow(prevActive)) SetActiveWindow(prevActive);
@@ -139,44 +175,214 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
 
 FileBrowser *CurrentBrowser() { return s_Browser; }
 
-void BrowserPick(FileBrowser &b, int index) {
-  // A negative index only moves the selection (the arrow keys).
-  bool bMoveOnly = index < -1;
-  if (bMoveOnly) index = -index - 2;
+void BrowserSelect(FileBrowser &b, int index) {
   if (index < 0 || index >= (int)b.entries.size()) return;
   b.selected = index;
+  b.scrollToSelected = true;
+  b.problem.clear();
   const std::string &e = b.entries[(size_t)index];
-  bool folder = e.back() == '\\';
-  if (!folder) {
+  // A file becomes the name, ready to be opened or typed over; in the open dialog a
+  // folder leaves the name empty, so that Enter opens the folder.
+  if (!IsFolder(e)) {
     b.name = e;
+    b.nameFromList = true;
+  } else if (!b.save) {
+    b.name.clear();
+    b.nameFromList = true;
+  }
+}
+
+void BrowserPick(FileBrowser &b, int index) {
+  if (index < 0 || index >= (int)b.entries.size()) return;
+  const std::string e = b.entries[(size_t)index];
+  if (!IsFolder(e)) {
+    BrowserSelect(b, index);
     return;
   }
-  if (bMoveOnly) return;
   b.folder = e == "..\\" ? Parent(b.folder) : b.folder + e;
   Refresh(b);
 }
 
 void BrowserAccept(FileBrowser &b) {
-  if (b.selected >= 0 && b.selected < (int)b.entries.size() && b.entries[(size_t)b.selected].back() == '\\' &&
-      b.name.empty()) {
-    BrowserPick(b, b.selected);
+  b.problem.clear();
+  if (b.name.empty()) {
+    if (b.selected >= 0 && b.selected < (int)b.entries.size() && IsFolder(b.entries[(size_t)b.selected]))
+      BrowserPick(b, b.selected);
     return;
   }
-  if (b.name.empty()) return;
   std::string path = b.folder + b.name;
   DWORD attr = GetFileAttributesA(path.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     b.folder = WithSlash(path);
-    b.name.clear();
     Refresh(b);
+    if (b.save) b.name.clear();
     return;
   }
-  if (!b.save && attr == INVALID_FILE_ATTRIBUTES) return;  // the file must exist
+  if (!b.save && attr == INVALID_FILE_ATTRIBUTES) {
+    // A name typed without its extension opens the one listed file it names.
+    std::string found;
+    int matches = 0;
+    for (const std::string &e : b.entries)
+      if (!IsFolder(e) && e.size() > b.name.size() + 1 && e.compare(0, b.name.size(), b.name) == 0 &&
+          e[b.name.size()] == '.' && e.find('.', b.name.size() + 1) == std::string::npos)
+        found = e, ++matches;
+    if (matches != 1) {
+      // The file must exist: the dialog stays, saying so.
+      b.problem = "「" + b.name + "」が見つかりません。";
+      return;
+    }
+    b.name = found;
+  }
   if (b.save && attr != INVALID_FILE_ATTRIBUTES && !b.confirmOverwrite) {
     b.confirmOverwrite = true;
     return;
   }
   b.ok = b.done = true;
+}
+
+void BrowserKey(FileBrowser &b, int vk, bool bShift) {
+  if (b.confirmOverwrite) {
+    // The question whether to replace the file: Enter (Yes) or Esc (No).
+    if (vk == VK_RETURN) b.ok = b.done = true;
+    if (vk == VK_ESCAPE) b.confirmOverwrite = false;
+    return;
+  }
+  int n = (int)b.entries.size();
+  int page = 10;
+  switch (vk) {
+    case VK_ESCAPE: b.done = true; return;
+    case VK_TAB: b.focus = (b.focus + (bShift ? 2 : 1)) % 3; return;
+    case VK_RETURN:
+      if (b.focus == 2) {
+        b.done = true;
+        return;
+      }
+      BrowserAccept(b);
+      return;
+    case VK_BACK:
+      if (b.nameFromList) {
+        b.name.clear();
+      } else if (!b.name.empty()) {
+        b.name.erase(LastCharAt(b.name));
+      }
+      b.nameFromList = false;
+      return;
+    default: break;
+  }
+  int to = -1;
+  if (vk == VK_DOWN) to = std::min(b.selected + 1, n - 1);
+  if (vk == VK_UP) to = std::max(b.selected - 1, 0);
+  if (vk == VK_NEXT) to = std::min(b.selected + page, n - 1);
+  if (vk == VK_PRIOR) to = std::max(b.selected - page, 0);
+  if (vk == VK_HOME) to = 0;
+  if (vk == VK_END) to = n - 1;
+  if (to < 0 || !n) return;
+  b.focus = 0;
+  BrowserSelect(b, to);
+}
+
+void BrowserType(FileBrowser &b, const std::string &sjis) {
+  if (sjis.empty() || b.confirmOverwrite) return;
+  // The name that the list put there is typed over, as a selected text is.
+  if (b.nameFromList) b.name.clear();
+  b.nameFromList = false;
+  b.name += sjis;
+  b.focus = 0;
+  b.problem.clear();
+}
+
+namespace {
+
+const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
+
+std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
+
+// The name field: the name (selected while the list put it there, so that typing
+// replaces it), the composition in progress, the caret.
+void DrawNameField(const FileBrowser &b) {
+  ImGui::TextUnformatted(u8"ファイル名:");
+  ImGui::SameLine();
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  ImVec2 tl = ImGui::GetCursorScreenPos();
+  float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetFrameHeight();
+  ImVec2 br(tl.x + w, tl.y + h);
+  dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
+  dl->AddRect(tl, br, b.focus == 0 ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
+  std::string name = U8(b.name);
+  ImVec2 p(tl.x + 4, tl.y + (h - ImGui::GetFontSize()) / 2);
+  float nameW = ImGui::CalcTextSize(name.c_str()).x;
+  if (b.nameFromList && !name.empty()) {
+    dl->AddRectFilled(ImVec2(p.x - 1, p.y - 1), ImVec2(p.x + nameW + 1, p.y + ImGui::GetFontSize() + 1),
+                      IM_COL32(0, 90, 200, 255));
+    dl->AddText(p, IM_COL32(255, 255, 255, 255), name.c_str());
+  } else {
+    dl->AddText(p, IM_COL32(0, 0, 0, 255), name.c_str());
+  }
+  float x = DrawComposition(dl, ImVec2(p.x + nameW, p.y));
+  if (b.focus == 0) dl->AddLine(ImVec2(x + 1, p.y), ImVec2(x + 1, p.y + ImGui::GetFontSize()), IM_COL32(0, 0, 0, 255));
+  ImGui::Dummy(ImVec2(w, h));
+  SDL_Rect r{(int)tl.x, (int)tl.y, (int)w, (int)h};
+  SDL_SetTextInputRect(&r);
+}
+
+}  // namespace
+
+void DrawBrowser(FileBrowser &b) {
+  ImGuiIO &io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(480, 350));
+  std::string caption = U8(b.title) + "###files";
+  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
+    std::string folder = b.folder.empty() ? std::string(".") : U8(b.folder);
+    ImGui::TextUnformatted(folder.c_str());
+    ImGui::BeginChild("list", ImVec2(0, 230), true);
+    // Only the selection is marked; the row under the pointer is not, so that it
+    // never looks selected.
+    ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(0, 90, 200, 255));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, IM_COL32(0, 90, 200, 255));
+    for (int i = 0; i < (int)b.entries.size(); ++i) {
+      std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
+      bool selected = i == b.selected;
+      if (selected) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
+      bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
+      if (selected) ImGui::PopStyleColor();
+      if (selected && b.scrollToSelected) ImGui::SetScrollHereY();
+      if (!clicked) continue;
+      b.focus = 0;
+      if (!ImGui::IsMouseDoubleClicked(0)) {
+        BrowserSelect(b, i);
+      } else if (IsFolder(b.entries[(size_t)i])) {
+        BrowserPick(b, i);
+        break;  // the listing changed under the loop
+      } else {
+        BrowserSelect(b, i);
+        BrowserAccept(b);
+      }
+    }
+    b.scrollToSelected = false;
+    ImGui::PopStyleColor(3);
+    ImGui::EndChild();
+    DrawNameField(b);
+    ImGui::TextUnformatted(U8(b.pattern).c_str());
+    if (!b.problem.empty()) {
+      ImGui::SameLine();
+      ImGui::TextColored(ImVec4(0.75f, 0, 0, 1), "%s", U8(b.problem).c_str());
+    }
+    if (b.confirmOverwrite) {
+      ImGui::TextUnformatted(u8"上書きしますか？");
+      ImGui::SameLine();
+      if (FocusButton(kYes, true)) b.ok = b.done = true;
+      ImGui::SameLine();
+      if (FocusButton(kNo, false)) b.confirmOverwrite = false;
+    } else {
+      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus == 1)) BrowserAccept(b);
+      ImGui::SameLine();
+      if (FocusButton(kCancel, b.focus == 2)) b.done = true;
+    }
+  }
+  ImGui::End();
 }
 
 }  // namespace ui

@@ -10,6 +10,9 @@
 
 #include "platform/ui.h"
 
+struct ImDrawList;
+struct ImVec2;
+
 namespace ui {
 
 struct FileBrowser;
@@ -60,8 +63,14 @@ void Click(Dialog *d, Ctrl &c);
 void CommitText(Dialog *d, const std::string &sjis);
 // One turn of a modal loop: a message handled (true) or none waiting.
 bool ModalTurn(bool *pEnded);
-// Shows the picture with the dialogs over it, at most about 60 times a second.
+// Something shown changed (input came, a dialog opened, a step was taken): the next
+// few idle turns draw the picture again, so that the drawing settles (hover, scroll).
+void RequestRedraw();
+// Shows the picture with the dialogs over it when a redraw was asked for, at most about
+// 60 times a second. A dialog that stands still is not drawn again.
 void RedrawNow();
+// An idle turn of a modal loop: waits a moment for the window's next event.
+void IdleWait();
 
 // The scripted driver: the dialog's first look goes to the log; a turn takes one step
 // (true when one was taken, or the dialog was ended for want of steps).
@@ -75,8 +84,43 @@ bool ScriptBrowserTurn(FileBrowser &b);
 // is shown for it.
 void ShowMainWindowForDialog();
 
-// The message box drawn in our fonts is open.
+// The message box drawn in our fonts is open over the main window.
 bool BoxOpen();
+// Draws that box (inside the overlay's frame).
+void DrawOpenBox();
+
+// The composition in progress drawn at p (underlined): the x where it ends.
+float DrawComposition(ImDrawList *dl, ImVec2 p);
+// The face of our dialogs and boxes, added to the current ImGui context's fonts.
+void AddUiFont();
+// The colours of a push button of a box or file dialog (three pushed): the one with
+// the keyboard focus stands out from the others, the pointer over one only lightens it.
+void PushButtonColours(bool bFocused);
+
+// A message box: its buttons in order, the one with the keyboard focus, the answer.
+struct BoxModel {
+  std::string text, caption;  // UTF-8
+  UINT type = 0;
+  std::vector<int> buttons;   // IDOK, IDCANCEL, IDYES, IDNO
+  int focus = 0;              // the default button has it first
+  int answer = 0;             // 0 while the box is up
+  int pressed = 0;            // an answering key that went down on the box
+};
+void BoxInit(BoxModel &b, const char *text, const char *caption, UINT type);
+// A key on the box: Tab, Shift+Tab and the arrows move the focus between the buttons,
+// Enter and Space press the focused one, Esc answers as the close box does.
+void BoxKey(BoxModel &b, int vk, bool bShift);
+// A key going down or up on a shown box: Enter, Space and Esc answer as they are let
+// go (after going down on the box), the others as they go down.
+void BoxKeyEvent(BoxModel &b, int vk, bool bDown, bool bRepeat, bool bShift);
+// What closing the box (its close box, Esc) answers.
+int BoxCloseAnswer(UINT type);
+// The box when a dialog script runs: its "key VK" steps reach the box as keys.
+bool ScriptBoxTurn(BoxModel &b);
+bool ScriptHasKeyStep();
+// Shows a box on the UI thread as said above; the button pressed, or 0 when it could
+// not be shown.
+int ShowOurBox(const char *text, const char *caption, UINT type);
 
 }  // namespace ui
 
@@ -91,13 +135,30 @@ struct FileBrowser {
   std::vector<std::string> entries;  // folders (with '\') first, then files
   int selected = -1;
   std::string name;      // the file name field (Shift-JIS)
+  bool nameFromList = false;  // the name is the selected entry's (typing replaces it)
+  bool scrollToSelected = false;
+  int focus = 0;         // 0 the list and name, 1 the open (save) button, 2 cancel
+  std::string problem;   // why the last Enter opened nothing (Shift-JIS)
+  // A key went down while the dialog was up: text that comes before that belongs to
+  // the key that opened the dialog, not to the name.
+  bool keyDownSeen = false;
   bool done = false, ok = false;
   bool confirmOverwrite = false;  // asking whether to replace name
 };
 FileBrowser *CurrentBrowser();
+// Draws the dialog (inside the overlay's frame).
+void DrawBrowser(FileBrowser &b);
 // Picks an entry: a folder is entered, a file becomes the name.
 void BrowserPick(FileBrowser &b, int index);
+// Selects an entry without opening it (the arrow keys, one click).
+void BrowserSelect(FileBrowser &b, int index);
 // The OK button: a name that names a folder opens it; otherwise the dialog ends.
 void BrowserAccept(FileBrowser &b);
+// A key on the dialog: the arrows, Home, End and the page keys move the selection,
+// Enter opens the name (or the selected folder), Esc cancels, Tab moves the focus,
+// Backspace takes back a character of the name.
+void BrowserKey(FileBrowser &b, int vk, bool bShift);
+// Typed text (Shift-JIS) goes into the name.
+void BrowserType(FileBrowser &b, const std::string &sjis);
 
 }  // namespace ui

@@ -115,7 +115,13 @@ bool ScriptBrowserTurn(FileBrowser &b) {
     return true;
   }
   SplitStep(step, &word, &rest);
-  if (word == "file") {
+  if (word == "key") {
+    // A key as the keyboard gives it (Shift held for a negative code).
+    int vk = std::atoi(rest.c_str());
+    BrowserKey(b, vk < 0 ? -vk : vk, vk < 0);
+  } else if (word == "type") {
+    BrowserType(b, UTF8ToSJIS(rest));
+  } else if (word == "file") {
     b.name = UTF8ToSJIS(rest);
     BrowserAccept(b);
     if (b.confirmOverwrite) b.ok = b.done = true;
@@ -123,6 +129,21 @@ bool ScriptBrowserTurn(FileBrowser &b) {
   } else {
     b.done = true;  // "cancel", or a step meant for another dialog
   }
+  return true;
+}
+
+bool ScriptHasKeyStep() {
+  Script &s = TheScript();
+  return s.active && !s.steps.empty() && s.steps.front().rfind("key ", 0) == 0;
+}
+
+bool ScriptBoxTurn(BoxModel &b) {
+  if (!ScriptHasKeyStep()) return false;
+  std::string step, word, rest;
+  TakeStep(&step);
+  SplitStep(step, &word, &rest);
+  int vk = std::atoi(rest.c_str());
+  BoxKey(b, vk < 0 ? -vk : vk, vk < 0);
   return true;
 }
 

@@ -208,13 +208,18 @@ void ForgetWindowLocked(HWND hWnd) {
 
 }  // namespace
 
-void SetWindowEventFilter(bool (*filter)(const SDL_Event &e)) { Wn().filter = filter; }
+WindowEventFilter SetWindowEventFilter(WindowEventFilter filter) {
+  WindowEventFilter old = Wn().filter;
+  Wn().filter = filter;
+  return old;
+}
 
 void PumpWindowEvents() {
   if (!IsUIThread()) return;
   if (TakeInstanceCloseRequest()) PostMain(WM_CLOSE, 0, 0);
   if (WindowTakeX11Gone()) PostMain(WM_CLOSE, 0, 0);
-  if (!HostSDLWindow()) return;
+  // Before the main window exists only a box of start-up can have a window.
+  if (!HostSDLWindow() && !Wn().filter) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (Wn().filter && Wn().filter(e)) {

@@ -32,10 +32,8 @@ void SetMessageBoxScript(const std::vector<int> &answers, bool bAnswerOnUIThread
 void EndMessageBoxScript();
 // Every box since SetMessageBoxScript, in order.
 std::vector<MessageBoxRecord> GetMessageBoxLog();
-// Who draws a box when one is shown: by default SDL's own box; the dialog layer
-// replaces it with one drawn in the program's fonts over the main window.
-typedef int (*MessageBoxDrawer)(HWND hWnd, const char *text, const char *caption, UINT type);
-void SetMessageBoxDrawer(MessageBoxDrawer drawer);
+// A shown box is drawn by the dialog layer in the program's own fonts: over the main
+// window while it is shown, otherwise in a small window of its own.
 
 // Window styles, show commands, metrics.
 #define WS_OVERLAPPED 0x00000000L

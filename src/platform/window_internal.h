@@ -25,8 +25,10 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer);
 void UiDetach();
 
 // Sees each SDL event before the window turns it into messages; true takes it
-// (the dialog layer while a dialog is up).
-void SetWindowEventFilter(bool (*filter)(const SDL_Event &e));
+// (the dialog layer while a dialog is up, a box in its own window). The filter it
+// replaces, which the new one may hand on to.
+typedef bool (*WindowEventFilter)(const SDL_Event &e);
+WindowEventFilter SetWindowEventFilter(WindowEventFilter filter);
 // Reads the window's pending events and shows a new frame when one came.
 void PumpWindowEvents();
 // A window was destroyed: it leaves the key receivers, and the main window takes its

@@ -251,6 +251,75 @@ TEST(FileDialogs, SaveProposesTheNameItIsGiven) {
   EXPECT_EQ(log[0].proposed, "stage1.rcdx_782");
 }
 
+// The open dialog as a person works it from the keyboard, over a folder listed as
+// "..\", "old_ver\", "a.lvlx_782", "b.lvlx_782": it starts on the first file, Enter
+// opens the selection or the typed name, Tab reaches the buttons, Esc cancels.
+TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
+  ScopedTempCwd cwd("open_keys");
+  cwd.Write("data/lvlx/a.lvlx_782", "x");
+  cwd.Write("data/lvlx/b.lvlx_782", "x");
+  cwd.Write("data/lvlx/notes.txt", "x");
+  cwd.Write("data/lvlx/old_ver/x.lvlx_100", "x");
+  FlushPathCache();
+  const struct {
+    const char *name;
+    std::vector<std::string> steps;
+    const char *chosen;  // null: nothing chosen
+  } rows[] = {
+      {"Enter opens the first file", {"key 13"}, "data\\lvlx\\a.lvlx_782"},
+      {"Down then Enter", {"key 40", "key 13"}, "data\\lvlx\\b.lvlx_782"},
+      {"End then Enter", {"key 35", "key 13"}, "data\\lvlx\\b.lvlx_782"},
+      {"a typed name replaces the selected one", {"type b.lvlx_782", "key 13"}, "data\\lvlx\\b.lvlx_782"},
+      {"a typed name without its extension", {"type b", "key 13"}, "data\\lvlx\\b.lvlx_782"},
+      {"Backspace takes back a typed character", {"type bx", "key 8", "key 13"}, "data\\lvlx\\b.lvlx_782"},
+      {"a name that is not there opens nothing", {"type zzz", "key 13"}, nullptr},
+      {"Up to a folder, Enter opens it, Enter its first file",
+       {"key 38", "key 13", "key 13"},
+       "data\\lvlx\\old_ver\\x.lvlx_100"},
+      {"Tab to the open button", {"key 9", "key 13"}, "data\\lvlx\\a.lvlx_782"},
+      {"Tab twice to cancel", {"key 9", "key 9", "key 13"}, nullptr},
+      {"Shift+Tab to cancel", {"key -9", "key 13"}, nullptr},
+      {"Esc cancels", {"key 27", "key 13"}, nullptr},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptGuard script(row.steps);
+    char path[MAX_PATH];
+    int chosen = OpenFileDialog(nullptr, path, MAX_PATH, "data\\lvlx\\", "t",
+                                "StageFile ( *.lvlx_*;*.rcdx_* )\0*.lvlx_*;*.rcdx_*\0", "lvlx_*;rcdx_*", 0, nullptr);
+    EXPECT_EQ(chosen, row.chosen ? 1 : 0);
+    EXPECT_STREQ(path, row.chosen ? row.chosen : "");
+  }
+}
+
+// A message box from the keyboard: the first button has the focus, Tab, Shift+Tab and
+// the arrows move it, Enter and Space press it, Esc answers as closing the box does.
+TEST(MessageBoxKeys, TheFocusedButtonAnswers) {
+  const struct {
+    const char *name;
+    UINT type;
+    std::vector<std::string> steps;
+    int answer;
+  } rows[] = {
+      {"Enter on the default Yes", MB_YESNO, {"key 13"}, IDYES},
+      {"Tab to No", MB_YESNO, {"key 9", "key 13"}, IDNO},
+      {"Tab goes round", MB_YESNO, {"key 9", "key 9", "key 13"}, IDYES},
+      {"Shift+Tab to No", MB_YESNO, {"key -9", "key 13"}, IDNO},
+      {"Right and Space", MB_YESNO, {"key 39", "key 32"}, IDNO},
+      {"Right then Left", MB_YESNO, {"key 39", "key 37", "key 13"}, IDYES},
+      {"Esc is No", MB_YESNO, {"key 27"}, IDNO},
+      {"keys without an answer close the box", MB_YESNO, {"key 9"}, IDNO},
+      {"Down to Cancel", MB_OKCANCEL, {"key 40", "key 13"}, IDCANCEL},
+      {"Esc is Cancel", MB_OKCANCEL, {"key 27"}, IDCANCEL},
+      {"Enter on OK", MB_OK | MB_ICONERROR, {"key 13"}, IDOK},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptGuard script(row.steps);
+    EXPECT_EQ(MessageBoxA(nullptr, "既に起動しています。", "二重起動", row.type), row.answer);
+  }
+}
+
 class EightBitDialogs : public GfxTest {};
 
 TEST_F(EightBitDialogs, PaletteEntryZeroComesBackAfterACancelledSave) {

@@ -131,7 +131,11 @@ TEST_F(ShellRun, ASecondInstanceToldNoLeavesTheFirstAlone) {
   WriteIni("Direct3D=0\r\nWindowMode=1\r\n");
   Spawned first = StartPlayer({}, "first.out");
   for (int i = 0; i < 6000 && Report().find("Mode : ") == std::string::npos; ++i) usleep(10000);
-  EXPECT_EQ(WaitPlayer(StartPlayer({"QV_ANSWERS=no"}, "second.out"), 60), 0);
+  const std::string firstReport = Report();
+  // Giving way is no normal end, and the first one's report log stays its own.
+  EXPECT_EQ(WaitPlayer(StartPlayer({"QV_ANSWERS=no"}, "second.out"), 60), 1);
+  EXPECT_EQ(Report(), firstReport);
+  EXPECT_NE(ReadText(m_Cwd.Dir() / "second.out.err").find("another copy runs"), std::string::npos);
   int status = 0;
   EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0);  // still running
   kill(first.pid, SIGUSR1);                            // asked to close, as a newer one would

@@ -135,12 +135,9 @@ TEST_F(XSession, TheOpenDialogListsAShiftJISStageByItsFilterAndTheSaveDialogProp
   XPlayer player(m_X, {"QV_PLAYLOG=" + log.string()});
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  // Title: free play (the fourth row): the open dialog. Its list: "..\", "old_ver\",
-  // then the stage; the third entry is chosen.
-  uint64_t shown = m_X.AwaitChange(w, 0, 120);
-  shown = m_X.Step(w, "Down", 3, shown);
-  shown = m_X.Step(w, "z", shown);
-  shown = m_X.Step(w, "Down", 3, shown);
+  // Title: free play: the open dialog. Its list: "..\", "old_ver\", then the stage,
+  // which it starts on.
+  uint64_t shown = OpenFreePlayDialog(m_X, w);
   m_X.Press({"Return"});
   ASSERT_TRUE(WaitForFile(log, "frame", 60)) << "the listed stage did not start";
 

@@ -1,7 +1,9 @@
 #include "app/shell/main_wnd.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/scenes/game.h"
 #include "app/shell/init_game.h"
@@ -11,6 +13,7 @@
 #include "platform/window_keys.h"
 #include "app/ui/file_dialog.h"
 #include "core/err_box.h"
+#include "core/paths.h"
 #include "core/report.h"
 #include "core/tables.h"
 #include "core/thread.h"
@@ -358,6 +361,19 @@ bool TakeInstance(HANDLE hMutex) {
   return false;
 }
 
+// The report log, once this copy is the only one: a second copy that gives way must
+// not replace the log of the one that runs.
+bool StartReport() {
+  char report[MAX_PATH] = "Report_Game.txt";
+  errno = 0;
+  if (MakeFullPath(report) && StartReportLog(report)) return true;
+  std::string why = errno ? std::strerror(errno) : "the path is too long";
+  std::fprintf(stderr, "quorvane: the report log %s cannot be created: %s\n", report, why.c_str());
+  std::string text = std::string(report) + " を作成できません。\n(" + why + ")";
+  MessageBoxA(nullptr, text.c_str(), "エラー", MB_OK | MB_ICONERROR);
+  return false;
+}
+
 void RunMessageLoop(int *pExit) {
   for (;;) {
     MSG m;
@@ -382,8 +398,14 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
   g_MainWnd.m_bEndNoticed = 0;
   HANDLE hMutex = CreateMutexA(nullptr, FALSE, "ゲーム");
   if (!TakeInstance(hMutex)) {
+    // This copy gives way to the one that runs: not a normal end of a run.
     ReleaseMutex(hMutex);
-    return 0;
+    std::fprintf(stderr, "quorvane: another copy runs in this folder; this one ends\n");
+    return 1;
+  }
+  if (!StartReport()) {
+    ReleaseMutex(hMutex);
+    return 1;
   }
   WNDCLASSEXA wc = {sizeof(WNDCLASSEXA), CS_OWNDC | CS_HREDRAW | CS_VREDRAW, MainWndProc, kClassName};
   if (!RegisterClassExA(&wc)) {

@@ -78,7 +78,9 @@ int SendRequest(UINT msg, WPARAM wParam, LPARAM lParam, std::atomic<int> *pDone)
 void PlayStageBgm(int nBgm, int bLoop);
 
 // The process from start to exit on the UI thread; returns the exit code: 0 after a
-// normal run or the player's own No or Cancel, non-zero when start-up failed.
+// normal run or the player's own Cancel of the launcher, non-zero when start-up failed
+// or when this copy gave way to one that already runs (the report log is started only
+// once this copy is the only one).
 int WinMain(const char *lpCmdLine, int nCmdShow);
 
 // Runs end after this many frames (0: no limit), as if the window were closed.
