@@ -659,9 +659,23 @@ static bool BuildColumns(int *cols, int n, int px0, double U0, double dUdx, doub
 // kernels above.
 enum class RectKind { General, Copy, Blend };
 
+// Rows of these formats are read and written as whole 16- or 32-bit pixels.
+static bool Aligned(const Canvas &c) {
+  const int bpp = BytesPerPixel(c.format);
+  return (uintptr_t)c.bits % bpp == 0 && c.pitch % bpp == 0;
+}
+
+// The textures the devices make, at 32 bits (A8R8G8B8) and at 16 (A1R5G5B5, whose alpha
+// bit is its colour key), onto render targets of the same depth.
+static bool KernelPair(const Canvas &rt, const Canvas &t) {
+  if (!Aligned(rt) || !Aligned(t)) return false;
+  if (t.format == Format::A8R8G8B8) return rt.format == Format::A8R8G8B8 || rt.format == Format::X8R8G8B8;
+  if (t.format == Format::A1R5G5B5) return rt.format == Format::A1R5G5B5 || rt.format == Format::R5G6B5;
+  return false;
+}
+
 static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffuse, const Shading &s) {
-  if (PerPixel() || !t || t->format != Format::A8R8G8B8 || (rt.format != Format::A8R8G8B8 && rt.format != Format::X8R8G8B8))
-    return RectKind::General;
+  if (PerPixel() || !t || !KernelPair(rt, *t)) return RectKind::General;
   if (s.blend && (s.srcBlend != BLEND_SRCALPHA || s.destBlend != BLEND_INVSRCALPHA)) return RectKind::General;
   // Alpha disabled with an opaque diffuse colour draws the texel opaque.
   bool opaque = s.alphaOp == OP_DISABLE && (diffuse >> 24) == 0xFF && s.colorOp != OP_DISABLE &&
@@ -674,8 +688,66 @@ static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffu
   return s.blend ? RectKind::Blend : RectKind::Copy;
 }
 
+// One colour c of alpha a (0 < a < 255) blended over 32-bit pixels: each channel d becomes
+// (c × a + d × (255 − a) + 127) / 255, the alpha byte (a × a + d × (255 − a) + 127) / 255, in
+// 16-bit lanes. t / 255 for t below 65279 is (t + 1 + (t >> 8)) >> 8, and t stays below
+// 255 × 255 + 127. m: the unused byte of X8R8G8B8 written as opaque.
+static void BlendColourRow32(uint32_t *d, int n, uint32_t c, uint32_t m, const Shading &s) {
+  const uint32_t a = c >> 24;
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i inv = _mm_set1_epi16((short)(255 - a)), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  const __m128i k = _mm_setr_epi16((short)((c & 255) * a + 127), (short)(((c >> 8) & 255) * a + 127),
+                                   (short)(((c >> 16) & 255) * a + 127), (short)(a * a + 127),
+                                   (short)((c & 255) * a + 127), (short)(((c >> 8) & 255) * a + 127),
+                                   (short)(((c >> 16) & 255) * a + 127), (short)(a * a + 127));
+  const __m128i vm = _mm_set1_epi32((int)m);
+  auto lanes = [&](__m128i v) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, inv), k);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(d + i));
+    __m128i out = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(v, zero)), lanes(_mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128((__m128i *)(d + i), _mm_or_si128(out, vm));
+  }
+#endif
+  for (; i < n; ++i) d[i] = BlendPixel(s, c, m ? d[i] | 0xFF000000u : d[i]) | m;
+}
+
+// The same over 16-bit pixels: every colour field of the result depends on that field of
+// the target alone, so each field's results are worked out once per rectangle through the
+// per-pixel functions themselves, and a pixel is the sum of its fields' entries.
+struct FieldTables {
+  int shift[4] = {}, bits[4] = {}, count = 0;
+  uint16_t table[4][64] = {};
+  uint16_t base = 0;  // bits outside every field
+
+  bool Make(Format f, uint32_t c, const Shading &s) {
+    static const int k565[][2] = {{0, 5}, {5, 6}, {11, 5}}, k1555[][2] = {{0, 5}, {5, 5}, {10, 5}, {15, 1}};
+    const int(*fields)[2] = f == Format::R5G6B5 ? k565 : k1555;
+    count = f == Format::R5G6B5 || f == Format::X1R5G5B5 ? 3 : f == Format::A1R5G5B5 ? 4 : 0;
+    if (!count) return false;
+    auto result = [&](uint32_t raw) { return ARGBToRaw(f, BlendPixel(s, c, RawToARGB(f, raw, nullptr))); };
+    uint32_t all = 0;
+    for (int k = 0; k < count; ++k) {
+      shift[k] = fields[k][0], bits[k] = fields[k][1];
+      const uint32_t mask = ((1u << bits[k]) - 1) << shift[k];
+      all |= mask;
+      for (uint32_t v = 0; v < (1u << bits[k]); ++v) table[k][v] = (uint16_t)(result(v << shift[k]) & mask);
+    }
+    base = (uint16_t)(result(0) & ~all & 0xFFFF);
+    return true;
+  }
+  uint16_t Of(uint16_t v) const {
+    uint16_t out = base;
+    for (int k = 0; k < count; ++k) out |= table[k][(v >> shift[k]) & ((1u << bits[k]) - 1)];
+    return out;
+  }
+};
+
 // Without a texture every pixel of a rectangle combines the same colour: combined once,
-// and written as a fill where blending leaves it as it is.
+// and written as a fill where blending leaves it as it is, else blended row by row.
 static void DrawSolidRect(const Canvas &rt, int px0, int py0, int px1, int py1, uint32_t diffuse, const Shading &s) {
   uint32_t c = Combine(s, 0xFFFFFFFFu, diffuse), a = c >> 24;
   bool usual = s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA;
@@ -684,9 +756,58 @@ static void DrawSolidRect(const Canvas &rt, int px0, int py0, int px1, int py1, 
     Fill(rt, px0, py0, px1 - px0, py1 - py0, ARGBToRaw(rt.format, c) | (rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0));
     return;
   }
+  const int n = px1 - px0;
+  if (Aligned(rt) && (rt.format == Format::X8R8G8B8 || rt.format == Format::A8R8G8B8)) {
+    const uint32_t m = rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0;
+    for (int py = py0; py < py1; ++py) BlendColourRow32((uint32_t *)(void *)rt.Row(py) + px0, n, c, m, s);
+    return;
+  }
+  FieldTables tables;
+  if (Aligned(rt) && tables.Make(rt.format, c, s)) {
+    for (int py = py0; py < py1; ++py) {
+      uint16_t *d = (uint16_t *)(void *)rt.Row(py) + px0;
+      for (int i = 0; i < n; ++i) d[i] = tables.Of(d[i]);
+    }
+    return;
+  }
+  // 8-bit targets (whose colours go through a palette) and 24-bit ones: pixel by pixel.
   for (int py = py0; py < py1; ++py)
     for (int px = px0; px < px1; ++px) Shade(rt, px, py, 0xFFFFFFFFu, diffuse, s);
 }
+
+// An A1R5G5B5 texel on a 16-bit target: as it is (m: the alpha bit set), or in R5G6B5 with
+// its green widened as RawToARGB widens it and cut back to six bits.
+static inline uint16_t From1555(uint16_t v, Format to, uint16_t m) {
+  if (to != Format::R5G6B5) return v | m;
+  const uint32_t g = (v >> 5) & 31;
+  return (uint16_t)(((v & 0x7C00u) << 1) | ((g << 1 | g >> 4) << 5) | (v & 31u));
+}
+
+// The 16-bit rows of a copy (texels drawn as they are, made opaque when alpha is off) or
+// of a keyed blend (a texel without its alpha bit leaves the target, any other replaces it).
+template <class RowOf>
+static void DrawRows16(const Canvas &rt, const Canvas &t, int px0, int w, int py0, int py1, const int *cols,
+                       bool contiguous, bool copy, bool opaque, RowOf rowOf) {
+  const uint16_t m = opaque && rt.format == Format::A1R5G5B5 ? 0x8000 : 0;
+  const bool same = rt.format == Format::A1R5G5B5;
+  for (int py = py0; py < py1; ++py) {
+    const uint16_t *src = (const uint16_t *)(const void *)t.Row(rowOf(py));
+    uint16_t *dst = (uint16_t *)(void *)rt.Row(py) + px0;
+    if (copy && same && !m && contiguous) {
+      memcpy(dst, src + cols[0], (size_t)w * 2);
+      continue;
+    }
+    for (int i = 0; i < w; ++i) {
+      const uint16_t v = src[contiguous ? cols[0] + i : cols[i]];
+      if (copy) dst[i] = From1555(v, rt.format, m);
+      else if (v & 0x8000) dst[i] = From1555(v, rt.format, 0);
+    }
+  }
+}
+
+static std::vector<DrawnRect> *g_pRecorded = nullptr;
+
+void RecordRects(std::vector<DrawnRect> *into) { g_pRecorded = into; }
 
 static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y1, double U0, double dUdx,
                      double V0, double dVdy, double xU, double yV, uint32_t diffuse, const Shading &s) {
@@ -695,6 +816,12 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   if (px0 >= px1 || py0 >= py1) return;
   const Canvas *t = s.texture && s.texture->bits && s.texture->width > 0 && s.texture->height > 0 ? s.texture : nullptr;
   int n = px1 - px0;
+  if (g_pRecorded) {
+    const double u = U0 + (px0 - xU) * dUdx, v = V0 + (py0 - yV) * dVdy;
+    g_pRecorded->push_back({t, px0, py0, n, py1 - py0, (int)Floor(u), (int)Floor(v), (int)std::lround(n * dUdx),
+                            (int)std::lround((py1 - py0) * dVdy), diffuse, s.blend,
+                            s.blend && s.alphaOp != OP_DISABLE});
+  }
   thread_local std::vector<int> cols;
   if (cols.size() < (size_t)n) cols.resize((size_t)n);
   if (!t && !PerPixel()) {
@@ -727,6 +854,11 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   // One texel row a pixel row, on the same grid as the columns: rows follow each other.
   int rowFirst = Wrap(Floor(V0 + (py0 - yV) * dVdy), t->height);
   bool rowsInOrder = dVdy == 1.0 && OnGrid(V0) && OnGrid(yV) && rowFirst + (py1 - py0) <= t->height;
+  if (BytesPerPixel(rt.format) == 2) {
+    DrawRows16(rt, *t, px0, n, py0, py1, cols.data(), contiguous, kind == RectKind::Copy, s.alphaOp == OP_DISABLE,
+               [&](int py) { return rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height); });
+    return;
+  }
   bool plain = kind == RectKind::Copy && !orMask && contiguous;
   for (int py = py0; py < py1; ++py) {
     int row = rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height);
