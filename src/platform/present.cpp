@@ -47,6 +47,35 @@ void CopyXRGBRow(const uint32_t *row, uint32_t *o, int width) {
   for (; x < width; ++x) o[x] = row[x] & 0xFFFFFF;
 }
 
+// 16-bit pixels as 0x00RRGGBB, each field widened by repeating its top bits, as
+// draw::RawToARGB reads them.
+void Widen16Row(const uint16_t *row, uint32_t *o, int width, bool b565) {
+  const int gBits = b565 ? 6 : 5, rShift = b565 ? 11 : 10;
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i m5 = _mm_set1_epi32(31), mg = _mm_set1_epi32((1 << gBits) - 1), zero = _mm_setzero_si128();
+  const __m128i rs = _mm_cvtsi32_si128(rShift), gl = _mm_cvtsi32_si128(8 - gBits), gr = _mm_cvtsi32_si128(2 * gBits - 8);
+  auto widen = [&](__m128i v) {
+    __m128i r = _mm_and_si128(_mm_srl_epi32(v, rs), m5), g = _mm_and_si128(_mm_srli_epi32(v, 5), mg),
+            b = _mm_and_si128(v, m5);
+    r = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    g = _mm_or_si128(_mm_sll_epi32(g, gl), _mm_srl_epi32(g, gr));
+    b = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+  };
+  for (; x + 8 <= width; x += 8) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(row + x));
+    _mm_storeu_si128((__m128i *)(o + x), widen(_mm_unpacklo_epi16(v, zero)));
+    _mm_storeu_si128((__m128i *)(o + x + 4), widen(_mm_unpackhi_epi16(v, zero)));
+  }
+#endif
+  for (; x < width; ++x) {
+    const uint32_t v = row[x], r = (v >> rShift) & 31, g = (v >> 5) & ((1u << gBits) - 1), b = v & 31;
+    const uint32_t g8 = b565 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
+    o[x] = (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+  }
+}
+
 bool IsXRGB32(draw::Format f) { return f == draw::Format::X8R8G8B8 || f == draw::Format::A8R8G8B8; }
 
 class HostPresenter : public Presenter {
@@ -235,6 +264,10 @@ void PresentCanvas(const draw::Canvas &c) {
     uint32_t *o = px.data() + (size_t)y * c.width;
     if (IsXRGB32(c.format)) {
       CopyXRGBRow((const uint32_t *)(const void *)c.Row(y), o, c.width);
+      continue;
+    }
+    if (c.format == draw::Format::R5G6B5 || c.format == draw::Format::A1R5G5B5 || c.format == draw::Format::X1R5G5B5) {
+      Widen16Row((const uint16_t *)(const void *)c.Row(y), o, c.width, c.format == draw::Format::R5G6B5);
       continue;
     }
     for (int x = 0; x < c.width; ++x) o[x] = draw::RawToARGB(c.format, draw::ReadRaw(c, x, y), c.palette) & 0xFFFFFF;

@@ -261,7 +261,10 @@ TEST(DrawKernels, TexturedRectanglesEqualThePerPixelPath) {
   } states[] = {{"copy", false, OP_SELECTARG1, 0xFFFFFFFF},
                 {"keyed blend", true, OP_SELECTARG1, 0xFFFFFFFF},
                 {"opaque", true, OP_DISABLE, 0xFFFFFFFF},
-                {"modulated", true, OP_MODULATE, 0x80FF8040}};
+                {"modulated", true, OP_MODULATE, 0x80FF8040},
+                {"faded by half", true, OP_MODULATE, 0x80FFFFFF},
+                {"faded nearly away", true, OP_MODULATE, 0x01FFFFFF},
+                {"faded a little", true, OP_MODULATE, 0xFEFFFFFF}};
   struct Place {
     float x, y, w, h, u0, v0, u1, v1;
   } places[] = {

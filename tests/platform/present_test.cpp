@@ -136,3 +136,27 @@ TEST(HostPresenter, AFullScreenOutputShowsWholePixelsBetweenBlackBands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit back buffer reaches the presenter with every pixel as draw::RawToARGB reads it.
+TEST(HostPresenter, SixteenBitFramesArriveAsTheirPixelsRead) {
+  NullPresenter capture;
+  SetPresenter(&capture);
+  for (draw::Format format : {draw::Format::R5G6B5, draw::Format::A1R5G5B5, draw::Format::X1R5G5B5}) {
+    SCOPED_TRACE((int)format);
+    draw::Image img;
+    ASSERT_TRUE(img.Create(format, 257, 3));
+    for (int i = 0; i < 257 * 3; ++i) draw::WriteRaw(img.canvas, i % 257, i / 257, (uint32_t)(i * 85 + 7) & 0xFFFF);
+    gfx::PresentCanvas(img.canvas);
+    PresentedFrame f = capture.Last();
+    ASSERT_EQ(f.width, 257);
+    for (int i = 0; i < 257 * 3; ++i)
+      ASSERT_EQ(f.pixels[(size_t)i],
+                draw::RawToARGB(format, draw::ReadRaw(img.canvas, i % 257, i / 257), nullptr) & 0xFFFFFF)
+          << "pixel " << i;
+  }
+  SetPresenter(nullptr);
+}
+
+}  // namespace
