@@ -629,6 +629,46 @@ static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n
   }
 }
 
+// Texels faded by the diffuse alpha da: a texel of alpha 255 blends with alpha da (each
+// channel as in BlendColourRow32, the texel's own in place of one colour), one of alpha 0
+// leaves the target; any other alpha is combined and blended pixel by pixel.
+static void RowFaded32(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m, bool xrgb,
+                       uint32_t diffuse, const Shading &sh) {
+  const uint32_t da = diffuse >> 24;
+  auto one = [&](int i) {
+    const uint32_t c = Combine(sh, s[i], diffuse);
+    if ((c >> 24) == 0) return;
+    d[i] = BlendPixel(sh, c, xrgb ? d[i] | 0xFF000000u : d[i]) | m;
+  };
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), vda = _mm_set1_epi16((short)da),
+                inv = _mm_set1_epi16((short)(255 - da)), k = _mm_set1_epi16(127), one16 = _mm_set1_epi16(1),
+                alphaOf = _mm_set1_epi32((int)(da << 24)), rgb = _mm_set1_epi32(0xFFFFFF),
+                readOpaque = _mm_set1_epi32(xrgb ? (int)0xFF000000u : 0), vm = _mm_set1_epi32((int)m);
+  auto lanes = [&](__m128i sv, __m128i dv) {
+    __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sv, vda), _mm_mullo_epi16(dv, inv)), k);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one16), _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128((const __m128i *)(s + i)), a = _mm_srli_epi32(v, 24);
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    if (_mm_movemask_epi8(_mm_or_si128(clear, _mm_cmpeq_epi32(a, full))) != 0xFFFF) {
+      for (int j = i; j < i + 4; ++j) one(j);
+      continue;
+    }
+    const __m128i src = _mm_or_si128(_mm_and_si128(v, rgb), alphaOf);
+    const __m128i old = _mm_loadu_si128((const __m128i *)(d + i)), dst = _mm_or_si128(old, readOpaque);
+    __m128i out = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero)),
+                                   lanes(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero)));
+    out = _mm_or_si128(out, vm);
+    out = _mm_or_si128(_mm_and_si128(clear, old), _mm_andnot_si128(clear, out));
+    _mm_storeu_si128((__m128i *)(d + i), out);
+  }
+#endif
+  for (; i < n; ++i) one(i);
+}
+
 // Pixel centres lie on integer coordinates: an edge from a to b covers the centres on
 // or inside it; the top-left rule keeps centres exactly on a left or top edge.
 static inline int FirstCovered(double edge) { return (int)std::ceil(edge); }
@@ -657,11 +697,38 @@ static bool BuildColumns(int *cols, int n, int px0, double U0, double dUdx, doub
 
 // The texel as it is, or made opaque, drawn onto a 32-bit target: rows go through the
 // kernels above.
-enum class RectKind { General, Copy, Blend };
+// Faded: the texel blended with the diffuse colour's alpha as well (its colour white), as
+// a translucent copy draws it.
+enum class RectKind { General, Copy, Blend, Faded };
+
+static bool TexelTimesDiffuse(int op, int arg1, int arg2) {
+  return op == OP_MODULATE && ((arg1 == ARG_TEXTURE && (arg2 == ARG_DIFFUSE || arg2 == ARG_CURRENT)) ||
+                               (arg2 == ARG_TEXTURE && (arg1 == ARG_DIFFUSE || arg1 == ARG_CURRENT)));
+}
+
+static bool FadedByDiffuse(const Shading &s, uint32_t diffuse) {
+  const bool colour = (s.colorOp == OP_SELECTARG1 && s.colorArg1 == ARG_TEXTURE) ||
+                      ((diffuse & 0xFFFFFF) == 0xFFFFFF && TexelTimesDiffuse(s.colorOp, s.colorArg1, s.colorArg2));
+  return s.blend && colour && TexelTimesDiffuse(s.alphaOp, s.alphaArg1, s.alphaArg2);
+}
+
+// Rows of these formats are read and written as whole 16- or 32-bit pixels.
+static bool Aligned(const Canvas &c) {
+  const int bpp = BytesPerPixel(c.format);
+  return (uintptr_t)c.bits % bpp == 0 && c.pitch % bpp == 0;
+}
+
+// The textures the devices make, at 32 bits (A8R8G8B8) and at 16 (A1R5G5B5, whose alpha
+// bit is its colour key), onto render targets of the same depth.
+static bool KernelPair(const Canvas &rt, const Canvas &t) {
+  if (!Aligned(rt) || !Aligned(t)) return false;
+  if (t.format == Format::A8R8G8B8) return rt.format == Format::A8R8G8B8 || rt.format == Format::X8R8G8B8;
+  if (t.format == Format::A1R5G5B5) return rt.format == Format::A1R5G5B5 || rt.format == Format::R5G6B5;
+  return false;
+}
 
 static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffuse, const Shading &s) {
-  if (PerPixel() || !t || t->format != Format::A8R8G8B8 || (rt.format != Format::A8R8G8B8 && rt.format != Format::X8R8G8B8))
-    return RectKind::General;
+  if (PerPixel() || !t || !KernelPair(rt, *t)) return RectKind::General;
   if (s.blend && (s.srcBlend != BLEND_SRCALPHA || s.destBlend != BLEND_INVSRCALPHA)) return RectKind::General;
   // Alpha disabled with an opaque diffuse colour draws the texel opaque.
   bool opaque = s.alphaOp == OP_DISABLE && (diffuse >> 24) == 0xFF && s.colorOp != OP_DISABLE &&
@@ -670,12 +737,108 @@ static RectKind ChooseRectKind(const Canvas &rt, const Canvas *t, uint32_t diffu
                   ((s.colorArg1 == ARG_TEXTURE && (s.colorArg2 == ARG_DIFFUSE || s.colorArg2 == ARG_CURRENT)) ||
                    (s.colorArg2 == ARG_TEXTURE && (s.colorArg1 == ARG_DIFFUSE || s.colorArg1 == ARG_CURRENT)))));
   if (opaque) return RectKind::Copy;
-  if (!PassThrough(s, diffuse)) return RectKind::General;
-  return s.blend ? RectKind::Blend : RectKind::Copy;
+  if (PassThrough(s, diffuse)) return s.blend ? RectKind::Blend : RectKind::Copy;
+  return FadedByDiffuse(s, diffuse) ? RectKind::Faded : RectKind::General;
+}
+
+// One colour c of alpha a (0 < a < 255) blended over 32-bit pixels: each channel d becomes
+// (c × a + d × (255 − a) + 127) / 255, the alpha byte (a × a + d × (255 − a) + 127) / 255, in
+// 16-bit lanes. t / 255 for t below 65279 is (t + 1 + (t >> 8)) >> 8, and t stays below
+// 255 × 255 + 127. m: the unused byte of X8R8G8B8 written as opaque.
+static void BlendColourRow32(uint32_t *d, int n, uint32_t c, uint32_t m, const Shading &s) {
+  const uint32_t a = c >> 24;
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i inv = _mm_set1_epi16((short)(255 - a)), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  const __m128i k = _mm_setr_epi16((short)((c & 255) * a + 127), (short)(((c >> 8) & 255) * a + 127),
+                                   (short)(((c >> 16) & 255) * a + 127), (short)(a * a + 127),
+                                   (short)((c & 255) * a + 127), (short)(((c >> 8) & 255) * a + 127),
+                                   (short)(((c >> 16) & 255) * a + 127), (short)(a * a + 127));
+  const __m128i vm = _mm_set1_epi32((int)m);
+  auto lanes = [&](__m128i v) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, inv), k);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(d + i));
+    __m128i out = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(v, zero)), lanes(_mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128((__m128i *)(d + i), _mm_or_si128(out, vm));
+  }
+#endif
+  for (; i < n; ++i) d[i] = BlendPixel(s, c, m ? d[i] | 0xFF000000u : d[i]) | m;
+}
+
+// The same over 16-bit pixels: every colour field of the result depends on that field of
+// the target alone, so each field's results are worked out once per rectangle through the
+// per-pixel functions themselves, and a pixel is the sum of its fields' entries.
+struct FieldTables {
+  int shift[4] = {}, bits[4] = {}, count = 0;
+  uint16_t table[4][64] = {};
+  uint16_t base = 0;  // bits outside every field
+
+  bool Make(Format f, uint32_t c, const Shading &s) {
+    static const int k565[][2] = {{0, 5}, {5, 6}, {11, 5}}, k1555[][2] = {{0, 5}, {5, 5}, {10, 5}, {15, 1}};
+    const int(*fields)[2] = f == Format::R5G6B5 ? k565 : k1555;
+    count = f == Format::R5G6B5 || f == Format::X1R5G5B5 ? 3 : f == Format::A1R5G5B5 ? 4 : 0;
+    if (!count) return false;
+    auto result = [&](uint32_t raw) { return ARGBToRaw(f, BlendPixel(s, c, RawToARGB(f, raw, nullptr))); };
+    uint32_t all = 0;
+    for (int k = 0; k < count; ++k) {
+      shift[k] = fields[k][0], bits[k] = fields[k][1];
+      const uint32_t mask = ((1u << bits[k]) - 1) << shift[k];
+      all |= mask;
+      for (uint32_t v = 0; v < (1u << bits[k]); ++v) table[k][v] = (uint16_t)(result(v << shift[k]) & mask);
+    }
+    base = (uint16_t)(result(0) & ~all & 0xFFFF);
+    return true;
+  }
+  uint16_t Of(uint16_t v) const {
+    uint16_t out = base;
+    for (int k = 0; k < count; ++k) out |= table[k][(v >> shift[k]) & ((1u << bits[k]) - 1)];
+    return out;
+  }
+};
+
+// A row of 16-bit pixels under one colour of alpha a: eight at a time, each colour field
+// widened as RawToARGB widens it, blended as BlendColourRow32 blends a channel and cut
+// back as ARGBToRaw cuts it; the alpha bit and the bits outside the fields from the
+// tables. The rest through the tables.
+static void BlendColourRow16(uint16_t *d, int n, const FieldTables &t, uint32_t c) {
+  int i = 0;
+#ifdef __SSE2__
+  const uint32_t a = c >> 24;
+  const __m128i inv = _mm_set1_epi16((short)(255 - a)), one = _mm_set1_epi16(1);
+  // The fields in the order the tables hold them: blue, green, red, then alpha.
+  const uint32_t channel[3] = {c & 255, (c >> 8) & 255, (c >> 16) & 255};
+  __m128i k[3], mask[3];
+  for (int f = 0; f < 3; ++f) {
+    k[f] = _mm_set1_epi16((short)(channel[f] * a + 127));
+    mask[f] = _mm_set1_epi16((short)((1u << t.bits[f]) - 1));
+  }
+  const bool alphaBit = t.count == 4;
+  const __m128i fixed0 = _mm_set1_epi16((short)(t.base | (alphaBit ? t.table[3][0] : 0)));
+  const __m128i fixed1 = _mm_set1_epi16((short)(t.base | (alphaBit ? t.table[3][1] : 0)));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128((const __m128i *)(d + i));
+    const __m128i top = _mm_srai_epi16(v, 15);  // the alpha bit over the whole pixel
+    __m128i out = alphaBit ? _mm_or_si128(_mm_and_si128(top, fixed1), _mm_andnot_si128(top, fixed0)) : fixed0;
+    for (int f = 0; f < 3; ++f) {
+      const __m128i sh = _mm_cvtsi32_si128(t.shift[f]);
+      const __m128i x = _mm_and_si128(_mm_srl_epi16(v, sh), mask[f]);
+      const __m128i w = t.bits[f] == 5 ? _mm_or_si128(_mm_slli_epi16(x, 3), _mm_srli_epi16(x, 2))
+                                       : _mm_or_si128(_mm_slli_epi16(x, 2), _mm_srli_epi16(x, 4));
+      const __m128i tt = _mm_add_epi16(_mm_mullo_epi16(w, inv), k[f]);
+      const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tt, one), _mm_srli_epi16(tt, 8)), 8);
+      out = _mm_or_si128(out, _mm_sll_epi16(_mm_srl_epi16(q, _mm_cvtsi32_si128(8 - t.bits[f])), sh));
+    }
+    _mm_storeu_si128((__m128i *)(d + i), out);
+  }
+#endif
+  for (; i < n; ++i) d[i] = t.Of(d[i]);
 }
 
 // Without a texture every pixel of a rectangle combines the same colour: combined once,
-// and written as a fill where blending leaves it as it is.
+// and written as a fill where blending leaves it as it is, else blended row by row.
 static void DrawSolidRect(const Canvas &rt, int px0, int py0, int px1, int py1, uint32_t diffuse, const Shading &s) {
   uint32_t c = Combine(s, 0xFFFFFFFFu, diffuse), a = c >> 24;
   bool usual = s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA;
@@ -684,9 +847,144 @@ static void DrawSolidRect(const Canvas &rt, int px0, int py0, int px1, int py1, 
     Fill(rt, px0, py0, px1 - px0, py1 - py0, ARGBToRaw(rt.format, c) | (rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0));
     return;
   }
+  const int n = px1 - px0;
+  if (Aligned(rt) && (rt.format == Format::X8R8G8B8 || rt.format == Format::A8R8G8B8)) {
+    const uint32_t m = rt.format == Format::X8R8G8B8 ? 0xFF000000u : 0;
+    for (int py = py0; py < py1; ++py) BlendColourRow32((uint32_t *)(void *)rt.Row(py) + px0, n, c, m, s);
+    return;
+  }
+  FieldTables tables;
+  if (Aligned(rt) && tables.Make(rt.format, c, s)) {
+    for (int py = py0; py < py1; ++py) BlendColourRow16((uint16_t *)(void *)rt.Row(py) + px0, n, tables, c);
+    return;
+  }
+  // 8-bit targets (whose colours go through a palette) and 24-bit ones: pixel by pixel.
   for (int py = py0; py < py1; ++py)
     for (int px = px0; px < px1; ++px) Shade(rt, px, py, 0xFFFFFFFFu, diffuse, s);
 }
+
+// An A1R5G5B5 texel on a 16-bit target: as it is (m: the alpha bit set), or in R5G6B5 with
+// its green widened as RawToARGB widens it and cut back to six bits.
+static inline uint16_t From1555(uint16_t v, Format to, uint16_t m) {
+  if (to != Format::R5G6B5) return v | m;
+  const uint32_t g = (v >> 5) & 31;
+  return (uint16_t)(((v & 0x7C00u) << 1) | ((g << 1 | g >> 4) << 5) | (v & 31u));
+}
+
+#ifdef __SSE2__
+// From1555 on eight texels (without the alpha bit's m).
+static inline __m128i From1555x8(__m128i v, bool same) {
+  if (same) return v;
+  const __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(31));
+  const __m128i g6 = _mm_or_si128(_mm_slli_epi16(g, 1), _mm_srli_epi16(g, 4));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7C00)), 1), _mm_slli_epi16(g6, 5)),
+                      _mm_and_si128(v, _mm_set1_epi16(31)));
+}
+#endif
+
+// The 16-bit rows of a copy (texels drawn as they are, made opaque when alpha is off) or
+// of a keyed blend (a texel without its alpha bit leaves the target, any other replaces it).
+template <class RowOf>
+static void DrawRows16(const Canvas &rt, const Canvas &t, int px0, int w, int py0, int py1, const int *cols,
+                       bool contiguous, bool copy, bool opaque, RowOf rowOf) {
+  const uint16_t m = opaque && rt.format == Format::A1R5G5B5 ? 0x8000 : 0;
+  const bool same = rt.format == Format::A1R5G5B5;
+  for (int py = py0; py < py1; ++py) {
+    const uint16_t *src = (const uint16_t *)(const void *)t.Row(rowOf(py));
+    uint16_t *dst = (uint16_t *)(void *)rt.Row(py) + px0;
+    if (copy && same && !m && contiguous) {
+      memcpy(dst, src + cols[0], (size_t)w * 2);
+      continue;
+    }
+    int i = 0;
+#ifdef __SSE2__
+    if (contiguous) {
+      // Eight texels at a time: the alpha bit spread over its pixel chooses texel or target.
+      const uint16_t *sp = src + cols[0];
+      const __m128i vm = _mm_set1_epi16((short)m);
+      for (; i + 8 <= w; i += 8) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(sp + i)), out = From1555x8(v, same);
+        if (copy) {
+          out = _mm_or_si128(out, vm);
+        } else {
+          __m128i key = _mm_srai_epi16(v, 15);
+          out = _mm_or_si128(_mm_and_si128(key, out), _mm_andnot_si128(key, _mm_loadu_si128((const __m128i *)(dst + i))));
+        }
+        _mm_storeu_si128((__m128i *)(dst + i), out);
+      }
+    }
+#endif
+    for (; i < w; ++i) {
+      const uint16_t v = src[contiguous ? cols[0] + i : cols[i]];
+      if (copy) dst[i] = From1555(v, rt.format, m);
+      else if (v & 0x8000) dst[i] = From1555(v, rt.format, 0);
+    }
+  }
+}
+
+// A1R5G5B5 texels faded by the diffuse alpha da onto a 16-bit target: a texel without its
+// alpha bit leaves the target; the others blend field by field, both fields widened as
+// RawToARGB widens them and the result cut as ARGBToRaw cuts it. The target's alpha bit
+// comes out as BlendPixel makes it from da and the bit it had.
+template <class RowOf>
+static void FadedRows16(const Canvas &rt, const Canvas &t, int px0, int w, int py0, int py1, const int *cols,
+                        bool contiguous, uint32_t diffuse, const Shading &s, RowOf rowOf) {
+  const uint32_t da = diffuse >> 24, inv = 255 - da;
+  const bool b565 = rt.format == Format::R5G6B5;
+  const int dShift[3] = {0, 5, b565 ? 11 : 10}, dBits[3] = {5, b565 ? 6 : 5, 5}, sShift[3] = {0, 5, 10};
+  auto widen = [](uint32_t x, int bits) { return bits == 5 ? (x << 3 | x >> 2) : (x << 2 | x >> 4); };
+  uint16_t alphaBit[2] = {0, 0};
+  if (!b565)
+    for (int k = 0; k < 2; ++k)
+      alphaBit[k] = (uint16_t)(ARGBToRaw(Format::A1R5G5B5, BlendPixel(s, da << 24, k ? 0xFF000000u : 0)) & 0x8000);
+  auto one = [&](uint16_t v, uint16_t d) -> uint16_t {
+    uint32_t out = b565 ? 0 : alphaBit[d >> 15];
+    for (int f = 0; f < 3; ++f) {
+      const uint32_t ws = widen((v >> sShift[f]) & 31, 5), wd = widen((d >> dShift[f]) & ((1u << dBits[f]) - 1), dBits[f]);
+      out |= ((ws * da + wd * inv + 127) / 255 >> (8 - dBits[f])) << dShift[f];
+    }
+    return (uint16_t)out;
+  };
+  for (int py = py0; py < py1; ++py) {
+    const uint16_t *src = (const uint16_t *)(const void *)t.Row(rowOf(py));
+    uint16_t *dst = (uint16_t *)(void *)rt.Row(py) + px0;
+    int i = 0;
+#ifdef __SSE2__
+    if (contiguous) {
+      const uint16_t *sp = src + cols[0];
+      const __m128i vda = _mm_set1_epi16((short)da), vinv = _mm_set1_epi16((short)inv), k = _mm_set1_epi16(127),
+                    one16 = _mm_set1_epi16(1), a0 = _mm_set1_epi16((short)alphaBit[0]),
+                    a1 = _mm_set1_epi16((short)alphaBit[1]), m5 = _mm_set1_epi16(31);
+      for (; i + 8 <= w; i += 8) {
+        const __m128i v = _mm_loadu_si128((const __m128i *)(sp + i)), d = _mm_loadu_si128((const __m128i *)(dst + i));
+        const __m128i dTop = _mm_srai_epi16(d, 15), key = _mm_srai_epi16(v, 15);
+        __m128i out = b565 ? _mm_setzero_si128() : _mm_or_si128(_mm_and_si128(dTop, a1), _mm_andnot_si128(dTop, a0));
+        for (int f = 0; f < 3; ++f) {
+          const __m128i ds = _mm_cvtsi32_si128(dShift[f]);
+          const __m128i xs = _mm_and_si128(_mm_srl_epi16(v, _mm_cvtsi32_si128(sShift[f])), m5);
+          const __m128i xd = _mm_and_si128(_mm_srl_epi16(d, ds), _mm_set1_epi16((short)((1 << dBits[f]) - 1)));
+          const __m128i ws = _mm_or_si128(_mm_slli_epi16(xs, 3), _mm_srli_epi16(xs, 2));
+          const __m128i wd = dBits[f] == 5 ? _mm_or_si128(_mm_slli_epi16(xd, 3), _mm_srli_epi16(xd, 2))
+                                           : _mm_or_si128(_mm_slli_epi16(xd, 2), _mm_srli_epi16(xd, 4));
+          const __m128i tt = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(ws, vda), _mm_mullo_epi16(wd, vinv)), k);
+          const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(tt, one16), _mm_srli_epi16(tt, 8)), 8);
+          out = _mm_or_si128(out, _mm_sll_epi16(_mm_srl_epi16(q, _mm_cvtsi32_si128(8 - dBits[f])), ds));
+        }
+        out = _mm_or_si128(_mm_and_si128(key, out), _mm_andnot_si128(key, d));
+        _mm_storeu_si128((__m128i *)(dst + i), out);
+      }
+    }
+#endif
+    for (; i < w; ++i) {
+      const uint16_t v = src[contiguous ? cols[0] + i : cols[i]];
+      if (v & 0x8000) dst[i] = one(v, dst[i]);
+    }
+  }
+}
+
+static std::vector<DrawnRect> *g_pRecorded = nullptr;
+
+void RecordRects(std::vector<DrawnRect> *into) { g_pRecorded = into; }
 
 static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y1, double U0, double dUdx,
                      double V0, double dVdy, double xU, double yV, uint32_t diffuse, const Shading &s) {
@@ -695,6 +993,12 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   if (px0 >= px1 || py0 >= py1) return;
   const Canvas *t = s.texture && s.texture->bits && s.texture->width > 0 && s.texture->height > 0 ? s.texture : nullptr;
   int n = px1 - px0;
+  if (g_pRecorded) {
+    const double u = U0 + (px0 - xU) * dUdx, v = V0 + (py0 - yV) * dVdy;
+    g_pRecorded->push_back({t, px0, py0, n, py1 - py0, (int)Floor(u), (int)Floor(v), (int)std::lround(n * dUdx),
+                            (int)std::lround((py1 - py0) * dVdy), diffuse, s.blend,
+                            s.blend && s.alphaOp != OP_DISABLE});
+  }
   thread_local std::vector<int> cols;
   if (cols.size() < (size_t)n) cols.resize((size_t)n);
   if (!t && !PerPixel()) {
@@ -727,6 +1031,16 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
   // One texel row a pixel row, on the same grid as the columns: rows follow each other.
   int rowFirst = Wrap(Floor(V0 + (py0 - yV) * dVdy), t->height);
   bool rowsInOrder = dVdy == 1.0 && OnGrid(V0) && OnGrid(yV) && rowFirst + (py1 - py0) <= t->height;
+  if (BytesPerPixel(rt.format) == 2) {
+    if (kind == RectKind::Faded) {
+      FadedRows16(rt, *t, px0, n, py0, py1, cols.data(), contiguous, diffuse, s,
+                  [&](int py) { return rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height); });
+      return;
+    }
+    DrawRows16(rt, *t, px0, n, py0, py1, cols.data(), contiguous, kind == RectKind::Copy, s.alphaOp == OP_DISABLE,
+               [&](int py) { return rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height); });
+    return;
+  }
   bool plain = kind == RectKind::Copy && !orMask && contiguous;
   for (int py = py0; py < py1; ++py) {
     int row = rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height);
@@ -749,6 +1063,7 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
       src = gathered.data();
     }
     if (kind == RectKind::Copy) RowCopy(dst, src, n, orMask);
+    else if (kind == RectKind::Faded) RowFaded32(dst, src, n, xrgb ? 0xFF000000u : 0, xrgb, diffuse, s);
     else RowBlend(dst, src, n, orMask, xrgb, s);
   }
 }

@@ -116,6 +116,18 @@ uint32_t BlendPixel(const Shading &s, uint32_t src, uint32_t dst);
 void DrawStrip(const Canvas &target, const Vertex *v, int count, const Shading &s);
 void DrawTriangle(const Canvas &target, const Vertex &a, const Vertex &b, const Vertex &c, const Shading &s);
 
+// The rectangles the rasteriser draws, as a bench hands the same picture to another
+// library: where each landed, from which texels, with which colour and blending.
+struct DrawnRect {
+  const Canvas *texture;  // null: one colour
+  int x, y, w, h;         // on the target, clipped
+  int sx, sy, sw, sh;     // the texels they take (sw, sh negative when mirrored)
+  uint32_t diffuse;
+  bool blend, keyed;      // keyed: texels of alpha 0 leave the target
+};
+// Null (the default) records nothing. Not for use while another thread draws.
+void RecordRects(std::vector<DrawnRect> *into);
+
 // Fills, copies, stretches and rectangles are drawn with the processor's widest row
 // kernels (the default). Tests select the narrower ones, or the per-pixel path they must
 // all equal. Not for use while another thread draws.

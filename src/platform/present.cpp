@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -44,6 +45,35 @@ void CopyXRGBRow(const uint32_t *row, uint32_t *o, int width) {
     _mm_storeu_si128((__m128i *)(o + x), _mm_and_si128(_mm_loadu_si128((const __m128i *)(row + x)), mask));
 #endif
   for (; x < width; ++x) o[x] = row[x] & 0xFFFFFF;
+}
+
+// 16-bit pixels as 0x00RRGGBB, each field widened by repeating its top bits, as
+// draw::RawToARGB reads them.
+void Widen16Row(const uint16_t *row, uint32_t *o, int width, bool b565) {
+  const int gBits = b565 ? 6 : 5, rShift = b565 ? 11 : 10;
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i m5 = _mm_set1_epi32(31), mg = _mm_set1_epi32((1 << gBits) - 1), zero = _mm_setzero_si128();
+  const __m128i rs = _mm_cvtsi32_si128(rShift), gl = _mm_cvtsi32_si128(8 - gBits), gr = _mm_cvtsi32_si128(2 * gBits - 8);
+  auto widen = [&](__m128i v) {
+    __m128i r = _mm_and_si128(_mm_srl_epi32(v, rs), m5), g = _mm_and_si128(_mm_srli_epi32(v, 5), mg),
+            b = _mm_and_si128(v, m5);
+    r = _mm_or_si128(_mm_slli_epi32(r, 3), _mm_srli_epi32(r, 2));
+    g = _mm_or_si128(_mm_sll_epi32(g, gl), _mm_srl_epi32(g, gr));
+    b = _mm_or_si128(_mm_slli_epi32(b, 3), _mm_srli_epi32(b, 2));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+  };
+  for (; x + 8 <= width; x += 8) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(row + x));
+    _mm_storeu_si128((__m128i *)(o + x), widen(_mm_unpacklo_epi16(v, zero)));
+    _mm_storeu_si128((__m128i *)(o + x + 4), widen(_mm_unpackhi_epi16(v, zero)));
+  }
+#endif
+  for (; x < width; ++x) {
+    const uint32_t v = row[x], r = (v >> rShift) & 31, g = (v >> 5) & ((1u << gBits) - 1), b = v & 31;
+    const uint32_t g8 = b565 ? (g << 2 | g >> 4) : (g << 3 | g >> 2);
+    o[x] = (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+  }
 }
 
 bool IsXRGB32(draw::Format f) { return f == draw::Format::X8R8G8B8 || f == draw::Format::A8R8G8B8; }
@@ -115,8 +145,12 @@ private:
 struct Host {
   SDL_Window *window = nullptr;
   SDL_Renderer *renderer = nullptr;
+  // The frame scaled to where it lands on the output, remade when a frame comes or the
+  // output changes size.
   SDL_Texture *texture = nullptr;
   int texW = 0, texH = 0;
+  bool scaled = false;
+  int logicalW = 0, logicalH = 0;
   HostPresenter presenter;
   PresentedFrame frame;
   std::atomic<bool> open{false};
@@ -158,6 +192,64 @@ PresentedFrame NullPresenter::Last() const {
 
 namespace gfx {
 
+PictureFit FitPicture(int srcW, int srcH, int outW, int outH) {
+  PictureFit f;
+  if (srcW <= 0 || srcH <= 0 || outW <= 0 || outH <= 0) return f;
+  const int k = std::min(outW / srcW, outH / srcH);
+  if (k >= 1) {
+    f.w = k * srcW, f.h = k * srcH;
+  } else if ((int64_t)outW * srcH <= (int64_t)outH * srcW) {
+    f.w = outW, f.h = std::max(1, (int)((int64_t)outW * srcH / srcW));
+  } else {
+    f.h = outH, f.w = std::max(1, (int)((int64_t)outH * srcW / srcH));
+  }
+  f.x = (outW - f.w) / 2, f.y = (outH - f.h) / 2;
+  return f;
+}
+
+void ScaleNearest(const uint32_t *src, int srcW, int srcH, int srcPitchPixels, uint32_t *dst, int dstW, int dstH,
+                  int dstPitchPixels) {
+  if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
+  const bool whole = dstW % srcW == 0 && dstH % srcH == 0 && dstW / srcW == dstH / srcH;
+  thread_local std::vector<int> cols;
+  if (!whole) {
+    cols.resize((size_t)dstW);
+    for (int j = 0; j < dstW; ++j) cols[(size_t)j] = (int)((int64_t)j * srcW / dstW);
+  }
+  const int k = whole ? dstW / srcW : 0;
+  int lastRow = -1;
+  const uint32_t *lastOut = nullptr;
+  for (int i = 0; i < dstH; ++i) {
+    const int r = (int)((int64_t)i * srcH / dstH);
+    uint32_t *o = dst + (size_t)i * dstPitchPixels;
+    if (r == lastRow) {  // a repeated row is the row above again
+      std::memcpy(o, lastOut, (size_t)dstW * 4);
+      continue;
+    }
+    const uint32_t *s = src + (size_t)r * srcPitchPixels;
+    if (k == 1) {
+      std::memcpy(o, s, (size_t)dstW * 4);
+    } else if (k == 2) {
+      int x = 0;
+#ifdef __SSE2__
+      for (; x + 4 <= srcW; x += 4) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(s + x));
+        _mm_storeu_si128((__m128i *)(o + 2 * x), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128((__m128i *)(o + 2 * x + 4), _mm_unpackhi_epi32(v, v));
+      }
+#endif
+      for (; x < srcW; ++x) o[2 * x] = o[2 * x + 1] = s[x];
+    } else if (k > 2) {
+      for (int x = 0; x < srcW; ++x)
+        for (int m = 0; m < k; ++m) o[x * k + m] = s[x];
+    } else {
+      for (int j = 0; j < dstW; ++j) o[j] = s[cols[(size_t)j]];
+    }
+    lastRow = r;
+    lastOut = o;
+  }
+}
+
 void PresentCanvas(const draw::Canvas &c) {
   Presenter *p = GetPresenter();
   if (!p || !c.bits || c.width <= 0 || c.height <= 0) return;
@@ -172,6 +264,10 @@ void PresentCanvas(const draw::Canvas &c) {
     uint32_t *o = px.data() + (size_t)y * c.width;
     if (IsXRGB32(c.format)) {
       CopyXRGBRow((const uint32_t *)(const void *)c.Row(y), o, c.width);
+      continue;
+    }
+    if (c.format == draw::Format::R5G6B5 || c.format == draw::Format::A1R5G5B5 || c.format == draw::Format::X1R5G5B5) {
+      Widen16Row((const uint16_t *)(const void *)c.Row(y), o, c.width, c.format == draw::Format::R5G6B5);
       continue;
     }
     for (int x = 0; x < c.width; ++x) o[x] = draw::RawToARGB(c.format, draw::ReadRaw(c, x, y), c.palette) & 0xFFFFFF;
@@ -204,14 +300,22 @@ bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, b
   g_Host.window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_HIDDEN | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!g_Host.window) return false;
-  Uint32 flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, flags | SDL_RENDERER_ACCELERATED);
-  if (!g_Host.renderer) g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, flags | SDL_RENDERER_SOFTWARE);
+  // The picture is finished and scaled on the processor, so the window only needs its
+  // pixels: SDL's own renderer writes them into the window's shared-memory image. A
+  // renderer over OpenGL would do the same work again through a driver that, without a
+  // graphics card, rasterises on the processor too. The pacing is the game thread's
+  // (gfx::WaitForRefresh), so the renderer needs no vertical sync of its own.
+  (void)vsync;
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!g_Host.renderer) g_Host.renderer = SDL_CreateRenderer(g_Host.window, -1, 0);
   if (!g_Host.renderer) {
     SDL_DestroyWindow(g_Host.window);
     g_Host.window = nullptr;
     return false;
   }
+  g_Host.logicalW = width;
+  g_Host.logicalH = height;
   SDL_RenderSetLogicalSize(g_Host.renderer, width, height);
   const char *driver = SDL_GetCurrentVideoDriver();
   g_Host.seen = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
@@ -228,6 +332,8 @@ void HostCloseWindow() {
   g_Host.renderer = nullptr;
   g_Host.window = nullptr;
   g_Host.texW = g_Host.texH = 0;
+  g_Host.scaled = false;
+  g_Host.frame = PresentedFrame();
 }
 
 bool HostIsOpen() { return g_Host.open; }
@@ -236,13 +342,75 @@ SDL_Window *HostSDLWindow() { return g_Host.window; }
 SDL_Renderer *HostSDLRenderer() { return g_Host.renderer; }
 void HostSetOverlay(void (*draw)(SDL_Renderer *renderer)) { g_Host.overlay = draw; }
 
-// The newest frame (or black before the first) with the overlay over it.
+// The frame scaled into the texture of its place on the output (made anew when that
+// place changed size).
+static bool ScaleFrame(const gfx::PictureFit &fit) {
+  const PresentedFrame &f = g_Host.frame;
+  if (f.width <= 0 || f.height <= 0 || fit.w <= 0 || fit.h <= 0) return false;
+  if (!g_Host.texture || g_Host.texW != fit.w || g_Host.texH != fit.h) {
+    if (g_Host.texture) SDL_DestroyTexture(g_Host.texture);
+    g_Host.texture = SDL_CreateTexture(g_Host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fit.w, fit.h);
+    g_Host.texW = fit.w;
+    g_Host.texH = fit.h;
+    g_Host.scaled = false;
+    if (!g_Host.texture) return false;
+    SDL_SetTextureScaleMode(g_Host.texture, SDL_ScaleModeNearest);
+  }
+  if (g_Host.scaled) return true;
+  void *pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(g_Host.texture, nullptr, &pixels, &pitch) != 0) return false;
+  gfx::ScaleNearest(f.pixels.data(), f.width, f.height, f.width, (uint32_t *)pixels, fit.w, fit.h, pitch / 4);
+  SDL_UnlockTexture(g_Host.texture);
+  g_Host.scaled = true;
+  return true;
+}
+
+// The newest frame (or black before the first) with the overlay over it. The frame is
+// placed in output pixels; the overlay draws in the picture's own coordinates, which the
+// renderer's logical size maps onto the same rectangle (and mouse positions back).
 static void ShowFrame() {
-  SDL_SetRenderDrawColor(g_Host.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(g_Host.renderer);
-  if (g_Host.texture) SDL_RenderCopy(g_Host.renderer, g_Host.texture, nullptr, nullptr);
-  if (g_Host.overlay) g_Host.overlay(g_Host.renderer);
-  SDL_RenderPresent(g_Host.renderer);
+  SDL_Renderer *r = g_Host.renderer;
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(r, &ow, &oh);
+  const int lw = g_Host.frame.width > 0 ? g_Host.frame.width : g_Host.logicalW;
+  const int lh = g_Host.frame.height > 0 ? g_Host.frame.height : g_Host.logicalH;
+  const gfx::PictureFit fit = gfx::FitPicture(lw, lh, ow, oh);
+  SDL_RenderSetLogicalSize(r, 0, 0);
+  SDL_RenderSetViewport(r, nullptr);
+  SDL_RenderSetScale(r, 1.0f, 1.0f);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  if (ScaleFrame(fit)) {
+    SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+    SDL_RenderCopy(r, g_Host.texture, nullptr, &dst);
+  }
+  SDL_RenderSetLogicalSize(r, lw, lh);
+  SDL_RenderSetIntegerScale(r, fit.w >= lw ? SDL_TRUE : SDL_FALSE);
+  if (g_Host.overlay) g_Host.overlay(r);
+  SDL_RenderPresent(r);
+}
+
+bool HostReadOutput(std::vector<uint32_t> *pixels, int *width, int *height) {
+  if (!g_Host.open || !pixels || !width || !height) return false;
+  SDL_Renderer *r = g_Host.renderer;
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+  pixels->assign((size_t)ow * oh, 0);
+  // Read in output pixels, whatever the logical size maps.
+  SDL_RenderSetLogicalSize(r, 0, 0);
+  SDL_RenderSetViewport(r, nullptr);
+  SDL_RenderSetScale(r, 1.0f, 1.0f);
+  const int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), ow * 4);
+  const int lw = g_Host.frame.width > 0 ? g_Host.frame.width : g_Host.logicalW;
+  const int lh = g_Host.frame.height > 0 ? g_Host.frame.height : g_Host.logicalH;
+  SDL_RenderSetLogicalSize(r, lw, lh);
+  SDL_RenderSetIntegerScale(r, gfx::FitPicture(lw, lh, ow, oh).w >= lw ? SDL_TRUE : SDL_FALSE);
+  if (rc != 0) return false;
+  for (uint32_t &p : *pixels) p &= 0xFFFFFF;
+  *width = ow;
+  *height = oh;
+  return true;
 }
 
 void HostRedraw() {
@@ -253,16 +421,7 @@ void HostRedraw() {
 
 bool HostShowPendingFrame() {
   if (!g_Host.open || !g_Host.presenter.Take(g_Host.frame)) return false;
-  PresentedFrame &f = g_Host.frame;
-  if (!g_Host.texture || g_Host.texW != f.width || g_Host.texH != f.height) {
-    if (g_Host.texture) SDL_DestroyTexture(g_Host.texture);
-    g_Host.texture = SDL_CreateTexture(g_Host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width,
-                                       f.height);
-    g_Host.texW = f.width;
-    g_Host.texH = f.height;
-    if (!g_Host.texture) return false;
-  }
-  SDL_UpdateTexture(g_Host.texture, nullptr, f.pixels.data(), f.width * 4);
+  g_Host.scaled = false;
   ShowFrame();
   return true;
 }

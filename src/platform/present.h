@@ -24,6 +24,19 @@ void SetPresenter(Presenter *presenter);
 Presenter *GetPresenter();
 
 namespace gfx {
+// Where a picture of srcW × srcH lands on an output of outW × outH: scaled by the largest
+// whole multiple that fits, or, on an output smaller than the picture, shrunk to the
+// largest size of the same shape, and centred, the rest black (as a monitor shows a
+// smaller display mode).
+struct PictureFit {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+PictureFit FitPicture(int srcW, int srcH, int outW, int outH);
+// Nearest-pixel scaling of a whole picture: output column j takes source column
+// floor(j × srcW / dstW), rows alike; whole multiples repeat each pixel and row.
+void ScaleNearest(const uint32_t *src, int srcW, int srcH, int srcPitchPixels, uint32_t *dst, int dstW, int dstH,
+                  int dstPitchPixels);
+
 // A present with vertical sync: waits for the display's next refresh while frames go to
 // a window a person sees; returns at once for any other presenter (tests, dummy driver).
 void WaitForRefresh();
@@ -50,3 +63,5 @@ void HostCloseWindow();
 bool HostIsOpen();
 // Shows the newest frame handed over since the last call; false when there was none.
 bool HostShowPendingFrame();
+// What the window shows, as 0x00RRGGBB pixels of its whole output (tests).
+bool HostReadOutput(std::vector<uint32_t> *pixels, int *width, int *height);

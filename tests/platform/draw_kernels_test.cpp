@@ -219,8 +219,11 @@ TEST(DrawKernels, UntexturedRectanglesEqualThePerPixelPath) {
   } cases[] = {
       {0xFF336699, false, BLEND_SRCALPHA}, {0xFF336699, true, BLEND_SRCALPHA}, {0x00336699, true, BLEND_SRCALPHA},
       {0x80336699, true, BLEND_SRCALPHA},  {0x80336699, false, BLEND_SRCALPHA}, {0x80336699, true, 2},
+      {0x01FFFFFF, true, BLEND_SRCALPHA},  {0x33000040, true, BLEND_SRCALPHA},  {0xFE00FF00, true, BLEND_SRCALPHA},
+      {0x7F102030, true, BLEND_SRCALPHA},
   };
-  for (Format f : {Format::R5G6B5, Format::X8R8G8B8, Format::A8R8G8B8})
+  for (Format f : {Format::R5G6B5, Format::A1R5G5B5, Format::X1R5G5B5, Format::R8G8B8, Format::X8R8G8B8,
+                   Format::A8R8G8B8})
     for (const Case &c : cases) {
       Image target;
       target.Create(f, 50, 9);
@@ -234,6 +237,72 @@ TEST(DrawKernels, UntexturedRectanglesEqualThePerPixelPath) {
                      {44.5f, 8.5f, 0, 1, c.diffuse, 1, 1}};
       ExpectKernelsEqualPerPixel(target, [&](const Canvas &cv) { DrawStrip(cv, q, 4, s); });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Textured rectangles of the devices' two texture formats (A8R8G8B8 at 32 bits, A1R5G5B5
+// at 16) onto targets of the same depth: copies, keyed blends and opaque copies, placed
+// on whole and half pixels, wrapped past the texture's edge, scaled and mirrored.
+TEST(DrawKernels, TexturedRectanglesEqualThePerPixelPath) {
+  KernelsGuard guard;
+  Rng rng{31};
+  struct Pair {
+    Format texture, target;
+  } pairs[] = {{Format::A8R8G8B8, Format::X8R8G8B8}, {Format::A8R8G8B8, Format::A8R8G8B8},
+               {Format::A1R5G5B5, Format::A1R5G5B5}, {Format::A1R5G5B5, Format::R5G6B5}};
+  struct State {
+    const char *name;
+    bool blend;
+    int alphaOp;
+    uint32_t diffuse;
+  } states[] = {{"copy", false, OP_SELECTARG1, 0xFFFFFFFF},
+                {"keyed blend", true, OP_SELECTARG1, 0xFFFFFFFF},
+                {"opaque", true, OP_DISABLE, 0xFFFFFFFF},
+                {"modulated", true, OP_MODULATE, 0x80FF8040},
+                {"faded by half", true, OP_MODULATE, 0x80FFFFFF},
+                {"faded nearly away", true, OP_MODULATE, 0x01FFFFFF},
+                {"faded a little", true, OP_MODULATE, 0xFEFFFFFF}};
+  struct Place {
+    float x, y, w, h, u0, v0, u1, v1;
+  } places[] = {
+      {3.5f, 1.5f, 40, 6, 0, 0, 40 / 64.0f, 6 / 16.0f},                   // on whole pixels
+      {3.0f, 1.0f, 40, 6, 0.5f / 64, 0, 40.5f / 64, 6 / 16.0f},           // half a pixel off
+      {-4.5f, 0.5f, 70, 9, 50 / 64.0f, 10 / 16.0f, 120 / 64.0f, 19 / 16.0f},  // wrapped both ways
+      {2.5f, 0.5f, 60, 9, 0, 0, 30 / 64.0f, 3 / 16.0f},                   // scaled up
+      {2.5f, 0.5f, 30, 9, 30 / 64.0f, 0, 0, 9 / 16.0f},                   // mirrored
+  };
+  for (const Pair &p : pairs) {
+    Image tex, target;
+    tex.Create(p.texture, 64, 16);
+    target.Create(p.target, 72, 11);
+    Paint(tex.canvas, rng, 0);
+    if (p.texture == Format::A8R8G8B8)  // colour-keyed texels: alpha 0 or 255
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+          uint32_t v = ReadRaw(tex.canvas, x, y);
+          WriteRaw(tex.canvas, x, y, (v & 0xFFFFFF) | (v & 0x1000000 ? 0xFF000000u : 0));
+        }
+    Paint(target.canvas, rng, 0);
+    for (const State &st : states)
+      for (const Place &pl : places) {
+        SCOPED_TRACE(std::string(kFormatNames[(int)p.texture]) + " onto " + kFormatNames[(int)p.target] + ", " +
+                     st.name + ", at " + std::to_string(pl.x));
+        Shading s;
+        s.texture = &tex.canvas;
+        s.blend = st.blend;
+        s.alphaOp = st.alphaOp;
+        s.colorArg2 = ARG_DIFFUSE;
+        s.alphaArg2 = ARG_DIFFUSE;
+        Vertex q[4] = {{pl.x, pl.y, 0, 1, st.diffuse, pl.u0, pl.v0},
+                       {pl.x, pl.y + pl.h, 0, 1, st.diffuse, pl.u0, pl.v1},
+                       {pl.x + pl.w, pl.y, 0, 1, st.diffuse, pl.u1, pl.v0},
+                       {pl.x + pl.w, pl.y + pl.h, 0, 1, st.diffuse, pl.u1, pl.v1}};
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &cv) { DrawStrip(cv, q, 4, s); });
+      }
+  }
 }
 
 }  // namespace
