@@ -10,7 +10,9 @@
 // software DirectDraw back-end at 32 bits (budget 2 ms for C = 300 and A = 200),
 // beside SDL_BlitSurface doing the frame's picture work: a full-screen layer and
 // as many colour-keyed 32 x 32 cells as the frame drew; DrawAlone times the
-// passes without the play step.
+// passes without the play step. CrowdFrame plays and draws a stage of about
+// 3,000 walking charas kept up by summon flows (budget 16.7 ms), on either
+// back-end, against the same frame with the plain pair loop.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,10 @@
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "engine/shot_emit.h"
+#include "flow/ed_flow.h"
+#include "flow/ed_move.h"
+#include "flow/ed_shot.h"
+#include "flow/flow_labels.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "ratios.h"
@@ -205,8 +211,8 @@ void PrintBudget(const qv_bench::Times &t, const std::string &name, double budge
 // in code: a picture layer, the block, chara, shot and item sheets, the
 // status bar, the accessory and word bitmaps, and the fonts.
 struct DRAWING {
-  DRAWING() {
-    DDInit(0, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
+  explicit DRAWING(int bD3D = 0) {
+    DDInit(bD3D, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
     for (int n = 0; n < 256; ++n) g_Palette[n] = {(BYTE)(n * 5), (BYTE)(255 - n), (BYTE)(n * 7 + 16), 0};
     g_Palette[0] = {255, 0, 255, 0};
     std::memcpy(g_ScreenPalette, g_Palette, sizeof g_Palette);
@@ -265,6 +271,124 @@ void DrawAlone(benchmark::State &state) {
 }
 BENCHMARK(DrawAlone)->Args({300, 200})->Unit(benchmark::kMillisecond);
 
+// ---- the crowd ----
+
+// A stage whose charas all walk by their flows, with summoners whose always
+// flow keeps adding charas (five a summon, five a frame, as a stage that grew
+// to 2,954 charas in 533 frames) that live 1.2 s: 2,650 placed walkers and the
+// summoned ones hold the play at 3,016 charas, most of them on the screen
+// beside the hero. One group walks, as one summon flow's charas do;
+// the summoners are of a second, so the crowd has contacts to test. The frame
+// is played and drawn as the program does.
+cEdFlowCmd CrowdCmd(int nKind, int nTime) {
+  cEdFlowCmd c;
+  c.m_byKind = (uint8_t)nKind;
+  c.m_sTime = (int16_t)nTime;
+  c.m_nParam.resize((size_t)c.ParamCount());
+  return c;
+}
+
+cEdFlow CrowdWalk() {
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  for (int dir : {2, 3}) {
+    cEdFlowCmd c = CrowdCmd(FLOWCMD_STRAIGHTMOVE, 30);
+    MakeEdMove(c.m_Move);
+    c.m_Move->m_byDir = (uint8_t)dir;
+    c.m_Move->m_sSpeed = 10;
+    f.m_Cmd.push_back(c);
+  }
+  return f;
+}
+
+void BuildCrowd(int nPlaced) {
+  BuildStage(100, 30, 0);
+  cEdChara walker;
+  walker.m_sGraphic = 2;
+  walker.m_byControl = 1;
+  walker.m_byGroup = 1;
+  walker.m_byActiveArea = 3;
+  walker.m_nItemLink = -1;
+  walker.m_nMhp = 1000000;
+  walker.m_Flows.push_back(CrowdWalk());
+  g_StageData.m_PaletteCharas.assign(2, cEdChara());
+  g_StageData.m_PaletteCharas.At(1) = walker;
+  for (int i = 0; i < nPlaced; ++i) {
+    cEdChara c = walker;
+    c.m_sX = (int16_t)(8 + (i * 7) % 17);
+    c.m_sY = (int16_t)(2 + (i * 3) % 26);
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+  cEdFlowCmd summon = CrowdCmd(FLOWCMD_SUMMONCHARA, 1);
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = 5;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  summon.m_Shot->m_bRangeLimit = 1;
+  summon.m_Shot->m_sRange = 12;
+  cEdFlow always;
+  always.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  always.m_Cmd.push_back(summon);
+  for (int i = 0; i < 6; ++i) {
+    cEdChara c;
+    c.m_sX = (int16_t)(4 + i * 6);
+    c.m_sY = (int16_t)(20 + i % 3);
+    c.m_sGraphic = 2;
+    c.m_byControl = 1;
+    c.m_byFly = 1;
+    c.m_byGroup = 2;
+    c.m_byActiveArea = 3;
+    c.m_nItemLink = -1;
+    c.m_nMhp = 1000000;
+    c.m_Flows.push_back(always);
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+// A crowd world played until the first summons have lived their time.
+struct CROWD {
+  cPlayScene *scene;
+  DRAWING *drawing;
+  explicit CROWD(int bD3D) {
+    ResetPlayShell();
+    ResetPlayDraw();
+    BuildCrowd(2650);
+    SeedRand(1);
+    drawing = new DRAWING(bD3D);
+    DressStage();
+    scene = new cPlayScene;
+    g_PlayScene = scene;
+    scene->SetStage(0, 1);
+  }
+  ~CROWD() {
+    delete scene;
+    g_PlayScene = nullptr;
+    delete drawing;
+  }
+  void Play(int nFrames) {
+    for (int f = 0; f < nFrames && scene->m_nState == 2; ++f) scene->StatePlay();
+  }
+};
+
+// range(0): 1 tests every pair in the contact pass (the peer); range(1): 1
+// draws through the Direct3D back-end, 0 through DirectDraw.
+void CrowdFrame(benchmark::State &state) {
+  CROWD w((int)state.range(1));
+  w.scene->m_nState = 2;
+  w.scene->m_bPlainHitPass = (int)state.range(0);
+  w.Play(80);
+  for (auto _ : state) {
+    w.scene->m_nState = 2;
+    w.scene->StatePlay();
+  }
+  state.counters["charas"] = (double)g_CharaList.size();
+  state.counters["share_of_budget"] =
+      benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(CrowdFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
 void SdlSamePicture(benchmark::State &state) {
@@ -307,5 +431,9 @@ int main(int argc, char **argv) {
   qv_bench::PrintRatio(t, "StatePlayDrawFrame/300/200", "SdlSamePicture/300/200", 0);
   qv_bench::PrintRatio(t, "DrawAlone/300/200", "SdlSamePicture/300/200", 0);
   PrintBudget(t, "StatePlayDrawFrame/300/200", 2.0);
+  qv_bench::PrintRatio(t, "CrowdFrame/0/0", "CrowdFrame/1/0", 0);
+  qv_bench::PrintRatio(t, "CrowdFrame/0/1", "CrowdFrame/1/1", 0);
+  PrintBudget(t, "CrowdFrame/0/0", 16.7);
+  PrintBudget(t, "CrowdFrame/0/1", 16.7);
   return 0;
 }

@@ -324,7 +324,7 @@ static void LogHit(cPlayScene &s, int attackId, int charaId, int kind) {
 
 // The grid of a group's boxes over its members' boxes as they are now.
 void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
-  gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
+  gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0 || gi.bEverything);
   for (int i = 0; i < (int)gi.members.size(); ++i) {
     cCharaBase *c = gi.members[(size_t)i];
     gi.grid.Add(i, bPairBox ? c->m_rcHitPair : c->m_rcHitArea);
@@ -333,12 +333,22 @@ void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
 }
 
 // A group's members and grid, taken again unless nothing ran since they were.
-HITGROUPINDEX &cPlayScene::GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox) {
+// A grid for as few charas as this answers every member.
+constexpr size_t kFewAskers = 2;
+HITGROUPINDEX &cPlayScene::GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox, int nFirstAsker) {
   if (v.size() < m_vecGroupList.size()) v.resize(m_vecGroupList.size());
   HITGROUPINDEX &gi = v[(size_t)nGroup];
   if (gi.nEpoch == m_HitIndex.nEpoch) return gi;
   cList<cCharaBase *> &g = m_vecGroupList[(size_t)nGroup];
   gi.members.assign(g.begin(), g.end());
+  // The charas of the groups from nFirstAsker up to this one ask it. Any grid
+  // answers the same charas, in the same order, once their boxes are tested.
+  size_t askers = kFewAskers + 1;
+  if (nFirstAsker >= 0) {
+    askers = 0;
+    for (int a = nFirstAsker; a < nGroup; ++a) askers += m_vecGroupList[(size_t)a].size();
+  }
+  gi.bEverything = askers <= kFewAskers;
   BuildGroupGrid(gi, bPairBox);
   gi.nEpoch = m_HitIndex.nEpoch;
   return gi;
@@ -557,7 +567,7 @@ int cPlayScene::ResolveCharaContacts() {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
       cVector<cCharaBase *> &pi = ix.touchers;
       pi.assign(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
-      HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false);
+      HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false, i);
       for (cCharaBase *P : pi) {
         rj.grid.Query(P->m_rcHitArea, ix.cand);
         for (size_t k = 0; k < ix.cand.size(); ++k) {
@@ -565,7 +575,7 @@ int cPlayScene::ResolveCharaContacts() {
           auto takes = [](cCharaBase &c) {
             return ActiveOk(c) && !c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead;
           };
-          if (!takes(*P) || !takes(*R) || !P->m_rcHitArea.Overlaps(R->m_rcHitArea)) continue;
+          if (!P->m_rcHitArea.Overlaps(R->m_rcHitArea) || !takes(*P) || !takes(*R)) continue;
           LogHit(*this, P->m_nId, R->m_nId, 1);
           const int epoch = ix.nEpoch;
           bool a = P->IsInvincibleTo(R->m_nId), b = R->IsInvincibleTo(P->m_nId);

@@ -56,6 +56,9 @@ struct HITGROUPINDEX {
   cVector<cCharaBase *> members;
   cHitGrid grid;
   int nEpoch = -1;
+  // Set when few will ask: the grid then answers every member, as building
+  // its cells would cost more than the few walks through all of them.
+  bool bEverything = false;
 };
 
 // What the contact pass keeps between its lists: the groups' grids, the

@@ -415,7 +415,8 @@ int cPlayScene::RunSubStep() {
   m_ScrollX.Move();
   m_ScrollY.Move();
   if (!HeroDying()) {
-    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+    // The count from this sub-step's activation: nothing has joined the list since.
+    for (auto it = m_nBlockCharas ? g_CharaList.begin() : g_CharaList.end(); it != g_CharaList.end();) {
       if (it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
         if (RunBlockCharaStep(it)) return 1;
       } else {

@@ -57,6 +57,7 @@ cPlayScene::~cPlayScene() {
   g_ItemList.clear();
   g_HeroList.clear();
   g_BlockGrid.clear();
+  g_BlockHits.clear();
   if (g_PlayScene == this) g_PlayScene = nullptr;
 }
 

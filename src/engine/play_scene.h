@@ -237,7 +237,7 @@ private:
   int PickFoot(cStageObj &obj, int nFactor);
   void BuildPairBoxes();
   void AttackCandidates(cAttackObj &m, const HITRECT &r);
-  HITGROUPINDEX &GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox);
+  HITGROUPINDEX &GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox, int nFirstAsker = -1);
   void BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox);
   void AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HITRECT &r, size_t &k);
   HITPASSINDEX m_HitIndex;
@@ -251,6 +251,17 @@ private:
 
 extern cPlayScene *g_PlayScene;
 extern cVector<cBlockCell> g_BlockGrid;
+// What the block tests read of each cell, a few bytes beside the grid, so the
+// tests of a crowd find them in the cache; BuildGrid and PutBlock keep it in
+// step with g_BlockGrid, cell for cell.
+struct CELLHIT {
+  int8_t cMode;
+  int8_t cExempt;
+  uint8_t bConds;
+  uint8_t byPad;
+};
+extern cVector<CELLHIT> g_BlockHits;
+void RefreshCellHit(size_t index);
 extern cList<cItemObj> g_ItemList;
 
 // The block tests read cells many times a sub-step: these two are inline.
@@ -261,11 +272,11 @@ inline int cPlayScene::CellIndex(int col, int row) const {
 }
 
 inline int cPlayScene::HitModeAt(int index, int nGroup) {
-  if (index < 0 || index >= (int)g_BlockGrid.size()) return 0;
-  cBlockCell &cell = g_BlockGrid[(size_t)index];
+  if (index < 0 || index >= (int)g_BlockHits.size()) return 0;
+  const CELLHIT &hit = g_BlockHits[(size_t)index];
   // A block without appear conditions answers from its fields alone.
-  if (cell.m_Conds.empty()) return cell.m_cExemptGroup == nGroup ? 0 : (int8_t)cell.m_byHitMode;
-  return (int8_t)cell.GetHitMode(nGroup);
+  if (!hit.bConds) return hit.cExempt == nGroup ? 0 : hit.cMode;
+  return (int8_t)g_BlockGrid[(size_t)index].GetHitMode(nGroup);
 }
 
 // The pause menu's entries (quit, continue, retry, back to the map) the play mode enables.

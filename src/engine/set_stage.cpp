@@ -16,6 +16,7 @@
 #include "media/input/input.h"
 
 cVector<cBlockCell> g_BlockGrid;
+cVector<CELLHIT> g_BlockHits;
 cList<cItemObj> g_ItemList;
 
 // Grids beyond this many cells are refused with the memory message: the
@@ -53,8 +54,14 @@ cBlockCell *cPlayScene::CellAt(int col, int row) {
 
 cBlockCell *cPlayScene::CellAtDot(int x, int y) { return CellAt(x >> 5, y >> 5); }
 
+void RefreshCellHit(size_t index) {
+  const cBlockCell &cell = g_BlockGrid[index];
+  g_BlockHits[index] = {(int8_t)cell.m_byHitMode, cell.m_cExemptGroup, (uint8_t)!cell.m_Conds.empty(), 0};
+}
+
 int cPlayScene::BuildGrid() {
   g_BlockGrid.clear();
+  g_BlockHits.clear();
   int64_t cells = (int64_t)m_ScrollY.m_nGridLen * m_ScrollX.m_nGridStride;
   bool ok = cells > 0 && cells <= kMaxGridCells;
   if (ok) {
@@ -81,6 +88,8 @@ int cPlayScene::BuildGrid() {
     static_cast<cEdBlock &>(*cell) = b;
     cell->m_bCondMet = 0;
   }
+  g_BlockHits.resize(g_BlockGrid.size());
+  for (size_t i = 0; i < g_BlockGrid.size(); ++i) RefreshCellHit(i);
   return 1;
 }
 
@@ -272,6 +281,11 @@ int cPlayScene::PutBlock(double x, double y, cEdShot &shot, cEdBlock &def) {
   int idx = CellIndex(cx, cy);
   if (idx < 0 || idx >= (int)g_BlockGrid.size()) return 1;
   cBlockCell &cell = g_BlockGrid[(size_t)idx];
+  // Whatever the cell becomes, the block tests read it so.
+  struct REFRESH {
+    size_t idx;
+    ~REFRESH() { RefreshCellHit(idx); }
+  } refresh{(size_t)idx};
   int met = cell.m_bCondMet;
   bool present = cell.m_sGraphic != 0 && CheckAppearConditions(cell, met);
   if (g_SystemData.m_bBlockProtectAlways ? cell.m_byProtected != 0 : (present && cell.m_byProtected)) return 1;
