@@ -204,6 +204,7 @@ int cChara::RunFlows(int bDeathOnly) {
 }
 
 bool cCharaBase::StepFlowList(int bDeathOnly, int bStopOnRemove) {
+  const cFlowBusy busy(this);
   for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
     cFlowRun &f = m_vecFlowRun[(size_t)i];
     if (!f.m_bRunning) continue;
@@ -230,7 +231,7 @@ void cCharaBase::FinishFlowStep() {
   g_PlayScene->m_pCurChara = nullptr;
   g_PlayScene->m_pCurFlow = nullptr;
   g_PlayScene->m_pCurCmd = nullptr;
-  if (m_bDeleteFlows) {
+  if (m_bDeleteFlows && !IsFlowBusy()) {
     for (int i = (int)m_vecFlowRun.size() - 1; i >= 0; --i)
       if (m_vecFlowRun[(size_t)i].m_bDeleteReq) DeleteFlow(i);
     m_bDeleteFlows = 0;

@@ -184,10 +184,13 @@ public:
   bool CheckStatusCond3(const cCond &c);
   bool CheckDistanceCond(const cCond &c);
   void SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone);
+  // One of the four target slots (0..3).
+  bool IsTargetSlot(int nSlot) const;
   // The steps every chara's flow step shares: the flows in order, then the
   // requested deletions and group clears. True when it must stop at once.
   bool StepFlowList(int bDeathOnly, int bStopOnRemove);
   void FinishFlowStep();
+  bool IsFlowBusy() const { return m_nFlowBusy > 0; }
 
   // ---- fields, in order ----
   int m_bDetached = 0;
@@ -208,6 +211,9 @@ public:
   cVector<uint8_t> m_vecGroupFrame;
   int m_bClearGroups = 0;
   int m_bDeleteFlows = 0;
+  // Nonzero while the chara's flows are walked or one of them steps: the
+  // flow vector must then keep its place, and deletions wait for the pass's end.
+  int m_nFlowBusy = 0;
   double m_dStartX = 0, m_dStartY = 0;
   int m_bMoved = 0;
   double m_dImpactVX = 0, m_dImpactVY = 0;
@@ -255,6 +261,22 @@ public:
 
 private:
   void CopyCharaBase(const cCharaBase &src);
+};
+
+// Marks a chara's flows busy for the length of a scope.
+class cFlowBusy {
+public:
+  explicit cFlowBusy(cCharaBase *pChara) : m_pChara(pChara) {
+    if (m_pChara) ++m_pChara->m_nFlowBusy;
+  }
+  ~cFlowBusy() {
+    if (m_pChara) --m_pChara->m_nFlowBusy;
+  }
+  cFlowBusy(const cFlowBusy &) = delete;
+  cFlowBusy &operator=(const cFlowBusy &) = delete;
+
+private:
+  cCharaBase *m_pChara;
 };
 
 // Hit-box setting n of the loaded stage (m_anHitParam); 0 outside the table.

@@ -113,6 +113,13 @@ int CmdChangeFlow(cCharaBase *pChara, cEdFlowCmd *pCmd, int bRunNow) {
     g_HeroList.At(0).m_vecFlowChange.push_back(*pCmd);
     return 0;
   }
+  // While the hero's flows step (a flow of theirs started one on another chara
+  // that runs this) they must keep their place: the change waits for its pass.
+  cHero *pHero = dynamic_cast<cHero *>(pChara);
+  if (!bRunNow && pHero && pHero->IsFlowBusy()) {
+    pHero->m_vecFlowChange.push_back(*pCmd);
+    return 0;
+  }
   int mode = pCmd->m_nParam.size() > 0 ? pCmd->m_nParam[0] : 0;
   uint8_t id = (uint8_t)(pCmd->m_nParam.size() > 1 ? pCmd->m_nParam[1] : 0);
   switch (mode) {

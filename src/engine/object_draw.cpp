@@ -161,7 +161,7 @@ bool RangeShown(const cCharaBase &ch, const cCond &c) {
 void cCharaBase::DrawRangeMark(DDSURFACEDATA *lpDst, const cCond &c, int nCounter) {
   if (!RangeShown(*this, c)) return;
   DWORD colour = (DWORD)CountedColour(208 + 4 * RangeColour(c), nCounter);
-  int e = c.m_sOpIndex + c.m_nValue * 16;
+  int e = c.RangeReach();
   int shape = c.m_byShape;
   if (shape <= 5) {
     bool vertical = shape >= 3;

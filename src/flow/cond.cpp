@@ -6,6 +6,12 @@ cCond::cCond() {}
 cCond::cCond(const cCond &src) : cRecord() { *this = src; }
 cCond &cCond::operator=(const cCond &src) = default;
 
+int cCond::RangeReach() const {
+  constexpr int64_t kMaxReach = int64_t(1) << 24;
+  const int64_t n = (int64_t)m_nValue * 16 + m_sOpIndex;
+  return (int)(n < -kMaxReach ? -kMaxReach : (n > kMaxReach ? kMaxReach : n));
+}
+
 void cCond::BuildFieldTable(int nVersion) {
   const bool bOld = nVersion < 110;  // older conditions knew only the kind, the value and two spare words
   ClearTables();

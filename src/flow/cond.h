@@ -37,6 +37,10 @@ public:
   uint8_t m_bPercent = 0;
   uint8_t m_byShape = 0;
 
+  // The distance condition's reach in dots: its dots plus its half blocks x
+  // 16, held far beyond any stage so that edges worked out from it stay in range.
+  int RangeReach() const;
+
 private:
   // Older files hold two 16-bit values here that nothing reads.
   int16_t m_sOldValue[2] = {0, 0};

@@ -407,26 +407,40 @@ static bool IsLoopCmd(const cEdFlowCmd &c) {
   return (c.m_byList == 0 && c.m_byKind == FLOWCMD_LOOP) || (c.m_byList != 0 && c.m_byKind == ITEMCMD_LOOP);
 }
 
-// Set when an expansion was cut short, so the caller reports it once.
-thread_local bool t_bExpandCut = false;
+namespace {
+
+// How many commands a loop repeats and how often, read from its parameters.
+void LoopParams(const cEdFlowCmd &loop, int64_t &nCount, int64_t &nLength) {
+  const cVector<int32_t> &p = loop.m_nParam;
+  nCount = p.size() >= 1 ? p.At(0) : 0;
+  nLength = p.size() >= 2 ? p.At(1) : 0;
+}
+
+// A command with the commands of the flows it carries, and theirs.
+int64_t CmdWeight(const cEdFlowCmd &c) {
+  int64_t n = 1;
+  for (const cEdFlow &f : c.m_Flow)
+    for (const cEdFlowCmd &sub : f.m_Cmd) n += CmdWeight(sub);
+  return n;
+}
+
+// The commands carried along by expansion, with all they carry, stop here: a
+// loop of a command that carries long flows would otherwise copy them over and over.
+constexpr int64_t kMaxExpandedWeight = int64_t(1) << 16;
+
+}  // namespace
 
 int ExpandLoopCmd(cVector<cEdFlowCmd> &vec) {
   auto it = std::find_if(vec.begin(), vec.end(), IsLoopCmd);
   if (it == vec.end()) return 0;
   const int64_t j = it - vec.begin();
   const int64_t size = (int64_t)vec.size();
-  const cVector<int32_t> &p = it->m_nParam;
-  const int64_t nCount = p.size() >= 1 ? p.At(0) : 0;
-  int64_t f = p.size() >= 2 ? p.At(1) : 0;
+  int64_t nCount, f;
+  LoopParams(*it, nCount, f);
   if (j + f >= size) f = size - j - 1;
   if (f > 0 && nCount > 1) {
     // The repeated block may not take the list, without its loop command, past its bound.
-    int64_t nCopies = nCount - 1;
-    int64_t nRoom = std::max<int64_t>(0, (kMaxExpandedCmds - (size - 1)) / f);
-    if (nCopies > nRoom) {
-      nCopies = nRoom;
-      t_bExpandCut = true;
-    }
+    const int64_t nCopies = std::min(nCount - 1, std::max<int64_t>(0, (kMaxExpandedCmds - (size - 1)) / f));
     cVector<cEdFlowCmd> block(vec.begin() + j + 1, vec.begin() + j + 1 + f);
     cVector<cEdFlowCmd> repeated;
     repeated.reserve((size_t)(nCopies * f));
@@ -440,15 +454,66 @@ int ExpandLoopCmd(cVector<cEdFlowCmd> &vec) {
 }
 
 void ExpandLoopCmds(cVector<cEdFlowCmd> &vec) {
-  t_bExpandCut = false;
+  if (std::none_of(vec.begin(), vec.end(), IsLoopCmd)) return;
+  // The passes of ExpandLoopCmd, each expanding the first loop left, are made
+  // on the commands' places in the list as it stood: a pass then moves and
+  // copies numbers, and each command is copied once, when the list is made.
+  cVector<int64_t> weight(vec.size());
+  for (size_t i = 0; i < vec.size(); ++i) weight[i] = CmdWeight(vec[i]);
+  cVector<int> order(vec.size());
+  int64_t nWeight = 0;
+  for (size_t i = 0; i < vec.size(); ++i) {
+    order[i] = (int)i;
+    nWeight += weight[i];
+  }
+  bool bCut = false;
+  int64_t nFrom = 0;  // no loop stands before this place
+  int nPasses = 0;
+  for (; nPasses < kMaxExpandedCmds; ++nPasses) {
+    int64_t j = nFrom;
+    const int64_t size = (int64_t)order.size();
+    while (j < size && !IsLoopCmd(vec[order[j]])) ++j;
+    if (j == size) break;
+    int64_t nCount, f;
+    LoopParams(vec[order[j]], nCount, f);
+    if (j + f >= size) f = size - j - 1;
+    if (f > 0 && nCount > 1) {
+      // The repeated block may not take the list, without its loop command, past its bounds.
+      int64_t nCopies = nCount - 1;
+      const int64_t nRoom = std::max<int64_t>(0, (kMaxExpandedCmds - (size - 1)) / f);
+      int64_t nBlockWeight = 0;
+      for (int64_t k = j + 1; k <= j + f; ++k) nBlockWeight += weight[order[k]];
+      const int64_t nWeightRoom = std::max<int64_t>(0, (kMaxExpandedWeight - nWeight) / nBlockWeight);
+      if (nCopies > std::min(nRoom, nWeightRoom)) {
+        nCopies = std::min(nRoom, nWeightRoom);
+        bCut = true;
+      }
+      cVector<int> repeated;
+      repeated.reserve((size_t)(nCopies * f));
+      for (int64_t k = 0; k < nCopies; ++k) repeated.insert(repeated.end(), order.begin() + j + 1, order.begin() + j + 1 + f);
+      order.insert(order.begin() + j + 1, repeated.begin(), repeated.end());
+      nWeight += nCopies * nBlockWeight;
+    }
+    nWeight -= weight[order[j]];
+    order.erase(order.begin() + j);
+    nFrom = j;
+  }
   // A loop whose block is only another loop would copy itself for ever: the
   // passes are bounded like the length, and the loops left after them are dropped.
-  int nPasses = 0;
-  while (nPasses < kMaxExpandedCmds && ExpandLoopCmd(vec)) ++nPasses;
   if (nPasses == kMaxExpandedCmds) {
-    auto end = std::remove_if(vec.begin(), vec.end(), IsLoopCmd);
-    if (end != vec.end()) t_bExpandCut = true;
-    vec.erase(end, vec.end());
+    auto end = std::remove_if(order.begin(), order.end(), [&](int i) { return IsLoopCmd(vec[i]); });
+    if (end != order.end()) bCut = true;
+    order.erase(end, order.end());
   }
-  if (t_bExpandCut) Report("ループの展開を %d コマンドで打ち切りました", kMaxExpandedCmds);
+  // The last place of each command takes it; the others take copies.
+  cVector<int> last(vec.size(), -1);
+  for (int k = 0; k < (int)order.size(); ++k) last[order[k]] = k;
+  cVector<cEdFlowCmd> out;
+  out.reserve(order.size());
+  for (int k = 0; k < (int)order.size(); ++k) {
+    if (last[order[k]] == k) out.push_back(std::move(vec[order[k]]));
+    else out.push_back(vec[order[k]]);
+  }
+  vec.swap(out);
+  if (bCut) Report("ループの展開を %d コマンドで打ち切りました", kMaxExpandedCmds);
 }

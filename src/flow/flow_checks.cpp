@@ -261,7 +261,7 @@ bool cCharaBase::CheckDistanceCond(const cCond &c) {
   const bool bOldReplay = g_pfnReplayPlaying && g_pfnReplayPlaying() && g_FileVersion <= 781;
   const bool bOldRect = g_SystemData.m_bDistanceNoRefresh || bOldReplay;
   if (!bOldRect) pOther->UpdateDrawRect();
-  const int d = c.m_nValue * 16 + c.m_sOpIndex;
+  const int d = c.RangeReach();
   bool bInside;
   if (c.m_byShape == 6) {
     const double dx = CenterX() - pOther->CenterX(), dy = CenterY() - pOther->CenterY();

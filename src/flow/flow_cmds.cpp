@@ -30,8 +30,11 @@ namespace {
 enum { FLOWOP_START, FLOWOP_END, FLOWOP_PAUSE, FLOWOP_RESUME, FLOWOP_DELETE, FLOWOP_STOP };
 enum { FLOWSCOPE_THIS, FLOWSCOPE_OTHERS, FLOWSCOPE_ID };
 enum { DIR_LEFT = 2, DIR_RIGHT, DIR_UP = 6, DIR_DOWN, DIR_UPLEFT, DIR_DOWNLEFT, DIR_UPRIGHT, DIR_DOWNRIGHT };
-// Item lists that fetch items that fetch items stop this deep.
+// Item lists that fetch items that fetch items stop this deep, and one fetch
+// with all it fetches in turn runs at most this many item commands: a list
+// that fetches its own item k times would otherwise run k^16 lists.
 constexpr int kMaxGetItemDepth = 16;
+constexpr int64_t kMaxGetItemCmds = 1 << 16;
 constexpr int kMaxVanishDepth = 1000;
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
@@ -244,6 +247,8 @@ cCharaBase *FindTarget(cCharaBase &c, const cEdFlowCmd &cmd) {
 }
 
 int g_nGetItemDepth = 0;
+int64_t g_nGetItemCmds = 0;  // item commands fetched under the outermost fetch
+bool g_bGetItemDeepSaid = false, g_bGetItemLongSaid = false;
 
 }  // namespace
 
@@ -398,12 +403,27 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
   const int nPalette = P(*pCmd, 0), n = P(*pCmd, 1);
   cVector<cEdItem> *pList = nPalette == 0 ? &g_CommonPalette.m_Items : (nPalette == 1 ? &g_StageData.m_PaletteItems : nullptr);
   if (!pList || pList->empty()) return 0;
+  if (g_nGetItemDepth == 0) {
+    g_nGetItemCmds = 0;
+    g_bGetItemDeepSaid = g_bGetItemLongSaid = false;
+  }
+  // Each cut is said once a fetch: the lists still running go on past their fetches.
   if (g_nGetItemDepth >= kMaxGetItemDepth) {
-    Report("アイテムの取得: アイテムの取得が %d 段より深く入れ子になったので実行しません", kMaxGetItemDepth);
+    if (!g_bGetItemDeepSaid)
+      Report("アイテムの取得: アイテムの取得が %d 段より深く入れ子になったので実行しません", kMaxGetItemDepth);
+    g_bGetItemDeepSaid = true;
+    return 0;
+  }
+  const cVector<cEdFlowCmd> &src = pList->At(n).m_Cmds;
+  g_nGetItemCmds += (int64_t)src.size();
+  if (g_nGetItemCmds > kMaxGetItemCmds) {
+    if (!g_bGetItemLongSaid)
+      Report("アイテムの取得: 続けて取得したアイテムのコマンドが %lld を超えたので実行しません", (long long)kMaxGetItemCmds);
+    g_bGetItemLongSaid = true;
     return 0;
   }
   // The item's own list runs on a copy: its commands may change the palette.
-  cVector<cEdFlowCmd> cmds = pList->At(n).m_Cmds;
+  cVector<cEdFlowCmd> cmds = src;
   ++g_nGetItemDepth;
   const int r = pHero->RunItemCommands(cmds);
   --g_nGetItemDepth;
@@ -520,11 +540,9 @@ void CmdFlowOp(cCharaBase *pChara, cCmdRun *pRun) {
   cCharaBase *pWhose = pChara;
   if (nWhose >= 1 && nWhose <= 4) pWhose = pChara->m_vecTarget.At(nWhose - 1);
   if (!pWhose) return;
-  // A gate without conditions gates nothing.
+  // The gate's list decides by its own mode: empty, all-of holds and any-of fails.
   cCondList *pGate = cmd.m_CondList.get();
-  if (pGate && pGate->m_bEnabled && !pGate->m_Cond.empty() &&
-      !g_PlayScene->EvalConditions(*pGate, pGate->m_byMode, *pChara))
-    return;
+  if (pGate && pGate->m_bEnabled && !g_PlayScene->EvalConditions(*pGate, pGate->m_byMode, *pChara)) return;
   cFlowRun *pCur = g_PlayScene->m_pCurFlow;
   if (nScope == FLOWSCOPE_THIS) {
     if (pCur) ApplyFlowOp(*pChara, *pCur, nOp, true);

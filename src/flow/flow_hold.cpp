@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/report.h"
 #include "data/database.h"
+#include "engine/engine_math.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "flow/flow_cmds.h"
@@ -42,6 +43,8 @@ const FLOWDISPLAY kDefaultDisplay = {
 };
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
+// A stored time in tenths of a second as displayed frames, held to the int range.
+int TenthsToFrames(int32_t nTenths) { return ClampInt64((int64_t)nTenths * 6, INT_MIN, INT_MAX); }
 
 bool Closing() { return !g_PlayScene || g_PlayScene->m_bClosing; }
 
@@ -87,7 +90,7 @@ void CalcEffectPos(int &x, int &y, int w, int h, cCharaBase *pChara, int nMode, 
 
 int CmdGameWait(cCharaBase *, cEdFlowCmd *pCmd) {
   if (!g_PlayScene) return 0;
-  const int n = P(*pCmd, 0) * 6;
+  const int n = TenthsToFrames(P(*pCmd, 0));
   void *pMsg = g_FlowDisplay.pfnShowWaitMessage(n);
   Hold(0, 0, n, 0, 0);
   g_FlowDisplay.pfnRemoveMessage(pMsg);
@@ -113,7 +116,7 @@ int CmdMessage(cCharaBase *pChara, cEdFlowCmd *pCmd, int bQuiet) {
   const int nMode = P(cmd, 0);
   cCharaBase *pFollow = pChara;
   if (nMode >= 4 && nMode <= 6 && !g_HeroList.empty()) pFollow = &g_HeroList.At(0);
-  const MESSAGESPEC spec = {pCmd, &cmd.m_strText, pFollow, P(cmd, 17) ? 1 : P(cmd, 7) * 6, bQuiet};
+  const MESSAGESPEC spec = {pCmd, &cmd.m_strText, pFollow, P(cmd, 17) ? 1 : TenthsToFrames(P(cmd, 7)), bQuiet};
   void *pMsg = g_FlowDisplay.pfnShowMessage(spec, pOld, bSameSize);
   if (!P(cmd, 8)) return 0;
   const int nDuration = P(cmd, 6);
@@ -183,7 +186,7 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   const int w = PercentOf(bw, nScale), h = PercentOf(bh, nScale);
   int x, y;
   CalcEffectPos(x, y, w, h, pChara, P(cmd, 1), P(cmd, 2), P(cmd, 3), P(cmd, 4), P(cmd, 5));
-  const int nFrames = P(cmd, 14) ? 1 : P(cmd, 9) * 6;
+  const int nFrames = P(cmd, 14) ? 1 : TenthsToFrames(P(cmd, 9));
   g_FlowDisplay.pfnPlacePicture(pPic, cmd, x, y, w, h, nFrames, pOld);
   if (!P(cmd, 10)) return 0;
   const int nDuration = P(cmd, 8);

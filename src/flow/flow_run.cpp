@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/err_box.h"
+#include "core/report.h"
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "data/stage_data.h"
@@ -49,6 +50,16 @@ struct CURRENTSAVE {
   }
 };
 
+// ステージ開始前 flows run inside the start that fires them; one that starts
+// another nests a start in a start. The nesting is bounded, and so are the
+// starts under one outermost start: flows that each start all the others
+// would otherwise try every order of them.
+constexpr int kMaxInstantRunDepth = 64;
+constexpr int kMaxInstantRuns = 4096;
+thread_local int t_nInstantRunDepth = 0;
+thread_local int t_nInstantRuns = 0;
+thread_local bool t_bInstantCutSaid = false;
+
 void SetCurFlow(cFlowRun *p) {
   if (g_PlayScene) g_PlayScene->m_pCurFlow = p;
 }
@@ -68,7 +79,8 @@ int AnimeLeadIn(int nAnime) {
 void BuildAnimeSchedule(cFlowRun &run) {
   const int k = FrameFactor();
   run.m_vecAnimeSched.clear();
-  int nElapsed = 0;
+  // Use times are summed wide: a long flow of long waits passes the int range.
+  int64_t nElapsed = 0;
   for (int i = 0; i < (int)run.m_vecCmdRun.size(); ++i) {
     cCmdRun &c = run.m_vecCmdRun[i];
     const cEdFlowCmd &cmd = *c.m_pEdCmd;
@@ -87,7 +99,7 @@ void BuildAnimeSchedule(cFlowRun &run) {
         bFits = nRest <= 0;
       }
       if (bFits) {
-        s.nStart = nElapsed - nLength * k;
+        s.nStart = ClampInt64(nElapsed - (int64_t)nLength * k, INT_MIN, INT_MAX);
         s.sLength = (int16_t)nLength;
       } else {
         s.nStart = 0;
@@ -186,7 +198,7 @@ void cCmdRun::CalcMoveTiming(int nClone) {
     m_dSpeed = m_nUseTime != 0 ? dDist / m_nUseTime : dDist;
   } else if (m.m_byTiming == 2) {
     if (m_dSpeed == 0) {
-      m_dSpeed = dDist;
+      // No speed covers no distance: the chara stays where it is for one step.
       m_nUseTime = 0;
       return;
     }
@@ -204,6 +216,9 @@ void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun) {
 // Flows.
 
 void cFlowRun::Start(cCharaBase *pOwner) {
+  // A ステージ開始前 flow that starts itself while it runs its commands, or is
+  // started by a flow it started, would start without end: not again inside its own start.
+  if (m_bInstantRun) return;
   m_bRunning = 1;
   m_nCmd = 0;
   m_nFrame = 0;
@@ -216,8 +231,23 @@ void cFlowRun::Start(cCharaBase *pOwner) {
     pOwner->m_vecGroupFrame.At(g) = 1;
   }
   if (m_pEdFlow->m_byTrigger != FLOWTRIGGER_BEFORE_STAGE) return;
+  if (t_nInstantRunDepth == 0) {
+    t_nInstantRuns = 0;
+    t_bInstantCutSaid = false;
+  }
+  if (t_nInstantRunDepth >= kMaxInstantRunDepth || ++t_nInstantRuns > kMaxInstantRuns) {
+    if (!t_bInstantCutSaid)
+      Report("フローの操作: ステージ開始前のフローの開始が %d 段または %d 回を超えたので、残りは実行しません",
+             kMaxInstantRunDepth, kMaxInstantRuns);
+    t_bInstantCutSaid = true;
+    End(pOwner);
+    return;
+  }
   // Before the stage starts only instant commands run, all at once.
   const CURRENTSAVE saved;
+  const cFlowBusy busy(pOwner);
+  m_bInstantRun = 1;
+  ++t_nInstantRunDepth;
   if (g_PlayScene) g_PlayScene->m_pCurChara = pOwner;
   SetCurFlow(this);
   m_bBreak = 0;
@@ -228,6 +258,8 @@ void cFlowRun::Start(cCharaBase *pOwner) {
     c.m_bDone = 1;
     if (m_bBreak) break;
   }
+  --t_nInstantRunDepth;
+  m_bInstantRun = 0;
   End(pOwner);
   saved.Restore();
 }
@@ -248,6 +280,7 @@ void cFlowRun::StopForever(cCharaBase *pOwner) {
 }
 
 int cFlowRun::Step(cCharaBase *pOwner) {
+  const cFlowBusy busy(pOwner);
   SetCurFlow(this);
   m_bBreak = 0;
   const int n = (int)m_vecCmdRun.size();
@@ -259,17 +292,21 @@ int cFlowRun::Step(cCharaBase *pOwner) {
       if (!IsParallel(c) && !IsKeyHeldMessage(c)) m_bMsgHold = 0;
     }
     const int bFinished = c.Step(pOwner);
-    // A command that ended, restarted, paused or deleted this flow: nothing more of it now.
-    if (m_bBreak) return 0;
+    // A command that ended, restarted, paused or deleted this flow still counts
+    // as done, so the flow goes on past it; nothing more of the flow runs now.
     if (IsParallel(c)) {
       if (bFinished) {
         c.m_bDone = 1;
         if (i == n - 1) return 1;
       }
       if (i == m_nCmd) ++m_nCmd;
+      if (m_bBreak) return 0;
       continue;
     }
-    if (!bFinished) break;
+    if (!bFinished) {
+      if (m_bBreak) return 0;
+      break;
+    }
     c.m_bDone = 1;
     if (IsKeyHeldMessage(c)) m_bMsgHold = 1;
     if (i == n - 1) return 1;
@@ -341,6 +378,13 @@ void cCharaBase::DeleteFlow(int nIndex) {
   cFlowRun &run = m_vecFlowRun[nIndex];
   run.End(this);
   DeleteFlowAnime(run.m_nSerial);
+  if (IsFlowBusy()) {
+    // One of the chara's flows is stepping (perhaps this one): it goes when the pass ends.
+    run.m_bDeleteReq = 1;
+    run.m_bBreak = 1;
+    m_bDeleteFlows = 1;
+    return;
+  }
   if (nIndex < (int)m_EdChara.m_Flows.size()) m_EdChara.m_Flows.erase(m_EdChara.m_Flows.begin() + nIndex);
   m_vecFlowRun.erase(m_vecFlowRun.begin() + nIndex);
   RebindFlowRuns();
@@ -348,20 +392,26 @@ void cCharaBase::DeleteFlow(int nIndex) {
 
 int cCharaBase::DeleteFlowsById(uint8_t byId) {
   if (byId == 0) {
-    for (cFlowRun &run : m_vecFlowRun) run.End(this);
-    m_vecFlowRun.clear();
-    m_EdChara.m_Flows.clear();
+    if (IsFlowBusy()) {
+      for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) DeleteFlow(i);
+    } else {
+      for (cFlowRun &run : m_vecFlowRun) run.End(this);
+      m_vecFlowRun.clear();
+      m_EdChara.m_Flows.clear();
+    }
     m_lstAnime.clear();
     return 0;
   }
   int nFirst = -1;
   for (int i = 0; i < (int)m_vecFlowRun.size();) {
-    if (m_vecFlowRun[i].m_pEdFlow->m_byId != byId) {
+    cFlowRun &run = m_vecFlowRun[i];
+    if (run.m_pEdFlow->m_byId != byId) {
       ++i;
       continue;
     }
     if (nFirst < 0) nFirst = i;
     DeleteFlow(i);
+    if (IsFlowBusy()) ++i;  // kept in its place until the pass ends
   }
   return nFirst;
 }
@@ -395,9 +445,10 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
       if (run.m_bCheckedThisFrame) continue;
       run.m_bCheckedThisFrame = 1;
     }
-    const bool bBind = flow.m_bBindPartner && pPartnerChara;
     const int nSlot = flow.m_byPartnerSlot;
-    cCharaBase *pFormer = bBind ? m_vecTarget.At(nSlot) : nullptr;
+    const bool bBind = flow.m_bBindPartner && pPartnerChara && IsTargetSlot(nSlot);
+    if (flow.m_bBindPartner && pPartnerChara && !bBind) m_vecTarget.At(nSlot);  // reports the bad slot
+    cCharaBase *pFormer = bBind ? m_vecTarget[nSlot] : nullptr;
     if (bBind) SetTargetSlot(nSlot, pPartnerChara, 1);
     const bool bPass = (!g_PlayScene || g_PlayScene->CheckFlowConditions(run, *this)) && CheckKeyConds(run);
     if (!bPass) {
@@ -413,7 +464,9 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
 
 void cCharaBase::StartScheduledAnimes() {
   for (cFlowRun &run : m_vecFlowRun) {
-    if (!run.m_bRunning || run.m_bPaused) continue;
+    // A flow stopped for good keeps its running flag but never steps again:
+    // its frame stays where it was, and its due animations would start every sub-step.
+    if (!run.m_bRunning || run.m_bPaused || run.m_bStopped) continue;
     for (const ANIMESCHED &s : run.m_vecAnimeSched) {
       if (s.nStart != run.m_nFrame || g_AnimePatterns.empty()) continue;
       cPatternList rows = g_AnimePatterns.At(s.sAnime);
@@ -438,8 +491,16 @@ void cCharaBase::StartScheduledAnimes() {
   }
 }
 
+bool cCharaBase::IsTargetSlot(int nSlot) const { return nSlot >= 0 && nSlot < 4 && nSlot < (int)m_vecTarget.size(); }
+
 void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) {
-  cCharaBase *&slot = m_vecTarget.At(nSlot);
+  // The other chara notes the slot's number in its relation list, where 4
+  // means a child: a number outside the slots is reported and set nowhere.
+  if (!IsTargetSlot(nSlot)) {
+    m_vecTarget.At(nSlot);  // reports the bad index
+    return;
+  }
+  cCharaBase *&slot = m_vecTarget[nSlot];
   if (bClearWhenNone || pObj) {
     if (slot) slot->RemoveRef(this, nSlot);
     slot = nullptr;

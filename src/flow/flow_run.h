@@ -122,6 +122,7 @@ public:
   int m_bStartedThisFrame = 0;
   int m_bMsgHold = 0;
   int m_bBreak = 0;
+  int m_bInstantRun = 0;  // a ステージ開始前 flow running its commands inside its start
   cArrangeList m_lstArrange;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/globals.h"
 #include "data/project_links.h"
 #include "flow/ed_flow.h"
@@ -367,6 +369,9 @@ TEST(ExpandLoopCmds, ExpandsInPlace) {
       {{Named(P), Loop(-5, 1), Named(Q)}, {P, Q}},
       {{Named(P), Loop(3, -2), Named(Q)}, {P, Q}},
       {{Named(P), Loop(4, 1)}, {P}},
+      // Nested: the outer block [L(3,1), P, Q] twice, then each inner loop in turn.
+      {{Loop(2, 3), Loop(3, 1), Named(P), Named(Q)}, {P, P, P, Q, P, P, P, Q}},
+      {{Loop(2, 2), Named(P), Loop(2, 1), Named(Q), Named(R)}, {P, P, P, Q, Q, R}},
   };
   for (auto &c : cases) {
     cVector<cEdFlowCmd> v(c.in.begin(), c.in.end());
@@ -378,6 +383,39 @@ TEST(ExpandLoopCmds, ExpandsInPlace) {
   EXPECT_EQ(Kinds(items), (std::vector<int>{3, 3}));
 }
 
+TEST(ExpandLoopCmds, GivesWhatExpandingLoopByLoopGives) {
+  // Random lists of loops nested as a flow's editor nests them (each loop
+  // repeats the commands of its own block), expanded at once and by
+  // ExpandLoopCmd pass by pass, come out alike (generator as RandRange's).
+  uint32_t seed = 1;
+  auto rand = [&](int n) {
+    seed = seed * 214013 + 2531011;
+    return (int)((seed >> 16) & 0x7FFF) % n;
+  };
+  std::function<void(cVector<cEdFlowCmd> &, int)> block = [&](cVector<cEdFlowCmd> &out, int depth) {
+    const int n = 1 + rand(4);
+    for (int i = 0; i < n; ++i) {
+      if (depth < 3 && rand(3) == 0) {
+        cVector<cEdFlowCmd> inner;
+        block(inner, depth + 1);
+        out.push_back(Loop(rand(5) - 1, (int32_t)inner.size()));
+        out.insert(out.end(), inner.begin(), inner.end());
+      } else {
+        out.push_back(Named((uint8_t)(1 + rand(9))));
+      }
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    cVector<cEdFlowCmd> v;
+    block(v, 0);
+    cVector<cEdFlowCmd> byPass = v;
+    for (int pass = 0; pass < kMaxExpandedCmds && ExpandLoopCmd(byPass); ++pass) {
+    }
+    ExpandLoopCmds(v);
+    EXPECT_EQ(Kinds(v), Kinds(byPass)) << "round " << round;
+  }
+}
+
 TEST(ExpandLoopCmds, HugeAndSelfCopyingLoopsAreBounded) {
   cVector<cEdFlowCmd> v = {Loop(0x7FFFFFFF, 1), Named(1)};
   ExpandLoopCmds(v);
@@ -387,6 +425,17 @@ TEST(ExpandLoopCmds, HugeAndSelfCopyingLoopsAreBounded) {
   ExpandLoopCmds(w);
   EXPECT_LE((int)w.size(), kMaxExpandedCmds);
   for (auto &c : w) EXPECT_NE(c.m_byKind, FLOWCMD_LOOP);
+  // A command carrying a flow of 100 commands weighs 101: repeated 4000 times
+  // it would carry 404000. Everything a list carries stays within 65536: with
+  // the loop (1) and the command (101), 65434 / 101 = 647 copies more.
+  cEdFlowCmd heavy = Named(1);
+  cEdFlow carried;
+  carried.m_Cmd.assign(100, Named(2));
+  heavy.m_Flow.push_back(carried);
+  cVector<cEdFlowCmd> x = {Loop(4000, 1), heavy};
+  ExpandLoopCmds(x);
+  EXPECT_EQ(x.size(), 648u);
+  EXPECT_EQ(x.At(647).m_Flow.At(0).m_Cmd.size(), 100u);
 }
 
 TEST(EdFlow, DamagedFilesAreRefused) {

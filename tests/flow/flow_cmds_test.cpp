@@ -82,6 +82,8 @@ TEST(FlowConds, DistanceShapes) {
       {150, 0, 2, 0, true}, {200, 0, 2, 0, false}, {200, 0, 2, 1, true},
       {150, 1, 2, 0, true}, {60, 1, 2, 0, false}, {60, 2, 2, 0, true},
       {150, 6, 4, 0, true}, {300, 6, 4, 0, false},
+      // 2^27 half blocks are 2^31 dots, past the int range: a reach beyond any stage.
+      {5000, 0, 134217728, 0, true}, {5000, 6, 134217728, 0, true}, {5000, 0, 134217728, 1, false},
   };
   for (const Case &c : cases) {
     place(w.self, 100);
@@ -255,13 +257,12 @@ TEST(FlowCmds, BackgroundLayersAndGraphics) {
   EXPECT_EQ(w.self.m_nGraphic, 17);
 }
 
-TEST(FlowCmds, PauseAndResumeAnotherFlowById) {
-  FlowWorld w;
-  cChara c;
+// A chara with two flows: flow 0 holds the one command given, flow 1 (ID C) a wait of 1 s.
+void BuildOpAndTarget(FlowWorld &w, cChara &c, const cEdFlowCmd &cmd) {
   c.cCharaBase::InitFromDef(&w.def, 0, 0, 0);
   cEdFlow op;
   op.m_byTrigger = FLOWTRIGGER_NONE;
-  op.m_Cmd.push_back(Cmd(FLOWCMD_FLOWOP, {{0, 2}, {1, 2}, {2, 3}}));
+  op.m_Cmd.push_back(cmd);
   cEdFlow target;
   target.m_byId = 3;
   target.m_byTrigger = FLOWTRIGGER_NONE;
@@ -272,11 +273,17 @@ TEST(FlowCmds, PauseAndResumeAnotherFlowById) {
   c.m_EdChara.m_Flows.push_back(target);
   c.BuildFlows(c.m_EdChara.m_Flows, 0, -1);
   w.scene.m_pCurChara = &c;
+}
+
+TEST(FlowCmds, PauseAndResumeAnotherFlowById) {
+  FlowWorld w;
+  cChara c;
+  BuildOpAndTarget(w, c, Cmd(FLOWCMD_FLOWOP, {{0, 2}, {1, 2}, {2, 3}}));
   c.m_vecFlowRun.At(1).Start(&c);
   c.m_vecFlowRun.At(0).Start(&c);
   c.RunFlows(0);
   EXPECT_EQ(c.m_vecFlowRun.At(1).m_bPaused, 1);
-  // A gate whose conditions fail does nothing; an enabled gate without conditions gates nothing.
+  // A gate whose conditions fail does nothing; an enabled all-of gate without conditions holds.
   cEdFlowCmd &cmd = c.m_EdChara.m_Flows.At(0).m_Cmd.At(0);
   cmd.m_nParam.At(0) = 3;
   MakeCondList(cmd.m_CondList);
@@ -290,6 +297,34 @@ TEST(FlowCmds, PauseAndResumeAnotherFlowById) {
   c.m_vecFlowRun.At(0).Start(&c);
   c.RunFlows(0);
   EXPECT_EQ(c.m_vecFlowRun.At(1).m_bPaused, 1);
+}
+
+TEST(FlowCmds, AFlowOperationsGateDecidesByItsMode) {
+  // 一時停止 of the flows with ID C, gated by an enabled list: all-of (mode 0)
+  // holds when empty, any-of (1) fails when empty, any other mode fails.
+  struct Case {
+    const char *name;
+    int mode;
+    bool withTrueCond;
+    bool paused;
+  };
+  const Case cases[] = {
+      {"all-of, empty", 0, false, true},    {"any-of, empty", 1, false, false}, {"mode 2, empty", 2, false, false},
+      {"any-of, one true", 1, true, true}, {"mode 2, one true", 2, true, false},
+  };
+  for (const Case &k : cases) {
+    FlowWorld w;
+    cEdFlowCmd cmd = Cmd(FLOWCMD_FLOWOP, {{0, 2}, {1, 2}, {2, 3}});
+    MakeCondList(cmd.m_CondList);
+    cmd.m_CondList->m_bEnabled = 1;
+    cmd.m_CondList->m_byMode = (uint8_t)k.mode;
+    if (k.withTrueCond) cmd.m_CondList->m_Cond.push_back(Cond(CONDKIND_COMMONVAR, 0, 0, 0, 0));  // C0 == 0
+    cChara c;
+    BuildOpAndTarget(w, c, cmd);
+    c.m_vecFlowRun.At(0).Start(&c);
+    c.RunFlows(0);
+    EXPECT_EQ(c.m_vecFlowRun.At(1).m_bPaused != 0, k.paused) << k.name;
+  }
 }
 
 }  // namespace

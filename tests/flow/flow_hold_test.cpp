@@ -125,6 +125,12 @@ TEST(FlowHold, GameWaitHoldsItsTimeAndRemovesItsDisplay) {
   EXPECT_EQ(d.holds[1].nFrames, 30);
   EXPECT_EQ(d.holds[1].bKey, 0);
   EXPECT_TRUE(d.msgs.empty());
+  // Times whose frames (x 6) pass the int range hold for its end.
+  for (int32_t t : {INT32_MAX, INT32_MIN, 357913942, -357913942}) {
+    cEdFlowCmd wait = Cmd(FLOWCMD_GAMEWAIT, {{0, t}});
+    CmdGameWait(&w.self, &wait);
+    EXPECT_EQ(d.holds.back().nFrames, t > 0 ? INT32_MAX : INT32_MIN) << t;
+  }
 }
 
 TEST(FlowHold, TwoHeldMessagesInARowTheSecondOpensQuietly) {

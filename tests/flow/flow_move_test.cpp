@@ -155,7 +155,7 @@ TEST(FlowMove, TimingModesAndTheZeroCases) {
   bySpeed.Run(1000);
   EXPECT_EQ(bySpeed.steps, 64);
   EXPECT_NEAR(bySpeed.dx, 64, 1e-6);
-  // Speed 0: one step covers the distance.
+  // Speed 0: no speed covers no distance; the chara keeps still for its one step.
   MoveRun still(FLOWCMD_STRAIGHTMOVE, 0, 1, [](cEdMove &mv) {
     mv.m_byDir = 3;
     mv.m_byTiming = 2;
@@ -164,7 +164,7 @@ TEST(FlowMove, TimingModesAndTheZeroCases) {
   });
   still.Run(1000);
   EXPECT_EQ(still.steps, 1);
-  EXPECT_NEAR(still.dx, 64, 1e-6);
+  EXPECT_EQ(still.dx, 0);
   // Time and distance with use time 0: one step as well.
   MoveRun instant(FLOWCMD_STRAIGHTMOVE, 0, 1, [](cEdMove &mv) {
     mv.m_byDir = 3;

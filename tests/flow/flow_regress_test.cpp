@@ -1,0 +1,199 @@
+// Stages whose flows once crashed the player, ran away or overflowed, written
+// by the stage record's own writer into the demo game and played by qv_trace,
+// as the play fuzz target plays a stage. With QV_WRITE_PLAY_REGRESS set to a
+// folder, each stage is also written there under its fault's name (that is how
+// fuzz/regress/play/ was made).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "data/stage_data.h"
+#include "data/stage_fixture.h"
+#include "demo_game.h"
+#include "flow/ed_flow.h"
+#include "flow/flow_labels.h"
+#include "test_support.h"
+
+namespace {
+
+cEdFlowCmd Cmd(int kind, std::initializer_list<std::pair<int, int32_t>> params, int parallel = 1) {
+  cEdFlowCmd c;
+  c.m_byKind = (uint8_t)kind;
+  c.m_byParallel = (uint8_t)parallel;
+  c.m_nParam.assign((size_t)c.ParamCount(), 0);
+  for (auto [i, v] : params) c.m_nParam.At(i) = v;
+  return c;
+}
+cEdFlowCmd Code(const char *text, int parallel = 1) {
+  cEdFlowCmd c = Cmd(FLOWCMD_RUNCODE, {}, parallel);
+  c.m_strText = text;
+  return c;
+}
+// フローの操作: op (0 開始, 4 削除), which (0 このフロー, 1 このフロー以外全て, 2 by ID), ID, whose (0 自分, n ターゲットn).
+cEdFlowCmd FlowOp(int op, int which, int id = 0, int whose = 0, int parallel = 1) {
+  return Cmd(FLOWCMD_FLOWOP, {{0, op}, {1, which}, {2, id}, {3, whose}}, parallel);
+}
+// ターゲットの設定: the nearest other chara of force list 1 over the whole stage into slot n.
+cEdFlowCmd TargetNearest(int slot) { return Cmd(FLOWCMD_SETTARGET, {{0, slot}, {1, 2}, {2, 1}, {4, 1}, {5, 1}}); }
+
+cEdFlow Flow(int trigger, std::initializer_list<cEdFlowCmd> cmds, int id = 0) {
+  cEdFlow f;
+  f.m_byTrigger = (uint8_t)trigger;
+  f.m_byId = (uint8_t)id;
+  f.m_Cmd = cmds;
+  return f;
+}
+
+// The floor stage with its computer chara beside the hero in force list 1.
+struct Stage {
+  cStageData s;
+  Stage() {
+    MakeFloorStage(s);
+    s.m_PlacedItems.clear();
+    s.m_nLimitX = s.m_nWidth * 32;
+    s.m_nLimitY = s.m_nHeight * 32;
+    s.m_nSpeedLevel = 1;
+    chara().m_byControl = 1;
+    chara().m_byGroup = 1;
+  }
+  cEdChara &hero() { return s.m_PlacedCharas.At(0); }
+  cEdChara &chara() { return s.m_PlacedCharas.At(1); }
+};
+
+// Writes the stage into the demo game (and the regression folder when asked),
+// plays it for the frames and expects a clean run to the last frame.
+void PlayCleanly(const char *name, Stage &stage, int nFrames = 60) {
+  ScopedDataVersion v;
+  DemoGame g;
+  const std::string file = std::string(name) + ".lvlx_782";
+  const std::string rel = "default/lvlx/" + file;
+  ASSERT_EQ(stage.s.SaveFile((g.Dir() + "/" + rel).c_str()), 1) << name;
+  if (const char *out = std::getenv("QV_WRITE_PLAY_REGRESS")) {
+    std::filesystem::create_directories(out);
+    std::filesystem::copy_file(g.Dir() + "/" + rel, std::filesystem::path(out) / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  RUN r = RunProgram("qv_trace", {"--frames", std::to_string(nFrames), g.Dir(), rel});
+  EXPECT_FALSE(r.bTimedOut) << name;
+  EXPECT_EQ(r.nExit, 0) << name << "\n" << r.err;
+  EXPECT_NE(r.out.find("frame = " + std::to_string(nFrames) + "\n"), std::string::npos) << name;
+}
+
+TEST(FlowRegress, BeforeStageFlowsStartingThemselvesAndEachOther) {
+  // The chara's flow starts itself; two of its flows start each other.
+  Stage one;
+  one.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1"), FlowOp(0, 0)}));
+  PlayCleanly("flow_start_self_before_stage", one);
+  Stage two;
+  for (int i = 0; i < 2; ++i)
+    two.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1"), FlowOp(0, 1)}));
+  PlayCleanly("flow_start_others_before_stage", two);
+  // The hero's flow (ID B) names the chara and starts its flow with ID A, which
+  // starts the flows with ID B of its target 1, the hero.
+  Stage byId;
+  byId.hero().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {TargetNearest(1), FlowOp(0, 2, 1, 2)}, 2));
+  byId.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {FlowOp(0, 2, 2, 1)}, 1));
+  PlayCleanly("flow_start_by_id_before_stage", byId);
+}
+
+TEST(FlowRegress, AFlowDeletedByTheFlowItStartedWhileItSteps) {
+  // The hero's 常時 flow (ID A) sets C1 and starts the chara's ステージ開始前
+  // flow, which deletes the hero's flows with ID A while the hero's steps. Its
+  // gate (C1 = 1) keeps it from acting at stage set-up.
+  Stage st;
+  st.hero().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {TargetNearest(1)}));
+  st.hero().m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, {Code("C1 = 1"), FlowOp(0, 2, 2, 2, 0)}, 1));
+  cEdFlowCmd del = FlowOp(4, 2, 1, 1);
+  MakeCondList(del.m_CondList);
+  del.m_CondList->m_bEnabled = 1;
+  cCond c;
+  c.m_byKind = CONDKIND_COMMONVAR;
+  c.m_sIndex = 1;
+  c.m_nValue = 1;
+  del.m_CondList->m_Cond.push_back(c);
+  st.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {del}, 2));
+  PlayCleanly("flow_deleted_while_stepping", st);
+}
+
+TEST(FlowRegress, AnItemThatFetchesItselfThreeTimes) {
+  Stage st;
+  cEdItem item;
+  cEdFlowCmd fetch;
+  fetch.m_byList = 1;
+  fetch.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
+  fetch.m_nParam.assign(2, 0);
+  fetch.m_nParam.At(0) = 1;  // the stage palette's item 1: itself
+  fetch.m_nParam.At(1) = 1;
+  item.m_Cmds.assign(3, fetch);
+  st.s.m_PaletteItems.assign(2, cEdItem());
+  st.s.m_PaletteItems.At(1) = item;
+  st.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}})}));
+  PlayCleanly("get_item_fetches_itself", st);
+}
+
+// A 常時 flow that waits half a second and erases the chara (ステータスの操作2, 消滅 of itself).
+cEdFlow VanishLater() {
+  cEdFlowCmd wait = Cmd(FLOWCMD_WAIT, {}, 0);
+  wait.m_sTime = 5;
+  return Flow(FLOWTRIGGER_ALWAYS, {wait, Cmd(FLOWCMD_STATUSOP2, {{0, 0}, {1, 0}}, 0)});
+}
+
+TEST(FlowRegress, TargetSlotsOutsideTheFour) {
+  // ターゲットの設定 of the hero into slot 4 and slot -1; then the chara is erased while the play goes on.
+  Stage st;
+  st.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {Cmd(FLOWCMD_SETTARGET, {{0, 4}}),
+                                                               Cmd(FLOWCMD_SETTARGET, {{0, -1}})}));
+  st.chara().m_Flows.push_back(VanishLater());
+  PlayCleanly("target_slot_out_of_range", st);
+  // A flow bound to its partner in slot 4, fired as the chara touches the hero.
+  Stage touch;
+  touch.chara().m_sX = touch.hero().m_sX;
+  touch.chara().m_byGroup = 2;  // another force than the hero's: they touch
+  cEdFlow bound = Flow(FLOWTRIGGER_HIT_CHARA, {Code("C1 = 1", 0)});
+  bound.m_bBindPartner = 1;
+  bound.m_byPartnerSlot = 4;
+  touch.chara().m_Flows.push_back(bound);
+  touch.chara().m_Flows.push_back(VanishLater());
+  PlayCleanly("partner_slot_out_of_range", touch);
+}
+
+TEST(FlowRegress, ValuesWhoseProductsPassTheIntRange) {
+  // A game wait of -2^31 tenths, a distance condition of 2^27 half blocks, and
+  // a flow of long waits at frame factor 10 with an animation after them.
+  Stage st;
+  st.s.m_nSpeedLevel = 10;
+  st.chara().m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_GAMEWAIT, {{0, INT32_MIN}}, 0)}));
+  cEdFlow near = Flow(FLOWTRIGGER_ALWAYS, {Code("C2 = C2 + 1", 0)});
+  cCond d;
+  d.m_byKind = CONDKIND_DISTANCE;
+  d.m_nValue = 134217728;
+  near.m_Cond.push_back(d);
+  st.chara().m_Flows.push_back(near);
+  cEdFlowCmd wait = Cmd(FLOWCMD_WAIT, {}, 0), loop = Cmd(FLOWCMD_LOOP, {{0, 1100}, {1, 1}}, 0);
+  wait.m_sTime = 32767;
+  cEdFlowCmd animated = Cmd(FLOWCMD_WAIT, {}, 0);
+  animated.m_sAnime = 1;
+  st.chara().m_Flows.push_back(Flow(FLOWTRIGGER_NONE, {loop, wait, animated}));
+  PlayCleanly("int_overflow_wait_distance_anime", st);
+}
+
+TEST(FlowRegress, NestedLoopsThatCopyLongFlows) {
+  // Loops of loops of a command that carries a long flow: the expansion is
+  // bounded by what it carries, not only by its length.
+  Stage st;
+  cEdFlowCmd heavy = Cmd(FLOWCMD_WAIT, {}, 0);
+  cEdFlow carried;
+  carried.m_Cmd.assign(2000, Code("C1 = 1", 0));
+  heavy.m_Flow.push_back(carried);
+  cEdFlow f = Flow(FLOWTRIGGER_NONE, {});
+  for (int i = 0; i < 6; ++i) f.m_Cmd.push_back(Cmd(FLOWCMD_LOOP, {{0, 8}, {1, 6 - i}}, 0));
+  f.m_Cmd.push_back(heavy);
+  st.chara().m_Flows.push_back(f);
+  PlayCleanly("loop_expansion_long_flows", st);
+}
+
+}  // namespace
