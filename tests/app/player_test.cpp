@@ -83,6 +83,14 @@ TEST_F(Player, GoodRunEndsCleanWithoutSanitizerOptions) {
   EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
 }
 
+// Without a sound device (as on this kind of machine) the sound library's own
+// complaints stay off the terminal: the report log already says there is no sound.
+TEST_F(Player, NoSoundDeviceKeepsTheTerminalQuiet) {
+  RUN r = RunProgram("quorvane", {}, {"SDL_AUDIODRIVER=", "QV_ANSWERS=yes", "QV_DIALOGS=click 1000", "QV_FRAMES=3"});
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+}
+
 // The game folder's own name may hold what Shift-JIS cannot (the names below it
 // are the game's): the player still finds its files and starts.
 TEST(PlayerInFolder, StartsWhereTheFolderNameIsNotShiftJIS) {
