@@ -380,10 +380,18 @@ static void ShowFrame() {
   SDL_RenderSetViewport(r, nullptr);
   SDL_RenderSetScale(r, 1.0f, 1.0f);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
   if (ScaleFrame(fit)) {
+    // Only the bands around the picture are black: the picture covers the rest.
+    const SDL_Rect bands[4] = {{0, 0, ow, fit.y},
+                               {0, fit.y + fit.h, ow, oh - fit.y - fit.h},
+                               {0, fit.y, fit.x, fit.h},
+                               {fit.x + fit.w, fit.y, ow - fit.x - fit.w, fit.h}};
+    for (const SDL_Rect &b : bands)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(r, &b);
     SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
     SDL_RenderCopy(r, g_Host.texture, nullptr, &dst);
+  } else {
+    SDL_RenderClear(r);
   }
   SDL_RenderSetLogicalSize(r, lw, lh);
   SDL_RenderSetIntegerScale(r, fit.w >= lw ? SDL_TRUE : SDL_FALSE);

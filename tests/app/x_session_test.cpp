@@ -63,7 +63,9 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   const std::string windowed = m_X.Geometry(w);
   m_X.Press({"alt+Return"});
   EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 10), "1024x768+0+0");
-  EXPECT_TRUE(m_X.AwaitDrawnAt(w, 1000, 740)) << "the still title is not shown over the whole desktop";
+  // 640 x 480 fits once into 1024 x 768: the picture in the middle, pixel for pixel, black around it.
+  EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479)) << "the still title is not shown in the middle of the desktop";
+  EXPECT_FALSE(m_X.AwaitDrawnAt(w, 1000, 740, 1)) << "the band around the picture is not black";
   m_X.Press({"alt+Return"});
   EXPECT_EQ(m_X.WaitForGeometry(w, windowed, 10), windowed);
 
@@ -88,7 +90,8 @@ TEST_F(XSession, FullScreenFromSystemIniCoversTheDesktop) {
     ASSERT_NE(w, 0u) << player.Errors();
     EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 30), "1024x768+0+0");
     m_X.AwaitChange(w, 0, 120);  // the title shows
-    EXPECT_TRUE(m_X.AwaitDrawnAt(w, 1000, 740)) << "the picture does not cover the desktop";
+    EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479)) << "the picture is not in the middle of the desktop";
+    EXPECT_FALSE(m_X.AwaitDrawnAt(w, 1000, 740, 1)) << "the band around the picture is not black";
     m_X.Press({"Escape"});
     EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
   }
