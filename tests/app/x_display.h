@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -167,17 +168,14 @@ public:
     Tap(key);
     return AwaitChange(w, before);
   }
-  // The chord's keys down in turn, or up in the other order.
-  void KeysDown(const std::string &chord) const {
-    std::vector<std::string> args;
-    for (const std::string &part : Split(chord)) args.insert(args.end(), {"keydown", part});
-    Xdotool(args);
-  }
-  void KeysUp(const std::string &chord) const {
-    std::vector<std::string> args;
+  // The chord's keys down in turn, or up in the other order: through the server's test
+  // extension on our own connection, so the moment is exact (xdotool, a program
+  // started for each change, takes a while to start on a busy machine), or through
+  // xdotool where the extension's library is missing.
+  void KeysDown(const std::string &chord) { Keys(Split(chord), true); }
+  void KeysUp(const std::string &chord) {
     std::vector<std::string> parts = Split(chord);
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) args.insert(args.end(), {"keyup", *it});
-    Xdotool(args);
+    Keys(std::vector<std::string>(parts.rbegin(), parts.rend()), false);
   }
   // The characters of a UTF-8 text, each given a key of its own on the server's
   // keyboard for as long as the server runs. Typing a character the keyboard lacks
@@ -304,6 +302,31 @@ public:
   }
 
 private:
+  void Keys(const std::vector<std::string> &names, bool bDown) {
+    using FakeKey = int (*)(Display *, unsigned, Bool, unsigned long);
+    static FakeKey fake = [] {
+      void *lib = dlopen("libXtst.so.6", RTLD_NOW);
+      return lib ? (FakeKey)dlsym(lib, "XTestFakeKeyEvent") : nullptr;
+    }();
+    Display *d = Connection();
+    std::vector<KeyCode> codes;
+    for (const std::string &n : names) {
+      // xdotool's names of the modifiers; the rest are the keysym names.
+      const std::string name = n == "alt" ? "Alt_L" : n == "ctrl" ? "Control_L" : n == "shift" ? "Shift_L" : n;
+      KeySym sym = XStringToKeysym(name.c_str());
+      codes.push_back(d && sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0);
+    }
+    bool all = fake && d;
+    for (KeyCode c : codes) all = all && c != 0;
+    if (all) {
+      for (KeyCode c : codes) fake(d, c, bDown ? True : False, CurrentTime);
+      XSync(d, False);
+      return;
+    }
+    std::vector<std::string> args;
+    for (const std::string &n : names) args.insert(args.end(), {bDown ? "keydown" : "keyup", n});
+    Xdotool(args);
+  }
   static bool KeycodeFree(const KeySym *map, int per, int row) {
     for (int c = 0; c < per; ++c)
       if (map[row * per + c] != NoSymbol) return false;
@@ -427,7 +450,7 @@ public:
     m_nLastFrames = std::strtol(text.c_str(), nullptr, 10);
     return m_nLastFrames;
   }
-  // A key the game reads: held down until the player has run two frames with it, then
+  // A key the game reads: held down until the player has run two whole frames with it, then
   // let go. A key that stops the game's frames (it opened a dialog, the game ended)
   // is let go once the picture has changed from before and no frame has come for a
   // second, or the player has ended.
@@ -437,7 +460,9 @@ public:
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     long seen = start;
     auto seenAt = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < end && Frames() < start + 3 && WaitExit(0) == -3) {
+    // The frame after the one under way when the key went down may have read the keys
+    // already; the two after it cannot have.
+    while (std::chrono::steady_clock::now() < end && Frames() < start + 4 && WaitExit(0) == -3) {
       long f = Frames();
       auto t = std::chrono::steady_clock::now();
       if (f != seen) {
@@ -461,11 +486,22 @@ public:
     for (int i = 0; i < nTimes; ++i) before = Step(chord, before);
     return before;
   }
-  // A dialog's key (an event the dialog takes in turn) whose press changes the picture.
-  uint64_t TapStep(const std::string &key, int nTimes, uint64_t before) {
+  // A dialog's key whose press changes the picture. The dialog reads the keys as
+  // they stand at each of its own frames, which it counts nowhere: the key is held
+  // until the picture shows the change.
+  // A press that may change nothing (a BackSpace in a field already empty) gives the
+  // change a short deadline.
+  uint64_t TapStep(const std::string &key, int nTimes, uint64_t before, int nDeadlineSeconds = 120) {
     for (int i = 0; i < nTimes; ++i) {
-      m_X.Tap(key);
-      before = Settled(before);
+      m_X.KeysDown(key);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+      for (;;) {
+        uint64_t now = m_X.Picture(m_Window);
+        if ((now && now != before) || WaitExit(0) != -3 || std::chrono::steady_clock::now() >= end) break;
+        SleepMs(20);
+      }
+      m_X.KeysUp(key);
+      before = Settled(before, nDeadlineSeconds);
     }
     return before;
   }

@@ -107,9 +107,11 @@ TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) 
   shown = player.Step("z", shown);
   shown = player.Step("Down", 4, shown);
   shown = player.Step("z", shown);
-  // The name it shows goes (its three characters, each a change), and three full-width
-  // characters are typed, each shown before the next.
-  shown = player.TapStep("BackSpace", 3, shown);
+  // The name it shows goes (three characters; the field may take them all at the first
+  // press when it starts selected), and three full-width characters are typed, each
+  // shown before the next.
+  shown = player.TapStep("BackSpace", 1, shown);
+  shown = player.TapStep("BackSpace", 2, shown, 5);
   for (const std::string &key : XServer::KeyNames(u8"勇者王")) shown = player.TapStep(key, 1, shown);
   shown = player.TapStep("Return", 1, shown);
   player.Step("x", shown);
