@@ -6,11 +6,18 @@ clang only has UTF-8 as its execution character set, so the fuzz build compiles 
 copy of the sources in which every narrow literal holding non-ASCII characters
 spells those characters as octal escapes of their CP932 bytes. The conversion is
 glibc's iconv (the one g++ uses), and `check` proves the copy right: each
-translation unit whose preprocessed text changed is compiled by g++ from both
-trees, and the two object files must be byte-identical.
+translation unit that reads a rewritten file (sync lists them in GEN/rewritten.txt;
+the builds' dependency files say what a unit reads) is compiled by g++ from both
+trees, and the two object files must be byte-identical. Units that read nothing
+rewritten are the same text in both trees and are left alone.
 
-  cp932_literals.py sync  SRC GEN DIR...   write GEN/DIR/... from SRC/DIR/... (changed files only)
-  cp932_literals.py check SRC GEN COMPILE_COMMANDS_JSON
+  cp932_literals.py sync  SRC GEN DIR...         write GEN/DIR/... from SRC/DIR/... (changed files only)
+  cp932_literals.py check SRC GEN COMPILE_COMMANDS_JSON...
+
+check takes the units of each compilation database: those of the g++ build (files
+of SRC, which the copy mirrors) and those of the fuzz build (files of GEN), each
+unit once (the g++ build's first); the builds' dependency files say what each
+unit reads.
 """
 import concurrent.futures
 import json
@@ -169,8 +176,25 @@ def rewrite(text):
     return ''.join(out)
 
 
+MANIFEST = 'rewritten.txt'
+
+
+def write_if_changed(path, text):
+    """Writes the file only when its text differs, so nothing that depends on it rebuilds."""
+    try:
+        with open(path, encoding='utf-8') as fh:
+            if fh.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8') as fh:
+        fh.write(text)
+
+
 def sync(src, gen, dirs):
     wanted = set()
+    rewritten = []
     for d in dirs:
         for root, _, files in os.walk(os.path.join(src, d)):
             for f in files:
@@ -182,16 +206,9 @@ def sync(src, gen, dirs):
                 with open(path, encoding='utf-8') as fh:
                     text = fh.read()
                 new = rewrite(text)
-                target = os.path.join(gen, rel)
-                try:
-                    with open(target, encoding='utf-8') as fh:
-                        if fh.read() == new:
-                            continue
-                except FileNotFoundError:
-                    pass
-                os.makedirs(os.path.dirname(target), exist_ok=True)
-                with open(target, 'w', encoding='utf-8') as fh:
-                    fh.write(new)
+                if new != text:
+                    rewritten.append(rel)
+                write_if_changed(os.path.join(gen, rel), new)
     # Files gone from the sources go from the copy too.
     for d in dirs:
         for root, _, files in os.walk(os.path.join(gen, d)):
@@ -199,86 +216,144 @@ def sync(src, gen, dirs):
                 rel = os.path.relpath(os.path.join(root, f), gen)
                 if rel not in wanted:
                     os.remove(os.path.join(gen, rel))
+    write_if_changed(os.path.join(gen, MANIFEST), ''.join(r + '\n' for r in sorted(rewritten)))
 
 
-def gcc_command(entry, src, gen, original):
-    """The entry's compile command for g++, from the original tree or the copy, run in
-    the source file's folder with the file by its own name, so both objects name it alike."""
-    args = shlex.split(entry['command']) if 'command' in entry else list(entry['arguments'])
-    out = ['g++']
-    skip = False
-    for a in args[1:]:
-        if skip:
-            skip = False
-            continue
-        if a == '-o':
-            skip = True
-            continue
-        if a.startswith('-fsanitize') or a.startswith('-fexec-charset') or a.startswith('-fno-sanitize') or a == '-c':
-            continue
-        if a == entry['file']:
-            a = os.path.basename(a)
-        elif original:
-            a = a.replace(gen, src)
-        out.append(a)
-    out += ['-fexec-charset=CP932', '-g0', '-O0', '-c']
-    if not original:
-        out.append('-fmacro-prefix-map=%s=%s' % (gen, src))
-    return out
+def in_tree(path, root):
+    return path == root or path.startswith(root + os.sep)
 
 
-def folder(entry, src, gen, original):
-    d = os.path.dirname(entry['file'])
-    return d.replace(gen, src) if original else d
+def moved(path, a, b):
+    return b + path[len(a):] if in_tree(path, a) else path
 
 
-def preprocess_differs(entry, src, gen):
-    a = subprocess.run(gcc_command(entry, src, gen, True)[:-1] + ['-E', '-P'], capture_output=True,
-                       cwd=folder(entry, src, gen, True))
-    b = subprocess.run(gcc_command(entry, src, gen, False)[:-1] + ['-E', '-P'], capture_output=True,
-                       cwd=folder(entry, src, gen, False))
-    if a.returncode or b.returncode:
-        return 'preprocessing failed: ' + (a.stderr or b.stderr).decode(errors='replace')
-    return a.stdout != b.stdout
+class Unit:
+    """One translation unit of a compilation database, as g++ compiles it from the
+    original tree or from the copy. `base` is the tree its paths are in."""
+
+    def __init__(self, entry, src, gen):
+        self.entry = entry
+        self.args = shlex.split(entry['command']) if 'command' in entry else list(entry['arguments'])
+        self.src, self.gen = src, gen
+        self.base = gen if in_tree(entry['file'], gen) else src
+        self.rel = os.path.relpath(entry['file'], self.base)
+
+    def file(self, original):
+        return os.path.join(self.src if original else self.gen, self.rel)
+
+    def command(self, original):
+        """The compile command for g++, run in the source file's folder with the file
+        by its own name, so both objects name it alike."""
+        out = ['g++']
+        skip = False
+        for a in self.args[1:]:
+            if skip:
+                skip = False
+                continue
+            if a == '-o':
+                skip = True
+                continue
+            if a.startswith(('-fsanitize', '-fexec-charset', '-fno-sanitize', '-g')) or a == '-c':
+                continue  # the sanitizers, the charset and the debug information are set below
+            if a == self.entry['file']:
+                a = os.path.basename(a)
+            elif a.startswith('-I'):
+                path = a[2:]
+                if self.base == self.gen and original:
+                    path = moved(path, self.gen, self.src)
+                elif self.base == self.src and not original and os.path.isdir(moved(path, self.src, self.gen)):
+                    path = moved(path, self.src, self.gen)
+                a = '-I' + path
+            out.append(a)
+        out += ['-fexec-charset=CP932', '-g0', '-O0', '-c']
+        if not original:
+            out.append('-fmacro-prefix-map=%s=%s' % (self.gen, self.src))
+        return out
+
+    def folder(self, original):
+        return os.path.dirname(self.file(original))
+
+    def depfile(self):
+        for i, a in enumerate(self.args[:-1]):
+            if a == '-o':
+                return os.path.join(self.entry['directory'], self.args[i + 1]) + '.d'
+        return None
+
+    def reads_rewritten(self, rewritten):
+        """True or False from the unit's dependency file (what the build saw it read);
+        None when there is none (not built yet)."""
+        dep = self.depfile()
+        if dep is None or not os.path.exists(dep):
+            return None
+        with open(dep, encoding='utf-8', errors='replace') as fh:
+            text = fh.read().replace('\\\n', ' ')
+        deps = text.split(':', 1)[1].split() if ':' in text else []
+        deps.append(self.entry['file'])
+        for d in deps:
+            d = os.path.normpath(os.path.join(self.entry['directory'], d))
+            if os.path.relpath(d, self.base) in rewritten and (in_tree(d, self.base)):
+                return True
+        return False
+
+    def preprocess_differs(self):
+        texts = []
+        for original in (True, False):
+            r = subprocess.run(self.command(original)[:-1] + ['-E', '-P'], capture_output=True,
+                               cwd=self.folder(original))
+            if r.returncode:
+                return 'preprocessing failed: ' + r.stderr.decode(errors='replace')
+            texts.append(r.stdout)
+        return texts[0] != texts[1]
 
 
-def check_one(entry, src, gen):
-    file = entry['file']
-    differs = preprocess_differs(entry, src, gen)
-    if isinstance(differs, str):
-        return file, differs
+def check_one(unit, rewritten):
+    differs = unit.reads_rewritten(rewritten)
+    if differs is None:  # no dependency file: the preprocessed texts tell
+        differs = unit.preprocess_differs()
+        if isinstance(differs, str):
+            return differs
     if not differs:
-        return file, None
+        return None
     with tempfile.TemporaryDirectory() as tmp:
         objs = []
         for original in (True, False):
             obj = os.path.join(tmp, ('a' if original else 'b') + '.o')
-            cmd = gcc_command(entry, src, gen, original)
-            r = subprocess.run(cmd + ['-o', obj], capture_output=True, cwd=folder(entry, src, gen, original))
+            r = subprocess.run(unit.command(original) + ['-o', obj], capture_output=True, cwd=unit.folder(original))
             if r.returncode:
-                return file, 'g++ failed: ' + r.stderr.decode(errors='replace')
+                return 'g++ failed: ' + r.stderr.decode(errors='replace')
             objs.append(obj)
         with open(objs[0], 'rb') as fa, open(objs[1], 'rb') as fb:
             if fa.read() != fb.read():
-                return file, 'the object file differs from the one g++ makes with -fexec-charset=CP932'
-    return file, 'checked'
+                return 'the object file differs from the one g++ makes with -fexec-charset=CP932'
+    return 'checked'
 
 
-def check(src, gen, db):
-    with open(db) as fh:
-        entries = [e for e in json.load(fh) if e['file'].startswith(gen + os.sep)]
+def check(src, gen, dbs):
+    with open(os.path.join(gen, MANIFEST), encoding='utf-8') as fh:
+        rewritten = {line.strip() for line in fh if line.strip()}
+    units = {}
+    for db in dbs:
+        with open(db) as fh:
+            for entry in json.load(fh):
+                unit = Unit(entry, src, gen)
+                # Only what the copy mirrors, each unit once.
+                if os.path.exists(unit.file(False)) and unit.rel not in units:
+                    units[unit.rel] = unit
     jobs = int(os.environ.get('QV_CHECK_JOBS', os.cpu_count() or 2))
     failed = 0
     checked = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for file, result in pool.map(lambda e: check_one(e, src, gen), entries):
+        for unit, result in zip(units.values(), pool.map(lambda u: check_one(u, rewritten), units.values())):
             if result == 'checked':
                 checked += 1
             elif result:
                 failed += 1
-                print('%s: %s' % (os.path.relpath(file, gen), result), file=sys.stderr)
-    print('cp932_literals: %d files with Shift-JIS literals compile to the same objects as with g++'
-          % checked if not failed else 'cp932_literals: %d files differ' % failed)
+                print('%s: %s' % (unit.rel, result), file=sys.stderr)
+    if failed:
+        print('cp932_literals: %d files differ' % failed)
+    else:
+        print('cp932_literals: %d files with Shift-JIS literals compile to the same objects as with g++'
+              ' (%d more read nothing rewritten)' % (checked, len(units) - checked))
     return 1 if failed else 0
 
 
@@ -286,8 +361,8 @@ def main(argv):
     if len(argv) >= 4 and argv[1] == 'sync':
         sync(os.path.abspath(argv[2]), os.path.abspath(argv[3]), argv[4:])
         return 0
-    if len(argv) == 5 and argv[1] == 'check':
-        return check(os.path.abspath(argv[2]), os.path.abspath(argv[3]), argv[4])
+    if len(argv) >= 5 and argv[1] == 'check':
+        return check(os.path.abspath(argv[2]), os.path.abspath(argv[3]), argv[4:])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -5,7 +5,7 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QV_SRC_ROOT ${CMAKE_BINARY_DIR}/cp932)
 set(QV_CP932_SYNC ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/fuzz/cp932_literals.py sync
-    ${CMAKE_SOURCE_DIR} ${QV_SRC_ROOT} src tools fuzz)
+    ${CMAKE_SOURCE_DIR} ${QV_SRC_ROOT} src fuzz)
 execute_process(COMMAND ${QV_CP932_SYNC} RESULT_VARIABLE sync_failed)
 if(sync_failed)
   message(FATAL_ERROR "the Shift-JIS copy of the sources could not be made")

@@ -7,6 +7,8 @@
 #   QV_FUZZ_SECONDS=30                fuzzing time of each target
 #   QV_FUZZ_JOBS=<cores>              targets fuzzed side by side
 #   QV_FUZZ_TARGETS="bmp midi"        only these targets
+#   QV_FUZZ_GAME=<folder>             the demo game the seeds come from (default
+#                                     build/dev/game, which make fuzz makes)
 #
 # The corpus grows in <build>/fuzz-work/corpus/<target>/ and is kept between runs;
 # an input that fails is written to <build>/fuzz-work/crashes/<target>/.
@@ -17,6 +19,8 @@ build=$(cd "${1:-$root/build/fuzz}" && pwd)
 export QV_FUZZ_HERE=$here QV_FUZZ_BUILD=$build
 export QV_FUZZ_WORK=$build/fuzz-work
 export QV_FUZZ_SECONDS=${QV_FUZZ_SECONDS:-30}
+export QV_FUZZ_GAME=${QV_FUZZ_GAME:-$root/build/dev/game}
+[ -d "$QV_FUZZ_GAME/default" ] || { echo "fuzz: no demo game in $QV_FUZZ_GAME (make fuzz makes it)" >&2; exit 1; }
 jobs=${QV_FUZZ_JOBS:-$(nproc)}
 # A count that makes the reader allocate more than 512 MB is a failure, as is any
 # sanitizer report; the system libraries' own leaks are suppressed as in the tests.
@@ -57,7 +61,7 @@ fuzz_one() {
   rm -rf "$seeds"
   mkdir -p "$seeds" "$corpus" "$crashes"
   globs=$(awk -v t="$t" '$1 == t { $1 = ""; print }' "$QV_FUZZ_HERE/seeds.txt")
-  (cd "$QV_FUZZ_BUILD/game" && for g in $globs; do for f in $g; do [ -f "$f" ] && cp "$f" "$seeds/"; done; done) || true
+  (cd "$QV_FUZZ_GAME" && for g in $globs; do for f in $g; do [ -f "$f" ] && cp "$f" "$seeds/"; done; done) || true
   for dir in "$QV_FUZZ_HERE/seeds/$t" "$QV_FUZZ_HERE/regress/$t"; do
     [ -d "$dir" ] && find "$dir" -type f -exec cp {} "$seeds/" \;
   done

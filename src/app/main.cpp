@@ -29,6 +29,7 @@ const char kUsage[] =
     "  QV_KEYS=FILE                 keyboard keys from the first frame: lines \"<count> <keys>\"\n"
     "  QV_FRAMES=N                  end after N frames\n"
     "  QV_PLAYLOG=FILE              write a line per play frame (positions, score, time, generator)\n"
+    "  QV_FRAMECOUNT=FILE           keep the count of frames run in FILE, rewritten every frame\n"
     "  QUORVANE_SHOW=N              the show command (5: started by the editor)\n"
     "  SDL_VIDEODRIVER=dummy        run without a display\n";
 
@@ -92,6 +93,8 @@ int main(int argc, char **argv) {
   std::string why;
   if (const char *k = std::getenv("QV_KEYS"); k && !LoadKeyScript(k, &why)) return Fail("QV_KEYS: " + why);
   if (const char *l = std::getenv("QV_PLAYLOG"); l && !OpenPlayLog(l, &why)) return Fail("QV_PLAYLOG: " + why);
+  if (const char *c = std::getenv("QV_FRAMECOUNT"); c && !OpenFrameCount(c, &why))
+    return Fail("QV_FRAMECOUNT: " + why);
 
   if (!WindowStartVideo(&why)) return Fail(why);
   if (std::getenv("QV_ANSWERS")) SetMessageBoxScript(answers);
@@ -99,6 +102,7 @@ int main(int argc, char **argv) {
 
   int nExit = WinMain(sjisStage.c_str(), nCmdShow);
   ClosePlayLog();
+  CloseFrameCount();
   WindowEndVideo();
   return nExit;
 }

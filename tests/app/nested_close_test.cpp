@@ -28,6 +28,7 @@ struct CloseCase {
   void (*begin)(cPlayScene &scene);  // on thGame at its second frame; may block in a nested loop
   cThread *pLoop;                    // the window is closed once this loop runs (null: the case closes itself)
 };
+void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
 const CloseCase *s_pCase = nullptr;
 
 unsigned GameBody(void *) {

@@ -29,6 +29,7 @@ struct IniCase {
   int bpp, windowMode, direct3D;
   const char *freeStage;
 };
+void PrintTo(const IniCase &c, std::ostream *os) { *os << c.name; }
 
 class SystemIni : public ::testing::TestWithParam<IniCase> {};
 

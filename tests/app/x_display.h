@@ -2,10 +2,17 @@
 // number of its own, xdotool against it (keys, windows), the test's own look at a
 // window's picture and the close a window manager sends, and the real player on it. Only
 // what a test started is ever ended, and every wait has a deadline.
+//
+// A busy machine slows the player by any amount, so nothing here assumes a frame
+// rate or sleeps a fixed time for the player: a key the game reads is held until
+// the player's own frame count (QV_FRAMECOUNT) shows two frames run with it, and a
+// step waits until the picture has changed and then stood still over the player's
+// frames.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,12 +20,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/keysym.h>
 
 #include "test_support.h"
 
@@ -140,20 +150,73 @@ public:
     return seen;
   }
 
-  // Keys as a person presses them: each held for a few frames, then let go. Names as
-  // xdotool takes them ("Down", "z", "alt+Return").
-  void Press(const std::vector<std::string> &keys) const {
+  // Keys that go to the window as events (a dialog's keys, Alt+Enter): pressed and let
+  // go, each in turn; the player takes events in order however late it reads them.
+  // Names as xdotool takes them ("Down", "z", "alt+Return").
+  void Tap(const std::string &key, int nTimes = 1) const {
     std::vector<std::string> args;
-    for (const std::string &k : keys) {
-      for (const std::string &part : Split(k)) args.insert(args.end(), {"keydown", part});
-      args.insert(args.end(), {"sleep", "0.12"});
-      std::vector<std::string> parts = Split(k);
-      for (auto it = parts.rbegin(); it != parts.rend(); ++it) args.insert(args.end(), {"keyup", *it});
-      args.insert(args.end(), {"sleep", "0.15"});
-    }
+    for (int i = 0; i < nTimes; ++i) args.insert(args.end(), {"key", key});
     Xdotool(args);
   }
-  void Press(const std::string &key, int nTimes) const { Press(std::vector<std::string>((size_t)nTimes, key)); }
+  void Press(const std::vector<std::string> &keys) const {
+    for (const std::string &k : keys) Tap(k);
+  }
+  void Press(const std::string &key, int nTimes) const { Tap(key, nTimes); }
+  // A window key (an event) whose press changes the picture: the picture it led to.
+  // Keys the game reads each frame go through XPlayer::Step, which holds them.
+  uint64_t Step(unsigned long w, const std::string &key, uint64_t before) {
+    Tap(key);
+    return AwaitChange(w, before);
+  }
+  // The chord's keys down in turn, or up in the other order: through the server's test
+  // extension on our own connection, so the moment is exact (xdotool, a program
+  // started for each change, takes a while to start on a busy machine), or through
+  // xdotool where the extension's library is missing.
+  void KeysDown(const std::string &chord) { Keys(Split(chord), true); }
+  void KeysUp(const std::string &chord) {
+    std::vector<std::string> parts = Split(chord);
+    Keys(std::vector<std::string>(parts.rbegin(), parts.rend()), false);
+  }
+  // The characters of a UTF-8 text, each given a key of its own on the server's
+  // keyboard for as long as the server runs. Typing a character the keyboard lacks
+  // otherwise lends it a key only for the moment of the press, and a player that
+  // reads the press later finds the key already given back: no character.
+  bool BindCharacters(const std::string &utf8) {
+    Display *d = Connection();
+    if (!d) return false;
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(d, &lo, &hi);
+    KeySym *map = XGetKeyboardMapping(d, (KeyCode)lo, hi - lo + 1, &per);
+    if (!map) return false;
+    int next = lo;
+    bool ok = true;
+    for (uint32_t cp : CodePoints(utf8)) {
+      KeySym sym = cp < 0x100 ? (KeySym)cp : (KeySym)(0x1000000 + cp);
+      if (XKeysymToKeycode(d, sym) != 0) continue;
+      while (next <= hi && !KeycodeFree(map, per, next - lo)) ++next;
+      if (next > hi) {
+        ok = false;
+        break;
+      }
+      KeySym both[2] = {sym, sym};
+      XChangeKeyboardMapping(d, next, 2, both, 1);
+      XSync(d, False);
+      for (int c = 0; c < per; ++c) map[(next - lo) * per + c] = c < 2 ? sym : NoSymbol;
+      ++next;
+    }
+    XFree(map);
+    return ok;
+  }
+  // The keysym names xdotool takes for each character of a UTF-8 text ("U52C7").
+  static std::vector<std::string> KeyNames(const std::string &utf8) {
+    std::vector<std::string> names;
+    for (uint32_t cp : CodePoints(utf8)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U%04X", (unsigned)cp);
+      names.push_back(name);
+    }
+    return names;
+  }
 
   // The close a window manager sends when the player closes the window.
   bool SendDeleteWindow(unsigned long w) {
@@ -191,23 +254,6 @@ public:
     XDestroyImage(im);
     return uniform ? 0 : h;
   }
-  // One key press that must change the picture (a cursor step, a screen change): pressed
-  // again while nothing changes, as a person would when a press was not taken (a frame
-  // late under load). The picture it led to.
-  uint64_t Step(unsigned long w, const std::string &key, uint64_t before) {
-    uint64_t now = before;
-    for (int attempt = 0; attempt < 3 && now == before; ++attempt) {
-      Press({key});
-      now = AwaitChange(w, before, 5);
-      if (!now) now = before;
-    }
-    return now;
-  }
-  uint64_t Step(unsigned long w, const std::string &key, int nTimes, uint64_t before) {
-    for (int i = 0; i < nTimes; ++i) before = Step(w, key, before);
-    return before;
-  }
-
   // Waits until the window shows something other than black at x, y (its picture
   // reaches there); false at the deadline.
   bool AwaitDrawnAt(unsigned long w, int x, int y, int nDeadlineSeconds = 10) {
@@ -222,20 +268,82 @@ public:
     }
     return false;
   }
-  // Waits until the picture differs from before and has stayed the same over two looks
-  // (a fade or a scroll has ended): the new picture, or the last seen at the deadline.
-  uint64_t AwaitChange(unsigned long w, uint64_t before, int nDeadlineSeconds = 30) {
+  // Waits until the picture differs from before and has stayed the same while the
+  // frames counted by frames() (the player's) moved on by three, or, while they stand
+  // (a dialog is up and the game waits for it), over two looks a second apart: the new
+  // picture, or the last seen at the deadline.
+  template <class F>
+  uint64_t AwaitChange(unsigned long w, uint64_t before, F frames, int nDeadlineSeconds = 120) {
     uint64_t last = 0;
-    for (int n = 0; n < nDeadlineSeconds * 5; ++n) {
+    long lastFrames = -1;
+    auto lastSince = std::chrono::steady_clock::now();
+    const auto end = lastSince + std::chrono::seconds(nDeadlineSeconds);
+    while (std::chrono::steady_clock::now() < end) {
       uint64_t now = Picture(w);
-      if (now && now != before && now == last) return now;
-      last = now;
-      SleepMs(200);
+      long f = frames();
+      auto t = std::chrono::steady_clock::now();
+      if (now && now != before && now == last) {
+        if (f >= lastFrames + 3) return now;
+        if (f == lastFrames && t - lastSince >= std::chrono::seconds(1)) return now;
+      } else {
+        last = now;
+        lastFrames = f;
+        lastSince = t;
+      }
+      SleepMs(20);
     }
     return last;
   }
 
+  // The same without a frame count (a program that keeps none): still over two looks
+  // a second apart.
+  uint64_t AwaitChange(unsigned long w, uint64_t before, int nDeadlineSeconds = 120) {
+    return AwaitChange(w, before, [] { return 0L; }, nDeadlineSeconds);
+  }
+
 private:
+  void Keys(const std::vector<std::string> &names, bool bDown) {
+    using FakeKey = int (*)(Display *, unsigned, Bool, unsigned long);
+    static FakeKey fake = [] {
+      void *lib = dlopen("libXtst.so.6", RTLD_NOW);
+      return lib ? (FakeKey)dlsym(lib, "XTestFakeKeyEvent") : nullptr;
+    }();
+    Display *d = Connection();
+    std::vector<KeyCode> codes;
+    for (const std::string &n : names) {
+      // xdotool's names of the modifiers; the rest are the keysym names.
+      const std::string name = n == "alt" ? "Alt_L" : n == "ctrl" ? "Control_L" : n == "shift" ? "Shift_L" : n;
+      KeySym sym = XStringToKeysym(name.c_str());
+      codes.push_back(d && sym != NoSymbol ? XKeysymToKeycode(d, sym) : 0);
+    }
+    bool all = fake && d;
+    for (KeyCode c : codes) all = all && c != 0;
+    if (all) {
+      for (KeyCode c : codes) fake(d, c, bDown ? True : False, CurrentTime);
+      XSync(d, False);
+      return;
+    }
+    std::vector<std::string> args;
+    for (const std::string &n : names) args.insert(args.end(), {bDown ? "keydown" : "keyup", n});
+    Xdotool(args);
+  }
+  static bool KeycodeFree(const KeySym *map, int per, int row) {
+    for (int c = 0; c < per; ++c)
+      if (map[row * per + c] != NoSymbol) return false;
+    return true;
+  }
+  static std::vector<uint32_t> CodePoints(const std::string &utf8) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < utf8.size();) {
+      unsigned char c = (unsigned char)utf8[i];
+      int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+      uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+      for (int k = 1; k <= n && i + (size_t)k < utf8.size(); ++k) cp = cp << 6 | ((unsigned char)utf8[i + (size_t)k] & 0x3F);
+      out.push_back(cp);
+      i += (size_t)n + 1;
+    }
+    return out;
+  }
   static std::vector<std::string> Split(const std::string &chord) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -278,6 +386,11 @@ private:
     }
     m_Pid = pid;
     m_nDisplay = n;
+    // No key repeats of the server's own: a key held over slow frames stays one press.
+    if (Display *d = Connection()) {
+      XAutoRepeatOff(d);
+      XSync(d, False);
+    }
   }
 
   // The test's own connection to the server, made at the first use.
@@ -297,13 +410,17 @@ private:
 };
 
 // The real player of the build on the display, in the working folder; ended by the
-// test (a close) or, past its deadline, killed.
+// test (a close) or, past its deadline, killed. It keeps its count of game frames in
+// a file, which the key and picture waits go by.
 class XPlayer {
 public:
-  XPlayer(const XServer &x, const std::vector<std::string> &env) : m_X(x) {
+  XPlayer(XServer &x, const std::vector<std::string> &env) : m_X(x) {
     std::vector<std::string> all = x.Env();
     all.insert(all.end(), env.begin(), env.end());
     m_Err = std::filesystem::current_path() / "player.err";
+    m_FrameCount = std::filesystem::current_path() / "player.frames";
+    std::filesystem::remove(m_FrameCount);
+    all.push_back("QV_FRAMECOUNT=" + m_FrameCount.string());
     m_Pid = StartProgram("quorvane", {}, all, std::filesystem::current_path() / "player.out", m_Err);
   }
   ~XPlayer() {
@@ -326,12 +443,80 @@ public:
   }
   std::string Errors() const { return ReadText(m_Err); }
 
+  // The game frames it has run; -1 before it has counted any.
+  long Frames() const {
+    std::string text = ReadText(m_FrameCount);
+    if (text.size() < 21 || text[20] != '\n') return m_nLastFrames;  // being rewritten
+    m_nLastFrames = std::strtol(text.c_str(), nullptr, 10);
+    return m_nLastFrames;
+  }
+  // A key the game reads: held down until the player has run two whole frames with it, then
+  // let go. A key that stops the game's frames (it opened a dialog, the game ended)
+  // is let go once the picture has changed from before and no frame has come for a
+  // second, or the player has ended.
+  void Hold(const std::string &chord, uint64_t before) {
+    const long start = Frames();
+    m_X.KeysDown(chord);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    long seen = start;
+    auto seenAt = std::chrono::steady_clock::now();
+    // The frame after the one under way when the key went down may have read the keys
+    // already; the two after it cannot have.
+    while (std::chrono::steady_clock::now() < end && Frames() < start + 4 && WaitExit(0) == -3) {
+      long f = Frames();
+      auto t = std::chrono::steady_clock::now();
+      if (f != seen) {
+        seen = f;
+        seenAt = t;
+      } else if (t - seenAt >= std::chrono::seconds(1) && m_Window) {
+        uint64_t now = m_X.Picture(m_Window);
+        if (now && now != before) break;
+      }
+      SleepMs(5);
+    }
+    m_X.KeysUp(chord);
+  }
+  // A game key whose press must change the picture (a cursor step, a screen change):
+  // the picture it led to, once it stands still.
+  uint64_t Step(const std::string &chord, uint64_t before) {
+    Hold(chord, before);
+    return Settled(before);
+  }
+  uint64_t Step(const std::string &chord, int nTimes, uint64_t before) {
+    for (int i = 0; i < nTimes; ++i) before = Step(chord, before);
+    return before;
+  }
+  // A dialog's key whose press changes the picture. The dialog reads the keys as
+  // they stand at each of its own frames, which it counts nowhere: the key is held
+  // until the picture shows the change.
+  // A press that may change nothing (a BackSpace in a field already empty) gives the
+  // change a short deadline.
+  uint64_t TapStep(const std::string &key, int nTimes, uint64_t before, int nDeadlineSeconds = 120) {
+    for (int i = 0; i < nTimes; ++i) {
+      m_X.KeysDown(key);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+      for (;;) {
+        uint64_t now = m_X.Picture(m_Window);
+        if ((now && now != before) || WaitExit(0) != -3 || std::chrono::steady_clock::now() >= end) break;
+        SleepMs(20);
+      }
+      m_X.KeysUp(key);
+      before = Settled(before, nDeadlineSeconds);
+    }
+    return before;
+  }
+  // The picture once it differs from before and stands still over the player's frames.
+  uint64_t Settled(uint64_t before, int nDeadlineSeconds = 120) {
+    return m_X.AwaitChange(m_Window, before, [this] { return Frames(); }, nDeadlineSeconds);
+  }
+
 private:
-  const XServer &m_X;
+  XServer &m_X;
   pid_t m_Pid = -1;
   unsigned long m_Window = 0;
   int m_nExit = -3;
-  std::filesystem::path m_Err;
+  std::filesystem::path m_Err, m_FrameCount;
+  mutable long m_nLastFrames = -1;
 };
 
 // From the title as it first stands still: free play (its fourth row) decided, so

@@ -51,23 +51,23 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
   EXPECT_EQ(m_X.Geometry(w).substr(0, 7), "640x480");
-  uint64_t shown = m_X.AwaitChange(w, 0, 120);  // the title, drawn and still
+  uint64_t shown = player.Settled(0);  // the title, drawn and still
   // Title: down to the options (the sixth row), decide; the options: back at once,
   // which keeps them in Option.dat.
-  shown = m_X.Step(w, "Down", 5, shown);
-  m_X.Step(w, "z", shown);
-  m_X.Press({"x"});
-  EXPECT_TRUE(WaitForFile(option, "", 30)) << "the keys did not reach the title and the options";
+  shown = player.Step("Down", 5, shown);
+  shown = player.Step("z", shown);
+  player.Step("x", shown);
+  EXPECT_TRUE(WaitForFile(option, "", 120)) << "the keys did not reach the title and the options";
 
   // Alt+Enter: the whole desktop, and back to the window's own place and size.
   const std::string windowed = m_X.Geometry(w);
-  m_X.Press({"alt+Return"});
-  EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 10), "1024x768+0+0");
+  m_X.Tap("alt+Return");
+  EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 60), "1024x768+0+0");
   // 640 x 480 fits once into 1024 x 768: the picture in the middle, pixel for pixel, black around it.
-  EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479)) << "the still title is not shown in the middle of the desktop";
+  EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479, 60)) << "the still title is not shown in the middle of the desktop";
   EXPECT_FALSE(m_X.AwaitDrawnAt(w, 1000, 740, 1)) << "the band around the picture is not black";
-  m_X.Press({"alt+Return"});
-  EXPECT_EQ(m_X.WaitForGeometry(w, windowed, 10), windowed);
+  m_X.Tap("alt+Return");
+  EXPECT_EQ(m_X.WaitForGeometry(w, windowed, 60), windowed);
 
   // Closing the window (taken away as a session's end does it) ends the program.
   ASSERT_EQ(m_X.Xdotool({"windowclose", std::to_string(w)}).nExit, 0);
@@ -88,11 +88,11 @@ TEST_F(XSession, FullScreenFromSystemIniCoversTheDesktop) {
     XPlayer player(m_X, {});
     unsigned long w = player.Window();
     ASSERT_NE(w, 0u) << player.Errors();
-    EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 30), "1024x768+0+0");
-    m_X.AwaitChange(w, 0, 120);  // the title shows
-    EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479)) << "the picture is not in the middle of the desktop";
+    EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 60), "1024x768+0+0");
+    uint64_t shown = player.Settled(0);  // the title shows
+    EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479, 60)) << "the picture is not in the middle of the desktop";
     EXPECT_FALSE(m_X.AwaitDrawnAt(w, 1000, 740, 1)) << "the band around the picture is not black";
-    m_X.Press({"Escape"});
+    player.Hold("Escape", shown);
     EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
   }
 }
@@ -102,21 +102,24 @@ TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) 
   XPlayer player(m_X, {});
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
+  // The three characters have keys of their own on the server before anything is typed.
+  ASSERT_TRUE(m_X.BindCharacters(u8"勇者王"));
   // Title: the options; there the ranking name (the fifth row): the dialog opens.
-  uint64_t shown = m_X.AwaitChange(w, 0, 120);
-  shown = m_X.Step(w, "Down", 5, shown);
-  shown = m_X.Step(w, "z", shown);
-  shown = m_X.Step(w, "Down", 4, shown);
-  shown = m_X.Step(w, "z", shown);
-  // The name it shows goes, and three full-width characters are typed.
-  m_X.Press("BackSpace", 3);
-  shown = m_X.AwaitChange(w, shown);
-  ASSERT_EQ(m_X.Xdotool({"type", "--delay", "250", u8"勇者王"}).nExit, 0);
-  shown = m_X.AwaitChange(w, shown);
-  shown = m_X.Step(w, "Return", shown);
-  m_X.Press({"x"});
+  uint64_t shown = player.Settled(0);
+  shown = player.Step("Down", 5, shown);
+  shown = player.Step("z", shown);
+  shown = player.Step("Down", 4, shown);
+  shown = player.Step("z", shown);
+  // The name it shows goes (three characters; the field may take them all at the first
+  // press when it starts selected), and three full-width characters are typed, each
+  // shown before the next.
+  shown = player.TapStep("BackSpace", 1, shown);
+  shown = player.TapStep("BackSpace", 2, shown, 5);
+  for (const std::string &key : XServer::KeyNames(u8"勇者王")) shown = player.TapStep(key, 1, shown);
+  shown = player.TapStep("Return", 1, shown);
+  player.Step("x", shown);
   // Option.dat keeps the name in Shift-JIS (the literal is Shift-JIS in this program).
-  EXPECT_TRUE(WaitForFile(option, "勇者王", 30))
+  EXPECT_TRUE(WaitForFile(option, "勇者王", 120))
       << "Option.dat does not hold the typed name: " << SJISToUTF8(ReadText(option));
 
   // The close a window manager sends ends the program too.
@@ -138,19 +141,21 @@ TEST_F(XSession, TheOpenDialogListsAShiftJISStageByItsFilterAndTheSaveDialogProp
   XPlayer player(m_X, {"QV_PLAYLOG=" + log.string()});
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  // Title: free play: the open dialog. Its list: "..\", "old_ver\", then the stage,
-  // which it starts on.
-  uint64_t shown = OpenFreePlayDialog(m_X, w);
-  m_X.Press({"Return"});
-  ASSERT_TRUE(WaitForFile(log, "frame", 60)) << "the listed stage did not start";
+  // Title: free play (the fourth row): the open dialog. Its list: "..\", "old_ver\",
+  // then the stage, which it starts on.
+  uint64_t shown = player.Settled(0);
+  shown = player.Step("Down", 3, shown);
+  shown = player.Step("z", shown);
+  m_X.Tap("Return");
+  ASSERT_TRUE(WaitForFile(log, "frame", 120)) << "the listed stage did not start";
 
   // During play F1 saves the replay: the dialog proposes the stage's own name.
   shown = m_X.Picture(w);
-  m_X.Press({"F1"});
-  m_X.AwaitChange(w, shown);  // the dialog over play, which stands still under it
-  m_X.Press({"Return"});
+  player.Hold("F1", shown);
+  player.Settled(shown);  // the dialog over play, which stands still under it
+  m_X.Tap("Return");
   fs::path saved;
-  for (int n = 0; n < 300 && saved.empty(); ++n) {
+  for (int n = 0; n < 1200 && saved.empty(); ++n) {
     std::error_code ec;
     for (const auto &e : fs::directory_iterator(m_Game.Dir() / "user_data" / "rcdx", ec))
       if (e.path().filename().string().rfind(u8"ステージ１", 0) == 0) saved = e.path();

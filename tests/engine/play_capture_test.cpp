@@ -36,6 +36,7 @@
 #include "media/input/input.h"
 #include "platform/present.h"
 #include "platform/window.h"
+#include "png_read.h"
 
 namespace {
 
@@ -298,13 +299,14 @@ TEST(TraceShots, WritesEveryNthDrawnFrameAsPng) {
   int files = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir)) {
     ++files;
-    std::ifstream in(e.path(), std::ios::binary);
-    unsigned char head[24] = {};
-    in.read((char *)head, 24);
-    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0) << e.path();
-    EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
-    EXPECT_EQ(head[18] << 8 | head[19], 640);
-    EXPECT_EQ(head[22] << 8 | head[23], 480);
+    PNG_PICTURE pic = ReadPNG(e.path().string());
+    EXPECT_EQ(pic.error, "");
+    EXPECT_EQ(pic.width, 640) << e.path();
+    EXPECT_EQ(pic.height, 480);
+    // Past the fade-in, a drawn play screen: more than one colour.
+    if (e.path().filename() != "frame-000001.png") {
+      EXPECT_GT(std::set<uint32_t>(pic.xrgb.begin(), pic.xrgb.end()).size(), 1u) << e.path();
+    }
   }
   EXPECT_EQ(files, 3) << "frames 1, 31 and 61 of the 90 drawn";
   EXPECT_TRUE(std::filesystem::exists(dir / "frame-000031.png"));

@@ -482,8 +482,12 @@ bool WriteDemoGraphics(const char *dir) {
     ok = bmp("bmp/Character" + std::to_string(i) + ".bmp", CellSheet(512, 256, 32, (uint8_t)(16 + 16 * (i % 12))));
   for (int i = 1; ok && i <= 8; ++i) {
     // The first is stage 1's far layer, drawn first and whole: it has no see-through colour.
+    // The second is its near layer, drawn over the charas: thin posts in the see-through
+    // colour 0, so the hero and the charas stay in sight as they pass.
     Canvas back(640, 480, i == 1 ? C_NAVY : 0);
-    for (int x = 0; x < 640; x += 80) back.Rect(x + (i * 10) % 80, 300 - i * 20, 40, 180 + i * 20, (uint8_t)(16 + i * 16 + 4));
+    const int nStep = i == 2 ? 160 : 80, nWidth = i == 2 ? 4 : 40;
+    for (int x = 0; x < 640; x += nStep)
+      back.Rect(x + (i * 10) % nStep, 300 - i * 20, nWidth, 180 + i * 20, (uint8_t)(16 + i * 16 + 4));
     // File names on disk are UTF-8; u8 keeps this one out of the Shift-JIS literals.
     ok = bmp(std::string(u8"背景その") + std::to_string(i) + ".bmp", back);
   }

@@ -39,6 +39,16 @@ int g_nFrameLimit = 0;
 
 namespace {
 
+FILE *s_pFrameCount = nullptr;
+
+void NoteFrameCount(long nFrames) {
+  if (!s_pFrameCount) return;
+  // One fixed-width line in place, so a reader never sees a shorter number's tail.
+  std::rewind(s_pFrameCount);
+  std::fprintf(s_pFrameCount, "%020ld\n", nFrames);
+  std::fflush(s_pFrameCount);
+}
+
 const char kClassName[] = "Quorvane";
 const char kEditorClass[] = "Quorvane_Editor";
 
@@ -122,8 +132,22 @@ void ResumeThreads() {
 
 // ---------------------------------------------------------------- the game thread
 
+bool OpenFrameCount(const char *path, std::string *pWhy) {
+  CloseFrameCount();
+  s_pFrameCount = std::fopen(path, "w");
+  if (!s_pFrameCount && pWhy) *pWhy = std::string(path) + " cannot be written: " + std::strerror(errno);
+  NoteFrameCount(0);
+  return s_pFrameCount != nullptr;
+}
+
+void CloseFrameCount() {
+  if (s_pFrameCount) std::fclose(s_pFrameCount);
+  s_pFrameCount = nullptr;
+}
+
 unsigned GameLoop(void *) {
   int nFrames = 0;
+  long nRun = 0;
   for (;;) {
     MSG m;
     if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -139,6 +163,7 @@ unsigned GameLoop(void *) {
       PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
       return 1;
     }
+    NoteFrameCount(++nRun);
     if (g_nFrameLimit && ++nFrames == g_nFrameLimit) PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
   }
 }

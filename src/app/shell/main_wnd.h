@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/ui/window.h"
@@ -85,3 +86,9 @@ int WinMain(const char *lpCmdLine, int nCmdShow);
 
 // Runs end after this many frames (0: no limit), as if the window were closed.
 extern int g_nFrameLimit;
+// The count of game frames run so far, kept in the file as one line of text and
+// rewritten after every frame, for a driver outside the process that must know
+// the program has seen what it sent (a key held over two frames); false with the
+// reason when the file cannot be made.
+bool OpenFrameCount(const char *path, std::string *pWhy);
+void CloseFrameCount();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct GfxMode {
     return std::string(bD3D ? "D3D" : "DD") + std::to_string(nBpp) + (bWindow ? "Window" : "Full");
   }
 };
+// Test output names the mode, not its bytes.
+inline void PrintTo(const GfxMode &m, std::ostream *os) { *os << m.Name(); }
 
 // Palette entry n of the test palette; entry 0 is the transparent magenta.
 inline uint32_t TestPaletteRGB(int n) {
