@@ -32,6 +32,9 @@ ImFont *MeasureFont() {
     s_pFont = AddDialogFont(s_pAtlas);
     if (!s_pFont) s_pFont = s_pAtlas->AddFontDefault();
     s_pAtlas->Build();
+    // Only the glyphs' metrics are needed: the face's file and the pixels go.
+    s_pAtlas->ClearInputData();
+    s_pAtlas->ClearTexData();
   }
   return s_pFont;
 }
