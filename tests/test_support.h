@@ -16,6 +16,7 @@
 
 #include "core/record.h"
 #include "platform/fs.h"
+#include "platform/ui.h"
 #include "platform/window.h"
 
 // A small generator of the tests' own, so that their random worlds depend on
@@ -50,6 +51,14 @@ struct ScopedMessageBoxScript {
     SetMessageBoxScript(answers, bAnswerOnUIThread);
   }
   ~ScopedMessageBoxScript() { EndMessageBoxScript(); }
+};
+
+// Dialogs answered from a script for the life of the object.
+struct ScopedDialogScript {
+  explicit ScopedDialogScript(const std::vector<std::string> &steps) { SetDialogScript(steps); }
+  ~ScopedDialogScript() { EndDialogScript(); }
+  ScopedDialogScript(const ScopedDialogScript &) = delete;
+  ScopedDialogScript &operator=(const ScopedDialogScript &) = delete;
 };
 
 // A fresh empty folder that is the working folder for the life of the object.

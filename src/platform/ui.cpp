@@ -105,6 +105,7 @@ void RegisterClasses() {
   WNDCLASSEXA ctl = {sizeof(WNDCLASSEXA), 0, CtrlProc, kCtrlClass};
   RegisterClassExA(&dlg);
   RegisterClassExA(&ctl);
+  RegisterScrollBarClass();
 }
 
 CtrlKind KindOf(const DLGITEM &it) {
@@ -349,10 +350,6 @@ void IdleWait() {
 using namespace ui;
 
 void RegisterDialogTemplate(const DLGTEMPLATEDEF &dlg) { Templates()[dlg.id] = dlg; }
-
-// MS P Gothic 9 pt gives dialog base units of about 6 × 13 pixels.
-int DialogUnitsX(int du) { return du * 3 / 2; }
-int DialogUnitsY(int du) { return du * 13 / 8; }
 
 INT_PTR DialogBoxParamA(HINSTANCE, const char *templateName, HWND hOwner, DLGPROC proc, LPARAM param) {
   int id = (int)(uintptr_t)templateName;

@@ -23,6 +23,7 @@ typedef INT_PTR (*DLGPROC)(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 // Dialog and control styles.
 #define DS_SETFONT 0x40L
 #define DS_MODALFRAME 0x80L
+#define WS_CHILD 0x40000000L
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define BS_PUSHBUTTON 0x0L
@@ -60,6 +61,35 @@ typedef INT_PTR (*DLGPROC)(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 #define SB_LINEDOWN 1
 #define SB_PAGEUP 2
 #define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define WM_GETTEXT 0x000D
+
+// Scroll bars: a control of the class "SCROLLBAR" (bar SB_CTL) or a window's own
+// bars (SB_HORZ, SB_VERT). Only their range, page and position are kept: no dialog
+// of the program shows one.
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+// The position after the change (kept within the range less the page).
+int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bRedraw);
+BOOL GetScrollInfo(HWND hWnd, int nBar, SCROLLINFO *psi);
 
 // A dialog resource: sizes and places in dialog units, texts in Shift-JIS.
 struct DLGITEM {
@@ -79,9 +109,33 @@ struct DLGTEMPLATEDEF {
   std::vector<DLGITEM> items;
 };
 void RegisterDialogTemplate(const DLGTEMPLATEDEF &dlg);
-// Dialog units to pixels, as the dialog's font makes them.
+// Dialogs are drawn in the face and size of the program's dialog resources,
+// ＭＳ Ｐゴシック 9 pt (IPA P Gothic at 12 pixels). Their units are a quarter of the
+// face's average letter width across and an eighth of its height down, as the
+// system makes them for such a font.
 int DialogUnitsX(int du);
 int DialogUnitsY(int du);
+// The face's average letter width and its height in pixels.
+void DialogBaseUnits(int *pX, int *pY);
+
+// How the dialog drawing lays a control's text out, in pixels of the dialog's client
+// area: the control's box, where its text lines are drawn, and the focus frame.
+struct CtrlLayout {
+  int id = 0;
+  RECT box{};
+  RECT text{};   // all lines; empty for a control without text
+  RECT focus{};  // empty for a control that draws none
+  std::vector<std::string> lines;  // Shift-JIS, as drawn
+};
+// Breaks Shift-JIS text into lines no wider than width, as a static text control
+// does: between two double-byte characters or at spaces, never inside a run of
+// single-byte letters, digits and marks, no line starting with a closing mark or
+// ending with an opening one; a unit wider than a line alone is broken by
+// characters. measure gives the width of a piece of text.
+std::vector<std::string> WrapDialogText(const std::string &sjis, float width,
+                                        float (*measure)(const std::string &sjis));
+// The width of Shift-JIS text in the dialogs' font.
+float DialogTextWidth(const std::string &sjis);
 
 // Runs the dialog: WM_INITDIALOG with param, then its messages until EndDialog; the
 // result given to EndDialog, or -1 when the template is unknown.
@@ -170,6 +224,8 @@ bool DialogScriptActive();
 struct DialogSeen {
   int id = 0;
   std::string caption;  // Shift-JIS
+  bool captionBar = false;         // drawn with a caption bar (WS_CAPTION)
+  std::vector<CtrlLayout> layout;  // dialogs: each control as it is drawn
   std::vector<std::pair<int, std::string>> texts;
   std::vector<std::pair<int, int>> checks;
   std::vector<std::string> files;  // file dialogs

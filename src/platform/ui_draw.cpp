@@ -44,55 +44,74 @@ ImVec2 ClientPos(HWND hWnd) {
 const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
 
-void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &origin) {
-  std::string label = U8(CtrlText(d, c.id));
-  std::string id = label + "##" + std::to_string(c.id);
-  ImGui::SetCursorPos(ImVec2((float)c.x, (float)c.y + ImGui::GetFrameHeight()));
+// A control drawn where its layout puts it; client is the screen place of the
+// dialog's client area.
+void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
+  CtrlLayout l = LayoutCtrl(d, c);
+  auto at = [&](int x, int y) { return ImVec2(client.x + (float)x, client.y + (float)y); };
+  std::string id = "##" + std::to_string(c.id);
+  ImVec2 tl = at(c.x, c.y), br = at(c.x + c.w, c.y + c.h);
+  ImGui::SetCursorScreenPos(tl);
   bool focused = c.hwnd == d->focus;
   ImDrawList *dl = ImGui::GetWindowDrawList();
-  ImVec2 tl(origin.x + (float)c.x, origin.y + (float)c.y + ImGui::GetFrameHeight());
-  ImVec2 br(tl.x + (float)c.w, tl.y + (float)c.h);
+  int lineH = DialogLineHeight();
+  auto drawLines = [&]() {
+    for (size_t i = 0; i < l.lines.size(); ++i)
+      dl->AddText(at(l.text.left, l.text.top + lineH * (int)i), ImGui::GetColorU32(ImGuiCol_Text), U8(l.lines[i]).c_str());
+  };
   if (!c.enabled) ImGui::BeginDisabled();
   switch (c.kind) {
     case CtrlKind::Static:
       if ((c.style & 0xF) == SS_BITMAP) break;
-      ImGui::PushTextWrapPos((float)(c.x + c.w));
-      ImGui::TextUnformatted(label.c_str());
-      ImGui::PopTextWrapPos();
+      drawLines();
       break;
     case CtrlKind::Group:
-      dl->AddRect(ImVec2(tl.x, tl.y + 6), br, ImGui::GetColorU32(ImGuiCol_Border));
-      dl->AddRectFilled(ImVec2(tl.x + 6, tl.y), ImVec2(tl.x + 10 + ImGui::CalcTextSize(label.c_str()).x, tl.y + 14),
-                        ImGui::GetColorU32(ImGuiCol_WindowBg));
-      dl->AddText(ImVec2(tl.x + 8, tl.y - 2), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+      dl->AddRect(ImVec2(tl.x, tl.y + (float)lineH / 2), br, ImGui::GetColorU32(ImGuiCol_Border));
+      if (!l.lines.empty())
+        dl->AddRectFilled(at(l.text.left - 2, l.text.top), at(l.text.right + 2, l.text.bottom),
+                          ImGui::GetColorU32(ImGuiCol_WindowBg));
+      drawLines();
       break;
     case CtrlKind::Button:
-      if (ImGui::Button(id.c_str(), ImVec2((float)c.w, (float)c.h))) {
+      if (ImGui::Button((U8(CtrlText(d, c.id)) + id).c_str(), ImVec2((float)c.w, (float)c.h))) {
         SetFocus(c.hwnd);
         Click(d, c);
       }
       break;
-    case CtrlKind::Check: {
-      bool v = c.checked != 0;
-      if (ImGui::Checkbox(id.c_str(), &v)) {
+    case CtrlKind::Check:
+    case CtrlKind::Radio: {
+      if (ImGui::InvisibleButton(id.c_str(), ImVec2((float)c.w, (float)c.h))) {
         SetFocus(c.hwnd);
         Click(d, c);
       }
+      // On whole pixels, so that its edges are sharp.
+      float s = (float)CheckBoxSize();
+      ImVec2 sq = at(c.x, c.y + (c.h - CheckBoxSize()) / 2);
+      ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text), edge = ImGui::GetColorU32(IM_COL32(96, 96, 96, 255));
+      if (c.kind == CtrlKind::Check) {
+        dl->AddRectFilled(sq, ImVec2(sq.x + s, sq.y + s), IM_COL32(255, 255, 255, 255));
+        dl->AddRect(sq, ImVec2(sq.x + s, sq.y + s), edge);
+        if (c.checked) {
+          ImVec2 pts[3] = {ImVec2(sq.x + s * 0.22f, sq.y + s * 0.5f), ImVec2(sq.x + s * 0.42f, sq.y + s * 0.72f),
+                           ImVec2(sq.x + s * 0.8f, sq.y + s * 0.26f)};
+          dl->AddPolyline(pts, 3, ink, 0, 2.0f);
+        }
+      } else {
+        ImVec2 mid(sq.x + s / 2, sq.y + s / 2);
+        dl->AddCircleFilled(mid, s / 2, IM_COL32(255, 255, 255, 255));
+        dl->AddCircle(mid, s / 2, edge);
+        if (c.checked) dl->AddCircleFilled(mid, s / 2 - 3, ink);
+      }
+      drawLines();
       break;
     }
-    case CtrlKind::Radio:
-      if (ImGui::RadioButton(id.c_str(), c.checked != 0)) {
-        SetFocus(c.hwnd);
-        Click(d, c);
-      }
-      break;
     case CtrlKind::Edit: {
       dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
       dl->AddRect(tl, br, ImGui::GetColorU32(ImGuiCol_Border));
       std::string sjis = CtrlText(d, c.id);
       int caret = std::min(std::max(c.selStart, 0), (int)sjis.size());
       std::string before = U8(sjis.substr(0, (size_t)caret));
-      ImVec2 p(tl.x + 4, tl.y + (c.h - ImGui::GetFontSize()) / 2);
+      ImVec2 p = at(l.text.left, l.text.top);
       dl->AddText(p, IM_COL32(0, 0, 0, 255), before.c_str());
       float x = p.x + ImGui::CalcTextSize(before.c_str()).x;
       if (focused) x = DrawComposition(dl, ImVec2(x, p.y));
@@ -107,20 +126,30 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &origin) {
     }
   }
   if (!c.enabled) ImGui::EndDisabled();
-  if (focused && c.kind != CtrlKind::Edit)
-    dl->AddRect(ImVec2(tl.x - 2, tl.y - 2), ImVec2(br.x + 2, br.y + 2), IM_COL32(0, 90, 200, 255));
+  if (focused && l.focus.right > l.focus.left)
+    dl->AddRect(at(l.focus.left, l.focus.top), at(l.focus.right, l.focus.bottom), IM_COL32(0, 90, 200, 255));
 }
 
 void DrawDialog(Dialog *d) {
   ImVec2 pos = ClientPos(d->hwnd);
+  // Dialogs are drawn in their own face, with no padding of their own: the controls'
+  // places are the resource's.
+  ImFont *font = DrawDialogFont();
+  if (font) ImGui::PushFont(font);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  bool caption = DialogHasCaption(d->hwnd);
+  float top = caption ? ImGui::GetFrameHeight() : 0.0f;
   ImGui::SetNextWindowPos(pos);
-  ImGui::SetNextWindowSize(ImVec2((float)d->w, (float)d->h + ImGui::GetFrameHeight()));
-  std::string caption = U8(GetWindowTitle(d->hwnd)) + "###dlg" + std::to_string((uintptr_t)d->hwnd);
-  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
-    ImVec2 origin = ImGui::GetWindowPos();
-    for (Ctrl &c : d->ctrls) DrawCtrl(d, c, origin);
+  ImGui::SetNextWindowSize(ImVec2((float)d->w, (float)d->h + top));
+  std::string title = U8(GetWindowTitle(d->hwnd)) + "###dlg" + std::to_string((uintptr_t)d->hwnd);
+  if (ImGui::Begin(title.c_str(), nullptr, kFlags | (caption ? 0 : ImGuiWindowFlags_NoTitleBar))) {
+    ImVec2 client = ImGui::GetWindowPos();
+    client.y += top;
+    for (Ctrl &c : d->ctrls) DrawCtrl(d, c, client);
   }
   ImGui::End();
+  ImGui::PopStyleVar();
+  if (font) ImGui::PopFont();
 }
 
 void DrawOverlay(SDL_Renderer *) {
@@ -232,6 +261,7 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ui::AddUiFont();
+  ui::SetDrawDialogFont(ui::AddDialogFont(io.Fonts));
   ImGui::StyleColorsLight();
   ImGui::GetStyle().WindowRounding = 0;
   ImGui_ImplSDL2_InitForSDLRenderer(window);
@@ -246,6 +276,7 @@ void UiDetach() {
   SetWindowEventFilter(nullptr);
   HostSetOverlay(nullptr);
   ImGui::SetCurrentContext(ui::DS().context);
+  ui::SetDrawDialogFont(nullptr);
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(ui::DS().context);

@@ -122,6 +122,33 @@ bool ScriptHasKeyStep();
 // not be shown.
 int ShowOurBox(const char *text, const char *caption, UINT type);
 
+// The class of bar controls, "SCROLLBAR", made with the dialog classes.
+void RegisterScrollBarClass();
+
+}  // namespace ui
+
+struct ImFont;
+struct ImFontAtlas;
+
+namespace ui {
+
+// The dialogs' font (ui_layout.cpp): added to an atlas (null when the face is not
+// installed); the drawing context's copy is the one drawn with.
+ImFont *AddDialogFont(ImFontAtlas *atlas);
+void SetDrawDialogFont(ImFont *font);
+ImFont *DrawDialogFont();
+// A dialog window drawn with a caption bar.
+bool DialogHasCaption(HWND hDlg);
+// Where the control's text and focus frame are drawn.
+CtrlLayout LayoutCtrl(Dialog *d, const Ctrl &c);
+// The square of a check box or radio button, the room between it and the label, the
+// room inside an edit's border, and how far in a group box's label starts.
+int CheckBoxSize();
+constexpr int kCheckGap = 3;
+constexpr int kEditMargin = 3;
+constexpr int kGroupLabelInset = 8;
+int DialogLineHeight();
+
 }  // namespace ui
 
 namespace ui {

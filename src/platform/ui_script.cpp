@@ -50,7 +50,9 @@ void ScriptRecordDialog(Dialog *d) {
   DialogSeen seen;
   seen.id = d->resId;
   seen.caption = GetWindowTitle(d->hwnd);
+  seen.captionBar = DialogHasCaption(d->hwnd);
   for (Ctrl &c : d->ctrls) {
+    seen.layout.push_back(LayoutCtrl(d, c));
     seen.texts.push_back({c.id, CtrlText(d, c.id)});
     if (c.kind == CtrlKind::Check || c.kind == CtrlKind::Radio) seen.checks.push_back({c.id, c.checked});
   }

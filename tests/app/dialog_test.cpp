@@ -14,11 +14,6 @@
 
 namespace {
 
-struct ScriptGuard {
-  explicit ScriptGuard(const std::vector<std::string> &steps) { SetDialogScript(steps); }
-  ~ScriptGuard() { EndDialogScript(); }
-};
-
 struct BootGuard {
   cBootData saved = g_BootData;
   SYSTEMINI ini = g_SystemIni;
@@ -47,7 +42,7 @@ TEST(Launcher, FirstStartShowsDirect3DAndStartWritesBootDat) {
   BootGuard guard;
   g_BootData.m_bUseDirect3D = 1;
   g_BootData.m_bDoNotShow = 0;
-  ScriptGuard script({"click 1000"});
+  ScopedDialogScript script({"click 1000"});
   ASSERT_TRUE(RunLauncher());
   std::vector<DialogSeen> log = GetDialogLog();
   ASSERT_EQ(log.size(), 1u);
@@ -67,7 +62,7 @@ TEST(Launcher, DirectDrawAndDoNotAskAreKeptAndTheNextStartAsksNothing) {
   std::filesystem::create_directories(cwd.Dir() / "user_data");
   BootGuard guard;
   {
-    ScriptGuard script({"click 1003", "check 1004", "click 1000"});
+    ScopedDialogScript script({"click 1003", "check 1004", "click 1000"});
     ASSERT_TRUE(RunLauncher());
   }
   cBootData read;
@@ -76,7 +71,7 @@ TEST(Launcher, DirectDrawAndDoNotAskAreKeptAndTheNextStartAsksNothing) {
   EXPECT_EQ(read.m_bDoNotShow, 1);
   g_BootData.m_bUseDirect3D = 1;
   g_BootData.m_bDoNotShow = 0;
-  ScriptGuard script({});
+  ScopedDialogScript script({});
   ASSERT_TRUE(RunLauncher());
   EXPECT_TRUE(GetDialogLog().empty());  // no dialog this time
   EXPECT_EQ(g_BootData.m_bUseDirect3D, 0);
@@ -88,7 +83,7 @@ TEST(Launcher, CancelAndCloseWriteNothing) {
     std::filesystem::create_directories(cwd.Dir() / "user_data");
     BootGuard guard;
     g_BootData.m_bDoNotShow = 0;
-    ScriptGuard script({step});
+    ScopedDialogScript script({step});
     EXPECT_FALSE(RunLauncher()) << step;
     EXPECT_EQ(GetFileAttributesA(g_PathTable[46]), INVALID_FILE_ATTRIBUTES) << step;
   }
@@ -99,7 +94,7 @@ TEST(Launcher, EnglishTextsReplaceTheFive) {
   BootGuard guard;
   g_BootData.m_bDoNotShow = 0;
   g_SystemIni.English = 1;
-  ScriptGuard script({"click 1001"});
+  ScopedDialogScript script({"click 1001"});
   RunLauncher();
   std::vector<DialogSeen> log = GetDialogLog();
   ASSERT_EQ(log.size(), 1u);
@@ -154,7 +149,7 @@ public:
 TEST(NameEntry, ThreeDoubleWidthCharactersComeThroughTheInputMethod) {
   RegisterDialogResources();
   s_Name.clear();
-  ScriptGuard script({u8"compose ゆう", u8"type 勇", u8"type 者", u8"type 王", u8"type 様", "click 1000"});
+  ScopedDialogScript script({u8"compose ゆう", u8"type 勇", u8"type 者", u8"type 王", u8"type 様", "click 1000"});
   cTestNameDlg dlg;
   EXPECT_EQ(dlg.DoModal(0), IDOK);
   // The fourth character would make the name longer than three: it is undone.
@@ -180,7 +175,7 @@ TEST(NameEntry, TypingReplacesTheSelectedName) {
   };
   for (const auto &row : rows) {
     s_Name = row.before;
-    ScriptGuard script(row.steps);
+    ScopedDialogScript script(row.steps);
     cTestNameDlg dlg;
     EXPECT_EQ(dlg.DoModal(0), IDOK);
     EXPECT_EQ(SJISToUTF8(s_Name), row.after) << row.before;
@@ -192,7 +187,7 @@ TEST(NameEntry, HookKeysReachTheDialogExceptDuringAComposition) {
   RegisterDialogResources();
   s_Name = "aaa";
   s_Keys.clear();
-  ScriptGuard script({"key 37", u8"compose か", "key 39", u8"type か", "click 1000"});
+  ScopedDialogScript script({"key 37", u8"compose か", "key 39", u8"type か", "click 1000"});
   cTestNameDlg dlg;
   EXPECT_EQ(dlg.DoModal(0), IDOK);
   int lefts = 0, rights = 0;
@@ -212,7 +207,7 @@ TEST(FileDialogs, OpenListsShiftJISNamesByTheFilterAndGivesThePath) {
   cwd.Write("data/lvlx/notes.txt", "x");
   cwd.Write("data/lvlx/old_ver/x.lvlx_100", "x");
   FlushPathCache();
-  ScriptGuard script({u8"file ステージ１.lvlx_782"});
+  ScopedDialogScript script({u8"file ステージ１.lvlx_782"});
   char path[MAX_PATH];
   std::vector<std::string> results;
   ASSERT_EQ(OpenFileDialog(nullptr, path, MAX_PATH, "data\\lvlx\\", "ステージファイルの読み込み",
@@ -230,7 +225,7 @@ TEST(FileDialogs, OpenListsShiftJISNamesByTheFilterAndGivesThePath) {
 
 TEST(FileDialogs, CancelledOpenLeavesTheBufferEmpty) {
   ScopedTempCwd cwd("open_cancel");
-  ScriptGuard script({"cancel"});
+  ScopedDialogScript script({"cancel"});
   char path[MAX_PATH] = "left over";
   EXPECT_EQ(OpenFileDialog(nullptr, path, MAX_PATH, "", "t", "All\0*.*\0", "", 0, nullptr), 0);
   EXPECT_STREQ(path, "");
@@ -240,7 +235,7 @@ TEST(FileDialogs, SaveProposesTheNameItIsGiven) {
   ScopedTempCwd cwd("save");
   cwd.Write("user_data/rcdx/old.rcdx_782", "x");
   FlushPathCache();
-  ScriptGuard script({"file new.rcdx_782"});
+  ScopedDialogScript script({"file new.rcdx_782"});
   char path[MAX_PATH] = "stage1.rcdx_782";
   ASSERT_EQ(SaveFileDialog(nullptr, path, "user_data\\rcdx", "save", "ReplayFile ( *.rcdx_* )\0*.rcdx_*\0",
                            "rcdx_782", 1),
@@ -326,7 +321,7 @@ TEST_F(EightBitDialogs, PaletteEntryZeroComesBackAfterACancelledSave) {
   ASSERT_TRUE(Start({0, 8, 0}));
   g_ScreenPalette[0] = {12, 34, 56, 0};
   g_DDPalette->SetEntries(0, 0, 1, &g_ScreenPalette[0]);
-  ScriptGuard script({"cancel"});
+  ScopedDialogScript script({"cancel"});
   char path[MAX_PATH] = "x.rcdx_782";
   EXPECT_EQ(SaveFileDialog(nullptr, path, "", "save", "All\0*.*\0", "", 1), 0);
   // What the screen shows of colour 0 is the palette's entry 0.

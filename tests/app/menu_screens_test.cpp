@@ -571,16 +571,11 @@ TEST_F(OptionScreen, AnOptionDatThatCannotBeWrittenBuzzes) {
 
 // ---------------------------------------------------------------- name entry
 
-struct DialogScript {
-  explicit DialogScript(const std::vector<std::string> &steps) { SetDialogScript(steps); }
-  ~DialogScript() { EndDialogScript(); }
-};
-
 TEST_F(OptionScreen, TheNameRowEditsTheFixedRankingNameOfThreeCharacters) {
   g_Game.m_nTitleChoice = 5;
   Enter(SCENE_OPTION);
   {
-    DialogScript script({"text 1003", u8"type 勇", u8"type 者", u8"type 王", u8"type 様", "click 1000"});
+    ScopedDialogScript script({"text 1003", u8"type 勇", u8"type 者", u8"type 王", u8"type 様", "click 1000"});
     Keys("ddddz");
     std::vector<DialogSeen> log = GetDialogLog();
     ASSERT_EQ(log.size(), 1u);
@@ -599,7 +594,7 @@ TEST_F(MenuScreens, TheNameEntryGivesARankingItsName) {
   std::string name = "aaa";
   g_pRankingName = &name;
   {
-    DialogScript script({"text 1003", u8"type ゆ", u8"type う", "type A", "click 1000"});
+    ScopedDialogScript script({"text 1003", u8"type ゆ", u8"type う", "type A", "click 1000"});
     SendRequest(WM_NAME_ENTRY, 0, 0, &g_NameDlgDone);
   }
   UnhookKeyboard();
@@ -622,7 +617,7 @@ TEST_F(MenuScreens, TheReplaySaveDialogProposesTheFirstFreeNameInTheReplayFolder
   FlushPathCache();
   char path[MAX_PATH] = "";
   {
-    DialogScript script({"file one_01.rcdx_782"});
+    ScopedDialogScript script({"file one_01.rcdx_782"});
     ASSERT_TRUE(g_ShellHooks.SelectReplaySavePath(path));
     std::vector<DialogSeen> log = GetDialogLog();
     ASSERT_EQ(log.size(), 1u);
@@ -631,7 +626,7 @@ TEST_F(MenuScreens, TheReplaySaveDialogProposesTheFirstFreeNameInTheReplayFolder
   }
   EXPECT_STREQ(path, "user_data\\rcdx\\one_01.rcdx_782");
   {
-    DialogScript script({"cancel"});
+    ScopedDialogScript script({"cancel"});
     EXPECT_FALSE(g_ShellHooks.SelectReplaySavePath(path));
   }
 }

@@ -107,6 +107,69 @@ void cCtrl::Resize(int nWidth, int nHeight) {
   SetWindowPos(m_hWnd, nullptr, m_nX, m_nY, nWidth, nHeight, SWP_NOZORDER);
 }
 
+cPictureCtrl::~cPictureCtrl() {
+  for (cCanvas &c : m_Canvas) {
+    c.Release();
+    c.ReleaseExtra();
+  }
+}
+
+// ---------------------------------------------------------------- scroll controls
+
+LRESULT ScrollCtrlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  cScrollCtrl *s = (cScrollCtrl *)GetPropA(hWnd, "CTRL_SCROLL_CLASS");
+  if (!s) return 0;
+  WNDPROC old = s->m_pfnOldProc;
+  if (msg == WM_RBUTTONUP) return 0;
+  if (msg == WM_DESTROY) {
+    SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (intptr_t)old);
+    RemovePropA(hWnd, "CTRL_SCROLL_CLASS");
+  }
+  return old ? CallWindowProcA(old, hWnd, msg, wParam, lParam) : 0;
+}
+
+void cScrollCtrl::Attach(cDialog *pOwner, const SCROLLDESC &desc) {
+  m_nKind = 7;
+  m_pOwner = pOwner;
+  m_hOwner = pOwner ? pOwner->m_hWnd : nullptr;
+  m_nID = (unsigned short)desc.nID;
+  m_strTip.clear();
+  m_hTarget = desc.hTarget;
+  m_nBar = desc.nBar;
+  m_nMin = desc.nMin, m_nMax = desc.nMax, m_nPage = desc.nPage;
+  m_bRedraw = desc.bRedraw;
+  // A bar control is a window of its own; a window's bar belongs to that window.
+  m_hWnd = m_nBar == SB_CTL ? m_hTarget : nullptr;
+  UpdatePos();
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, m_nMin, m_nMax, (UINT)m_nPage, 0, 0};
+  SetScrollInfo(m_hTarget, m_nBar, &si, m_bRedraw);
+  if (m_nBar == SB_CTL && m_hWnd && !GetPropA(m_hWnd, "CTRL_SCROLL_CLASS")) {
+    SetPropA(m_hWnd, "CTRL_SCROLL_CLASS", this);
+    m_pfnOldProc = (WNDPROC)GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC);
+    SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, (intptr_t)ScrollCtrlProc);
+  }
+}
+
+int cScrollCtrl::GetPos() {
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  return GetScrollInfo(m_hTarget, m_nBar, &si) ? si.nPos : 0;
+}
+
+int cScrollCtrl::Scroll(int nRequest, int nThumbPos) {
+  int before = GetPos(), pos = before;
+  switch (nRequest) {
+    case SB_LINEUP: pos -= 1; break;
+    case SB_LINEDOWN: pos += 1; break;
+    case SB_PAGEUP: pos -= std::max(m_nPage, 1); break;
+    case SB_PAGEDOWN: pos += std::max(m_nPage, 1); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = nThumbPos; break;
+    default: return 0;
+  }
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, pos, 0};
+  return SetScrollInfo(m_hTarget, m_nBar, &si, m_bRedraw) != before ? 1 : 0;
+}
+
 void cCheckCtrl::Put() {
   if (m_pValue) SendMessageA(m_hWnd, BM_SETCHECK, *m_pValue ? BST_CHECKED : BST_UNCHECKED, 0);
 }
@@ -257,7 +320,7 @@ LRESULT DlgSubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return d ? CallWindowProcA(d->m_pfnOldProc, hWnd, msg, wParam, lParam) : 0;
 }
 
-cDialog::~cDialog() = default;
+cDialog::~cDialog() { DestroyScrollCtrls(); }
 
 void cDialog::Create(int nResID, cWindow *pOwner, int nParam, cWndGroup *pGroup) {
   m_pOwnerObject = pOwner;
@@ -273,6 +336,8 @@ int cDialog::DoModal(int nFlags) {
   if (m_pGroup && (nFlags & 2)) m_pGroup->ShowAll(0);
   if (m_pGroup && (nFlags & 4)) m_pGroup->EnableAll(0);
   INT_PTR r = DialogBoxParamA(m_hInstance, MAKEINTRESOURCEA(m_nResID), m_hOwner, m_pfnDlgProc, 0);
+  // The scroll bars are children of the dialog window and end with it.
+  DestroyScrollCtrls();
   m_hWnd = nullptr;
   if (m_pGroup && (nFlags & 2)) m_pGroup->ShowAll(1);
   if (m_pGroup && (nFlags & 4)) m_pGroup->EnableAll(1);
@@ -307,11 +372,57 @@ LRESULT cDialog::OnInitDialog(WPARAM, LPARAM) {
   }
   UpdateFrame();
   if (m_rcWantClient.right > 0 && m_rcWantClient.bottom > 0) SetClientSize(m_rcWantClient.right, m_rcWantClient.bottom);
+  CreateScrollCtrls();
   PlaceNearOwner();
   if (!m_Hook.Install(m_hWnd, m_bModeless)) ErrBoxF("KeyboardHookに失敗!");
   GetMousePos(0, 7);
   m_MouseCopy = m_Mouse;
   return 1;
+}
+
+void cDialog::CreateScrollCtrls() {
+  // Bar controls of the dialog's own, along the bottom and the right of the view.
+  const struct {
+    bool bWanted;
+    cScrollCtrl **pp;
+    DWORD dwStyle;
+  } bars[] = {
+      {HasHScrollBar(), &m_pHScroll, SBS_HORZ},
+      {HasVScrollBar(), &m_pVScroll, SBS_VERT},
+  };
+  for (const auto &b : bars) {
+    if (!b.bWanted || *b.pp) continue;
+    HWND h = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | b.dwStyle, 0, 0, 0, 0, m_hWnd, nullptr,
+                             m_hInstance, nullptr);
+    if (!h) continue;
+    *b.pp = new cScrollCtrl;
+    (*b.pp)->Attach(this, SCROLLDESC{0, h, SB_CTL, 0, 0, 0, 1});
+    m_Ctrls.push_back(*b.pp);
+  }
+  PlaceScrollCtrls();
+}
+
+void cDialog::PlaceScrollCtrls() {
+  int cxV = GetSystemMetrics(SM_CXVSCROLL), cyH = GetSystemMetrics(SM_CYHSCROLL);
+  int w = m_rcView.right - m_rcView.left, h = m_rcView.bottom - m_rcView.top;
+  if (m_pHScroll)
+    SetWindowPos(m_pHScroll->m_hWnd, nullptr, m_rcView.left, m_rcView.bottom, w, cyH, SWP_NOZORDER);
+  if (m_pVScroll)
+    SetWindowPos(m_pVScroll->m_hWnd, nullptr, m_rcView.right, m_rcView.top, cxV, h, SWP_NOZORDER);
+}
+
+void cDialog::DestroyScrollCtrls() {
+  for (cScrollCtrl **pp : {&m_pHScroll, &m_pVScroll}) {
+    if (!*pp) continue;
+    m_Ctrls.erase(std::remove(m_Ctrls.begin(), m_Ctrls.end(), *pp), m_Ctrls.end());
+    if ((*pp)->m_hWnd && IsWindow((*pp)->m_hWnd)) DestroyWindow((*pp)->m_hWnd);
+    delete *pp;
+    *pp = nullptr;
+  }
+}
+
+bool cDialog::IsOwnScrollCtrl(cScrollCtrl *p, LPARAM lParam) const {
+  return p && p->m_hWnd && (HWND)lParam == p->m_hWnd;
 }
 
 void cDialog::OnCommand(WPARAM wParam, LPARAM) {
@@ -325,28 +436,51 @@ void cDialog::OnCommand(WPARAM wParam, LPARAM) {
 
 LRESULT cDialog::DlgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = cWindow::MsgProc(hWnd, msg, wParam, lParam);
+  if (m_bCreated && m_pDefaultFocus && m_pDefaultFocus->m_hWnd) {
+    HWND focus = GetFocus();
+    for (cScrollCtrl *s : {m_pHScroll, m_pVScroll})
+      if (s && focus && focus == s->m_hWnd) SetFocus(m_pDefaultFocus->m_hWnd);
+  }
   switch (msg) {
     case WM_DESTROY:
       if (m_pGroup && (m_nModalFlags & 2)) m_pGroup->ShowAll(1);
       if (m_pGroup && (m_nModalFlags & 4)) m_pGroup->EnableAll(1);
       break;
+    case WM_SIZE: PlaceScrollCtrls(); break;
     case WM_NOTIFY:
       for (cCtrl *c : m_Ctrls)
         if (c->OnNotify(wParam, lParam)) break;
       break;
     case WM_INITDIALOG: result = OnInitDialog(wParam, lParam); break;
     case WM_HSCROLL:
-    case WM_VSCROLL:
-      for (cCtrl *c : m_Ctrls) c->OnScroll(wParam, lParam);
+    case WM_VSCROLL: {
+      cScrollCtrl *own = msg == WM_HSCROLL ? m_pHScroll : m_pVScroll;
+      if (IsOwnScrollCtrl(own, lParam) && own->Scroll(LOWORD(wParam), (short)HIWORD(wParam))) OnPaint();
+      for (cCtrl *c : std::vector<cCtrl *>(m_Ctrls)) c->OnScroll(wParam, lParam);
       break;
-    case WM_KEYDOWN:
-      // This system's dialogs have no scroll controls of their own: the keys go to
-      // the controls only.
+    }
+    case WM_KEYDOWN: {
+      // The paging and arrow keys scroll the dialog's own bars (when it has none the
+      // requests name no bar and only the controls see them).
+      LPARAM hBar = (LPARAM)(m_pHScroll ? m_pHScroll->m_hWnd : nullptr);
+      LPARAM vBar = (LPARAM)(m_pVScroll ? m_pVScroll->m_hWnd : nullptr);
+      switch (wParam) {
+        case VK_PRIOR: PostMessageA(hWnd, WM_VSCROLL, SB_PAGEUP, vBar); break;
+        case VK_NEXT: PostMessageA(hWnd, WM_VSCROLL, SB_PAGEDOWN, vBar); break;
+        case VK_UP: PostMessageA(hWnd, WM_VSCROLL, SB_LINEUP, vBar); break;
+        case VK_DOWN: PostMessageA(hWnd, WM_VSCROLL, SB_LINEDOWN, vBar); break;
+        case VK_HOME: PostMessageA(hWnd, WM_HSCROLL, SB_PAGEUP, hBar); break;
+        case VK_END: PostMessageA(hWnd, WM_HSCROLL, SB_PAGEDOWN, hBar); break;
+        case VK_LEFT: PostMessageA(hWnd, WM_HSCROLL, SB_LINEUP, hBar); break;
+        case VK_RIGHT: PostMessageA(hWnd, WM_HSCROLL, SB_LINEDOWN, hBar); break;
+        default: break;
+      }
       if (!m_bModeless) {
         int ctrl = GetAsyncKeyState(VK_CONTROL) < 0;
         for (cCtrl *c : std::vector<cCtrl *>(m_Ctrls)) c->OnKey(wParam, lParam, ctrl);
       }
       break;
+    }
     case WM_HOOK_KEY: SendMessageA(hWnd, WM_KEYDOWN, wParam, lParam); break;
     default: break;
   }

@@ -64,7 +64,37 @@ public:
 class cPictureCtrl : public cCtrl {
 public:
   cPictureCtrl() { m_nKind = 4; }
+  ~cPictureCtrl() override;
+  cCanvas m_Canvas[2];
 };
+
+// What a scroll control is bound to: a bar control (SB_CTL, the bar's own window) or
+// a bar of a window (SB_HORZ, SB_VERT), its range and page.
+struct SCROLLDESC {
+  int nID;
+  HWND hTarget;
+  int nBar;
+  int nMin, nMax;
+  int nPage;
+  int bRedraw;
+};
+
+class cScrollCtrl : public cCtrl {
+public:
+  cScrollCtrl() { m_nKind = 7; }
+  void Attach(cDialog *pOwner, const SCROLLDESC &desc);
+  // Moves the position as a scroll request asks (SB_LINE..., SB_PAGE..., SB_THUMB...,
+  // the thumb's place in thumbPos): 1 when it changed.
+  int Scroll(int nRequest, int nThumbPos);
+  int GetPos();
+
+  HWND m_hTarget = nullptr;
+  int m_nBar = SB_CTL;
+  int m_nMin = 0, m_nMax = 0, m_nPage = 0;
+  int m_bRedraw = 0;
+  WNDPROC m_pfnOldProc = nullptr;
+};
+LRESULT ScrollCtrlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 class cCheckCtrl : public cCtrl {
 public:
@@ -139,6 +169,10 @@ public:
 
   cHook m_Hook;
   cCtrl *m_pDefaultFocus = nullptr;
+  // Made only when the layout asks for scroll bars (flag 1 horizontal, 2 vertical of
+  // the last layout value); no dialog of the program does.
+  cScrollCtrl *m_pHScroll = nullptr;
+  cScrollCtrl *m_pVScroll = nullptr;
   std::vector<cCtrl *> m_Ctrls;
   int m_bModeless = 0;
   int m_nModalFlags = 0;
@@ -146,6 +180,12 @@ public:
   int m_nResult = 0;
   cWindow *m_pOwnerObject = nullptr;
   DLGPROC m_pfnDlgProc = nullptr;  // what DialogBoxParamA is handed
+
+private:
+  void CreateScrollCtrls();
+  void PlaceScrollCtrls();
+  void DestroyScrollCtrls();
+  bool IsOwnScrollCtrl(cScrollCtrl *p, LPARAM lParam) const;
 };
 
 LRESULT DlgSubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);

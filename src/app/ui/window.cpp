@@ -1,14 +1,19 @@
 #include "app/ui/window.h"
 
+#include "app/ui/dialog.h"
 #include "core/globals.h"
 #include "core/report.h"
+#include "core/text.h"
 #include "platform/input.h"
 
 cWndGroup g_WndGroup;
 
 void cWndGroup::ShowAll(int bShow) {
+  int cmd = bShow ? SW_SHOW : SW_HIDE;
   for (cWindow *w : m_Windows)
-    if (w && w->m_hWnd) ShowWindow(w->m_hWnd, bShow ? SW_SHOW : SW_HIDE);
+    if (w && w->m_hWnd) ShowWindow(w->m_hWnd, cmd);
+  for (cCtrl *c : m_Ctrls)
+    if (c && c->m_hWnd) ShowWindow(c->m_hWnd, cmd);
 }
 
 void cWndGroup::EnableAll(int bEnable) {
@@ -19,9 +24,53 @@ void cWndGroup::EnableAll(int bEnable) {
     else
       w->AddStyle(WS_DISABLED);
   }
+  // Controls have no frame to recompute: their style word is changed directly.
+  for (cCtrl *c : m_Ctrls) {
+    if (!c || !c->m_hWnd) continue;
+    DWORD style = (DWORD)GetWindowLongA(c->m_hWnd, GWL_STYLE);
+    style = bEnable ? style & ~(DWORD)WS_DISABLED : style | (DWORD)WS_DISABLED;
+    SetWindowLongA(c->m_hWnd, GWL_STYLE, (LONG)style);
+  }
 }
 
-cWindow::~cWindow() = default;
+void cCanvas::Release() {
+  for (int i = 0; i < 2; ++i) {
+    if (m_hDC[i] && m_hOld[i]) SelectObject(m_hDC[i], m_hOld[i]);
+    m_hOld[i] = nullptr;
+    // The DC goes first: a bitmap still selected into one cannot be deleted.
+    if (m_hDC[i]) DeleteDC(m_hDC[i]);
+    m_hDC[i] = nullptr;
+    if (m_hBitmap[i]) DeleteObject(m_hBitmap[i]);
+    m_hBitmap[i] = nullptr;
+  }
+  m_Size = {0, 0};
+}
+
+void cCanvas::ReleaseExtra() {
+  if (m_hExtra) DeleteObject(m_hExtra);
+  m_hExtra = nullptr;
+}
+
+cWindow::~cWindow() {
+  for (cCanvas &c : m_Canvas) {
+    c.Release();
+    c.ReleaseExtra();
+  }
+}
+
+std::string FormatMsgLogLine(const std::string &title, UINT msg, WPARAM wParam, LPARAM lParam) {
+  unsigned wp = (unsigned)wParam;
+  int lp = (int)lParam;
+  const char *name = FindWmName(msg);
+  std::string line;
+  if (name)
+    StrFormat(line, "%s | msg:%s | wp:%u(%u,%u) | lp:%d(%d,%d)", title.c_str(), name, wp, (unsigned)HIWORD(wp),
+              (unsigned)LOWORD(wp), lp, (int)HIWORD(lp), (int)LOWORD(lp));
+  else
+    StrFormat(line, "%s | msg:0x%4x | wp:%u(%u,%u) | lp:%d(%d,%d)", title.c_str(), msg, wp, (unsigned)HIWORD(wp),
+              (unsigned)LOWORD(wp), lp, (int)HIWORD(lp), (int)LOWORD(lp));
+  return line;
+}
 
 void cWindow::Create(int nResID, HWND hOwner, cWndGroup *pGroup) {
   m_nResID = (unsigned short)nResID;
@@ -39,8 +88,8 @@ void cWindow::SetLayout(int nClientW, int nClientH, int nMinW, int nMinH, int nM
   m_nExtra1 = nExtra1;
   m_nExtra2 = nExtra2;
   // The bars take room inside the client area.
-  int extraW = (nExtra2 & 2) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-  int extraH = (dwStyle & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  int extraW = HasVScrollBar() ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  int extraH = HasHScrollBar() ? GetSystemMetrics(SM_CYHSCROLL) : 0;
   extraH += 28 * nToolBars + (nStatusBar == 1 || nStatusBar == 2 ? 20 : 0);
   m_rcWantClient = {0, 0, nClientW ? nClientW + extraW : 0, nClientH ? nClientH + extraH : 0};
   m_MinClient = {nMinW + extraW, nMinH + extraH};
@@ -68,8 +117,9 @@ void cWindow::ComputeFrame() {
   m_nOuterW = cw + m_Frame.left + m_Frame.right;
   m_nOuterH = ch + m_Frame.top + m_Frame.bottom;
   int top = 28 * m_nToolBars;
-  int bottom = ch - (m_nStatusBar == 1 ? 20 : 0);
-  m_rcView = {0, top, cw, bottom < top ? top : bottom};
+  int bottom = ch - (m_nStatusBar == 1 ? 20 : 0) - (HasHScrollBar() ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  int right = cw - (HasVScrollBar() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  m_rcView = {0, top, right < 0 ? 0 : right, bottom < top ? top : bottom};
 }
 
 void cWindow::UpdateFrame() {
@@ -203,6 +253,7 @@ LRESULT cWindow::MsgProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (m_bInCommand) return 0;
     m_bInCommand = 1;
   }
+  if (m_bMsgLog && msg != WM_GETTEXT) ECLog(FormatMsgLogLine(m_strTitle, msg, wParam, lParam).c_str());
   GetMousePos(0, 7);
   switch (msg) {
     case WM_DESTROY: m_hWnd = nullptr; return 1;

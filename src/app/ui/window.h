@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/window.h"
 
 class cWindow;
 class cCtrl;
 
-// Windows and controls that a modal dialog may hide or disable while it runs.
+// Windows and controls that a modal dialog may hide or disable while it runs. The
+// group only lists them: their owners create and destroy them.
 class cWndGroup {
 public:
   std::vector<cWindow *> m_Windows;
@@ -20,6 +22,37 @@ public:
   void EnableAll(int bEnable);
 };
 extern cWndGroup g_WndGroup;
+
+// Two off-screen drawing surfaces of a window or picture control, each a memory DC
+// with its bitmap and the object the DC held before, and one further GDI object.
+// Nothing in the program draws into one yet; whatever is there is given back.
+class cCanvas {
+public:
+  HDC m_hDC[2] = {nullptr, nullptr};
+  HBITMAP m_hBitmap[2] = {nullptr, nullptr};
+  HGDIOBJ m_hOld[2] = {nullptr, nullptr};
+  SIZE m_Size{};
+  HGDIOBJ m_hExtra = nullptr;
+
+  // Selects the old objects back, deletes the bitmaps and the DCs.
+  void Release();
+  void ReleaseExtra();
+};
+
+// The message log names messages by the table of the system's WM_ identifiers.
+struct WMNAME {
+  UINT nMsg;
+  const char *pName;
+};
+// The table, ended by an entry with a null name.
+const WMNAME *GetWmNameTable();
+// The first name of the table with that number, else null.
+const char *FindWmName(UINT msg);
+// The first name of the table with that number, else the number in decimal (a buffer
+// that the next unknown number overwrites).
+const char *GetWmName(UINT msg);
+// The message log's line for one message of a window with that title.
+std::string FormatMsgLogLine(const std::string &title, UINT msg, WPARAM wParam, LPARAM lParam);
 
 struct MOUSESTATE {
   int x = 0, y = 0;             // client coordinates relative to the view origin
@@ -72,6 +105,7 @@ public:
   HWND m_hOwner = nullptr;
   WNDPROC m_pfnProc = nullptr;
   cWndGroup *m_pGroup = nullptr;
+  cCanvas m_Canvas[2];
   int m_nPosX = 0, m_nPosY = 0;  // remembered window position
   RECT m_rcView{};
   MOUSESTATE m_Mouse, m_MouseCopy;
@@ -86,10 +120,16 @@ public:
   int m_bCreated = 0;
   int m_bInCommand = 0;
   std::string m_strTitle;
+  int m_bMsgLog = 0;  // one EC log line per message; nothing turns it on
   int m_nPlaceX = -1000, m_nPlaceY = -1000;  // stored position for placement; -1000 none
   cCtrl *m_pOwnerCtrl = nullptr;
   cWindow *m_pOwnerWnd = nullptr;
   int m_bCenterOnOwner = 0;
+
+  // The scroll bars the layout asks for (flags of its last value): they take room
+  // inside the client area, beside the view.
+  bool HasHScrollBar() const { return (m_nExtra2 & 1) != 0; }
+  bool HasVScrollBar() const { return (m_nExtra2 & 2) != 0; }
 
 protected:
   void ComputeFrame();
