@@ -3,6 +3,7 @@
 #include "platform/ui.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -336,13 +337,19 @@ void RedrawNow() {
   HostRedraw();
 }
 
-void IdleWait() {
-  // The window's events end the wait at once; messages from the other threads are
-  // seen within a few milliseconds.
-  if (WindowHasDisplay())
-    SDL_WaitEventTimeout(nullptr, 4);
-  else
-    Sleep(1);
+void IdleWait(SDL_Window *window) {
+  // A loop that looked for the window's events every millisecond would cost a good
+  // part of a core while nothing happens (SDL's own wait for events looks every
+  // millisecond too, once joysticks are open). On an X server the wait ends as the
+  // server's next event comes (the window's events were all read before); the
+  // messages of the other threads are seen within 20 ms.
+  int fd = WindowX11Fd(window ? window : HostSDLWindow());
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 20);
+    return;
+  }
+  Sleep(WindowHasDisplay() ? 8 : 1);
 }
 
 }  // namespace ui

@@ -142,7 +142,11 @@ Uint32 EventWindow(const SDL_Event &e) {
 // The box's own window takes its events; the others go where they went before.
 bool OwnBoxEvent(const SDL_Event &e) {
   BoxModel &b = *s_Own.box;
-  if (e.type == SDL_QUIT) return !GetMainWindow();  // the box was the only window
+  // Asked to end (the box was the only window, or a signal): the box is closed.
+  if (e.type == SDL_QUIT && !GetMainWindow()) {
+    b.answer = BoxCloseAnswer(b.type);
+    return true;
+  }
   if (EventWindow(e) != s_Own.windowId) return s_Own.previous ? s_Own.previous(e) : false;
   s_Own.redraw = 3;
   switch (e.type) {
@@ -239,8 +243,7 @@ int BoxInOwnWindow(BoxModel &b) {
       ImGui::SetCurrentContext(was);
       continue;
     }
-    // Nothing changed: wait for the box's next event (or a message, soon after).
-    SDL_WaitEventTimeout(nullptr, 10);
+    IdleWait(win);
   }
   SetWindowEventFilter(s_Own.previous);
   ImGui::SetCurrentContext(ctx);

@@ -247,7 +247,19 @@ void AddUiFont() {
   ImFontConfig cfg;
   cfg.FontNo = index;
   ImGuiIO &io = ImGui::GetIO();
-  io.Fonts->AddFontFromFileTTF(file.c_str(), 13.0f, &cfg, io.Fonts->GetGlyphRangesJapanese());
+  // Japanese, and the symbols of Shift-JIS beyond it (the ellipsis, arrows, marks, box
+  // lines, shapes); the atlas reads the ranges when it is built, so they are kept.
+  static ImVector<ImWchar> s_Ranges;
+  if (s_Ranges.empty()) {
+    static const ImWchar kSymbols[] = {0x2010, 0x203B, 0x2103, 0x2116, 0x2160, 0x2169, 0x2190, 0x21D4,
+                                       0x2200, 0x22A5, 0x2460, 0x2473, 0x2500, 0x254B, 0x25A0, 0x25EF,
+                                       0x2605, 0x266F, 0};
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(io.Fonts->GetGlyphRangesJapanese());
+    builder.AddRanges(kSymbols);
+    builder.BuildRanges(&s_Ranges);
+  }
+  io.Fonts->AddFontFromFileTTF(file.c_str(), 13.0f, &cfg, s_Ranges.Data);
 }
 
 }  // namespace ui

@@ -81,9 +81,10 @@ size_t LastCharAt(const std::string &s) {
 
 const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
 
-// A button of the dialog, framed while it has the keyboard focus.
-bool FocusButton(const char *label, bool bFocused) {
-  PushButtonColours(bFocused);
+// A button of the dialog: the one Enter presses stands out, the one with the keyboard
+// focus is framed.
+bool FocusButton(const char *label, bool bDefault, bool bFocused) {
+  PushButtonColours(bDefault);
   bool pressed = ImGui::Button(label, ImVec2(90, 0));
   ImGui::PopStyleColor(3);
   if (bFocused) {
@@ -339,13 +340,15 @@ void DrawBrowser(FileBrowser &b) {
     ImGui::BeginChild("list", ImVec2(0, 230), true);
     // Only the selection is marked; the row under the pointer is not, so that it
     // never looks selected.
-    ImGui::PushStyleColor(ImGuiCol_Header, IM_COL32(0, 90, 200, 255));
+    // A typed name is what Enter opens: the selection then shows pale.
+    ImU32 mark = b.nameFromList ? IM_COL32(0, 90, 200, 255) : IM_COL32(200, 210, 225, 255);
+    ImGui::PushStyleColor(ImGuiCol_Header, mark);
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, IM_COL32(0, 90, 200, 255));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, mark);
     for (int i = 0; i < (int)b.entries.size(); ++i) {
       std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
       bool selected = i == b.selected;
-      if (selected) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
+      if (selected) ImGui::PushStyleColor(ImGuiCol_Text, b.nameFromList ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
       bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
       if (selected) ImGui::PopStyleColor();
       if (selected && b.scrollToSelected) ImGui::SetScrollHereY();
@@ -373,13 +376,13 @@ void DrawBrowser(FileBrowser &b) {
     if (b.confirmOverwrite) {
       ImGui::TextUnformatted(u8"上書きしますか？");
       ImGui::SameLine();
-      if (FocusButton(kYes, true)) b.ok = b.done = true;
+      if (FocusButton(kYes, true, true)) b.ok = b.done = true;
       ImGui::SameLine();
-      if (FocusButton(kNo, false)) b.confirmOverwrite = false;
+      if (FocusButton(kNo, false, false)) b.confirmOverwrite = false;
     } else {
-      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus == 1)) BrowserAccept(b);
+      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != 2, b.focus == 1)) BrowserAccept(b);
       ImGui::SameLine();
-      if (FocusButton(kCancel, b.focus == 2)) b.done = true;
+      if (FocusButton(kCancel, b.focus == 2, b.focus == 2)) b.done = true;
     }
   }
   ImGui::End();

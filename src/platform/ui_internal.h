@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 
 struct ImDrawList;
+struct SDL_Window;
 struct ImVec2;
 
 namespace ui {
@@ -69,8 +70,9 @@ void RequestRedraw();
 // Shows the picture with the dialogs over it when a redraw was asked for, at most about
 // 60 times a second. A dialog that stands still is not drawn again.
 void RedrawNow();
-// An idle turn of a modal loop: waits a moment for the window's next event.
-void IdleWait();
+// An idle turn of a modal loop: waits a moment for the next event of the window
+// (the main window when none is named).
+void IdleWait(SDL_Window *window = nullptr);
 
 // The scripted driver: the dialog's first look goes to the log; a turn takes one step
 // (true when one was taken, or the dialog was ended for want of steps).

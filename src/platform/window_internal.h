@@ -44,3 +44,6 @@ void WindowEndX11();
 // False on an X server where no window manager runs (nobody would act on a request
 // for full screen); true on every other display.
 bool WindowHasManager(SDL_Window *window);
+// The X server connection of a window, to wait on for its events; -1 on other
+// displays or without a window.
+int WindowX11Fd(SDL_Window *window);

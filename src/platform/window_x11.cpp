@@ -112,11 +112,19 @@ bool WindowHasManager(SDL_Window *window) {
 
 bool WindowTakeX11Gone() { return s_Gone && !s_Told.exchange(true); }
 
+int WindowX11Fd(SDL_Window *window) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, &info)) return -1;
+  auto number = (int (*)(Display *))XlibFunction("XConnectionNumber");
+  return number ? number(info.info.x11.display) : -1;
+}
+
 #else
 
 void WindowWatchX11(SDL_Window *) {}
 bool WindowTakeX11Gone() { return false; }
 bool WindowHasManager(SDL_Window *) { return true; }
 void WindowEndX11() {}
+int WindowX11Fd(SDL_Window *) { return -1; }
 
 #endif
