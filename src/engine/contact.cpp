@@ -282,6 +282,9 @@ int cPlayScene::ClampToViewY(cCharaBase &o) {
 int cPlayScene::IsPlaceBlocked(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
   if (HitModeAt(PickCornerCell(o.m_nCellL, o.m_nCellT, o.m_nCellR, o.m_nCellB, o.m_nGroup), o.m_nGroup) != 0) return 1;
+  // A chara takes part only once an activation has counted it: with no block
+  // charas counted the walk has nothing to find.
+  if (m_nBlockCharas == 0) return 0;
   for (cChara &c : g_CharaList) {
     if (!c.m_EdChara.m_byBlockChara || !c.m_bExist || c.m_bDead || c.m_nId == o.m_nId) continue;
     if (HITRECT::Overlaps(o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom, c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom)) return 1;

@@ -446,6 +446,52 @@ TEST_F(ContactTest, PutBlockTogglesOncePerCommand) {
   EXPECT_NE(w.scene->PutBlock(-100, y, shot, def), 0);
 }
 
+TEST_F(ContactTest, TheBlockTestsReadWhatEveryPutLeavesInTheCell) {
+  cEdBlock &placed = w.Block(8, 8, 1);
+  placed.m_cExemptGroup = 2;
+  w.Start();
+  const int idx = w.scene->CellIndex(18, 18);
+  cBlockCell *cell = w.scene->CellAt(18, 18);
+  ASSERT_TRUE(cell);
+  // Groups 0..3 against the cell: what the block tests read, and what the cell itself says.
+  auto modes = [&] {
+    std::string read, own;
+    for (int g = 0; g < 4; ++g) {
+      read += std::to_string(w.scene->HitModeAt(idx, g));
+      own += std::to_string((int)cell->GetHitMode(g));
+    }
+    EXPECT_EQ(read, own);
+    return read;
+  };
+  EXPECT_EQ(modes(), "1101");
+  cEdShot shot;
+  cEdBlock deadly;
+  deadly.m_sGraphic = 5;
+  deadly.m_byHitMode = 2;
+  deadly.m_cExemptGroup = 1;
+  const double x = 18 * 32, y = 18 * 32;
+  EXPECT_EQ(w.scene->PutBlock(x, y, shot, deadly), 0);
+  EXPECT_EQ(modes(), "2022");
+  shot.m_byBlockMode = 1;
+  EXPECT_EQ(w.scene->PutBlock(x, y, shot, deadly), 0);
+  modes();
+  shot.m_byBlockMode = 2;
+  EXPECT_EQ(w.scene->PutBlock(x, y, shot, deadly), 0);
+  EXPECT_EQ(modes(), "2022");
+  w.scene->m_vecSummonBlock.clear();
+  EXPECT_EQ(w.scene->PutBlock(x, y, shot, deadly), 0);
+  modes();
+  // A put the hero refuses leaves the cell, and what the tests read, as they were.
+  cHero &h = w.hero();
+  shot.m_byBlockMode = 0;
+  shot.m_byOptG = 1;
+  cEdBlock solid;
+  solid.m_sGraphic = 6;
+  EXPECT_NE(w.scene->PutBlock(h.m_dX - 8, h.m_dY - 8, shot, solid), 0);
+  const int heroIdx = w.scene->CellIndex((int)std::floor(h.m_dX + 8.5) >> 5, (int)std::floor(h.m_dY + 8.5) >> 5);
+  EXPECT_EQ(w.scene->HitModeAt(heroIdx, 0), 0);
+}
+
 TEST_F(ContactTest, PutBlockOverTheHero) {
   w.Start();
   cHero &h = w.hero();
