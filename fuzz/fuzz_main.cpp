@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,14 +33,20 @@ void AbsoluteArguments(int argc, char **argv) {
   static const char *const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
                                            "-merge_control_file=", "-features_dir=", "-seed_inputs="};
   static std::vector<std::string> kept;
-  kept.reserve((size_t)argc);
+  kept.reserve((size_t)argc + 1);
+  // -fork and -merge start this program again by its own name, from the scratch folder.
+  if (argc > 0 && std::strchr(argv[0], '/') && argv[0][0] != '/') {
+    kept.push_back(std::filesystem::absolute(argv[0]).string());
+    argv[0] = kept.back().data();
+  }
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], flag;
     for (const char *f : kPathFlags)
       if (arg.rfind(f, 0) == 0) flag = f;
     if (flag.empty() && arg[0] == '-') continue;
     std::string value = arg.substr(flag.size());
-    if (value.empty() || value[0] == '/' || value.find(',') != std::string::npos) continue;
+    // "@file" lists (of -seed_inputs) come from libFuzzer itself, already absolute.
+    if (value.empty() || value[0] == '/' || value[0] == '@' || value.find(',') != std::string::npos) continue;
     kept.push_back(flag + std::filesystem::absolute(value).string());
     argv[i] = kept.back().data();
   }

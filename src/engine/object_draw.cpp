@@ -99,25 +99,25 @@ int CountedColour(int nBase, int nCounter) {
   return nBase + (nCounter >> 3);
 }
 
-int s_nHitBoxCounter = 0;
 int s_nRangeCounter = 0;
 
 }  // namespace
 
 void cHero::DrawWithHitBoxes(DDSURFACEDATA *lpDst, int bPause) {
   Draw(lpDst, bPause);
-  for (const HITBOXDISP &d : m_vecHitDisp) {
+  for (HITBOXDISP &d : m_vecHitDisp) {
     if (d.nKind == 0) continue;
     int x = m_rcDraw.left + m_nDrawOffX, y = m_rcDraw.top + m_nDrawOffY, w = d.w, h = d.h;
     const HITBOX *box = d.nType == 1 ? &m_Box1 : d.nType == 2 ? &m_Box3 : d.nType == 3 ? &m_Box2 : nullptr;
     if (box) x += box->nOffX, y += box->nOffY, w = box->nW, h = box->nH;
-    DWORD colour = (DWORD)CountedColour(d.nColor, s_nHitBoxCounter);
+    DWORD colour = (DWORD)CountedColour(d.nColor, d.nCounter);
     if (d.nKind == 1)
       DDFillRect(lpDst, x, y, w, h, colour);
     else if (d.nKind == 2)
       DDDrawFrame(lpDst, x, y, w, h, 1, colour);
+    // Each box blinks on its own count.
+    if (++d.nCounter >= 32) d.nCounter = 0;
   }
-  if (++s_nHitBoxCounter >= 32) s_nHitBoxCounter = 0;
 }
 
 void cHero::DrawSight(DDSURFACEDATA *lpDst) {

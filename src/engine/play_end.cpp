@@ -112,8 +112,13 @@ void cPlayScene::TallyScore() {
   const int d = g_SystemData.m_nExtraLifeScore;
   if (save->nLives == kUnlimitedLives || !g_SystemData.m_bExtraLife || d == 0) return;
   // A tally that lowers the score gives no lives and takes none.
-  const int nSteps = save->nScore / d - nOld / d;
-  for (int i = 0; i < nSteps; ++i) {
+  const int64_t nSteps = (int64_t)save->nScore / d - (int64_t)nOld / d;
+  // After 99 steps the lives are at their top whatever they were: the steps
+  // past them would only hold the game (for hours with a tiny score step).
+  const int nShown = (int)(nSteps < kMaxLives ? nSteps : kMaxLives);
+  if (nSteps > nShown)
+    Report("score tally: %lld extra-life steps, the first %d shown", (long long)nSteps, nShown);
+  for (int i = 0; i < nShown; ++i) {
     if (save->nLives < kMaxLives) ++save->nLives;
     PlaySystemSE(15);
     // A closing window shows nothing more: the close that waited for the

@@ -247,6 +247,7 @@ void cPlayScene::StatePause() {
     in->ApplyRepeat();
   }
   MoveCursor(m_nCursor, n, in);
+  if (in) g_PlayShell.pfnCursorSound(*in, 2, 0);
   PLAYSAVE *save = g_PlayShell.pfnSave();
   if (in && (in->m_wButton & 1) && n > 0) {
     int entry = ids[m_nCursor < n ? m_nCursor : 0];
@@ -368,6 +369,7 @@ void cPlayScene::StateRetry() {
     in->ApplyRepeat();
   }
   MoveCursor(m_nCursor, 2, in);
+  if (in) g_PlayShell.pfnCursorSound(*in, 2, 0);
   if (in && (in->m_wButton & 1)) {
     PlaySystemSE(1);
     if (m_nCursor == 0) {

@@ -1,5 +1,6 @@
 #include "engine/play_shell.h"
 
+#include "app/scenes/menu_cursor.h"
 #include "platform/base.h"
 
 namespace {
@@ -106,6 +107,7 @@ static const PLAYSHELL kDefaultShell = {
     DefNothing,
     DefInt,
     DefChallengeClear,
+    PlayCursorSound,
 };
 
 PLAYSHELL g_PlayShell = kDefaultShell;

@@ -121,6 +121,9 @@ struct PLAYSHELL {
   // A challenge clear with its score written to the challenge file: 1 written,
   // 0 the write failed, -1 the stage has no challenge entry (nothing changed).
   int (*pfnChallengeClear)(int nScore);
+  // The menus' cursor sound: sound bank nSE once for each of the axes (1 across,
+  // 2 up and down) the input moves on; the count of sounds.
+  int (*pfnCursorSound)(const cInput &input, int nAxes, int nSE);
 };
 
 extern PLAYSHELL g_PlayShell;

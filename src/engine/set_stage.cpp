@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/err_box.h"
@@ -13,6 +14,7 @@
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "media/gfx/dd.h"
 #include "media/input/input.h"
 
 cVector<cBlockCell> g_BlockGrid;
@@ -467,11 +469,18 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   TickCounter(0, (unsigned)g_StageData.m_nFps);
   for (cEdBack &b : g_StageData.m_Backs) b.m_dPosX = b.m_dPosY = 0.0;
   m_ScreenColor = cScreenColor();
+  // A tint laid into the 8-bit palette by a colour change goes with the attempt.
+  if (g_Bpp == 8) {
+    std::memcpy(g_ScreenPalette, g_Palette, sizeof g_ScreenPalette);
+    if (g_DDPalette) g_DDPalette->SetEntries(0, 0, 256, g_ScreenPalette);
+  }
   g_PlayShell.pfnSetFrameRate(g_StageData.m_nFps);
   hero.InitTargets(nullptr);
   for (cChara &c : g_CharaList) c.InitTargets(nullptr);
   RunBeforeStartFlows();
   UpdateActivation();
   m_bStatusWindow = g_StageData.m_bStatusWindow;
+  // A screen effect cut off by the restart leaves no drawing in the virtual back buffer.
+  DDSetVirBackBuffer(0);
   ECLog("Out SetStage");
 }

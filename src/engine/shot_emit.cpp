@@ -1,9 +1,11 @@
 #include "engine/shot_emit.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "data/common_palette.h"
 #include "data/stage_data.h"
+#include "core/report.h"
 #include "data/system_data.h"
 #include "engine/chara_base.h"
 #include "engine/engine_math.h"
@@ -35,6 +37,9 @@ ANCHOR AnchorOf(const cStageObj &o) {
 }
 
 int Tr(double v) { return TruncInt(v); }
+
+// The angle of a direction index; an index past the table (a damaged file's) has none.
+double DirAngle(int nDir) { return nDir >= 0 && nDir < (int)std::size(g_DirAngles) ? g_DirAngles[nDir] : 0; }
 
 void VelocityAt(SHOTSTATE *st, double deg) {
   st->dVX = -std::cos(deg * kDeg) * st->dSpeed;
@@ -164,14 +169,14 @@ void PlaceAtCentre(SHOTSTATE *st, cStageObj *o) {
 
 // The angle from the owner's centre (with the offsets) toward its target, or the direction's.
 int FirstAngle(SHOTSTATE *st, cEdShot *sh, cCharaBase *o) {
-  if (!sh->m_byOptB) return st->nAngle + TruncInt(g_DirAngles[st->nDir]);
+  if (!sh->m_byOptB) return st->nAngle + TruncInt(DirAngle(st->nDir));
   ANCHOR a = AnchorOf(*o);
   return st->nAngle + AimAngle(Tr(a.Xs) + a.cw2 + st->nOfsX + a.l, Tr(a.Ys) + a.ch2 + st->nOfsY + a.t, o, sh, st);
 }
 
 int AngleFromBase(SHOTSTATE *st, cEdShot *sh, cCharaBase *o) {
   if (sh->m_byOptB) return st->nAngle + AimAngle(st->nBaseX + st->nWidth / 2, st->nBaseY + st->nHeight / 2, o, sh, st);
-  return st->nAngle + TruncInt(g_DirAngles[st->nDir]);
+  return st->nAngle + TruncInt(DirAngle(st->nDir));
 }
 
 void PlaceStraightAAngled(SHOTSTATE *st, cEdShot *sh, cCharaBase *o) {
@@ -317,11 +322,54 @@ cCharaBase *PatternTarget(cCharaBase *o, cEdShot *sh) {
 
 bool Angled(SHOTSTATE *st, cEdShot *sh) { return st->nAngle != 0 || sh->m_byOptB; }
 
+// What one command step may make. A pattern's counts multiply (the thunder's
+// rows by its objects by the groups), and a damaged file can ask for millions:
+// the step stops making objects at its share of work, or when the list the
+// objects go to is full, and says so once.
+int s_nSpawnsLeft = 0;
+bool s_bSpawnCut = false;
+
+int SpawnKind(cCmdRun *c) { return (c && c->m_pEdCmd) ? c->m_pEdCmd->m_byKind : 11; }
+
+size_t LiveCount(int nKind) {
+  switch (nKind) {
+    case 11: return g_PlayScene->m_lstAttack.size();
+    case 14: return g_CharaList.size();
+    case 15: return g_ItemList.size();
+    default: return 0;
+  }
+}
+
+// One object of the pattern; false when the step may make no more.
+bool Spawn(cAttackList *lst, SHOTSTATE *st, cCharaBase *o, cCmdRun *c, cEdShot *sh) {
+  if (s_nSpawnsLeft <= 0 || LiveCount(SpawnKind(c)) >= (size_t)kMaxLiveSpawned) {
+    s_bSpawnCut = true;
+    return false;
+  }
+  --s_nSpawnsLeft;
+  SpawnOne(lst, st, o, c, sh);
+  return true;
+}
+
+// Around one command step's patterns: the budget given, a cut reported.
+struct SpawnStep {
+  explicit SpawnStep(cCmdRun *c) : m_nKind(SpawnKind(c)) {
+    s_nSpawnsLeft = kMaxSpawnsPerStep;
+    s_bSpawnCut = false;
+  }
+  ~SpawnStep() {
+    if (s_bSpawnCut)
+      Report("command kind %d: no more objects made in this step (at most %d a step, %d on the stage)", m_nKind,
+             kMaxSpawnsPerStep, kMaxLiveSpawned);
+  }
+  int m_nKind;
+};
+
 void EmitLine(cAttackList *lst, cCharaBase *o, cCmdRun *c, cEdShot *sh, SHOTSTATE *st) {
   st->nX = st->nBaseX;
   st->nY = st->nBaseY;
   for (int i = 0; i < sh->m_byCount; ++i) {
-    SpawnOne(lst, st, o, c, sh);
+    if (!Spawn(lst, st, o, c, sh)) return;
     st->nX += st->nStepX;
     st->nY += st->nStepY;
   }
@@ -350,14 +398,14 @@ void EmitSpread(cAttackList *lst, cCharaBase *o, cCmdRun *c, cEdShot *sh, SHOTST
     PlaceSpread(st, sh, o);
   int n = sh->m_byCount, p1 = sh->m_sFormParam[0];
   double centre = sh->m_byOptB ? AimAngle(st->nBaseX + st->nWidth / 2, st->nBaseY + st->nHeight / 2, o, sh, st)
-                               : g_DirAngles[st->nDir];
+                               : DirAngle(st->nDir);
   double m = (n % 2) ? n / 2 : n / 2 - 0.5;
   double a0 = centre + st->nAngle - p1 * m;
   st->nX = st->nBaseX;
   st->nY = st->nBaseY;
   for (int i = 0; i < n; ++i) {
     VelocityAt(st, a0 + i * p1);
-    SpawnOne(lst, st, o, c, sh);
+    if (!Spawn(lst, st, o, c, sh)) return;
   }
 }
 
@@ -365,14 +413,14 @@ void EmitThunder(cAttackList *lst, cCharaBase *o, cCmdRun *c, cEdShot *sh, SHOTS
   cCharaBase *t = PatternTarget(o, sh);
   if (!t) return;
   PlaceThunder(st, sh, t);
-  if (st->nAngle != 0) VelocityAt(st, g_DirAngles[st->nDir] + st->nAngle);
+  if (st->nAngle != 0) VelocityAt(st, DirAngle(st->nDir) + st->nAngle);
   int rows = sh->m_sFormParam[1];
   st->nX = st->nBaseX;
   st->nY = st->nBaseY;
   for (int i = 0; i < sh->m_byCount; ++i) {
     SHOTSTATE copy = *st;
     for (int r = 0; r < rows; ++r) {
-      SpawnOne(lst, &copy, o, c, sh);
+      if (!Spawn(lst, &copy, o, c, sh)) return;
       copy.nX += st->nRowStepX;
       copy.nY += st->nRowStepY;
     }
@@ -387,8 +435,8 @@ void EmitExplosion(cAttackList *lst, cCharaBase *o, cCmdRun *c, cEdShot *sh, SHO
   st->nX = st->nBaseX;
   st->nY = st->nBaseY;
   for (int i = 0; i < n; ++i) {
-    VelocityAt(st, g_DirAngles[st->nDir] + st->nAngle + (double)i * 360 / n);
-    SpawnOne(lst, st, o, c, sh);
+    VelocityAt(st, DirAngle(st->nDir) + st->nAngle + (double)i * 360 / n);
+    if (!Spawn(lst, st, o, c, sh)) return;
   }
 }
 
@@ -402,12 +450,12 @@ void EmitSurround(cAttackList *lst, cCharaBase *o, cCmdRun *c, cEdShot *sh, SHOT
   int n = sh->m_byCount;
   double R = 16.0 * sh->m_sFormParam[0];
   for (int i = 0; i < n; ++i) {
-    double u = (g_DirAngles[st->nDir] + st->nAngle + (double)i * 360 / n) * kDeg;
+    double u = (DirAngle(st->nDir) + st->nAngle + (double)i * 360 / n) * kDeg;
     st->nX = st->nBaseX + Tr(R * std::cos(u) + 0.5);
     st->nY = st->nBaseY + Tr(R * std::sin(u) + 0.5);
     st->dVX = -std::cos(u) * st->dSpeed;
     st->dVY = -std::sin(u) * st->dSpeed;
-    SpawnOne(lst, st, o, c, sh);
+    if (!Spawn(lst, st, o, c, sh)) return;
   }
 }
 
@@ -434,6 +482,7 @@ bool IndexInside(V *list, int index) {
 }
 
 void SummonGroup(cCharaBase *o, cCmdRun *c, cEdShot *sh, SHOTSTATE &st) {
+  SpawnStep step(c);
   st.nDir = ResolveShotDir(o, sh->m_byDir);
   st.dSpeed = 1.0;
   st.sGroup = 0;
@@ -469,6 +518,7 @@ int ResolveShotDir(cCharaBase *o, int nDir) {
 }
 
 void LaunchShot(cAttackList &lst, cCharaBase *o, cCmdRun *c, cEdShot *sh) {
+  SpawnStep step(c);
   SHOTSTATE st;
   st.nWidth = st.nHeight = sh->m_bySize * 16;
   st.nDir = ResolveShotDir(o, sh->m_byDir);

@@ -26,6 +26,13 @@ struct SHOTSTATE {
   int32_t nDir = 0;
 };
 
+// Bounds of one command step of a shot or a summon: objects it makes at most,
+// and the objects of its kind (attacks, charas, items) that may be on the stage.
+// The first is the largest step the editor can write (objects x rows x groups);
+// no stage of the editor comes near the second.
+constexpr int kMaxSpawnsPerStep = 127 * 50 * 21;
+constexpr int kMaxLiveSpawned = 1024;
+
 typedef void (*SHOTPATTERN)(cAttackList *pLst, cCharaBase *pOwner, cCmdRun *pCmd, cEdShot *pShot, SHOTSTATE *pSt);
 constexpr int kShotPatterns = 6;
 extern const SHOTPATTERN g_ShotPatternTable[kShotPatterns];

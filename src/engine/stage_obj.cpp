@@ -362,38 +362,41 @@ static void AddScrollWhenFollowing(double &vx, double &vy) {
   vy += ScrollSpeedY();
 }
 
-static void Intercept(double &vx, double &vy, double fromX, double fromY, double toX, double toY, double V) {
+// The velocity that meets a point moving with the scroll. False when the
+// computation stops on a zero divisor: what was worked out so far is kept and
+// the direction is left as it was.
+static bool Intercept(double &vx, double &vy, double fromX, double fromY, double toX, double toY, double V) {
   double Sx = ScrollSpeedX(), Sy = ScrollSpeedY();
   double dx = toX - fromX, dy = toY - fromY;
   if (std::fabs(dy) >= std::fabs(dx)) {
-    if (dy * dy == 0) return;
+    // The mover stands on the point: nothing to meet, the plain direction holds.
+    if (dy * dy == 0) return true;
     double W = dx * dx / (dy * dy) + 1;
     double Y = (2 * dx * dx * Sy - 2 * Sx * dx * dy) / (dy * dy);
     double R = dx * dx * Sy * Sy + dy * dy * Sx * Sx - 2 * Sx * Sy * dx * dy;
     double disc = Y * Y - 4 * W * (R / (dy * dy) - V * V);
     // A target that outruns the mover: keep the plain direction.
-    if (disc < 0) return;
-    double nvy = (Y + std::sqrt(disc)) / (2 * W);
-    if (dy < 0) nvy = -nvy;
-    if (Sy - nvy == 0) return;
-    double t = (fromY - toY) / (Sy - nvy);
-    if (t == 0) return;
-    vy = nvy;
+    if (disc < 0) return true;
+    vy = (Y + std::sqrt(disc)) / (2 * W);
+    if (dy < 0) vy = -vy;
+    if (Sy - vy == 0) return false;
+    double t = (fromY - toY) / (Sy - vy);
+    if (t == 0) return false;
     vx = (dx + t * Sx) / t;
   } else {
     double W = dy * dy / (dx * dx) + 1;
     double Y = (2 * dy * dy * Sx - 2 * Sy * dx * dy) / (dx * dx);
     double R = dy * dy * Sx * Sx + dx * dx * Sy * Sy - 2 * Sx * Sy * dx * dy;
     double disc = Y * Y - 4 * W * (R / (dx * dx) - V * V);
-    if (disc < 0) return;
-    double nvx = (Y + std::sqrt(disc)) / (2 * W);
-    if (dx < 0) nvx = -nvx;
-    if (Sx - nvx == 0) return;
-    double t = (fromX - toX) / (Sx - nvx);
-    if (t == 0) return;
-    vx = nvx;
+    if (disc < 0) return true;
+    vx = (Y + std::sqrt(disc)) / (2 * W);
+    if (dx < 0) vx = -vx;
+    if (Sx - vx == 0) return false;
+    double t = (fromX - toX) / (Sx - vx);
+    if (t == 0) return false;
     vy = (dy + t * Sy) / t;
   }
+  return true;
 }
 
 static int DirFromVX(double vx) { return vx < 0 ? 1 : (vx > 0 ? 2 : 0); }
@@ -431,7 +434,7 @@ bool CalcVelocityToPoint(double &vx, double &vy, int &dir, const cStageObj *pTar
       vy -= Sy;
     } else if (Sx != 0 || Sy != 0) {
       double V = std::sqrt(vx * vx + vy * vy);
-      Intercept(vx, vy, fromX, fromY, toX, toY, V);
+      if (!Intercept(vx, vy, fromX, fromY, toX, toY, V)) return false;
     }
   }
   dir = DirFromVX(vx);

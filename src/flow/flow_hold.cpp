@@ -17,6 +17,9 @@
 
 namespace {
 
+// How far from the play grid's origin a display may be placed, in dots.
+constexpr int kFarOff = 1 << 28;
+
 void *NoHandle(int) { return nullptr; }
 int NotSameSize(void *, const std::string &, int) { return 0; }
 // Without a display there is still an identity to hand back and remove.
@@ -55,6 +58,13 @@ void Hold(int nKind, int bKey, int nFrames, int bQuiet, int bPostApp) {
 
 int RoundHalfAway(double d) { return d >= 0 ? (int)(d + 0.5) : (int)(d - 0.5); }
 
+// A size in dots at a scale in percent. Scales far past the editor's (a damaged
+// file's) give a display no larger than the reach of its position.
+int ScaledSize(int nScale, int nSize) {
+  const double d = (double)nScale * nSize * 0.01;
+  return RoundHalfAway(d > kFarOff ? kFarOff : d < -kFarOff ? -kFarOff : d);
+}
+
 enum { DURATION_KEY = 0, DURATION_STAGE = 1, DURATION_TIME = 2 };
 
 }  // namespace
@@ -63,29 +73,34 @@ FLOWDISPLAY g_FlowDisplay = kDefaultDisplay;
 void ResetFlowDisplay() { g_FlowDisplay = kDefaultDisplay; }
 
 void CalcEffectPos(int &x, int &y, int w, int h, cCharaBase *pChara, int nMode, int bx, int by, int dx, int dy) {
-  const int sx = g_PlayScene ? (int)g_PlayScene->m_ScrollX.m_dPos : 0;
-  const int sy = g_PlayScene ? (int)g_PlayScene->m_ScrollY.m_dPos : 0;
+  const int64_t sx = g_PlayScene ? (int64_t)g_PlayScene->m_ScrollX.m_dPos : 0;
+  const int64_t sy = g_PlayScene ? (int64_t)g_PlayScene->m_ScrollY.m_dPos : 0;
   cCharaBase *pOn = nMode == 2 ? (g_HeroList.empty() ? nullptr : &g_HeroList.At(0)) : pChara;
+  int64_t X, Y;
   switch (nMode) {
   case 0:
-    x = sx + 320 - (w >> 1) + dx;
-    y = sy + 240 - (h >> 1) + dy;
+    X = sx + 320 - (w >> 1) + (int64_t)dx;
+    Y = sy + 240 - (h >> 1) + (int64_t)dy;
     break;
   case 1:
   case 2:
-    x = (pOn ? pOn->CenterX() : 0) + sx - (w >> 1) + dx;
-    y = (pOn ? pOn->CenterY() : 0) + sy - (h >> 1) + dy;
+    X = (int64_t)(pOn ? pOn->CenterX() : 0) + sx - (w >> 1) + dx;
+    Y = (int64_t)(pOn ? pOn->CenterY() : 0) + sy - (h >> 1) + dy;
     break;
   case 3:
-    x = sx + bx * 32 + dx;
-    y = sy + by * 32 + dy;
+    X = sx + (int64_t)bx * 32 + dx;
+    Y = sy + (int64_t)by * 32 + dy;
     break;
   default:
     // Stage coordinates start ten blocks into the play grid.
-    x = (bx + 10) * 32 + dx;
-    y = (by + 10) * 32 + dy;
+    X = ((int64_t)bx + 10) * 32 + dx;
+    Y = ((int64_t)by + 10) * 32 + dy;
     break;
   }
+  // Block numbers far past any stage (a damaged file's) put the display far
+  // off the screen, not round to the other side.
+  x = (int)ClampInt64(X, -kFarOff, kFarOff);
+  y = (int)ClampInt64(Y, -kFarOff, kFarOff);
 }
 
 int CmdGameWait(cCharaBase *, cEdFlowCmd *pCmd) {
@@ -144,7 +159,7 @@ int CmdRunEffect(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   if (g_Database.m_Effect.empty()) return 0;
   const cDbEffect &e = g_Database.m_Effect.At(n);
   const int s = P(cmd, 6);
-  const int w = RoundHalfAway(s * e.m_nWidth * 0.01), h = RoundHalfAway(s * e.m_nHeight * 0.01);
+  const int w = ScaledSize(s, e.m_nWidth), h = ScaledSize(s, e.m_nHeight);
   int x, y;
   CalcEffectPos(x, y, w, h, pChara, P(cmd, 1), P(cmd, 2), P(cmd, 3), P(cmd, 4), P(cmd, 5));
   g_FlowDisplay.pfnAddEffect(n, x, y, w, h, P(cmd, 7));

@@ -3,6 +3,7 @@
 // items, shots and the screen colour, with sheets made in code.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -497,6 +498,64 @@ TEST_F(CharaDrawTest, HeroStaysOneSecondAfterItsDeathWithoutAnEffect) {
 
 // ---------------------------------------------------------------- sight, shot sheets, per-stage bitmaps
 
+// Each box of the hero's hit-box display steps its own colour counter: one
+// palette step every 8 of its own draws, back to the first after 32.
+TEST_F(PlayDrawTest, HitBoxDisplayCyclesEachBoxsOwnColourCounter) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  cHero &h = world->hero();
+  h.m_Box1 = {40, 0, 4, 4};
+  HITBOXDISP body, box1, none;
+  body.nType = 0, body.nKind = 1, body.nColor = 208, body.w = body.h = 4, body.nCounter = 0;
+  box1.nType = 1, box1.nKind = 1, box1.nColor = 212, box1.nCounter = 24;
+  none.nType = 0, none.nKind = 0, none.nColor = 216, none.nCounter = 5;
+  h.m_vecHitDisp = {body, box1, none};
+  ClearBack();
+  h.DrawWithHitBoxes(&g_BackBuffer, 0);
+  // The body box lies at the hero's drawn corner, box 1 40 dots right of it.
+  auto Box = [&](int dx) { return Back(h.m_rcDraw.left + h.m_nDrawOffX + dx + 1, h.m_rcDraw.top + h.m_nDrawOffY + 1); };
+  EXPECT_EQ(Box(0), Dev(208)) << "counter 0: no step";
+  EXPECT_EQ(Box(40), Dev(215)) << "counter 24: three steps";
+  EXPECT_EQ(h.m_vecHitDisp.At(0).nCounter, 1);
+  EXPECT_EQ(h.m_vecHitDisp.At(1).nCounter, 25);
+  EXPECT_EQ(h.m_vecHitDisp.At(2).nCounter, 5) << "a box not shown keeps its counter";
+  for (int i = 0; i < 7; ++i) h.DrawWithHitBoxes(&g_BackBuffer, 0);
+  EXPECT_EQ(Box(0), Dev(208)) << "the eighth draw still at counter 7";
+  EXPECT_EQ(h.m_vecHitDisp.At(1).nCounter, 0) << "31 wraps to 0";
+  h.DrawWithHitBoxes(&g_BackBuffer, 0);
+  EXPECT_EQ(Box(0), Dev(209));
+  EXPECT_EQ(Box(40), Dev(212));
+}
+
+// A restart puts the 8-bit palette back: a colour change's tint does not outlive the attempt.
+class PlayDrawPaletteTest : public PlayDrawTest {
+protected:
+  GfxMode Mode() const override { return {0, 8, 0}; }
+  // The colour the screen shows for palette number n.
+  uint32_t Shown(int n) {
+    DDFillRect(&g_BackBuffer, 0, 0, 640, 480, (DWORD)n);
+    DDBlt(&g_PrimarySD, 0, 0, 640, 480, &g_BackBuffer, 0, 0, 0);
+    PresentedFrame f = m_Presenter.Last();
+    return f.pixels.empty() ? 0xDEADBEEF : f.pixels[0] & 0xFFFFFF;
+  }
+};
+
+TEST_F(PlayDrawPaletteTest, RestartPutsTheShownPaletteBack) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  const uint32_t plain = Shown(5);
+  EXPECT_EQ(plain, TestPaletteRGB(5));
+  SetScreenColor(ColourCmd(255, 0, 0, 100, 0, 0, 0, 0));
+  world->scene->DrawScreenColor(0);
+  ASSERT_NE(Shown(5), plain) << "the change tints the palette";
+  g_ScreenPalette[5].peRed ^= 0x55;
+  world->scene->SetStage(1, 0);
+  EXPECT_EQ(Shown(5), plain);
+  EXPECT_EQ(std::memcmp(g_ScreenPalette, g_Palette, sizeof g_Palette), 0);
+}
+
 TEST_F(PlayDrawTest, SightOfRadiusZeroDarkensTheWholeScreen) {
   world->Floor(10);
   world->Hero(1, 9).m_bySightShape = 1;
@@ -589,6 +648,18 @@ TEST_F(PlayDrawD3DTest, ScreenColourRampsToItsStrengthAndHolds) {
   EXPECT_EQ(sc.m_bActive, 1);
   EXPECT_EQ(sc.m_byRed, 255);
   EXPECT_EQ(sc.m_nSavedAlpha, 1);
+}
+
+// A restart during a screen effect draws into the back buffer again.
+TEST_F(PlayDrawD3DTest, RestartTurnsTheVirtualBackBufferOff) {
+  world->Floor(10);
+  world->Hero(1, 9);
+  world->Start();
+  DDSetVirBackBuffer(1);
+  ASSERT_EQ(lpDTCon->bVirBack, 1);
+  world->scene->SetStage(1, 0);
+  EXPECT_EQ(lpDTCon->bVirBack, 0);
+  EXPECT_EQ(lpDTCon->lpDefaultTarget, &g_BackBuffer);
 }
 
 TEST_F(PlayDrawD3DTest, RestoreWithNoChangeRunningIsRefused) {

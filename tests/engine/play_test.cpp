@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "data/stage_fixture.h"
 #include "engine/engine_world.h"
@@ -773,6 +774,36 @@ TEST(Play, ButtonsStaySwallowedUntilReleased) {
   w.Keys(0, 1);
   w.Frame();
   EXPECT_EQ(g_Inputs.At(0).m_wButton, 1);
+}
+
+// Moving the cursor of the pause menu (state 3) or of the retry menu (state 5)
+// up or down sounds the cursor sound, sound bank 0 on the up-down axis.
+std::vector<int> g_CursorSounds;
+int CountCursorSound(const cInput &in, int nAxes, int nSE) {
+  const int n = (nAxes & 2) && (in.m_wDir & 12) ? 1 : 0;
+  if (n) g_CursorSounds.push_back(nSE);
+  return n;
+}
+
+TEST(Play, PauseAndRetryMenusSoundTheirCursor) {
+  for (int nState : {3, 5}) {
+    EngineWorld w;
+    w.Floor(14);
+    w.Hero(2, 13);
+    w.Start(1);
+    g_PlayShell.pfnCursorSound = CountCursorSound;
+    g_CursorSounds.clear();
+    w.scene->m_nSavedState = 2;
+    w.scene->m_nState = nState;
+    w.scene->m_nSubStep = 0;
+    w.Keys(0, 0);
+    w.Frame();
+    EXPECT_TRUE(g_CursorSounds.empty()) << nState;
+    w.Keys(8, 0);
+    w.Frame();
+    EXPECT_EQ(g_CursorSounds, std::vector<int>{0}) << nState;
+    EXPECT_EQ(w.scene->m_nState, nState);
+  }
 }
 
 TEST(Play, TakeOnceItemThatClearsTheStage) {

@@ -181,6 +181,10 @@ TEST_F(StageEnd, TallyGivesALifePerScoreStepEachShownThirtyFrames) {
       {"no score step", 950, 300, 0, 3, 1, 1250, 3, 0},
       {"a lowered score", 1250, -300, 100, 3, 1, 950, 3, 0},
       {"the sum stops at its top", INT_MAX - 5, 999999, 0, 3, 1, INT_MAX, 3, 0},
+      // 999999 steps: after 99 the lives are at their top, so no more are shown.
+      {"a score step of 1", 0, 999999, 1, 3, 1, 999999, 99, 99},
+      {"99 steps all shown", 0, 99, 1, 0, 1, 99, 99, 99},
+      {"a negative step gives nothing", 0, 999999, -1, 3, 1, 999999, 3, 0},
   };
   for (const auto &r : rows) {
     seen = Seen();

@@ -3,9 +3,12 @@
 #include <climits>
 #include <cmath>
 
+#include "core/report.h"
 #include "engine/attack_obj.h"
 #include "engine/engine_world.h"
 #include "engine/shot_emit.h"
+#include "flow/flow_display.h"
+#include "test_support.h"
 
 // ---- the contact schedule ----
 
@@ -226,6 +229,101 @@ TEST_F(StageObjTest, VelocityToPoint) {
   EXPECT_FALSE(CalcVelocityToPoint(vx, vy, dir, nullptr, 100, 100, 50, 50, -2, false, false, true));
   EXPECT_DOUBLE_EQ(vx, 2 * 0.7071067811865476);
   EXPECT_DOUBLE_EQ(vy, 2 * 0.7071067811865476);
+}
+
+// Toward a target that rides the scroll, the mover aims where the target will
+// be. When the new vertical speed equals the scroll's (no time to meet), the
+// computation stops: the new vertical speed stays, the horizontal one is the
+// plain direction's, the direction code is left alone and there is no arrival.
+TEST_F(StageObjTest, InterceptStopKeepsTheNewSpeedAndTheDirection) {
+  cScroll &sy = w.scene->m_ScrollY;
+  sy.m_dSpeed = 1.25;
+  sy.m_bAtEdge = 0;
+  w.scene->m_ScrollX.m_dSpeed = 0;
+  cStageObj target;
+  target.m_bScrollSync = 1;
+  // Plain direction (3, 4) at 1.25: (0.75, 1); the root for vy comes out at exactly 1.25.
+  double vx = 9, vy = 9;
+  int dir = 7;
+  EXPECT_FALSE(CalcVelocityToPoint(vx, vy, dir, &target, 0, 0, 3, 4, 1.25, false, true, true));
+  EXPECT_EQ(vx, 0.75);
+  EXPECT_EQ(vy, 1.25);
+  EXPECT_EQ(dir, 7);
+  // A meeting that can be worked out sets the direction as usual.
+  sy.m_dSpeed = 0.5;
+  EXPECT_FALSE(CalcVelocityToPoint(vx, vy, dir, &target, 0, 0, 30, 40, 1.25, false, true, true));
+  EXPECT_EQ(dir, 2);
+  sy.m_dSpeed = 0;
+}
+
+// Direction indexes past 12 come only from a damaged file: they have no angle
+// of their own, so an explosion of one shot flies at angle 0, to the left.
+TEST_F(StageObjTest, ShotDirectionsPastTheTableFlyAtAngleZero) {
+  for (int nDir : {13, 14, 200, 255}) {
+    cEdShot sh;
+    sh.m_byCount = 1;
+    sh.m_byFormation = 4;
+    sh.m_byDir = (uint8_t)nDir;
+    sh.m_sSpeed = 10;
+    sh.m_bySize = 1;
+    const size_t n = w.scene->m_lstAttack.size();
+    LaunchShot(w.scene->m_lstAttack, &w.hero(), nullptr, &sh);
+    ASSERT_EQ(w.scene->m_lstAttack.size(), n + 1) << nDir;
+    const cAttackObj &a = w.scene->m_lstAttack.back();
+    EXPECT_LT(a.m_dShotVX, 0) << nDir;
+    EXPECT_NEAR(a.m_dShotVY, 0, 1e-12) << nDir;
+  }
+}
+
+// A thunder of 255 objects by 32767 rows (only a damaged file holds so many rows)
+// stops at the attack objects the stage may hold, and says so once; a thunder
+// the editor writes makes all of its objects.
+TEST_F(StageObjTest, AThunderStopsWhereTheStageIsFull) {
+  ScopedTempCwd cwd{"thunder"};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  auto thunder = [&](int nCount, int nRows) {
+    cEdShot sh;
+    sh.m_byCount = (uint8_t)nCount;
+    sh.m_byFormation = 3;
+    sh.m_byOptA = 2;  // the owner is the target
+    sh.m_byDir = 3;
+    sh.m_sFormParam[1] = (int16_t)nRows;
+    sh.m_bySize = 1;
+    LaunchShot(w.scene->m_lstAttack, &w.hero(), nullptr, &sh);
+  };
+  thunder(3, 2);
+  EXPECT_EQ(w.scene->m_lstAttack.size(), 6u);
+  EXPECT_EQ(ReadText(cwd.Dir() / "Report_Game.txt"), "");
+  thunder(255, 32767);
+  EXPECT_EQ(w.scene->m_lstAttack.size(), (size_t)kMaxLiveSpawned);
+  const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(log, "command kind 11: no more objects made in this step (at most 133350 a step, 1024 on the stage)\r\n");
+  g_ReportPath.clear();
+}
+
+// Effect and picture positions in stage blocks: block (bx, by) lies ten blocks
+// into the grid; with the screen's block numbers (mode 3) the scroll is added.
+// Numbers far past any stage put the display far off, never round the other way.
+TEST_F(StageObjTest, EffectPositionsOfFarBlocksStayFarOff) {
+  w.scene->m_ScrollX.m_dPos = 320;
+  w.scene->m_ScrollY.m_dPos = 352;
+  const int kFar = 1 << 28;
+  const struct {
+    int nMode, bx, by, dx, dy, x, y;
+  } rows[] = {
+      {4, 2, 3, 5, 6, 389, 422},
+      {3, 2, 3, 5, 6, 389, 454},
+      {4, INT_MAX, INT_MIN, 0, 0, kFar, -kFar},
+      {4, -11, -11, INT_MIN, INT_MAX, -kFar, kFar},
+      {3, INT_MAX, 0, INT_MAX, 0, kFar, 352},
+      {0, 0, 0, INT_MAX, INT_MIN, kFar, -kFar},
+  };
+  for (const auto &r : rows) {
+    int x = 0, y = 0;
+    CalcEffectPos(x, y, 16, 16, &w.hero(), r.nMode, r.bx, r.by, r.dx, r.dy);
+    EXPECT_EQ(x, r.x) << r.nMode << " " << r.bx << " " << r.dx;
+    EXPECT_EQ(y, r.y) << r.nMode << " " << r.by << " " << r.dy;
+  }
 }
 
 TEST(StageObj, RandRangeIsTheLinearGenerator) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -210,6 +212,26 @@ TEST(FlowHold, EffectsArePlacedAndHeldForTheirFrames) {
   cEdFlowCmd none = Cmd(FLOWCMD_RUNEFFECT, {{0, 0}});
   CmdRunEffect(&w.self, &none);
   EXPECT_TRUE(d.effects.empty());
+  g_Database.m_Effect.clear();
+}
+
+// A scale no editor writes (a damaged file's) gives a huge effect, not one whose
+// size wrapped round: at most 2^28 dots, the reach of an effect's position.
+TEST(FlowHold, EffectScalesPastTheIntRangeStayHuge) {
+  FlowWorld w;
+  FakeDisplay d;
+  cDbEffect e;
+  e.m_nWidth = 32;
+  e.m_nHeight = 2;
+  g_Database.m_Effect.assign(2, e);
+  cEdFlowCmd big = Cmd(FLOWCMD_RUNEFFECT, {{0, 1}, {1, 3}, {6, INT_MAX}});
+  CmdRunEffect(&w.self, &big);
+  cEdFlowCmd negative = Cmd(FLOWCMD_RUNEFFECT, {{0, 1}, {1, 3}, {6, INT_MIN}});
+  CmdRunEffect(&w.self, &negative);
+  ASSERT_EQ(d.effects.size(), 2u);
+  // 2147483647 x 32 / 100 is past 2^28; x 2 / 100 is 42949672.94, rounded to 42949673.
+  EXPECT_EQ(d.effects[0].substr(d.effects[0].find(' ', 2) + 1), "268435456x42949673");
+  EXPECT_EQ(d.effects[1].substr(d.effects[1].find(' ', 2) + 1), "-268435456x-42949673");
   g_Database.m_Effect.clear();
 }
 

@@ -11,6 +11,9 @@ bool WriteDemoRecords(const char *dir);
 bool WriteDemoGraphics(const char *dir);
 // Into the game folder: WAV sounds, MIDI files and Ogg files.
 bool WriteDemoSounds(const char *dir);
+// Into fuzz\play\ of the game folder: seed inputs of the play fuzzer (stages
+// with keys), not part of the game.
+bool WriteFuzzPlayInputs(const char *dir);
 
 // The files WriteDemoSounds makes, in the program's path form, for the records
 // that name them: System.dat's 17 system sounds, the Sound table's rows 1 on,

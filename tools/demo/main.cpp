@@ -35,7 +35,8 @@ int main(int argc, char **argv) {
         "usage: qv_demo <game folder>\n"
         "       qv_demo --help\n"
         "Writes the demo game into the game folder (made when missing): the media in it,\n"
-        "the project's record files in its default folder. A folder whose name starts\n"
+        "the project's record files in its default folder, and the play fuzzer's seed\n"
+        "inputs in its fuzz/play folder. A folder whose name starts\n"
         "with '-' is given as ./-name.\n");
     return 0;
   }
@@ -55,7 +56,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   bool ok = WriteDemoRecords(records.c_str()) && WriteDemoGraphics(argv[1]) && WriteDemoSounds(argv[1]) &&
-            WriteSystemIni(argv[1]);
+            WriteSystemIni(argv[1]) && WriteFuzzPlayInputs(argv[1]);
   if (!ok) {
     std::fprintf(stderr, "qv_demo: writing the demo game failed\n");
     return 1;

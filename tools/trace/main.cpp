@@ -19,6 +19,7 @@
 #include "data/stage_data.h"
 #include "data/stage_loader.h"
 #include "data/system_data.h"
+#include "engine/headless_play.h"
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
@@ -45,12 +46,6 @@ const char kUsage[] =
     "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
     "  --every N    with --shots, write only every N-th drawn frame (default 1)\n";
 
-struct TRACEKEYS {
-  int nFrames;
-  uint16_t wDir;
-  uint16_t wButton;
-};
-
 int Fail(const char *what, const std::string &detail = "") {
   std::fprintf(stderr, "qv_trace: %s%s\n", what, detail.c_str());
   return 1;
@@ -73,7 +68,7 @@ bool ParseKeys(const std::string &word, uint16_t &dir, uint16_t &buttons) {
   return true;
 }
 
-bool ReadKeys(const char *path, std::vector<TRACEKEYS> &runs, std::string &error) {
+bool ReadKeys(const char *path, std::vector<HEADLESSKEYS> &runs, std::string &error) {
   std::ifstream in(path);
   if (!in) return error = std::string("cannot read the keys file ") + path, false;
   std::string line;
@@ -85,22 +80,13 @@ bool ReadKeys(const char *path, std::vector<TRACEKEYS> &runs, std::string &error
     std::stringstream ss(line);
     long count = -1;
     std::string keys, rest;
-    TRACEKEYS r;
+    HEADLESSKEYS r;
     if (!(ss >> count >> keys) || (ss >> rest) || count < 0 || count > 100000000 || !ParseKeys(keys, r.wDir, r.wButton))
       return error = std::string(path) + ":" + std::to_string(n) + ": expected <count> <keys>", false;
     r.nFrames = (int)count;
     runs.push_back(r);
   }
   return true;
-}
-
-// The keys of frame f (0-based) from the runs, none after their end.
-TRACEKEYS KeysAt(const std::vector<TRACEKEYS> &runs, long f) {
-  for (const TRACEKEYS &r : runs) {
-    if (f < r.nFrames) return r;
-    f -= r.nFrames;
-  }
-  return {0, 0, 0};
 }
 
 // The stage file in the program's path form, relative to the game folder when it lies inside it.
@@ -148,24 +134,6 @@ void PrintFrame(long frame, cPlayScene &s) {
   Print("rand", (long long)GetRandState());
   std::printf("\n");
 }
-
-// The project's records; the name of the first that fails, else null.
-const char *LoadProject() {
-  // A game folder the player never started holds only default\: make data\ as the player would.
-  SetMessageBoxScript({IDYES});
-  if (!CreateDefaultData(nullptr)) return "data\\ (and no default\\ to make it from)";
-  if (!g_Database.LoadAll()) return "the database";
-  g_Database.CopyReverseTables();
-  MakeAnimePatternTable(g_AnimePatterns);
-  MakeEffectPatternTable(g_EffectPatterns);
-  MakeCharaEffectRunTables(g_CharaEffectRuns, g_CharaEffectRunsRev);
-  MakeScrEffectRunTables(g_ScrEffectRuns, g_ScrEffectRunsRev);
-  if (!g_SystemData.LoadFile(g_PathTable[35])) return g_PathTable[35];
-  if (!g_CommonPalette.LoadFile(g_PathTable[7])) return g_PathTable[7];
-  return nullptr;
-}
-
-int CmdLineStage() { return 1; }
 
 // The drawing for --shots: the graphics layer on the software back-ends at 32
 // bits, frames handed to a presenter that keeps the last one.
@@ -272,7 +240,7 @@ int main(int argc, char **argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::vector<TRACEKEYS> keys;
+  std::vector<HEADLESSKEYS> keys;
   std::string error;
   if (keysFile && !ReadKeys(keysFile, keys, error)) return Fail(error.c_str());
   if (nEvery != 1 && !shotsDir) return Fail("--every needs --shots");
@@ -288,14 +256,13 @@ int main(int argc, char **argv) {
   g_DataVersion = 782;
   g_bStripCR = 1;
   LinkPlayDisplay();
-  if (const char *what = LoadProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
+  if (const char *what = LoadHeadlessProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
   if (!LoadStageFile(stage.c_str(), EndsWith(stage, ".lvlx") ? 1 : 0, &g_StageSnapshot))
     return Fail("cannot load the stage ", args[1]);
   if (nLevel > 0) {
     g_StageData.m_nSpeedLevel = g_StageSnapshot.m_nSpeedLevel = nLevel;
     g_StageData.SetSpeedLevel(nLevel);
   }
-  g_PlayShell.pfnCmdLineStage = CmdLineStage;
   if (shotsDir) {
     s_pShots = &shots;
     SetPresenter(&shots.presenter);
@@ -304,38 +271,15 @@ int main(int argc, char **argv) {
       return Fail("cannot start the drawing: ", what);
     }
   }
-  cPlayScene *scene = new cPlayScene;
-  g_PlayScene = scene;
-  const char *end = "frames";
-  for (long f = 1; f <= nFrames; ++f) {
-    TRACEKEYS k = KeysAt(keys, f - 1);
-    g_Inputs.At(0).m_wDir = k.wDir;
-    g_Inputs.At(0).m_wButton = k.wButton;
-    int wasDead = g_HeroList.empty() ? 0 : g_HeroList.At(0).m_bDead;
-    scene->Main();
-    PrintFrame(f, *scene);
-    if (shotsDir && !ShootFrame(shots)) {
-      delete scene;
-      g_PlayScene = nullptr;
-      StopDrawing();
-      return Fail("cannot write a frame to ", shots.dir);
-    }
-    if (scene->m_bInert) {
-      end = "frames";
-      break;
-    }
-    if (scene->m_nState == 4) {
-      end = "clear";
-      break;
-    }
-    if (!wasDead && !g_HeroList.empty() && g_HeroList.At(0).m_bDead) {
-      end = (!scene->m_bNoTimeLimit && scene->m_nTime == 0) ? "timeout" : "miss";
-      break;
-    }
+  const char *end = PlayHeadless(keys, nFrames, [&](long f, cPlayScene &scene) {
+    PrintFrame(f, scene);
+    return !shotsDir || ShootFrame(shots);
+  });
+  if (!end) {
+    StopDrawing();
+    return Fail("cannot write a frame to ", shots.dir);
   }
   std::printf("end = %s\n", end);
-  delete scene;
-  g_PlayScene = nullptr;
   if (shotsDir) StopDrawing();
   EndMessageBoxScript();
   return 0;

@@ -1,0 +1,90 @@
+// A stage played: read as a test play reads it, then played headless for a
+// bounded number of frames with keys, through the same play as qv_trace, on
+// the demo game's project (its database, System.dat and common palette).
+//
+// The input is the stage file followed by the keys: n runs of three bytes
+// (frames, direction bits 1 left 2 right 4 up 8 down, button bits) and the
+// byte n last. An input that ends with the stage file's own trailer is a stage
+// alone, played with a fixed walk. The demo generator writes seed inputs of
+// this form (game/fuzz/play/).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/stage_data.h"
+#include "data/stage_loader.h"
+#include "engine/headless_play.h"
+#include "engine/play_display.h"
+#include "engine/play_shell.h"
+#include "flow/status_op.h"
+#include "fuzz_target.h"
+#include "media/input/input.h"
+#include "platform/window.h"
+
+namespace {
+
+// Two and a half seconds of play at 60 frames a second.
+constexpr long kFrames = 150;
+constexpr uint8_t kTrailer[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-endian
+
+const std::vector<HEADLESSKEYS> kWalk = {{40, 2, 0}, {8, 2, 1}, {30, 2, 2}, {20, 1, 0}, {10, 0, 1}, {60, 2, 3}};
+
+// The demo game the fuzz build generates beside the fuzz programs: the build
+// folder the run names, else the one this program lies in.
+std::filesystem::path GameFolder() {
+  if (const char *b = std::getenv("QV_FUZZ_BUILD"); b && *b) return std::filesystem::path(b) / "game";
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return exe.parent_path().parent_path() / "game";
+}
+
+void LoadProjectOnce() {
+  static bool s_bLoaded = false;
+  if (s_bLoaded) return;
+  s_bLoaded = true;
+  std::error_code ec;
+  const std::filesystem::path game = GameFolder() / "default";
+  std::filesystem::create_directory_symlink(game, "default", ec);
+  LinkPlayDisplay();
+  if (const char *what = LoadHeadlessProject()) {
+    std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
+    std::exit(1);
+  }
+}
+
+bool EndsWithTrailer(const uint8_t *data, size_t size) {
+  return size >= 4 && data[size - 4] == kTrailer[0] && data[size - 3] == kTrailer[1] &&
+         data[size - 2] == kTrailer[2] && data[size - 1] == kTrailer[3];
+}
+
+}  // namespace
+
+QV_FUZZ_BYTES() {
+  LoadProjectOnce();
+  size_t nStage = size;
+  std::vector<HEADLESSKEYS> keys = kWalk;
+  if (!EndsWithTrailer(data, size)) {
+    if (size == 0) return;
+    const size_t nRuns = data[size - 1];
+    if (nRuns * 3 + 1 > size) return;
+    nStage = size - 1 - nRuns * 3;
+    keys.clear();
+    for (size_t i = 0; i < nRuns; ++i) {
+      const uint8_t *r = data + nStage + 3 * i;
+      keys.push_back({r[0], (uint16_t)(r[1] & 15), r[2]});
+    }
+  }
+  const char *path = FuzzInputFile("play.lvlx_782", data, nStage);
+  // Every input starts from the same player: no answers, variables or save values of the last one.
+  SetMessageBoxScript({});
+  ResetPlayShell();
+  for (int32_t &v : g_CommonVars) v = 0;
+  for (cInput &in : g_Inputs) {
+    in.m_wDir = in.m_wButton = 0;
+    in.ClearHistory();
+  }
+  if (!CheckStageTrailer(path) || !LoadStageFile(path, 0, &g_StageSnapshot)) return;
+  PlayHeadless(keys, kFrames, nullptr);
+}

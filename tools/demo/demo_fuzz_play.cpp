@@ -1,0 +1,322 @@
+// Seed inputs of the play fuzzer: stages of the demo's kind (a floor, the
+// hero, a coin and the goal) with computer charas whose flows use every
+// command kind and every trigger, with the shot, move and condition records
+// and the parameters filled at and beyond their ranges, the stage palette
+// ready for the summons, and items with item commands. Each input is the stage
+// file followed by a run of keys (the form fuzz/targets/play.cpp reads).
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "data/ed_block.h"
+#include "data/ed_chara.h"
+#include "data/ed_item.h"
+#include "data/stage_data.h"
+#include "demo.h"
+#include "demo_stage.h"
+#include "flow/cond.h"
+#include "flow/ed_flow.h"
+#include "flow/ed_move.h"
+#include "flow/ed_shot.h"
+#include "flow/flow_labels.h"
+
+namespace {
+
+constexpr int kSeeds = 100;
+
+class Filler {
+public:
+  explicit Filler(unsigned seed) : m_Rng(seed) {}
+
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_Rng); }
+  bool Chance(int nPercent) { return Int(0, 99) < nPercent; }
+
+  // A value for a field of n bytes: mostly small, now and then an edge of the type.
+  int64_t Value(int nBytes) {
+    const int64_t top = nBytes >= 8 ? INT64_MAX : ((int64_t)1 << (8 * nBytes - 1)) - 1;
+    switch (Int(0, 9)) {
+      case 0: return 0;
+      case 1: return -1;
+      case 2: return top;
+      case 3: return -top - 1;
+      case 4: return top / 2 + Int(0, 3);
+      case 5: return Int(0, 255);
+      default: return Int(0, 12);
+    }
+  }
+
+  // Every field of the record, each with chance nPercent, takes a value of its width.
+  void Fill(cRecord &r, int nPercent) {
+    RECORDLAYOUT scratch;
+    const RECORDLAYOUT &layout = r.Layout(782, scratch);
+    if (!layout.bInsideObject) return;
+    for (const RECORDLAYOUT::FIELD &f : layout.fields) {
+      for (int i = 0; i < f.nCount; ++i) {
+        if (!Chance(nPercent)) continue;
+        uint8_t *p = reinterpret_cast<uint8_t *>(&r) + f.nOffset + (ptrdiff_t)i * f.cbSize;
+        if (f.cbSize == 8) {
+          // Eight-byte fields are doubles: finite ones only, or the file is refused.
+          static const double kDoubles[] = {0, 1, -1, 0.5, 100, -3200, 1e6};
+          std::memcpy(p, &kDoubles[Int(0, 6)], 8);
+          continue;
+        }
+        const int64_t v = Value(f.cbSize);
+        std::memcpy(p, &v, (size_t)f.cbSize);  // little-endian: the low bytes
+      }
+    }
+  }
+
+  int Param() { return Chance(70) ? Int(0, 10) : (int)Value(4); }
+
+  cCond Cond() {
+    cCond c;
+    Fill(c, 60);
+    return c;
+  }
+
+  cEdFlowCmd Cmd(int nKind, int nList) {
+    cEdFlowCmd c;
+    c.m_byList = (uint8_t)nList;
+    c.m_byKind = (uint8_t)nKind;
+    c.m_sTime = (int16_t)(Chance(85) ? Int(1, 20) : (int)Value(2));
+    if (Chance(20)) c.m_sTimeAdd = (int16_t)Int(0, 5);
+    c.m_byParallel = (uint8_t)(Chance(30) ? 1 : 0);
+    if (Chance(20)) c.m_sAnime = (int16_t)Int(0, 4);
+    c.m_nParam.resize((size_t)(c.ParamCount() > 0 ? c.ParamCount() : Int(0, 4)));
+    for (int32_t &v : c.m_nParam) v = Param();
+    MakeEdMove(c.m_Move);
+    Fill(*c.m_Move, 40);
+    MakeEdShot(c.m_Shot);
+    Fill(*c.m_Shot, 40);
+    cEdShot &sh = *c.m_Shot;
+    // Mostly a few objects a step, so that the stage goes on being played.
+    if (Chance(85)) sh.m_byCount = (uint8_t)Int(1, 6);
+    if (Chance(80)) sh.m_byClones = (uint8_t)Int(0, 2);
+    if (Chance(70)) sh.m_byFormation = (uint8_t)Int(0, 5);
+    if (Chance(70)) sh.m_sSummonIndex = (int16_t)Int(0, 2);
+    if (Chance(60)) sh.m_bySummonPalette = (uint8_t)Int(0, 1);
+    if (Chance(70)) sh.m_sFormParam[1] = (int16_t)Int(1, 4);
+    MakeCondList(c.m_CondList);
+    c.m_CondList->m_bEnabled = (uint8_t)Int(0, 1);
+    c.m_CondList->m_byMode = (uint8_t)Int(0, 3);
+    for (int n = Int(0, 2); n > 0; --n) c.m_CondList->m_Cond.push_back(Cond());
+    static const char *const kTexts[] = {"",          "v1=v1+1",        "s1=999999*999999", "hp=0",
+                                         "c3=1/0",    "sys.scrlx=4000", "x=x+32;y=y-16",    "#S1 #C2 #V3",
+                                         "v2=-2147483648", "sp=sp-1"};
+    c.m_strText = kTexts[Int(0, (int)std::size(kTexts) - 1)];
+    if (Chance(15) && c.m_Flow.empty()) {
+      cEdFlow inner;
+      inner.m_byTrigger = FLOWTRIGGER_ALWAYS;
+      inner.m_Cmd.push_back(Cmd(Int(1, FLOWCMD_COUNT - 1), 0));
+      c.m_Flow.push_back(inner);
+    }
+    return c;
+  }
+
+  // A flow: its trigger, id, conditions and keys, then its commands.
+  cEdFlow Flow(int nKind, int nTrigger) {
+    cEdFlow f;
+    f.m_byTrigger = (uint8_t)(nTrigger >= 0 ? nTrigger : (Chance(90) ? Int(0, FLOWTRIGGER_COUNT - 1) : Int(0, 255)));
+    f.m_byId = (uint8_t)Int(0, 4);
+    f.m_byGroup = (uint8_t)Int(0, 3);
+    f.m_byCondMode = (uint8_t)Int(0, 3);
+    f.m_bCondOnce = (uint8_t)Int(0, 1);
+    f.m_bBindPartner = (uint8_t)(Chance(20) ? 1 : 0);
+    f.m_byPartnerSlot = (uint8_t)(Chance(90) ? Int(0, 3) : Int(0, 255));
+    for (int n = Int(0, 2); n > 0; --n) f.m_Cond.push_back(Cond());
+    if (Chance(25)) {
+      f.m_byKeyMode = (uint8_t)Int(1, 2);
+      cKeyCond k;
+      k.SetDefault();
+      Fill(k, 15);
+      f.m_KeyCond.push_back(k);
+    }
+    for (int n = Int(1, 5); n > 0; --n)
+      f.m_Cmd.push_back(Cmd(nKind >= 0 && Chance(70) ? nKind : Int(0, FLOWCMD_COUNT + 2), 0));
+    return f;
+  }
+
+  cEdChara Chara(int x, int y, int nKind, int nTrigger) {
+    cEdChara c;
+    c.m_strName = "fuzz";
+    Fill(c, 2);
+    c.m_sX = (int16_t)x;
+    c.m_sY = (int16_t)y;
+    c.m_sGraphic = (int16_t)Int(1, 3);
+    c.m_byControl = 1;
+    c.m_byActiveArea = 3;
+    c.m_nItemLink = Chance(20) ? 0 : -1;
+    for (int n = Int(1, 4); n > 0; --n) c.m_Flows.push_back(Flow(nKind, nTrigger));
+    return c;
+  }
+
+  cEdItem Item(int x, int y) {
+    cEdItem it;
+    it.m_strName = "fuzz";
+    Fill(it, 2);
+    it.m_sX = (int16_t)x;
+    it.m_sY = (int16_t)y;
+    it.m_sGraphic = (int16_t)Int(1, 3);
+    for (int n = Int(0, 3); n > 0; --n) it.m_Cmds.push_back(Cmd(Int(0, ITEMCMD_COUNT), 1));
+    return it;
+  }
+
+  // Seed i: the first ones each dwell on one command kind, the next on one
+  // trigger, the rest mix them all.
+  void Stage(cStageData &s, int i) {
+    const int nKind = i < FLOWCMD_COUNT ? i : -1;
+    const int nKinds = FLOWCMD_COUNT, nTriggers = FLOWTRIGGER_COUNT;
+    const int nTrigger = i >= nKinds && i < nKinds + nTriggers ? i - nKinds : -1;
+    MakeRunStage(s, "fuzz", Int(24, 48));
+    static const int kLevels[] = {1, 5, 10, 10, 10, 15, 19};
+    s.m_nSpeedLevel = kLevels[Int(0, 6)];
+    s.m_bTimeLimit = (uint8_t)Int(0, 1);
+    s.m_nTimeLimit = Int(1, 30);
+    if (Chance(15)) s.m_bAutoScrollX = 1, s.m_nAutoScrollSpeedX = Int(-20, 40);
+    if (Chance(10)) s.m_bAutoScrollY = 1, s.m_nAutoScrollSpeedY = Int(-20, 20);
+    s.m_nHitCheckRate = Int(0, 4);
+    s.m_bZLayers = (uint8_t)Int(0, 1);
+    cEdChara &hero = s.m_PlacedCharas.At(0);
+    for (int n = Int(0, 2); n > 0; --n) hero.m_Flows.push_back(Flow(nKind, nTrigger));
+    // The summons' palette: blocks, charas and items.
+    for (int n = 0; n < 3; ++n) {
+      cEdBlock b = GroundBlock(0, 0);
+      if (n) Fill(b, 5);
+      s.m_PaletteBlocks.push_back(b);
+      s.m_PaletteCharas.push_back(Chara(0, 0, nKind, nTrigger));
+      s.m_PaletteItems.push_back(Item(0, 0));
+    }
+    for (int n = Int(2, 5); n > 0; --n) s.m_PlacedCharas.push_back(Chara(Int(4, 20), Int(6, 13), nKind, nTrigger));
+    for (int n = Int(0, 3); n > 0; --n) s.m_PlacedItems.push_back(Item(Int(3, 20), Int(8, 13)));
+    for (int n = Int(0, 4); n > 0; --n) {
+      cEdBlock b = GroundBlock(Int(3, 22), Int(9, 13));
+      Fill(b, 5);
+      b.m_sX = (int16_t)Int(3, 22);
+      b.m_sY = (int16_t)Int(9, 13);
+      s.m_PlacedBlocks.push_back(b);
+    }
+  }
+
+  // The keys: runs of three bytes and their count last.
+  void Keys(std::vector<uint8_t> &out) {
+    const int n = Int(3, 12);
+    for (int k = 0; k < n; ++k) {
+      out.push_back((uint8_t)Int(5, 60));
+      out.push_back((uint8_t)(Chance(60) ? 2 : Int(0, 15)));
+      out.push_back((uint8_t)(Chance(50) ? Int(0, 3) : Int(0, 255)));
+    }
+    out.push_back((uint8_t)n);
+  }
+
+private:
+  std::mt19937 m_Rng;
+};
+
+// Stages that once brought play down, kept among the seeds (and in the fuzzer's
+// regression inputs): a chara whose flow runs one command all the time.
+void OneCommandStage(cStageData &s, const cEdFlowCmd &cmd, int nTrigger = FLOWTRIGGER_ALWAYS) {
+  MakeRunStage(s, "fuzz", 30);
+  cEdChara c;
+  c.m_strName = "fuzz";
+  c.m_sX = 6, c.m_sY = 13;
+  c.m_sGraphic = 2;
+  c.m_byControl = 1;
+  c.m_byActiveArea = 3;
+  c.m_nItemLink = -1;
+  cEdFlow f;
+  f.m_byTrigger = (uint8_t)nTrigger;
+  f.m_Cmd.push_back(cmd);
+  c.m_Flows.push_back(f);
+  s.m_PlacedCharas.push_back(c);
+}
+
+cEdFlowCmd KindCmd(int nKind) {
+  cEdFlowCmd c;
+  c.m_byKind = (uint8_t)nKind;
+  c.m_sTime = 1;
+  c.m_nParam.resize((size_t)c.ParamCount());
+  return c;
+}
+
+cEdFlowCmd ShotCmd(int nFormation, int nCount, int nDir, int nRows) {
+  cEdFlowCmd c = KindCmd(FLOWCMD_SHOT);
+  MakeEdShot(c.m_Shot);
+  c.m_Shot->m_byFormation = (uint8_t)nFormation;
+  c.m_Shot->m_byCount = (uint8_t)nCount;
+  c.m_Shot->m_byDir = (uint8_t)nDir;
+  c.m_Shot->m_byOptA = 2;  // the thunder falls on its owner
+  c.m_Shot->m_sFormParam[1] = (int16_t)nRows;
+  c.m_Shot->m_sSpeed = 10;
+  return c;
+}
+
+// An effect (or a picture) at the stage's block numbers at the ends of the int range.
+cEdFlowCmd FarDisplayCmd(int nKind) {
+  cEdFlowCmd c = KindCmd(nKind);
+  c.m_nParam.At(0) = 1;
+  c.m_nParam.At(1) = 4;
+  c.m_nParam.At(2) = INT32_MAX;
+  c.m_nParam.At(3) = INT32_MIN;
+  if (nKind == FLOWCMD_SHOWPICTURE) c.m_nParam.At(7) = 100;
+  else c.m_nParam.At(6) = 100;
+  return c;
+}
+
+struct KEPT {
+  const char *name;
+  cEdFlowCmd cmd;
+  int nTrigger;
+};
+
+}  // namespace
+
+bool WriteFuzzPlayInputs(const char *dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::path(dir) / "fuzz" / "play";
+  fs::create_directories(folder, ec);
+  if (ec) return false;
+  fs::path old = fs::current_path(ec);
+  fs::current_path(folder, ec);
+  if (ec) return false;
+  const uint32_t nVersion = g_DataVersion;
+  g_DataVersion = kDataVersion;
+  bool ok = true;
+  for (int i = 0; i < kSeeds && ok; ++i) {
+    Filler fill((unsigned)i + 1);
+    cStageData s;
+    fill.Stage(s, i);
+    ok = s.SaveFile("seed.lvlx_782") == 1;
+    std::ifstream in("seed.lvlx_782", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    fill.Keys(bytes);
+    char name[32];
+    std::snprintf(name, sizeof name, "seed-%03d.play", i);
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
+    ok = ok && (bool)out;
+  }
+  const KEPT kept[] = {
+      {"thunder-rows.play", ShotCmd(3, 255, 3, 32767), FLOWTRIGGER_ALWAYS},
+      {"shot-direction.play", ShotCmd(4, 3, 200, 1), FLOWTRIGGER_ALWAYS},
+      {"effect-far.play", FarDisplayCmd(FLOWCMD_RUNEFFECT), FLOWTRIGGER_ALWAYS},
+      {"picture-far.play", FarDisplayCmd(FLOWCMD_SHOWPICTURE), FLOWTRIGGER_ALWAYS},
+  };
+  for (const KEPT &k : kept) {
+    if (!ok) break;
+    cStageData s;
+    OneCommandStage(s, k.cmd, k.nTrigger);
+    // A stage alone: the fuzzer plays it with its own walk.
+    ok = s.SaveFile(k.name) == 1;
+  }
+  fs::remove("seed.lvlx_782", ec);
+  g_DataVersion = nVersion;
+  fs::current_path(old, ec);
+  return ok;
+}
