@@ -278,7 +278,7 @@ TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    ScriptGuard script(row.steps);
+    ScopedDialogScript script(row.steps);
     char path[MAX_PATH];
     int chosen = OpenFileDialog(nullptr, path, MAX_PATH, "data\\lvlx\\", "t",
                                 "StageFile ( *.lvlx_*;*.rcdx_* )\0*.lvlx_*;*.rcdx_*\0", "lvlx_*;rcdx_*", 0, nullptr);
@@ -310,7 +310,7 @@ TEST(MessageBoxKeys, TheFocusedButtonAnswers) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    ScriptGuard script(row.steps);
+    ScopedDialogScript script(row.steps);
     EXPECT_EQ(MessageBoxA(nullptr, "既に起動しています。", "二重起動", row.type), row.answer);
   }
 }

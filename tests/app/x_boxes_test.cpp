@@ -152,7 +152,7 @@ TEST_F(XBoxes, TheOpenDialogOpensTheFirstStageOnEnterAndATypedNameOnEnter) {
     XPlayer player(m_X, {"QV_PLAYLOG=" + log.string()});
     unsigned long w = player.Window();
     ASSERT_NE(w, 0u) << player.Errors();
-    uint64_t shown = OpenFreePlayDialog(m_X, w);
+    uint64_t shown = OpenFreePlayDialog(player);
     if (*row.typed) {
       ASSERT_EQ(m_X.Xdotool({"type", "--delay", "150", row.typed}).nExit, 0);
       shown = m_X.AwaitChange(w, shown);

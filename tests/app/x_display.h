@@ -521,8 +521,8 @@ private:
 
 // From the title as it first stands still: free play (its fourth row) decided, so
 // that the open dialog comes up over it. The picture then shown.
-inline uint64_t OpenFreePlayDialog(XServer &x, unsigned long w) {
-  uint64_t shown = x.AwaitChange(w, 0, 120);
-  shown = x.Step(w, "Down", 3, shown);
-  return x.Step(w, "z", shown);
+inline uint64_t OpenFreePlayDialog(XPlayer &player) {
+  uint64_t shown = player.Settled(0);
+  shown = player.Step("Down", 3, shown);
+  return player.Step("z", shown);
 }

@@ -143,9 +143,7 @@ TEST_F(XSession, TheOpenDialogListsAShiftJISStageByItsFilterAndTheSaveDialogProp
   ASSERT_NE(w, 0u) << player.Errors();
   // Title: free play (the fourth row): the open dialog. Its list: "..\", "old_ver\",
   // then the stage, which it starts on.
-  uint64_t shown = player.Settled(0);
-  shown = player.Step("Down", 3, shown);
-  shown = player.Step("z", shown);
+  uint64_t shown = OpenFreePlayDialog(player);
   m_X.Tap("Return");
   ASSERT_TRUE(WaitForFile(log, "frame", 120)) << "the listed stage did not start";
 
