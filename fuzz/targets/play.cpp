@@ -31,13 +31,13 @@ constexpr uint8_t kTrailer[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-
 
 const std::vector<HEADLESSKEYS> kWalk = {{40, 2, 0}, {8, 2, 1}, {30, 2, 2}, {20, 1, 0}, {10, 0, 1}, {60, 2, 3}};
 
-// The demo game the fuzz build generates beside the fuzz programs: the build
-// folder the run names, else the one this program lies in.
+// The demo game the run names (the one its seeds come from), else the sanitizer
+// build's beside the fuzz build, which makes no game of its own.
 std::filesystem::path GameFolder() {
-  if (const char *b = std::getenv("QV_FUZZ_BUILD"); b && *b) return std::filesystem::path(b) / "game";
+  if (const char *g = std::getenv("QV_FUZZ_GAME"); g && *g) return std::filesystem::path(g);
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return exe.parent_path().parent_path() / "game";
+  return exe.parent_path().parent_path().parent_path() / "dev" / "game";
 }
 
 void LoadProjectOnce() {
