@@ -28,10 +28,12 @@ struct SHOTSTATE {
 
 // Bounds of one command step of a shot or a summon: objects it makes at most,
 // and the objects of its kind (attacks, charas, items) that may be on the stage.
-// The first is the largest step the editor can write (objects x rows x groups);
-// no stage of the editor comes near the second.
+// The first is the largest step the editor can write (objects x rows x groups).
+// The second only keeps a runaway stage from eating the memory: real stages
+// keep thousands of charas alive through their summon flows, and those must
+// all come.
 constexpr int kMaxSpawnsPerStep = 127 * 50 * 21;
-constexpr int kMaxLiveSpawned = 1024;
+constexpr int kMaxLiveSpawned = 16384;
 
 typedef void (*SHOTPATTERN)(cAttackList *pLst, cCharaBase *pOwner, cCmdRun *pCmd, cEdShot *pShot, SHOTSTATE *pSt);
 constexpr int kShotPatterns = 6;

@@ -78,68 +78,87 @@ void Widen16Row(const uint16_t *row, uint32_t *o, int width, bool b565) {
 
 bool IsXRGB32(draw::Format f) { return f == draw::Format::X8R8G8B8 || f == draw::Format::A8R8G8B8; }
 
+// Frames go to the window without a copy between the threads: the drawing thread
+// writes the pending frame, the window swaps it for the one it showed and hands that
+// buffer back for the next frame. A new frame is compared with the newest one the
+// window has or will have (the pending frame, else the window's own), which only the
+// drawing thread reads besides the window, so a still screen costs one compare.
 class HostPresenter : public Presenter {
 public:
   void Present(const uint32_t *xrgb, int width, int height, int pitchPixels) override {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    // A still screen hands over the same frame again and again: the window keeps
-    // showing the last one, so it is neither copied nor uploaded again.
-    if (SameAsLast(xrgb, width, height, pitchPixels)) return;
-    Keep(width, height, [&](int y, uint32_t *o) { std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width, o); });
+    auto row = [&](int y) { return xrgb + (size_t)y * pitchPixels; };
+    if (SameAsNewest(width, height, [&](int y, const uint32_t *last) {
+          return std::memcmp(row(y), last, (size_t)width * 4) == 0;
+        }))
+      return;
+    Keep(width, height, [&](int y, uint32_t *o) { std::copy(row(y), row(y) + width, o); });
   }
 
-  // A 32-bit canvas straight from the drawing thread: compared with the last frame and,
-  // only when it differs, copied once (its unused byte masked) and handed over.
+  // A 32-bit canvas straight from the drawing thread, its unused byte masked.
   void PresentXRGB32(const draw::Canvas &c) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Last.width == c.width && m_Last.height == c.height && !m_Last.pixels.empty()) {
-      int y = 0;
-      while (y < c.height && SameXRGBRow((const uint32_t *)(const void *)c.Row(y), m_Last.pixels.data() + (size_t)y * c.width, c.width)) ++y;
-      if (y == c.height) return;
-    }
-    Keep(c.width, c.height, [&](int y, uint32_t *o) { CopyXRGBRow((const uint32_t *)(const void *)c.Row(y), o, c.width); });
+    auto row = [&](int y) { return (const uint32_t *)(const void *)c.Row(y); };
+    if (SameAsNewest(c.width, c.height, [&](int y, const uint32_t *last) { return SameXRGBRow(row(y), last, c.width); }))
+      return;
+    Keep(c.width, c.height, [&](int y, uint32_t *o) { CopyXRGBRow(row(y), o, c.width); });
   }
 
-  bool Take(PresentedFrame &out) {
+  // The window's side: the pending frame, if any, swapped into the window's own.
+  bool Take(PresentedFrame &shown) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_bPending) return false;
-    std::swap(out, m_Frame);
+    std::swap(shown, m_Frame);
+    m_pShown = &shown;
     m_bPending = false;
     return true;
   }
 
-  // The window must draw its last frame again (it was uncovered or resized).
+  // The window must draw its last frame again (it was uncovered or resized): the next
+  // frame is taken even when it equals the last.
   void Forget() {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Last = PresentedFrame();
+    m_bForce = true;
+  }
+
+  // The window closes: nothing is pending and nothing is shown.
+  void Reset() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Frame = PresentedFrame();
+    if (m_pShown) *m_pShown = PresentedFrame();
+    m_pShown = nullptr;
+    m_bPending = false;
+    m_bForce = false;
   }
 
 private:
-  bool SameAsLast(const uint32_t *xrgb, int width, int height, int pitchPixels) const {
-    if (m_Last.width != width || m_Last.height != height || m_Last.pixels.empty()) return false;
+  template <class SameRow>
+  bool SameAsNewest(int width, int height, SameRow same) const {
+    const PresentedFrame *newest = m_bPending ? &m_Frame : m_pShown;
+    if (m_bForce || !newest || newest->width != width || newest->height != height || newest->pixels.empty())
+      return false;
     for (int y = 0; y < height; ++y)
-      if (memcmp(xrgb + (size_t)y * pitchPixels, m_Last.pixels.data() + (size_t)y * width, (size_t)width * 4) != 0)
-        return false;
+      if (!same(y, newest->pixels.data() + (size_t)y * width)) return false;
     return true;
   }
 
-  // The new last frame, row by row, and the pending frame the window takes.
+  // The pending frame, row by row. Its buffer is the drawing thread's alone: either
+  // not yet taken, or the one the window gave back.
   template <class RowFn>
   void Keep(int width, int height, RowFn row) {
-    m_Last.width = width;
-    m_Last.height = height;
-    m_Last.pixels.resize((size_t)width * height);
-    for (int y = 0; y < height; ++y) row(y, m_Last.pixels.data() + (size_t)y * width);
     m_Frame.width = width;
     m_Frame.height = height;
-    m_Frame.pixels.assign(m_Last.pixels.begin(), m_Last.pixels.end());
+    m_Frame.pixels.resize((size_t)width * height);
+    for (int y = 0; y < height; ++y) row(y, m_Frame.pixels.data() + (size_t)y * width);
     m_bPending = true;
+    m_bForce = false;
   }
 
   std::mutex m_Mutex;
-  PresentedFrame m_Frame;
-  PresentedFrame m_Last;  // the last frame handed to the window
+  PresentedFrame m_Frame;              // the pending frame, or the buffer for the next one
+  PresentedFrame *m_pShown = nullptr;  // the window's frame (written by the window, under the lock)
   bool m_bPending = false;
+  bool m_bForce = false;
 };
 
 struct Host {
@@ -150,6 +169,8 @@ struct Host {
   SDL_Texture *texture = nullptr;
   int texW = 0, texH = 0;
   bool scaled = false;
+  bool software = false;  // the renderer draws into the window's own image
+  bool useImage = true;
   int logicalW = 0, logicalH = 0;
   HostPresenter presenter;
   PresentedFrame frame;
@@ -314,6 +335,8 @@ bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, b
     g_Host.window = nullptr;
     return false;
   }
+  SDL_RendererInfo info{};
+  g_Host.software = SDL_GetRendererInfo(g_Host.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   g_Host.logicalW = width;
   g_Host.logicalH = height;
   SDL_RenderSetLogicalSize(g_Host.renderer, width, height);
@@ -333,20 +356,48 @@ void HostCloseWindow() {
   g_Host.window = nullptr;
   g_Host.texW = g_Host.texH = 0;
   g_Host.scaled = false;
-  g_Host.frame = PresentedFrame();
+  g_Host.presenter.Reset();
 }
 
 bool HostIsOpen() { return g_Host.open; }
+
+void HostUseWindowImage(bool bUse) {
+  g_Host.useImage = bUse;
+  g_Host.scaled = false;
+}
 
 SDL_Window *HostSDLWindow() { return g_Host.window; }
 SDL_Renderer *HostSDLRenderer() { return g_Host.renderer; }
 void HostSetOverlay(void (*draw)(SDL_Renderer *renderer)) { g_Host.overlay = draw; }
 
-// The frame scaled into the texture of its place on the output (made anew when that
-// place changed size).
-static bool ScaleFrame(const gfx::PictureFit &fit) {
+// The window's own image, when the renderer is SDL's software one and the image holds
+// 0x00RRGGBB pixels: the frame is scaled straight into it, with no texture between.
+static SDL_Surface *WindowImage() {
+  if (!g_Host.software || !g_Host.useImage) return nullptr;
+  SDL_Surface *s = SDL_GetWindowSurface(g_Host.window);
+  if (!s || !s->pixels || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000 ||
+      s->format->Gmask != 0xFF00 || s->format->Bmask != 0xFF)
+    return nullptr;
+  return s;
+}
+
+// The frame scaled to its place on the output: into the window's image, or else into
+// the texture of that place (made anew when the place changed size), which is then
+// drawn there.
+static bool PlaceFrame(const gfx::PictureFit &fit) {
   const PresentedFrame &f = g_Host.frame;
   if (f.width <= 0 || f.height <= 0 || fit.w <= 0 || fit.h <= 0) return false;
+  if (SDL_Surface *image = WindowImage()) {
+    if (fit.x < 0 || fit.y < 0 || fit.x + fit.w > image->w || fit.y + fit.h > image->h) return false;
+    // What the renderer still holds to draw goes first, so the frame lands over it.
+    SDL_RenderFlush(g_Host.renderer);
+    if (SDL_MUSTLOCK(image) && SDL_LockSurface(image) != 0) return false;
+    const int pitch = image->pitch / 4;
+    gfx::ScaleNearest(f.pixels.data(), f.width, f.height, f.width,
+                      (uint32_t *)image->pixels + (size_t)fit.y * pitch + fit.x, fit.w, fit.h, pitch);
+    if (SDL_MUSTLOCK(image)) SDL_UnlockSurface(image);
+    return true;
+  }
   if (!g_Host.texture || g_Host.texW != fit.w || g_Host.texH != fit.h) {
     if (g_Host.texture) SDL_DestroyTexture(g_Host.texture);
     g_Host.texture = SDL_CreateTexture(g_Host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, fit.w, fit.h);
@@ -356,13 +407,16 @@ static bool ScaleFrame(const gfx::PictureFit &fit) {
     if (!g_Host.texture) return false;
     SDL_SetTextureScaleMode(g_Host.texture, SDL_ScaleModeNearest);
   }
-  if (g_Host.scaled) return true;
-  void *pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(g_Host.texture, nullptr, &pixels, &pitch) != 0) return false;
-  gfx::ScaleNearest(f.pixels.data(), f.width, f.height, f.width, (uint32_t *)pixels, fit.w, fit.h, pitch / 4);
-  SDL_UnlockTexture(g_Host.texture);
-  g_Host.scaled = true;
+  if (!g_Host.scaled) {
+    void *pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(g_Host.texture, nullptr, &pixels, &pitch) != 0) return false;
+    gfx::ScaleNearest(f.pixels.data(), f.width, f.height, f.width, (uint32_t *)pixels, fit.w, fit.h, pitch / 4);
+    SDL_UnlockTexture(g_Host.texture);
+    g_Host.scaled = true;
+  }
+  SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
+  SDL_RenderCopy(g_Host.renderer, g_Host.texture, nullptr, &dst);
   return true;
 }
 
@@ -380,7 +434,7 @@ static void ShowFrame() {
   SDL_RenderSetViewport(r, nullptr);
   SDL_RenderSetScale(r, 1.0f, 1.0f);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  if (ScaleFrame(fit)) {
+  if (PlaceFrame(fit)) {
     // Only the bands around the picture are black: the picture covers the rest.
     const SDL_Rect bands[4] = {{0, 0, ow, fit.y},
                                {0, fit.y + fit.h, ow, oh - fit.y - fit.h},
@@ -388,8 +442,6 @@ static void ShowFrame() {
                                {fit.x + fit.w, fit.y, ow - fit.x - fit.w, fit.h}};
     for (const SDL_Rect &b : bands)
       if (b.w > 0 && b.h > 0) SDL_RenderFillRect(r, &b);
-    SDL_Rect dst{fit.x, fit.y, fit.w, fit.h};
-    SDL_RenderCopy(r, g_Host.texture, nullptr, &dst);
   } else {
     SDL_RenderClear(r);
   }

@@ -65,3 +65,6 @@ bool HostIsOpen();
 bool HostShowPendingFrame();
 // What the window shows, as 0x00RRGGBB pixels of its whole output (tests).
 bool HostReadOutput(std::vector<uint32_t> *pixels, int *width, int *height);
+// False: frames go through a texture even where the window's own image could take
+// them (the way of a window whose image has another pixel format; tests).
+void HostUseWindowImage(bool bUse);

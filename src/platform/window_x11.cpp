@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -37,6 +39,17 @@ int OnXError(Display *display, XErrorEvent *e) {
   return s_Previous ? s_Previous(display, e) : 0;
 }
 
+// The connection to the server is gone (the server ended, the session with it).
+// Xlib's own handler exits the process through its exit handlers while the game
+// thread still draws into what they tear down: the process ends here at once
+// instead, as a kill would end it (every user file is written whole or not at all).
+int OnXIOError(Display *) {
+  static const char kLine[] = "quorvane: the connection to the X server was lost; the player ends\n";
+  ssize_t n = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)n;
+  _exit(1);
+}
+
 // SDL loads Xlib itself: its functions are reached through the loaded library.
 void *XlibFunction(const char *name) {
   void *lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -63,6 +76,8 @@ void WindowWatchX11(SDL_Window *window) {
     auto set = (XErrorHandlerFn(*)(XErrorHandlerFn))XlibFunction("XSetErrorHandler");
     if (!set) return;
     s_Previous = set(OnXError);
+    typedef int (*XIOErrorHandlerFn)(Display *);
+    if (auto setIO = (XIOErrorHandlerFn(*)(XIOErrorHandlerFn))XlibFunction("XSetIOErrorHandler")) setIO(OnXIOError);
     s_Installed = true;
   }
   s_Display = info.info.x11.display;

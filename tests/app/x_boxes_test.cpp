@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +163,19 @@ TEST_F(XBoxes, TheOpenDialogOpensTheFirstStageOnEnterAndATypedNameOnEnter) {
     ASSERT_TRUE(m_X.SendDeleteWindow(w));
     EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
   }
+}
+
+// The X server going away under a running player (a session that ends) ends it at
+// once with a line saying why and a non-zero exit, not a crash while it tears down.
+TEST_F(XBoxes, TheServerGoingAwayEndsThePlayerWithALine) {
+  auto server = std::make_unique<XServer>();
+  ASSERT_TRUE(server->Up()) << server->Error();
+  XPlayer player(*server, {});
+  ASSERT_NE(player.Window(), 0u) << player.Errors();
+  player.Settled(0);
+  server.reset();
+  EXPECT_EQ(player.WaitExit(30000), 1) << player.Errors();
+  EXPECT_NE(player.Errors().find("the connection to the X server was lost"), std::string::npos) << player.Errors();
 }
 
 }  // namespace

@@ -314,6 +314,17 @@ void AddMovingAttack(EngineWorld &w, int g, int x, int y, double vx, double vy, 
   LaunchAttack(w, &w.hero(), shot, st);
 }
 
+// A summon of n charas of the stage palette's first entry, around the summoner.
+cEdFlowCmd SummonFromPalette(int nCount) {
+  cEdFlowCmd summon = TestCmd(FLOWCMD_SUMMONCHARA, 1);
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = (uint8_t)nCount;
+  summon.m_Shot->m_byFormation = 4;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  return summon;
+}
+
 // One crowded world from the seed, played for some frames: every hit the
 // contact pass made, in order, and where everything ended.
 std::string PlayCrowd(uint32_t seed, int bPlain) {
@@ -337,12 +348,7 @@ std::string PlayCrowd(uint32_t seed, int bPlain) {
   warp.m_Move->m_byDir = 3;
   warp.m_Move->m_sDistance = 2;
   item.m_Cmds.push_back(warp);
-  cEdFlowCmd summon = TestCmd(FLOWCMD_SUMMONCHARA, 1);
-  MakeEdShot(summon.m_Shot);
-  summon.m_Shot->m_byCount = 1;
-  summon.m_Shot->m_byFormation = 4;
-  summon.m_Shot->m_bySummonPalette = 1;
-  summon.m_Shot->m_sSummonIndex = 1;
+  const cEdFlowCmd summon = SummonFromPalette(1);
   cEdFlow died;
   died.m_byTrigger = FLOWTRIGGER_DIED;
   died.m_Cmd.push_back(summon);
@@ -387,4 +393,23 @@ TEST(ContactPass, GridsGiveThePairLoopsHitsOnRandomWorlds) {
     EXPECT_NE(grid.find(':'), std::string::npos) << "seed " << seed << " made no hit";
     EXPECT_EQ(grid, plain) << "seed " << seed;
   }
+}
+
+// A summon flow that keeps adding charas is not held back by a crowd of a
+// couple of thousand: each summon of five brings five more.
+TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
+  EngineWorld w(40, 15);
+  w.Floor(14);
+  w.Hero(2, 13);
+  w.stage().m_PaletteCharas.At(1) = w.Chara(0, 0);
+  w.stage().m_PlacedCharas.pop_back();
+  w.stage().m_PaletteCharas.At(1).m_byFly = 1;
+  const cEdFlowCmd summon = SummonFromPalette(5);
+  for (int i = 0; i < 2000; ++i) w.Chara(3 + i % 30, 2 + i % 10).m_byFly = 1;
+  w.Chara(10, 5, 2).m_Flows.push_back(TestAlwaysFlow({summon}));
+  w.Start(10);
+  const size_t nStart = g_CharaList.size();
+  ASSERT_EQ(nStart, 2001u);
+  for (int f = 0; f < 30; ++f) w.Frame();
+  EXPECT_GE(g_CharaList.size(), nStart + 10);
 }

@@ -297,7 +297,7 @@ TEST_F(StageObjTest, AThunderStopsWhereTheStageIsFull) {
   thunder(255, 32767);
   EXPECT_EQ(w.scene->m_lstAttack.size(), (size_t)kMaxLiveSpawned);
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
-  EXPECT_EQ(log, "command kind 11: no more objects made in this step (at most 133350 a step, 1024 on the stage)\r\n");
+  EXPECT_EQ(log, "command kind 11: no more objects made in this step (at most 133350 a step, 16384 on the stage)\r\n");
   g_ReportPath.clear();
 }
 

@@ -50,6 +50,19 @@ TEST(HostPresenter, AStillFrameIsHandedOverOnceAndAChangedOneAgain) {
     img.canvas.Row(0)[0] ^= 0x10;
     gfx::PresentCanvas(img.canvas);
     EXPECT_TRUE(HostShowPendingFrame());
+    // Two frames before the window looks: it shows the second, which is then the last.
+    img.canvas.Row(5)[0] ^= 0x10;
+    gfx::PresentCanvas(img.canvas);
+    img.canvas.Row(6)[0] ^= 0x10;
+    gfx::PresentCanvas(img.canvas);
+    EXPECT_TRUE(HostShowPendingFrame());
+    std::vector<uint32_t> out;
+    int w = 0, h = 0;
+    ASSERT_TRUE(HostReadOutput(&out, &w, &h));
+    ASSERT_EQ(w, 64);
+    EXPECT_EQ(out[6 * 64], draw::RawToARGB(format, draw::ReadRaw(img.canvas, 0, 6), nullptr) & 0xFFFFFF);
+    gfx::PresentCanvas(img.canvas);
+    EXPECT_FALSE(HostShowPendingFrame());
     // Uncovered: the same frame goes to the window again.
     HostRedraw();
     gfx::PresentCanvas(img.canvas);
@@ -114,7 +127,7 @@ TEST(PictureFit, NearestScalingTakesTheSourcePixelUnderEachOutputPixel) {
 // Full screen at 1280 x 1024: each picture pixel is a 2 x 2 square of its own colour
 // (no filtering mixes neighbours), the picture starts 32 rows down, and the bands above
 // and below are black.
-TEST(HostPresenter, AFullScreenOutputShowsWholePixelsBetweenBlackBands) {
+void FullScreenOutputShowsWholePixels() {
   ScopedHostWindowSized host(1280, 1024);
   ASSERT_TRUE(host.bOpen);
   draw::Image img;
@@ -133,6 +146,16 @@ TEST(HostPresenter, AFullScreenOutputShowsWholePixelsBetweenBlackBands) {
       uint32_t want = i < 32 || i >= 992 ? 0 : (uint32_t)((i - 32) / 2 << 12 | j / 2) ^ 0x800000u;
       ASSERT_EQ(out[(size_t)i * 1280 + j], want) << "at " << j << "," << i;
     }
+}
+
+// Either way to the output: scaled into the window's own image, or through a texture.
+TEST(HostPresenter, AFullScreenOutputShowsWholePixelsBetweenBlackBands) {
+  for (bool bImage : {true, false}) {
+    SCOPED_TRACE(bImage ? "window image" : "texture");
+    HostUseWindowImage(bImage);
+    FullScreenOutputShowsWholePixels();
+  }
+  HostUseWindowImage(true);
 }
 
 }  // namespace
