@@ -45,6 +45,8 @@ static ClockFn s_TestClock = nullptr;
 
 void SetTestClock(ClockFn fn) { s_TestClock = fn; }
 
+bool ClockIsReal() { return s_TestClock == nullptr; }
+
 DWORD timeGetTime() {
   if (s_TestClock) return s_TestClock();
   using namespace std::chrono;

@@ -115,6 +115,9 @@ void GetLocalTime(SYSTEMTIME *pTime);
 // Tests replace the millisecond clock; a null function restores the real one.
 typedef DWORD (*ClockFn)();
 void SetTestClock(ClockFn fn);
+// False while a test clock stands in: timeGetTime's milliseconds are then not the ones
+// Sleep waits.
+bool ClockIsReal();
 
 // Where the platform layer tells of trouble it cannot report otherwise (a thread that
 // would not stop, a message box that could not be shown). The program points it at its

@@ -62,6 +62,13 @@ protected:
     g_Game.m_nFadeSpeed = 10;
     g_SystemIni.ShowFps = 0;
   }
+  // The dispatcher's scenes and scene numbers are the program's own: whatever runs
+  // next in this process starts from none, on the title.
+  void TearDown() override {
+    g_Game.DeleteScenes();
+    g_Game.m_nScene = g_Game.m_nNextScene = g_Game.m_nPrevScene = SCENE_TITLE;
+    GfxTest::TearDown();
+  }
   ClockGuard m_Clock;
   SceneTableGuard m_Table;
 };

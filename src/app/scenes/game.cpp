@@ -160,7 +160,14 @@ void cGame::Present() {
 
 void WaitFrame() {
   if (lpDTCon) return;
-  while (!FrameTimer((unsigned)g_Game.m_nFps)) Sleep(1);
+  // Sleeps until the frame is due rather than asking every millisecond. A wait longer
+  // than a frame means the clock was set back under the timer, and a stand-in clock
+  // does not run with the sleep: then it asks again in a millisecond.
+  const unsigned nFps = (unsigned)g_Game.m_nFps;
+  while (!FrameTimer(nFps)) {
+    const DWORD left = ClockIsReal() ? FrameTimerWait(nFps) : 1;
+    Sleep(left >= 1 && nFps > 0 && left <= 1000 / nFps ? left : 1);
+  }
 }
 
 // ---------------------------------------------------------------- colours
