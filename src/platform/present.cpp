@@ -84,7 +84,7 @@ public:
     std::lock_guard<std::mutex> lock(m_Mutex);
     // A still screen hands over the same frame again and again: the window keeps
     // showing the last one, so it is neither copied nor uploaded again.
-    if (SameAsLast(xrgb, width, height, pitchPixels)) return;
+    if (SameAsLast(xrgb, width, height, pitchPixels)) return Again();
     Keep(width, height, [&](int y, uint32_t *o) { std::copy(xrgb + (size_t)y * pitchPixels, xrgb + (size_t)y * pitchPixels + width, o); });
   }
 
@@ -95,7 +95,7 @@ public:
     if (m_Last.width == c.width && m_Last.height == c.height && !m_Last.pixels.empty()) {
       int y = 0;
       while (y < c.height && SameXRGBRow((const uint32_t *)(const void *)c.Row(y), m_Last.pixels.data() + (size_t)y * c.width, c.width)) ++y;
-      if (y == c.height) return;
+      if (y == c.height) return Again();
     }
     Keep(c.width, c.height, [&](int y, uint32_t *o) { CopyXRGBRow((const uint32_t *)(const void *)c.Row(y), o, c.width); });
   }
@@ -105,8 +105,18 @@ public:
     if (!m_bPending) return false;
     std::swap(out, m_Frame);
     m_bPending = false;
+    m_bShowing = true;
+    m_nTakenTag = m_nLastTag;
     return true;
   }
+  // The frame taken is on the window; so are the frames since that drew it again.
+  void Shown() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bShowing = false;
+    m_nShown = m_bPending ? m_nTakenTag : m_nLastTag;
+  }
+  void Tag(long nFrame) { m_nTag = nFrame; }
+  long ShownTag() const { return m_nShown; }
 
   // The window must draw its last frame again (it was uncovered or resized).
   void Forget() {
@@ -123,6 +133,13 @@ private:
     return true;
   }
 
+  // The same picture as the last one handed over: once the window shows that one, it
+  // shows this frame too.
+  void Again() {
+    m_nLastTag = m_nTag;
+    if (!m_bPending && !m_bShowing) m_nShown = m_nLastTag;
+  }
+
   // The new last frame, row by row, and the pending frame the window takes.
   template <class RowFn>
   void Keep(int width, int height, RowFn row) {
@@ -134,12 +151,19 @@ private:
     m_Frame.height = height;
     m_Frame.pixels.assign(m_Last.pixels.begin(), m_Last.pixels.end());
     m_bPending = true;
+    m_nLastTag = m_nTag;
   }
 
   std::mutex m_Mutex;
   PresentedFrame m_Frame;
   PresentedFrame m_Last;  // the last frame handed to the window
   bool m_bPending = false;
+  // Frame tags: the one being drawn, the last frame handed over, the one the window
+  // took, and the newest on the window.
+  std::atomic<long> m_nTag{0};
+  long m_nLastTag = 0, m_nTakenTag = 0;
+  bool m_bShowing = false;
+  std::atomic<long> m_nShown{0};
 };
 
 struct Host {
@@ -431,5 +455,9 @@ bool HostShowPendingFrame() {
   if (!g_Host.open || !g_Host.presenter.Take(g_Host.frame)) return false;
   g_Host.scaled = false;
   ShowFrame();
+  g_Host.presenter.Shown();
   return true;
 }
+
+void HostTagFrame(long nFrame) { g_Host.presenter.Tag(nFrame); }
+long HostShownFrame() { return g_Host.presenter.ShownTag(); }
