@@ -29,7 +29,8 @@ const char kUsage[] =
     "  QV_KEYS=FILE                 keyboard keys from the first frame: lines \"<count> <keys>\"\n"
     "  QV_FRAMES=N                  end after N frames\n"
     "  QV_PLAYLOG=FILE              write a line per play frame (positions, score, time, generator)\n"
-    "  QV_FRAMECOUNT=FILE           keep the count of frames run in FILE, rewritten every frame\n"
+    "  QV_FRAMECOUNT=FILE           keep in FILE the count of frames run and the newest frame\n"
+    "                               the window shows, a line each, rewritten every frame\n"
     "  QUORVANE_SHOW=N              the show command (5: started by the editor)\n"
     "  SDL_VIDEODRIVER=dummy        run without a display\n";
 

@@ -91,7 +91,7 @@ public:
     if (SameAsNewest(width, height, [&](int y, const uint32_t *last) {
           return std::memcmp(row(y), last, (size_t)width * 4) == 0;
         }))
-      return;
+      return Again();
     Keep(width, height, [&](int y, uint32_t *o) { std::copy(row(y), row(y) + width, o); });
   }
 
@@ -100,7 +100,7 @@ public:
     std::lock_guard<std::mutex> lock(m_Mutex);
     auto row = [&](int y) { return (const uint32_t *)(const void *)c.Row(y); };
     if (SameAsNewest(c.width, c.height, [&](int y, const uint32_t *last) { return SameXRGBRow(row(y), last, c.width); }))
-      return;
+      return Again();
     Keep(c.width, c.height, [&](int y, uint32_t *o) { CopyXRGBRow(row(y), o, c.width); });
   }
 
@@ -111,8 +111,18 @@ public:
     std::swap(shown, m_Frame);
     m_pShown = &shown;
     m_bPending = false;
+    m_bShowing = true;
+    m_nTakenTag = m_nLastTag;
     return true;
   }
+  // The frame taken is on the window; so are the frames since that drew it again.
+  void Shown() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bShowing = false;
+    m_nShown = m_bPending ? m_nTakenTag : m_nLastTag;
+  }
+  void Tag(long nFrame) { m_nTag = nFrame; }
+  long ShownTag() const { return m_nShown; }
 
   // The window must draw its last frame again (it was uncovered or resized): the next
   // frame is taken even when it equals the last.
@@ -129,6 +139,7 @@ public:
     m_pShown = nullptr;
     m_bPending = false;
     m_bForce = false;
+    m_bShowing = false;
   }
 
 private:
@@ -142,6 +153,13 @@ private:
     return true;
   }
 
+  // The same picture as the last one handed over: once the window shows that one, it
+  // shows this frame too.
+  void Again() {
+    m_nLastTag = m_nTag;
+    if (!m_bPending && !m_bShowing) m_nShown = m_nLastTag;
+  }
+
   // The pending frame, row by row. Its buffer is the drawing thread's alone: either
   // not yet taken, or the one the window gave back.
   template <class RowFn>
@@ -152,6 +170,7 @@ private:
     for (int y = 0; y < height; ++y) row(y, m_Frame.pixels.data() + (size_t)y * width);
     m_bPending = true;
     m_bForce = false;
+    m_nLastTag = m_nTag;
   }
 
   std::mutex m_Mutex;
@@ -159,6 +178,12 @@ private:
   PresentedFrame *m_pShown = nullptr;  // the window's frame (written by the window, under the lock)
   bool m_bPending = false;
   bool m_bForce = false;
+  // Frame tags: the one being drawn, the last frame handed over, the one the window
+  // took, and the newest on the window.
+  std::atomic<long> m_nTag{0};
+  long m_nLastTag = 0, m_nTakenTag = 0;
+  bool m_bShowing = false;
+  std::atomic<long> m_nShown{0};
 };
 
 struct Host {
@@ -483,5 +508,9 @@ bool HostShowPendingFrame() {
   if (!g_Host.open || !g_Host.presenter.Take(g_Host.frame)) return false;
   g_Host.scaled = false;
   ShowFrame();
+  g_Host.presenter.Shown();
   return true;
 }
+
+void HostTagFrame(long nFrame) { g_Host.presenter.Tag(nFrame); }
+long HostShownFrame() { return g_Host.presenter.ShownTag(); }

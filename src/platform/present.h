@@ -63,6 +63,12 @@ void HostCloseWindow();
 bool HostIsOpen();
 // Shows the newest frame handed over since the last call; false when there was none.
 bool HostShowPendingFrame();
+// The game frame being drawn: the pictures handed over from now on are that frame's.
+void HostTagFrame(long nFrame);
+// The newest tagged frame whose picture the window shows (0 before any). The window
+// takes frames when its thread gets to them, so it may lag the frames drawn; a frame
+// that drew again the picture already shown counts as shown at once.
+long HostShownFrame();
 // What the window shows, as 0x00RRGGBB pixels of its whole output (tests).
 bool HostReadOutput(std::vector<uint32_t> *pixels, int *width, int *height);
 // False: frames go through a texture even where the window's own image could take

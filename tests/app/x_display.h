@@ -6,8 +6,9 @@
 // A busy machine slows the player by any amount, so nothing here assumes a frame
 // rate or sleeps a fixed time for the player: a key the game reads is held until
 // the player's own frame count (QV_FRAMECOUNT) shows two frames run with it, and a
-// step waits until the picture has changed and then stood still over the player's
-// frames.
+// step waits until the picture has changed and then stood still while the window
+// showed the player's next frames (the window may show a frame well after the game
+// drew it, so frames run say nothing of what the window shows).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -52,6 +53,11 @@ inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseco
 struct XRUN {
   int nExit = -1;  // -2: still running at the deadline (then ended)
   std::string out;
+};
+
+// The player's frames: those run, and the newest of them its window shows.
+struct XFRAMES {
+  long nRun = -1, nShown = -1;
 };
 
 // The pid's exit status when it has ended within ms milliseconds; -3 when it still runs.
@@ -269,22 +275,22 @@ public:
     return false;
   }
   // Waits until the picture differs from before and has stayed the same while the
-  // frames counted by frames() (the player's) moved on by three, or, while they stand
-  // (a dialog is up and the game waits for it), over two looks a second apart: the new
-  // picture, or the last seen at the deadline.
+  // window showed three more of the player's frames (frames() gives them), or, while
+  // the frames run stand (a dialog is up and the game waits for it), over two looks a
+  // second apart: the new picture, or the last seen at the deadline.
   template <class F>
   uint64_t AwaitChange(unsigned long w, uint64_t before, F frames, int nDeadlineSeconds = 120) {
     uint64_t last = 0;
-    long lastFrames = -1;
+    XFRAMES lastFrames;
     auto lastSince = std::chrono::steady_clock::now();
     const auto end = lastSince + std::chrono::seconds(nDeadlineSeconds);
     while (std::chrono::steady_clock::now() < end) {
       uint64_t now = Picture(w);
-      long f = frames();
+      XFRAMES f = frames();
       auto t = std::chrono::steady_clock::now();
       if (now && now != before && now == last) {
-        if (f >= lastFrames + 3) return now;
-        if (f == lastFrames && t - lastSince >= std::chrono::seconds(1)) return now;
+        if (f.nShown >= lastFrames.nShown + 3) return now;
+        if (f.nRun == lastFrames.nRun && t - lastSince >= std::chrono::seconds(1)) return now;
       } else {
         last = now;
         lastFrames = f;
@@ -298,7 +304,7 @@ public:
   // The same without a frame count (a program that keeps none): still over two looks
   // a second apart.
   uint64_t AwaitChange(unsigned long w, uint64_t before, int nDeadlineSeconds = 120) {
-    return AwaitChange(w, before, [] { return 0L; }, nDeadlineSeconds);
+    return AwaitChange(w, before, [] { return XFRAMES{0, 0}; }, nDeadlineSeconds);
   }
 
 private:
@@ -443,13 +449,15 @@ public:
   }
   std::string Errors() const { return ReadText(m_Err); }
 
-  // The game frames it has run; -1 before it has counted any.
-  long Frames() const {
+  // The game frames it has run and the newest its window shows; -1 before it has
+  // counted any.
+  XFRAMES Counts() const {
     std::string text = ReadText(m_FrameCount);
-    if (text.size() < 21 || text[20] != '\n') return m_nLastFrames;  // being rewritten
-    m_nLastFrames = std::strtol(text.c_str(), nullptr, 10);
-    return m_nLastFrames;
+    if (text.size() < 42 || text[20] != '\n' || text[41] != '\n') return m_LastFrames;  // being rewritten
+    m_LastFrames = {std::strtol(text.c_str(), nullptr, 10), std::strtol(text.c_str() + 21, nullptr, 10)};
+    return m_LastFrames;
   }
+  long Frames() const { return Counts().nRun; }
   // A key the game reads: held down until the player has run two whole frames with it, then
   // let go. A key that stops the game's frames (it opened a dialog, the game ended)
   // is let go once the picture has changed from before and no frame has come for a
@@ -505,9 +513,9 @@ public:
     }
     return before;
   }
-  // The picture once it differs from before and stands still over the player's frames.
+  // The picture once it differs from before and stands still over the frames the window shows.
   uint64_t Settled(uint64_t before, int nDeadlineSeconds = 120) {
-    return m_X.AwaitChange(m_Window, before, [this] { return Frames(); }, nDeadlineSeconds);
+    return m_X.AwaitChange(m_Window, before, [this] { return Counts(); }, nDeadlineSeconds);
   }
 
 private:
@@ -516,7 +524,7 @@ private:
   unsigned long m_Window = 0;
   int m_nExit = -3;
   std::filesystem::path m_Err, m_FrameCount;
-  mutable long m_nLastFrames = -1;
+  mutable XFRAMES m_LastFrames;
 };
 
 // From the title as it first stands still: free play (its fourth row) decided, so

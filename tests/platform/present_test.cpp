@@ -70,6 +70,43 @@ TEST(HostPresenter, AStillFrameIsHandedOverOnceAndAChangedOneAgain) {
   }
 }
 
+// The window's thread takes frames when it gets to them: a frame drawn is not on the
+// window until it was taken, and a frame that drew the picture already shown is.
+TEST(HostPresenter, TheShownFrameIsTheNewestOnTheWindow) {
+  ScopedHostWindow host;
+  ASSERT_TRUE(host.bOpen);
+  draw::Image img;
+  ASSERT_TRUE(img.Create(draw::Format::X8R8G8B8, 64, 48));
+  for (size_t i = 0; i < img.storage.size(); ++i) img.storage[i] = (uint8_t)(i * 5 + 1);
+  HostRedraw();  // an earlier test's frame is forgotten
+  const long before = HostShownFrame();
+  struct STEP {
+    const char *what;
+    bool bChange, bShow;
+    long nShown;  // after the frame (and its show)
+  };
+  // Frames 101 to 106 in turn.
+  const STEP steps[] = {
+      {"a new picture, not yet taken", true, false, before},
+      {"another, the first still waiting", true, false, before},
+      {"the same again, the second still waiting", false, false, before},
+      {"the same, then the window takes it", false, true, 104},
+      {"the same as shown", false, false, 105},
+      {"a new one, then the window takes it", true, true, 106},
+  };
+  long frame = 100;
+  for (const STEP &s : steps) {
+    SCOPED_TRACE(s.what);
+    HostTagFrame(++frame);
+    if (s.bChange) img.canvas.Row(0)[0] ^= 0x10;
+    gfx::PresentCanvas(img.canvas);
+    if (s.bShow) {
+      EXPECT_TRUE(HostShowPendingFrame());
+    }
+    EXPECT_EQ(HostShownFrame(), s.nShown);
+  }
+}
+
 }  // namespace
 
 namespace {

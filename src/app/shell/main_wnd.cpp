@@ -23,6 +23,7 @@
 #include "media/sound/bgm.h"
 #include "media/sound/sound_effects.h"
 #include "platform/input.h"
+#include "platform/present.h"
 #include "platform/process.h"
 
 cMainWnd g_MainWnd;
@@ -43,9 +44,10 @@ FILE *s_pFrameCount = nullptr;
 
 void NoteFrameCount(long nFrames) {
   if (!s_pFrameCount) return;
-  // One fixed-width line in place, so a reader never sees a shorter number's tail.
+  // Fixed-width lines in place, so a reader never sees a shorter number's tail: the
+  // frames run, then the newest of them the window shows (it may lag behind).
   std::rewind(s_pFrameCount);
-  std::fprintf(s_pFrameCount, "%020ld\n", nFrames);
+  std::fprintf(s_pFrameCount, "%020ld\n%020ld\n", nFrames, HostShownFrame());
   std::fflush(s_pFrameCount);
 }
 
@@ -159,6 +161,7 @@ unsigned GameLoop(void *) {
       continue;
     }
     KeyScriptStep();
+    HostTagFrame(nRun + 1);
     if (!g_Game.Frame()) {
       PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
       return 1;
