@@ -65,8 +65,9 @@ int LoadSaveFile(cSaveData &sd, const char *path, FILEREAD *pState) {
 static constexpr size_t kSlotHeadBytes = 16 << 10;
 
 // Reads the time of the last save from the head of a slot file, without its
-// lists: FILEREAD_OK with the time, else missing, newer or damaged.
-static FILEREAD ReadSlotHead(const char *path, SYSTEMTIME &time) {
+// lists, into head (whose other members take what the head holds): FILEREAD_OK
+// with the time, else missing, newer or damaged.
+static FILEREAD ReadSlotHead(const char *path, cSaveData &head) {
   FILE *fp = OpenFile(path, "rb");
   if (!fp) return FILEREAD_MISSING;
   std::vector<uint8_t> bytes;
@@ -76,12 +77,10 @@ static FILEREAD ReadSlotHead(const char *path, SYSTEMTIME &time) {
     bytes.resize(nWant);
     bytes.resize(nHave + std::fread(bytes.data() + nHave, 1, nWant - nHave, fp));
     const bool bWhole = bytes.size() < nWant || nWant == kMaxSaveFileBytes;
-    cSaveData head;
     cFile *f = OpenLoadBytes(bytes);
     head.LoadHead(*f);
     state = StreamState(*f);
     CloseFile(f);
-    if (state == FILEREAD_OK) time = head.m_Time;
     if (state != FILEREAD_DAMAGED || bWhole) break;
   }
   std::fclose(fp);
@@ -89,6 +88,7 @@ static FILEREAD ReadSlotHead(const char *path, SYSTEMTIME &time) {
 }
 
 void LoadSlotList(cVector<cSaveSlot> &list) {
+  cSaveData head;  // one for all: a save's lists are large to make
   for (int i = 0; i < (int)list.size(); ++i) {
     cSaveSlot &slot = list.At(i);
     std::string path;
@@ -96,14 +96,13 @@ void LoadSlotList(cVector<cSaveSlot> &list) {
     slot.m_bUsed = 0;
     slot.m_bNoDate = 0;
     slot.m_Time = SYSTEMTIME{};
-    SYSTEMTIME time{};
-    const FILEREAD state = ReadSlotHead(path.c_str(), time);
+    const FILEREAD state = ReadSlotHead(path.c_str(), head);
     if (state == FILEREAD_MISSING) continue;
     // Whatever the file holds, the slot is not free: a damaged game is still
     // the player's, and continuing it tells them it cannot be read.
     slot.m_bUsed = 1;
     if (state == FILEREAD_OK) {
-      slot.m_Time = time;
+      slot.m_Time = head.m_Time;
     } else {
       slot.m_bNoDate = 1;
     }
