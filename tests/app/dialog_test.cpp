@@ -183,6 +183,29 @@ TEST(NameEntry, TypingReplacesTheSelectedName) {
   UnhookKeyboard();
 }
 
+// A full name box: a character typed anywhere in it would make the name longer
+// than three, so the key is undone and the name stays as it was.
+TEST(NameEntry, ACharacterTypedIntoAFullNameIsUndoneWhereverTheCaretIs) {
+  RegisterDialogResources();
+  const struct {
+    const char *name;
+    std::vector<std::string> steps;
+  } rows[] = {
+      {"at the start", {"key 36", "type x", "click 1000"}},
+      {"after the first", {"key 36", "key 39", "type x", "click 1000"}},
+      {"at the end", {"key 35", "type x", "click 1000"}},
+      {"a double-width one in the middle", {"key 36", "key 39", "key 39", u8"type 王", "click 1000"}},
+  };
+  for (const auto &row : rows) {
+    s_Name = "abc";
+    ScopedDialogScript script(row.steps);
+    cTestNameDlg dlg;
+    EXPECT_EQ(dlg.DoModal(0), IDOK);
+    EXPECT_EQ(s_Name, "abc") << row.name;
+  }
+  UnhookKeyboard();
+}
+
 TEST(NameEntry, HookKeysReachTheDialogExceptDuringAComposition) {
   RegisterDialogResources();
   s_Name = "aaa";

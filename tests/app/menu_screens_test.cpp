@@ -569,6 +569,29 @@ TEST_F(OptionScreen, AnOptionDatThatCannotBeWrittenBuzzes) {
   EXPECT_FALSE(fs::exists("user_data/Option.dat"));
 }
 
+// A newer program's Option.dat holding its version word alone: leaving the
+// screen unchanged keeps it without a word; after a change the player is told
+// it is kept, and the change stays for this run.
+TEST_F(OptionScreen, ANewerOptionDatIsNeverWrittenOver) {
+  const std::string newer("\x0F\x03\0\0", 4);  // version 783
+  std::ofstream("user_data/Option.dat", std::ios::binary) << newer;
+  FlushPathCache();
+  ScopedMessageBoxScript boxes;
+  Enter(SCENE_OPTION);
+  Keys("x");
+  Leave();
+  EXPECT_EQ(ReadText("user_data/Option.dat"), newer);
+  EXPECT_TRUE(GetMessageBoxLog().empty());
+  Enter(SCENE_OPTION);
+  Keys("ddzdz");  // volume 6
+  Keys("x");
+  Leave();
+  EXPECT_EQ(ReadText("user_data/Option.dat"), newer);
+  EXPECT_EQ(GetMessageBoxLog().size(), 1u);
+  EXPECT_EQ(s_Sounds.back(), 3);
+  EXPECT_EQ(g_OptionData.m_nVolume, 6);
+}
+
 // ---------------------------------------------------------------- name entry
 
 TEST_F(OptionScreen, TheNameRowEditsTheFixedRankingNameOfThreeCharacters) {

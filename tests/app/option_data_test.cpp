@@ -2,6 +2,8 @@
 #include <filesystem>
 
 #include "app/scenes/option_data.h"
+#include "core/report.h"
+#include "platform/window.h"
 #include "record_bytes.h"
 
 namespace {
@@ -75,14 +77,39 @@ TEST_F(OptionFiles, DamagedFilesChangeNothingAndWildValuesTakeDefaults) {
   ExpectOptions(o, 0, 1, 7, 0, "abc");
 }
 
-TEST_F(OptionFiles, ANewerFileIsReadAndReplacedWhenTheOptionsAreLeft) {
-  Put(OptionFile(900, 5, 0, 10, 3, "xyz"));
-  cOptionData o;
-  ASSERT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 1);
-  o.m_nVolume = 2;
-  ASSERT_TRUE(SaveOptionFile(o, "user_data\\Option.dat"));
-  const std::vector<uint8_t> want = OptionFile(782, 5, 0, 2, 3, "xyz");
-  EXPECT_EQ(ReadText("user_data/Option.dat"), std::string(want.begin(), want.end()));
+// A newer program's Option.dat is never written over: a readable one is read
+// and told so, an unreadable one keeps the defaults; leaving the options
+// unchanged writes nothing, a change is refused with a box.
+TEST_F(OptionFiles, ANewerFileIsKeptAndTheReportSaysWhatHappens) {
+  const struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    int nRead;
+    int nVolume;
+    const char *told;
+  } rows[] = {
+      {"the version word alone", cBytes(783).b, 0, 7, "it was not read and is kept as it is"},
+      {"a readable file", OptionFile(783, 5, 0, 10, 3, "xyz"), 1, 10, "its options were read, and the file is kept"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+    ScopedMessageBoxScript boxes;
+    Put(row.bytes);
+    cOptionData o;
+    EXPECT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), row.nRead);
+    EXPECT_EQ(o.m_nVolume, row.nVolume);
+    EXPECT_TRUE(SaveOptionFile(o, "user_data\\Option.dat", false));  // nothing changed
+    EXPECT_TRUE(GetMessageBoxLog().empty());
+    o.m_nVolume = 2;
+    EXPECT_FALSE(SaveOptionFile(o, "user_data\\Option.dat", true));
+    EXPECT_EQ(GetMessageBoxLog().size(), 1u);
+    EXPECT_EQ(ReadText("user_data/Option.dat"), std::string(row.bytes.begin(), row.bytes.end()));
+    const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+    g_ReportPath.clear();
+    EXPECT_NE(log.find(row.told), std::string::npos) << log;
+    EXPECT_NE(log.find("it is kept, and the options changed are used until the program ends"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

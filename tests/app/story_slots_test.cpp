@@ -1,10 +1,13 @@
 // The story slots and Challenge.dat on disk: names, whole writes, checked
 // reads that change nothing when refused, the slot list, and the lives rules.
 #include <filesystem>
+#include <fstream>
 
 #include "app/scenes/story_slots.h"
-#include "record_bytes.h"
 #include "data/system_data.h"
+#include "platform/window.h"
+#include "record_bytes.h"
+#include "user_file_rows.h"
 
 namespace fs = std::filesystem;
 
@@ -101,8 +104,101 @@ TEST_F(SaveFiles, ADamagedSlotIsRefusedAndLeftOnDisk) {
   EXPECT_EQ(SaveBytes(game), before);
   cVector<cSaveSlot> list(kStorySlots);
   LoadSlotList(list);
-  EXPECT_EQ(list.At(0).m_bUsed, 0);
+  EXPECT_EQ(list.At(0).m_bUsed, 1);  // the player's game, even damaged: not free
   EXPECT_EQ(ReadText("user_data/story/Story01.dat").size(), whole.size() - 1);
+}
+
+// Every slot file there is listed as used, with the date its head holds; a
+// newer program's file or one damaged before its date has none. Continuing a
+// slot that cannot be read says why, and changes nothing.
+TEST_F(SaveFiles, EverySlotFileIsListedAsUsedAndContinuingADamagedOneSaysSo) {
+  const std::vector<uint8_t> ours = OldSave(782);
+  std::vector<uint8_t> newer = ours;
+  newer[0] = 0x0F, newer[1] = 0x03;  // version 783
+  const struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    bool bDated;
+    bool bLoads;
+  } rows[] = {
+      {"a sound file", ours, true, true},
+      {"an old version's file", OldSave(165), true, true},
+      {"damaged in its lists", std::vector<uint8_t>(ours.begin(), ours.end() - 1), true, false},
+      {"damaged before its date", std::vector<uint8_t>(ours.begin(), ours.begin() + 30), false, false},
+      {"empty", {}, false, false},
+      {"of a newer program", newer, false, false},
+  };
+  ScopedMessageBoxScript boxes;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    m_Cwd.Write("user_data/story/Story03.dat", std::string(row.bytes.begin(), row.bytes.end()));
+    FlushPathCache();
+    cVector<cSaveSlot> list(kStorySlots);
+    LoadSlotList(list);
+    EXPECT_EQ(list.At(1).m_bUsed, 0);  // no file
+    ASSERT_EQ(list.At(2).m_bUsed, 1);
+    EXPECT_EQ(list.At(2).m_bNoDate, row.bDated ? 0 : 1);
+    if (row.bDated) {
+      EXPECT_EQ(list.At(2).m_Time.wYear, 2026);
+      EXPECT_EQ(list.At(2).m_Time.wMonth, 12);
+      EXPECT_EQ(list.At(2).m_Time.wDay, 15);
+      EXPECT_EQ(list.At(2).m_Time.wHour, 13);
+      EXPECT_EQ(list.At(2).m_Time.wMinute, 7);
+    }
+    cSaveData game;
+    const size_t nBoxes = GetMessageBoxLog().size();
+    EXPECT_EQ(game.LoadSlot(2), row.bLoads ? 1 : 0);
+    EXPECT_EQ(GetMessageBoxLog().size(), nBoxes + (row.bLoads ? 0 : 1));
+  }
+  // The box of a damaged slot names the file that could not be read.
+  const std::string damaged = SJISToUTF8(GetMessageBoxLog().at(0).text);
+  EXPECT_EQ(damaged, u8"user_data\\story\\Story03.dat の読み込みに失敗しました。");
+  EXPECT_EQ(ReadText("user_data/story/Story03.dat"), std::string(newer.begin(), newer.end()));
+}
+
+// A slot larger than a save may be is still the player's: listed as used
+// with its date, and continuing it says it is too large.
+TEST_F(SaveFiles, ASlotTooLargeToLoadIsListedWithItsDate) {
+  const std::vector<uint8_t> ours = OldSave(782);
+  m_Cwd.Write("user_data/story/Story01.dat", std::string(ours.begin(), ours.end()));
+  fs::resize_file("user_data/story/Story01.dat", kMaxSaveFileBytes + 1);  // sparse
+  FlushPathCache();
+  cVector<cSaveSlot> list(kStorySlots);
+  LoadSlotList(list);
+  ASSERT_EQ(list.At(0).m_bUsed, 1);
+  EXPECT_EQ(list.At(0).m_Time.wMinute, 7);
+  ScopedMessageBoxScript boxes;
+  cSaveData game;
+  EXPECT_EQ(game.LoadSlot(0), 0);
+  ASSERT_EQ(GetMessageBoxLog().size(), 1u);
+}
+
+// The bytes this process has read from files so far.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t n = 0;
+  while (io >> key >> n)
+    if (key == "rchar:") return n;
+  ADD_FAILURE() << "no read count";
+  return 0;
+}
+
+// The list needs each slot's date alone: large slots are not read whole.
+TEST_F(SaveFiles, TheListReadsTheHeadsOfLargeSlotsNotTheirLists) {
+  const std::vector<uint8_t> ours = OldSave(782);
+  for (const char *file : {"user_data/story/Story01.dat", "user_data/story/Story02.dat"}) {
+    m_Cwd.Write(file, std::string(ours.begin(), ours.end()));
+    fs::resize_file(file, 8u << 20);  // sparse: the lists run on into a long tail
+  }
+  FlushPathCache();
+  cVector<cSaveSlot> list(kStorySlots);
+  const uint64_t nBefore = BytesReadByProcess();
+  LoadSlotList(list);
+  const uint64_t nRead = BytesReadByProcess() - nBefore;
+  EXPECT_EQ(list.At(0).m_Time.wMinute, 7);
+  EXPECT_EQ(list.At(1).m_Time.wMinute, 7);
+  EXPECT_LT(nRead, 1u << 20);  // two files of 8 MiB each
 }
 
 TEST_F(SaveFiles, ChallengeFileAfterAClear) {

@@ -2,6 +2,7 @@
 // the remembered choice, the menu box in both modes, what each choice sets,
 // the continue list, the idle frame that draws nothing, and the fade-out.
 #include <filesystem>
+#include <fstream>
 
 #include "app/scenes/story_slots.h"
 #include "app/scenes/title_scene.h"
@@ -180,6 +181,30 @@ TEST_F(TitleScreen, ContinueListRefusesAnEmptySlotLoadsAUsedOneAndCancelsBackToI
   EXPECT_EQ(g_SaveData.m_nTotalScore, 321);
   EXPECT_EQ(g_SaveData.m_nMapX, 4);
   EXPECT_EQ(g_SaveData.m_nSlot, 1);
+}
+
+// A damaged slot is listed as used with its date; continuing it says it could
+// not be read and leaves the game and the list as they were.
+TEST_F(TitleScreen, ADamagedSlotIsListedAsUsedAndContinuingItSaysSo) {
+  std::filesystem::create_directories("user_data/story");
+  g_SaveData.Reset();
+  g_SaveData.m_nTotalScore = 321;
+  ASSERT_TRUE(g_SaveData.SaveSlot(0));
+  const std::string whole = ReadText("user_data/story/Story01.dat");
+  std::ofstream("user_data/story/Story01.dat", std::ios::binary) << whole.substr(0, whole.size() - 4);
+  g_SaveData.Reset();
+  g_Game.m_nTitleChoice = 1;
+  ScopedMessageBoxScript boxes;
+  Open();
+  Frame(0, IN_DECIDE);
+  Frame();  // the list is read
+  EXPECT_EQ(g_SaveSlots.At(0).m_bUsed, 1);
+  EXPECT_EQ(g_SaveSlots.At(0).m_bNoDate, 0);
+  Frame(0, IN_DECIDE);
+  EXPECT_EQ(m_pScene->m_nState, 2);
+  EXPECT_EQ(g_SaveData.m_nTotalScore, 0);
+  ASSERT_EQ(GetMessageBoxLog().size(), 1u);
+  EXPECT_NE(SJISToUTF8(GetMessageBoxLog()[0].text).find(u8"Story01.dat の読み込みに失敗しました"), std::string::npos);
 }
 
 // The picture does not change while nothing happens: after a change is drawn

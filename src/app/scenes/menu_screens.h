@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/scenes/option_data.h"
 #include "app/scenes/scene.h"
 
 class cInput;
@@ -86,6 +87,7 @@ public:
   int32_t *m_pValue = nullptr;
   int m_nMin = 0;
   int m_nMax = 0;
+  cOptionData m_Entered;  // the options as the screen found them
 
 private:
   void DrawPanel() override;

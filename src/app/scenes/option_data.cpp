@@ -1,5 +1,6 @@
 #include "app/scenes/option_data.h"
 
+#include "core/err_box.h"
 #include "core/report.h"
 #include "core/user_file.h"
 
@@ -59,12 +60,33 @@ int ReadOptionBytes(cOptionData &opt, const std::vector<uint8_t> &bytes) {
 }
 
 int LoadOptionFile(cOptionData &opt, const char *path) {
-  return LoadUserRecord(opt, path, kMaxOptionFileBytes, "the options keep their values") == FILEREAD_OK ? 1 : 0;
+  if (LoadUserRecord(opt, path, kMaxOptionFileBytes, "the options keep their values") != FILEREAD_OK) return 0;
+  uint32_t v = 0;
+  if (FileFromNewerVersion(path, &v))
+    Report("%s comes from a newer version of the program (file version %u, ours %u); its options were read, and "
+           "the file is kept as it is: options changed on the options screen are used until the program ends",
+           path, v, kDataVersion);
+  return 1;
 }
 
-bool SaveOptionFile(cOptionData &opt, const char *path) {
-  // Every version holds the same options, so whatever wrote the file, it is replaced.
-  if (opt.SaveFile(path, true)) return true;
+bool SaveOptionFile(cOptionData &opt, const char *path, bool bChanged) {
+  // A newer program's file is the player's and is never written over: with
+  // nothing changed there is nothing to keep, a change is used for this run.
+  uint32_t v = 0;
+  if (FileFromNewerVersion(path, &v)) {
+    if (!bChanged) return true;
+    ErrBoxF("%s", KeptFileText(path).c_str());
+    Report("%s comes from a newer version of the program (file version %u); it is kept, and the options changed "
+           "are used until the program ends",
+           path, v);
+    return false;
+  }
+  if (opt.SaveFile(path)) return true;
   Report("%s could not be written; it keeps what it held", path);
   return false;
+}
+
+bool cOptionData::SameAs(const cOptionData &o) const {
+  return m_nColorScheme == o.m_nColorScheme && m_bBgm == o.m_bBgm && m_nVolume == o.m_nVolume &&
+         m_nRankEntryMode == o.m_nRankEntryMode && m_strRankName == o.m_strRankName;
 }

@@ -39,6 +39,7 @@ void cOptionScene::Init() {
   g_MenuCursor.Reset();
   // More entries enabled than the screen has rows: the first six are shown.
   m_nItemNum = BuildMenuRows(g_SystemData.m_OptionMenu, m_nItem, 6);
+  m_Entered = g_OptionData;
   CreatePictures();
   DrawPanel();
   m_nSubStep = 0;
@@ -171,8 +172,9 @@ void cOptionScene::FadeOut() {
     g_Bgm.Release();
     g_CurrentBgm = 0;
   }
-  // A file that cannot be written keeps the options for this run only, and says so.
-  if (!SaveOptionFile(g_OptionData, g_PathTable[43])) PlaySystemSE(3);
+  // A file that cannot be written, or a newer program's that is kept, leaves
+  // the options for this run only, and says so.
+  if (!SaveOptionFile(g_OptionData, g_PathTable[43], !g_OptionData.SameAs(m_Entered))) PlaySystemSE(3);
   g_MenuCursor.Reset();
   g_Game.m_nPrevScene = SCENE_OPTION;
   g_Game.m_nScene = g_Game.m_nNextScene;

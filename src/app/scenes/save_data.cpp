@@ -119,11 +119,15 @@ void cSaveData::BuildFieldTable(int nVersion) {
 // A chara state is two record bodies at the least.
 static constexpr size_t kMinCharaStateBytes = 2 * kMinRecordBytes;
 
+void cSaveData::LoadHead(cFile &f) {
+  cRecord::Load(f);
+  if (!f.Damaged()) f.Read(&m_Time, sizeof m_Time);
+}
+
 void cSaveData::Load(cFile &f) {
   const uint32_t v = g_FileVersion;
-  cRecord::Load(f);
+  LoadHead(f);
   if (f.Damaged()) return;
-  if (!f.Read(&m_Time, sizeof m_Time)) return;
   if (v >= 501 && !LoadValueList(f, m_CarryFlag)) return;
   if (!LoadRecordList(f, m_CharaState, kMinCharaStateBytes)) return;
   if (!LoadRecordList(f, m_ClearedStage)) return;

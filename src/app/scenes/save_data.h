@@ -131,6 +131,9 @@ public:
   void BuildFieldTable(int nVersion) override;
   void Load(cFile &f) override;
   void Save(cFile &f) override;
+  // The head of a save, everything before its lists: the fields, the strings
+  // and the time of the last save. The stream is damaged when it ends early.
+  void LoadHead(cFile &f);
 
   void Reset();
   void Normalize();

@@ -1,5 +1,6 @@
 #include "app/scenes/story_slots.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/scenes/play_state.h"
@@ -9,6 +10,7 @@
 #include "data/system_data.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
+#include "platform/fs.h"
 
 cVector<cSaveSlot> g_SaveSlots(kStorySlots);
 
@@ -21,12 +23,12 @@ void cSaveSlot::BuildFieldTable(int) {
 
 void cSaveSlot::SetDate(const cSaveData &sd) {
   m_bUsed = 1;
-  m_bNewer = 0;
+  m_bNoDate = 0;
   m_Time = sd.m_Time;
 }
 
 void cSaveSlot::DrawDate(DDSURFACEDATA *surface, int x, int y) {
-  if (!m_bUsed || m_bNewer) return;
+  if (!m_bUsed || m_bNoDate) return;
   g_Fonts[1].Printf(surface, x, y, "%04d/%02d/%02d %02d:%02d\n", m_Time.wYear, m_Time.wMonth, m_Time.wDay,
                     m_Time.wHour, m_Time.wMinute);
 }
@@ -57,21 +59,52 @@ int LoadSaveFile(cSaveData &sd, const char *path, FILEREAD *pState) {
   return state == FILEREAD_OK ? 1 : state == FILEREAD_MISSING ? 0 : -1;
 }
 
+// The head of a save in any file the editor makes: its fields, three short
+// strings and the time. A file whose strings run longer is read further, a
+// few times as far each time, never past what a save may hold.
+static constexpr size_t kSlotHeadBytes = 16 << 10;
+
+// Reads the time of the last save from the head of a slot file, without its
+// lists, into head (whose other members take what the head holds): FILEREAD_OK
+// with the time, else missing, newer or damaged.
+static FILEREAD ReadSlotHead(const char *path, cSaveData &head) {
+  FILE *fp = OpenFile(path, "rb");
+  if (!fp) return FILEREAD_MISSING;
+  std::vector<uint8_t> bytes;
+  FILEREAD state = FILEREAD_DAMAGED;
+  for (size_t nWant = kSlotHeadBytes;; nWant = std::min<size_t>(nWant * 4, kMaxSaveFileBytes)) {
+    const size_t nHave = bytes.size();
+    bytes.resize(nWant);
+    bytes.resize(nHave + std::fread(bytes.data() + nHave, 1, nWant - nHave, fp));
+    const bool bWhole = bytes.size() < nWant || nWant == kMaxSaveFileBytes;
+    cFile *f = OpenLoadBytes(bytes);
+    head.LoadHead(*f);
+    state = StreamState(*f);
+    CloseFile(f);
+    if (state != FILEREAD_DAMAGED || bWhole) break;
+  }
+  std::fclose(fp);
+  return state;
+}
+
 void LoadSlotList(cVector<cSaveSlot> &list) {
+  cSaveData head;  // one for all: a save's lists are large to make
   for (int i = 0; i < (int)list.size(); ++i) {
     cSaveSlot &slot = list.At(i);
     std::string path;
     MakeSlotFileName(path, i);
-    cSaveData tmp;
     slot.m_bUsed = 0;
+    slot.m_bNoDate = 0;
     slot.m_Time = SYSTEMTIME{};
-    FILEREAD state;
-    if (LoadSaveFile(tmp, path.c_str(), &state) == 1) {
-      slot.SetDate(tmp);
-    } else if (state == FILEREAD_NEWER) {
-      // A newer program's game is in it: the slot is not free.
-      slot.m_bUsed = 1;
-      slot.m_bNewer = 1;
+    const FILEREAD state = ReadSlotHead(path.c_str(), head);
+    if (state == FILEREAD_MISSING) continue;
+    // Whatever the file holds, the slot is not free: a damaged game is still
+    // the player's, and continuing it tells them it cannot be read.
+    slot.m_bUsed = 1;
+    if (state == FILEREAD_OK) {
+      slot.m_Time = head.m_Time;
+    } else {
+      slot.m_bNoDate = 1;
     }
   }
 }
@@ -119,8 +152,9 @@ int cSaveData::LoadSlot(int nSlot) {
   MakeSlotFileName(path, nSlot);
   FILEREAD state;
   if (LoadSaveFile(*this, path.c_str(), &state) != 1) {
-    // A damaged slot only sounds the refusal; one the player cannot know is unreadable is told.
-    if (state == FILEREAD_NEWER || state == FILEREAD_TOO_LARGE) ErrBoxF("%s", UnreadFileText(path.c_str(), state).c_str());
+    // The list shows every slot file as used: one that cannot be read is told
+    // why; one removed since the list was read only sounds the refusal.
+    if (state != FILEREAD_MISSING) ErrBoxF("%s", UnreadFileText(path.c_str(), state).c_str());
     return 0;
   }
   // A slot file copied from another slot must not autosave over that one.

@@ -16,7 +16,7 @@ class cSaveSlot : public cRecord {
 public:
   int32_t m_bUsed = 0;
   SYSTEMTIME m_Time = {};  // not stored: taken from the slot file
-  int m_bNewer = 0;        // not stored: the slot holds a newer program's file, kept as it is
+  int m_bNoDate = 0;       // not stored: used, but its date is not known (a newer program's file, or damaged)
 
   cSaveSlot();
   void BuildFieldTable(int nVersion) override;
@@ -28,8 +28,9 @@ extern cVector<cSaveSlot> g_SaveSlots;
 
 // user_data\story\Story01.dat for slot 0 .. Story99.dat for slot 98.
 void MakeSlotFileName(std::string &out, int nSlot);
-// Reads the used flag and date of every slot; a damaged slot is listed as not
-// used, one of a newer program as used without a date (it is not written over).
+// Reads the used flag and date of every slot from the head of its file: every
+// file there is used, with its date when the head reads (a newer program's
+// file or one damaged before its date is listed without one).
 void LoadSlotList(cVector<cSaveSlot> &list);
 void DrawSlotList(DDSURFACEDATA *surface, int x, int y, cVector<cSaveSlot> &list, int nTop, int nRows);
 

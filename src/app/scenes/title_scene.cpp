@@ -206,7 +206,7 @@ void cTitleScene::OnContinueSlots() {
   PlayCursorSound(in, 3, 0);
   if (in.m_wButton & BUTTON_DECIDE) {
     bool bUsed = c.nY >= 0 && c.nY < nSlots && g_SaveSlots.At(c.nY).m_bUsed;
-    // A slot that cannot be read now (removed or damaged since the list was read) is refused as an empty one.
+    // A slot that cannot be read is refused like an empty one, with a box that says why when it is there.
     if (!bUsed || !g_SaveData.LoadSlot(c.nY)) {
       PlaySystemSE(3);
       return;

@@ -267,14 +267,15 @@ void cEditCtrl::OnChange() {
     if (LineLength(line) >= m_Bind.nLineLimit) restorePrev = true;
   }
   if (!restorePrev) {
-    // Lines too long flow on into the next one.
+    // Lines too long flow on into the next one; past the last line that is one
+    // line too many, so the key that made the text too long is undone below.
     std::string out;
     size_t start = 0;
     for (int n = 0; start <= text.size() && n < m_Bind.nLines; ++n) {
       size_t end = text.find("\r\n", start);
       std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
       std::string fit = CutToLimit(line, m_Bind.nLineLimit, db, Len);
-      if (fit.size() < line.size() && n + 1 < m_Bind.nLines) {
+      if (fit.size() < line.size()) {
         out += fit + "\r\n";
         std::string rest = line.substr(fit.size());
         text = out + rest + (end == std::string::npos ? "" : text.substr(end + 2));
