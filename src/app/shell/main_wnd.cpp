@@ -374,20 +374,30 @@ LRESULT cMainWnd::WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- the process
 
-namespace {
-
-// The double start: the older instance is asked to close and its lock awaited.
-// False when this one is to end (the player said No, or the older one did not close).
-bool TakeInstance(HANDLE hMutex) {
+bool TakeInstance(HANDLE hMutex, DWORD msWait, int *pExit) {
+  *pExit = 0;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
   int answer = MessageBoxA(nullptr,
                            "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this program now. Restart?",
                            "二重起動", MB_YESNO);
-  if (answer != IDYES) return false;
-  if (AskInstanceToClose(hMutex, 10000)) return true;
+  if (answer == IDNO) {
+    std::fprintf(stderr, "quorvane: another copy runs in this folder; this one ends, as asked\n");
+    return false;
+  }
+  if (answer != IDYES) {
+    std::fprintf(stderr, "quorvane: another copy runs in this folder, and no box could ask whether to close it; "
+                         "this one ends\n");
+    *pExit = 1;
+    return false;
+  }
+  if (AskInstanceToClose(hMutex, msWait)) return true;
   MessageBoxA(nullptr, "プログラムの終了に失敗しました。", "二重起動", MB_OK);
+  std::fprintf(stderr, "quorvane: the copy that runs in this folder did not close when asked; this one ends\n");
+  *pExit = 1;
   return false;
 }
+
+namespace {
 
 // The report log, once this copy is the only one: a second copy that gives way must
 // not replace the log of the one that runs.
@@ -425,11 +435,10 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
   g_FromEditor = nCmdShow == SW_SHOW;
   g_MainWnd.m_bEndNoticed = 0;
   HANDLE hMutex = CreateMutexA(nullptr, FALSE, "ゲーム");
-  if (!TakeInstance(hMutex)) {
-    // This copy gives way to the one that runs: not a normal end of a run.
+  int nGiveWay = 0;
+  if (!TakeInstance(hMutex, 10000, &nGiveWay)) {
     ReleaseMutex(hMutex);
-    std::fprintf(stderr, "quorvane: another copy runs in this folder; this one ends\n");
-    return 1;
+    return nGiveWay;
   }
   if (!StartReport()) {
     ReleaseMutex(hMutex);
