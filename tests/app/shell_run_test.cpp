@@ -89,6 +89,30 @@ TEST_F(ShellRun, AnInvalidScreenModeFailsWithItsMessage) {
   EXPECT_NE(Err().find("start-up failed"), std::string::npos) << Err();
 }
 
+// A file of the player's named data where the first start makes the folder: the
+// report names that file, not default\, and the file stays.
+TEST_F(ShellRun, AFileNamedDataIsNamedAsTheCause) {
+  fs::remove_all("data");
+  m_Cwd.Write("data", "the player's own file");
+  EXPECT_EQ(Run({"QV_ANSWERS=ok", "QV_FRAMES=5"}), 1);
+  EXPECT_NE(Report().find(u8"「data」という名前のファイルがあるため"), std::string::npos) << Report();
+  EXPECT_EQ(Report().find(u8"「default」フォルダに問題"), std::string::npos) << Report();
+  EXPECT_EQ(ReadText(m_Cwd.Dir() / "data"), "the player's own file");
+}
+
+// A report log that takes no line (the disk is full: it stands for /dev/full) is not
+// pointed at; the terminal is told why instead.
+TEST_F(ShellRun, AStartThatFailsOnAFullDiskSaysWhyOnTheTerminal) {
+  fs::remove_all("data");
+  m_Cwd.Write("data", "the player's own file");
+  fs::create_symlink("/dev/full", m_Cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(Run({"QV_ANSWERS=ok", "QV_FRAMES=5"}), 1);
+  EXPECT_EQ(Err().find("Report_Game.txt says why"), std::string::npos) << Err();
+  EXPECT_NE(Err().find(u8"start-up failed: 「data」フォルダの作成に失敗…\n「data」という名前のファイル"), std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("Report_Game.txt could not be written (No space left on device)"), std::string::npos) << Err();
+}
+
 TEST_F(ShellRun, TheLauncherWritesBootDatAndTheNextStartReadsIt) {
   ASSERT_EQ(Run({"QV_DIALOGS=click 1003;check 1004;click 1000", "QV_FRAMES=5"}), 0) << Err();
   std::string bytes = ReadText(m_Cwd.Dir() / "user_data" / "Boot.dat");

@@ -271,6 +271,8 @@ TEST(StartUp, TheDataFolderBoxNamesTheCause) {
     EXPECT_EQ(std::string(DataFolderFailureText(e)).find("default"), std::string::npos);
   }
   EXPECT_NE(std::string(DataFolderFailureText(EACCES)).find("権限"), std::string::npos);
+  EXPECT_NE(std::string(DataFolderFailureText(EEXIST)).find("「data」という名前のファイル"), std::string::npos);
+  EXPECT_EQ(std::string(DataFolderFailureText(EEXIST)).find("default"), std::string::npos);
 }
 
 }  // namespace

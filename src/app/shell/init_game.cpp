@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/scenes/game.h"
 #include "app/scenes/menu_screens.h"
@@ -101,7 +102,11 @@ bool LoadProject() {
   for (const char *folder : kTempFolders) RemoveStaleTempFiles(folder);
   int nErrno = 0;
   if (!CreateDefaultData(g_MainWnd.m_hWnd, &nErrno)) {
-    ReportErrBox("%s", DataFolderFailureText(nErrno));
+    // A file in the folder's way has had its own box: the report names it too.
+    if (nErrno == EEXIST)
+      ReportEC("%s", DataFolderFailureText(nErrno));
+    else
+      ReportErrBox("%s", DataFolderFailureText(nErrno));
     return false;
   }
   for (const char *folder : kWorkFolders) CreateDirectoryA(folder, nullptr);
@@ -235,9 +240,12 @@ bool CreateFonts() {
   return DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs) != 0;
 }
 
-// Why data\ could not be made: the disk, the folder's rights, or else default\ itself.
+// Why data\ could not be made: a file in its way, the disk, the folder's rights, or
+// else default\ itself.
 const char *DataFolderFailureText(int nErrno) {
+  static const std::string s_InTheWay = std::string("「data」フォルダの作成に失敗…\n") + kDataIsAFileText;
   switch (nErrno) {
+    case EEXIST: return s_InTheWay.c_str();
     case ENOSPC:
     case EDQUOT:
       return "「data」フォルダの作成に失敗…\nディスクの空き容量が足りません。空きを作ってから起動し直して下さい。";

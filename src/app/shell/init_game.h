@@ -16,7 +16,8 @@ bool InitGame(const char *lpCmdLine, int nCmdShow);
 // Safe after a partial InitGame.
 void UnInitGame();
 
-// The box text when data\ could not be made from default\, by the system's reason.
+// The box text when data\ could not be made from default\, by the system's reason
+// (EEXIST: a file named data stands in its way).
 const char *DataFolderFailureText(int nErrno);
 // The stage of FreeStage (or the command line), started at once when it exists;
 // one that names no file is told in the report log and on a terminal, and the

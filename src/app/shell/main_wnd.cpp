@@ -412,6 +412,23 @@ bool StartReport() {
   return false;
 }
 
+// The line on stderr of a start-up that failed: it points at the report log only
+// when the log took every line; otherwise it gives the reason itself.
+void TellStartFailure() {
+  int nErrno = 0;
+  std::string why;
+  if (!ReportLinesLost(&nErrno, &why)) {
+    std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
+    return;
+  }
+  if (why.empty())
+    std::fprintf(stderr, "quorvane: start-up failed\n");
+  else
+    std::fprintf(stderr, "quorvane: start-up failed: %s\n", SJISToUTF8(why).c_str());
+  std::fprintf(stderr, "quorvane: the report log Report_Game.txt could not be written (%s)\n",
+               nErrno ? std::strerror(nErrno) : "the reason is not known");
+}
+
 void RunMessageLoop(int *pExit) {
   for (;;) {
     MSG m;
@@ -468,7 +485,7 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
     // normal end; anything else is a start-up that failed.
     int nExit = g_bInitCancelled || TakeMainWindowCloseLatch() ? 0 : 1;
     if (g_MainWnd.m_hWnd) DestroyWindow(g_MainWnd.m_hWnd);
-    if (nExit) std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
+    if (nExit) TellStartFailure();
     ReleaseMutex(hMutex);
     return nExit;
   }
