@@ -275,8 +275,24 @@ static fs::path FolderOf(const std::string &p) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
+// The file a write replaces: a symbolic link is followed to the file it names, so
+// that the link stays a link and that file takes the new contents (the temporary
+// file is made beside it, where the rename can reach). "" for a loop of links.
+static std::string WriteTarget(const char *path) {
+  std::string p = ResolvePath(path);
+  for (int hops = 0; !p.empty() && hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) return "";
+    p = to.is_absolute() ? to.string() : (FolderOf(p) / to).string();
+  }
+  return "";
+}
+
 std::string BeginFileWrite(const char *path) {
-  std::string target = ResolvePath(path);
+  std::string target = WriteTarget(path);
   if (target.empty()) return "";
   // Made with the ordinary file mode, so the umask decides as for any new file.
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -296,7 +312,7 @@ void AbandonFileWrite(const std::string &temp) {
 }
 
 bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes) {
-  std::string target = ResolvePath(path);
+  std::string target = WriteTarget(path);
   if (temp.empty() || target.empty()) {
     AbandonFileWrite(temp);
     return false;
