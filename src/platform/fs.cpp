@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -345,20 +346,20 @@ bool CommitFileWrite(const std::string &temp, const char *path, const void *data
   return true;
 }
 
-// A name an older run of the program left: "<file>.tmp" of a user file
-// (Option.dat.tmp, a.rkg.tmp, a.rcdx_782.tmp), or a folder copy ".data.copy-XXXXXX".
-static bool IsOldTempName(const std::string &name) {
-  if (name.rfind(".data.copy-", 0) == 0) return true;
-  const std::string tmp = ".tmp";
-  if (name.size() <= tmp.size() || name.compare(name.size() - tmp.size(), tmp.size(), tmp) != 0) return false;
-  std::string stem = name.substr(0, name.size() - tmp.size());
-  size_t dot = stem.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = FoldCase(stem.substr(dot + 1));
-  return ext == "dat" || ext == "rkg" || ext.rfind("rcdx_", 0) == 0;
+// A folder copy of an older run: "." + the folder's name + ".copy-" and six
+// characters (".data.copy-Ab12Cd").
+static bool IsOldCopyName(const std::string &name) {
+  const size_t at = name.find(".copy-");
+  return name.size() > 1 && name[0] == '.' && at != std::string::npos && at > 1 && name.size() == at + 6 + 6;
 }
 
-int RemoveStaleTempFiles(const char *folder) {
+static bool MatchesAny(const std::string &name, const std::vector<std::string> &patterns) {
+  for (const std::string &p : patterns)
+    if (::fnmatch(p.c_str(), name.c_str(), FNM_PERIOD | FNM_CASEFOLD) == 0) return true;
+  return false;
+}
+
+int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &oldNames) {
   std::string dir = ResolvePath(folder);
   if (dir.empty()) return 0;
   int n = 0;
@@ -366,7 +367,8 @@ int RemoveStaleTempFiles(const char *folder) {
   std::vector<fs::path> stale;
   for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
     const std::string name = d->path().filename().string();
-    if (IsTempFileName(name) || IsOldTempName(name)) stale.push_back(d->path());
+    bool bFile = d->is_regular_file(ec);
+    if (IsTempFileName(name) || IsOldCopyName(name) || (bFile && MatchesAny(name, oldNames))) stale.push_back(d->path());
   }
   for (const fs::path &p : stale) {
     std::error_code rc;

@@ -166,11 +166,13 @@ TEST_F(Resolver, StaleTemporaryFilesGoAtStartAndNothingElse) {
   std::filesystem::create_directories(dir_ / "u" / ".data.copy-Ab12Cd" / "database");
   std::filesystem::create_directories(dir_ / "u" / ".qv-tmp-folder");
   for (const char *n : {"clear.rcdx_782.tmp", "Option.dat.tmp", "a.rkg.tmp", ".qv-tmp-abc123", "clear.rcdx_782",
-                        "Option.dat", "notes.tmp", "x.txt"})
+                        "Option.dat", "notes.tmp", "x.txt", "backup.dat.tmp"})
     cwd_.Write(std::filesystem::path("u") / n, "x");
-  EXPECT_EQ(RemoveStaleTempFiles("u"), 6);
-  const std::vector<std::string> kept{"Option.dat", "clear.rcdx_782", "notes.tmp", "x.txt"};
+  // The older names are only those the caller gives, in any letter case.
+  EXPECT_EQ(RemoveStaleTempFiles("u", {"OPTION.dat.tmp", "*.rkg.tmp", "*.rcdx_782.tmp"}), 6);
+  const std::vector<std::string> kept{"Option.dat", "backup.dat.tmp", "clear.rcdx_782", "notes.tmp", "x.txt"};
   EXPECT_EQ(Names(dir_ / "u"), kept);
+  EXPECT_EQ(RemoveStaleTempFiles("u"), 0);
   EXPECT_EQ(RemoveStaleTempFiles("missing"), 0);
 }
 

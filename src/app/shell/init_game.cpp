@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/scenes/game.h"
 #include "app/scenes/menu_screens.h"
@@ -93,13 +94,27 @@ void LinkWindowToGraphics() {
   g_GfxNeighbours.ShowWindow = LayerShowWindow;
 }
 
-// Folders where an earlier run may have left an unfinished write or folder copy.
-const char *const kTempFolders[] = {
-    ".", "user_data", "user_data\\story", "user_data\\challenge", "user_data\\free", "user_data\\rcdx",
+// Folders where an earlier run may have left an unfinished write or folder copy, with
+// the names that older versions gave their unfinished writes there: the file's own
+// name and ".tmp", for the files the program writes in that folder (the options,
+// the launcher's choice and the window's place; the story slots; the challenge
+// progress; the rankings, named after their stages; the replays, of version 782).
+// A name of the player's own that merely ends in ".tmp" is not among them.
+struct TEMPFOLDER {
+  const char *folder;
+  std::vector<std::string> oldNames;
+};
+const TEMPFOLDER kTempFolders[] = {
+    {".", {}},
+    {"user_data", {"Option.dat.tmp", "Boot.dat.tmp", "Window.dat.tmp"}},
+    {"user_data\\story", {"Story[0-9][0-9].dat.tmp", "*.rkg.tmp"}},
+    {"user_data\\challenge", {"Challenge.dat.tmp", "*.rkg.tmp"}},
+    {"user_data\\free", {"*.rkg.tmp"}},
+    {"user_data\\rcdx", {"*.rcdx_782.tmp"}},
 };
 
 bool LoadProject() {
-  for (const char *folder : kTempFolders) RemoveStaleTempFiles(folder);
+  RemoveUnfinishedWrites();
   int nErrno = 0;
   if (!CreateDefaultData(g_MainWnd.m_hWnd, &nErrno)) {
     // A file in the folder's way has had its own box: the report names it too.
@@ -238,6 +253,10 @@ bool CreateFonts() {
   g_Fonts[1].m_bSymbol = g_SystemData.m_bDigitPicture;
   g_Fonts[1].m_bCenter = g_SystemData.m_bFontCentre;
   return DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs) != 0;
+}
+
+void RemoveUnfinishedWrites() {
+  for (const TEMPFOLDER &t : kTempFolders) RemoveStaleTempFiles(t.folder, t.oldNames);
 }
 
 // Why data\ could not be made: a file in its way, the disk, the folder's rights, or
