@@ -346,13 +346,6 @@ bool CommitFileWrite(const std::string &temp, const char *path, const void *data
   return true;
 }
 
-// A folder copy of an older run: "." + the folder's name + ".copy-" and six
-// characters (".data.copy-Ab12Cd").
-static bool IsOldCopyName(const std::string &name) {
-  const size_t at = name.find(".copy-");
-  return name.size() > 1 && name[0] == '.' && at != std::string::npos && at > 1 && name.size() == at + 6 + 6;
-}
-
 static bool MatchesAny(const std::string &name, const std::vector<std::string> &patterns) {
   for (const std::string &p : patterns)
     if (::fnmatch(p.c_str(), name.c_str(), FNM_PERIOD | FNM_CASEFOLD) == 0) return true;
@@ -367,8 +360,7 @@ int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &old
   std::vector<fs::path> stale;
   for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
     const std::string name = d->path().filename().string();
-    bool bFile = d->is_regular_file(ec);
-    if (IsTempFileName(name) || IsOldCopyName(name) || (bFile && MatchesAny(name, oldNames))) stale.push_back(d->path());
+    if (IsTempFileName(name) || MatchesAny(name, oldNames)) stale.push_back(d->path());
   }
   for (const fs::path &p : stale) {
     std::error_code rc;

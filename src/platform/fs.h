@@ -61,10 +61,10 @@ std::string BeginFileWrite(const char *path);
 bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes);
 void AbandonFileWrite(const std::string &temp);
 // Removes, in the folder of a program path, what writes and folder copies of an
-// earlier run left behind when they were cut off, and the files whose names match
-// one of oldNames (shell patterns in UTF-8, any letter case): the names that older
-// versions of the program gave their unfinished writes in that folder. Nothing else
-// is touched. The count removed.
+// earlier run left behind when they were cut off, and what matches one of oldNames
+// (shell patterns in UTF-8, any letter case): the names that older versions of the
+// program gave their unfinished writes and copies in that folder. Nothing else is
+// touched. The count removed.
 int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &oldNames = {});
 // True for a file or folder name that only an unfinished write or copy makes.
 bool IsTempFileName(const std::string &name);

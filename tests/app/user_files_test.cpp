@@ -272,6 +272,7 @@ TEST(StartUp, TheCleanUpRemovesOnlyTheProgramsOwnTemporaryFiles) {
   } rows[] = {
       {"user_data/.qv-tmp-abc123", true},
       {".data.copy-Ab12Cd/System.dat", true},
+      {".data.copy-mine/System.dat", false},
       {"user_data/Option.dat.tmp", true},
       {"user_data/Window.dat.tmp", true},
       {"user_data/story/Story07.dat.tmp", true},

@@ -169,7 +169,7 @@ TEST_F(Resolver, StaleTemporaryFilesGoAtStartAndNothingElse) {
                         "Option.dat", "notes.tmp", "x.txt", "backup.dat.tmp"})
     cwd_.Write(std::filesystem::path("u") / n, "x");
   // The older names are only those the caller gives, in any letter case.
-  EXPECT_EQ(RemoveStaleTempFiles("u", {"OPTION.dat.tmp", "*.rkg.tmp", "*.rcdx_782.tmp"}), 6);
+  EXPECT_EQ(RemoveStaleTempFiles("u", {".data.copy-??????", "OPTION.dat.tmp", "*.rkg.tmp", "*.rcdx_782.tmp"}), 6);
   const std::vector<std::string> kept{"Option.dat", "backup.dat.tmp", "clear.rcdx_782", "notes.tmp", "x.txt"};
   EXPECT_EQ(Names(dir_ / "u"), kept);
   EXPECT_EQ(RemoveStaleTempFiles("u"), 0);

@@ -95,17 +95,18 @@ void LinkWindowToGraphics() {
 }
 
 // Folders where an earlier run may have left an unfinished write or folder copy, with
-// the names that older versions gave their unfinished writes there: the file's own
-// name and ".tmp", for the files the program writes in that folder (the options,
-// the launcher's choice and the window's place; the story slots; the challenge
-// progress; the rankings, named after their stages; the replays, of version 782).
-// A name of the player's own that merely ends in ".tmp" is not among them.
+// the names that older versions gave them there: the copy of default\ that was to
+// become data\, and the file's own name and ".tmp" for the files the program writes
+// in that folder (the options, the launcher's choice and the window's place; the
+// story slots; the challenge progress; the rankings, named after their stages; the
+// replays, of version 782). A name of the player's own that merely ends in ".tmp"
+// is not among them.
 struct TEMPFOLDER {
   const char *folder;
   std::vector<std::string> oldNames;
 };
 const TEMPFOLDER kTempFolders[] = {
-    {".", {}},
+    {".", {".data.copy-??????"}},
     {"user_data", {"Option.dat.tmp", "Boot.dat.tmp", "Window.dat.tmp"}},
     {"user_data\\story", {"Story[0-9][0-9].dat.tmp", "*.rkg.tmp"}},
     {"user_data\\challenge", {"Challenge.dat.tmp", "*.rkg.tmp"}},
