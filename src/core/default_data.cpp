@@ -1,5 +1,6 @@
 #include "core/default_data.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/paths.h"
@@ -12,15 +13,17 @@ static bool IsFolder(const char *path) {
   return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+const char kDataIsAFileText[] = "「data」という名前のファイルがあるため、「data」フォルダを作成できません。\n"
+                               "ファイルの名前を変えるか、別の場所へ移してください。";
+
 int CreateDefaultData(HWND hWnd, int *pErrno) {
   if (pErrno) *pErrno = 0;
   if (IsFolder(g_PathTable[0])) return 1;
   if (!IsFolder(g_PathTable[1])) return 0;
   // A file of the player's own where the folder goes is never replaced.
   if (GetFileAttributesA(g_PathTable[0]) != INVALID_FILE_ATTRIBUTES) {
-    MessageBoxA(hWnd, "「data」という名前のファイルがあるため、「data」フォルダを作成できません。\n"
-                "ファイルの名前を変えるか、別の場所へ移してください。",
-                "デフォルトデータ作成の確認", MB_OK | MB_ICONERROR);
+    MessageBoxA(hWnd, kDataIsAFileText, "デフォルトデータ作成の確認", MB_OK | MB_ICONERROR);
+    if (pErrno) *pErrno = EEXIST;
     return 0;
   }
   if (MessageBoxA(hWnd, "データが存在しません！デフォルトデータを作成しますか？\n", "デフォルトデータ作成の確認",

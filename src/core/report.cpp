@@ -1,5 +1,6 @@
 #include "core/report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,12 @@ std::string g_ECLogPath;
 unsigned char g_bECLogCreated = 0;
 
 static std::mutex s_LogLock;
+
+// Lines of the report log that did not reach it (a full disk), the system's reason
+// for the newest of them, and the newest error text among them; under s_LogLock.
+static int s_nLostLines = 0;
+static int s_nLostErrno = 0;
+static std::string s_LostError;
 
 static std::string WithCrLf(const std::string &text) {
   std::string crlf;
@@ -48,12 +55,33 @@ int ReportInit(const char *path) {
   if (!path || !*path || std::strlen(path) >= MAX_PATH) return 0;
   if (!AppendLogText(path, "", true)) return 0;
   g_ReportPath = path;
+  std::lock_guard<std::mutex> lock(s_LogLock);
+  s_nLostLines = s_nLostErrno = 0;
+  s_LostError.clear();
   return 1;
 }
 
-int ReportText(const char *text) {
+// One line to the report log; a line that does not reach it is counted, and kept
+// when it tells of an error.
+static int ReportLine(const char *text, bool bError) {
   if (g_ReportPath.empty()) return 0;
-  return AppendLogText(g_ReportPath, std::string(text ? text : "") + "\n", false) ? 1 : 0;
+  std::string crlf = WithCrLf(std::string(text ? text : "") + "\n");
+  std::lock_guard<std::mutex> lock(s_LogLock);
+  errno = 0;
+  if (AppendLocked(g_ReportPath, crlf, false)) return 1;
+  ++s_nLostLines;
+  s_nLostErrno = errno;
+  if (bError) s_LostError = text ? text : "";
+  return 0;
+}
+
+int ReportText(const char *text) { return ReportLine(text, false); }
+
+int ReportLinesLost(int *pErrno, std::string *pLostError) {
+  std::lock_guard<std::mutex> lock(s_LogLock);
+  if (pErrno) *pErrno = s_nLostErrno;
+  if (pLostError) *pLostError = s_LostError;
+  return s_nLostLines;
 }
 
 int Report(const char *format, ...) {
@@ -70,7 +98,7 @@ int ReportEC(const char *format, ...) {
   va_start(ap, format);
   std::string s = StrFormatV(1024, format, ap);
   va_end(ap);
-  if (!ReportText(s.c_str())) return 0;
+  if (!ReportLine(s.c_str(), true)) return 0;
   ECLog(s.c_str());
   return 1;
 }
@@ -81,7 +109,7 @@ int ReportErrBox(const char *format, ...) {
   va_start(ap, format);
   std::string s = StrFormatV(1024, format, ap);
   va_end(ap);
-  if (!ReportText(s.c_str())) return 0;
+  if (!ReportLine(s.c_str(), true)) return 0;
   ECLog(s.c_str());
   ErrBox(s.c_str());
   return 1;

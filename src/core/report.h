@@ -17,6 +17,10 @@ int Report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Appends a text that is already formatted, verbatim.
 int ReportText(const char *text);
 int ReportEC(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The count of lines that did not reach the report log since ReportInit (it could be
+// opened but not written: a full disk), with the system's reason for the newest and
+// the newest error text (of ReportEC or ReportErrBox) among them, Shift-JIS.
+int ReportLinesLost(int *pErrno = nullptr, std::string *pLostError = nullptr);
 int ReportErrBox(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void ECLogInit(int bEnable, const char *path);

@@ -32,17 +32,17 @@ static void DispatchCallerMessage(const MSG *pMsg) {
 STAGELOADLINK g_StageLoadLink = {StartOnLoaderThread, LoaderThreadEnded, CollectLoaderThread,
                                  PeekCallerMessage,   DispatchCallerMessage, ErrBox};
 
-// The error box of the loader: formatted into 1024 bytes, shown verbatim.
+// The error box of the loader: formatted into 1024 bytes, shown verbatim. The report
+// log keeps the same line, so that a stage that could not be played is on record
+// after its box is gone.
 static void StageErrBox(const char *format, ...) __attribute__((format(printf, 1, 2)));
 static void StageErrBox(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
   std::string text = StrFormatV(1024, format, ap);
   va_end(ap);
-  if (g_StageLoadLink.pfnErrBox)
-    g_StageLoadLink.pfnErrBox(text.c_str());
-  else
-    ReportText(text.c_str());
+  ReportText(text.c_str());
+  if (g_StageLoadLink.pfnErrBox) g_StageLoadLink.pfnErrBox(text.c_str());
 }
 
 // ---- the loader ----

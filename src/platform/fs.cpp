@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -275,8 +276,24 @@ static fs::path FolderOf(const std::string &p) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
+// The file a write replaces: a symbolic link is followed to the file it names, so
+// that the link stays a link and that file takes the new contents (the temporary
+// file is made beside it, where the rename can reach). "" for a loop of links.
+static std::string WriteTarget(const char *path) {
+  std::string p = ResolvePath(path);
+  for (int hops = 0; !p.empty() && hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) return "";
+    p = to.is_absolute() ? to.string() : (FolderOf(p) / to).string();
+  }
+  return "";
+}
+
 std::string BeginFileWrite(const char *path) {
-  std::string target = ResolvePath(path);
+  std::string target = WriteTarget(path);
   if (target.empty()) return "";
   // Made with the ordinary file mode, so the umask decides as for any new file.
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -296,7 +313,7 @@ void AbandonFileWrite(const std::string &temp) {
 }
 
 bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes) {
-  std::string target = ResolvePath(path);
+  std::string target = WriteTarget(path);
   if (temp.empty() || target.empty()) {
     AbandonFileWrite(temp);
     return false;
@@ -329,20 +346,13 @@ bool CommitFileWrite(const std::string &temp, const char *path, const void *data
   return true;
 }
 
-// A name an older run of the program left: "<file>.tmp" of a user file
-// (Option.dat.tmp, a.rkg.tmp, a.rcdx_782.tmp), or a folder copy ".data.copy-XXXXXX".
-static bool IsOldTempName(const std::string &name) {
-  if (name.rfind(".data.copy-", 0) == 0) return true;
-  const std::string tmp = ".tmp";
-  if (name.size() <= tmp.size() || name.compare(name.size() - tmp.size(), tmp.size(), tmp) != 0) return false;
-  std::string stem = name.substr(0, name.size() - tmp.size());
-  size_t dot = stem.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = FoldCase(stem.substr(dot + 1));
-  return ext == "dat" || ext == "rkg" || ext.rfind("rcdx_", 0) == 0;
+static bool MatchesAny(const std::string &name, const std::vector<std::string> &patterns) {
+  for (const std::string &p : patterns)
+    if (::fnmatch(p.c_str(), name.c_str(), FNM_PERIOD | FNM_CASEFOLD) == 0) return true;
+  return false;
 }
 
-int RemoveStaleTempFiles(const char *folder) {
+int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &oldNames) {
   std::string dir = ResolvePath(folder);
   if (dir.empty()) return 0;
   int n = 0;
@@ -350,7 +360,7 @@ int RemoveStaleTempFiles(const char *folder) {
   std::vector<fs::path> stale;
   for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
     const std::string name = d->path().filename().string();
-    if (IsTempFileName(name) || IsOldTempName(name)) stale.push_back(d->path());
+    if (IsTempFileName(name) || MatchesAny(name, oldNames)) stale.push_back(d->path());
   }
   for (const fs::path &p : stale) {
     std::error_code rc;

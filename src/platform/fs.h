@@ -48,8 +48,10 @@ BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *freeToCaller, uint64_t *tot
 // matches; it is flushed to disk, renamed over the target, and the folder is
 // flushed after the rename, so neither a crash nor a power loss leaves half a
 // file. The new file keeps the mode of the one it replaces (a new one gets what
-// the user's umask gives). A write that never finished leaves only its temporary
-// file, which RemoveStaleTempFiles takes away at the next start.
+// the user's umask gives). A target that is a symbolic link stays one: the write
+// goes to the file it names, its temporary file beside that file. A write that
+// never finished leaves only its temporary file, which RemoveStaleTempFiles takes
+// away at the next start (in the user folders).
 //
 // BeginFileWrite makes the temporary file for a program path and gives its Linux
 // path, or "" when the folder takes no new file. CommitFileWrite writes the bytes
@@ -59,8 +61,11 @@ std::string BeginFileWrite(const char *path);
 bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes);
 void AbandonFileWrite(const std::string &temp);
 // Removes, in the folder of a program path, what writes and folder copies of an
-// earlier run left behind when they were cut off; the count removed.
-int RemoveStaleTempFiles(const char *folder);
+// earlier run left behind when they were cut off, and what matches one of oldNames
+// (shell patterns in UTF-8, any letter case): the names that older versions of the
+// program gave their unfinished writes and copies in that folder. Nothing else is
+// touched. The count removed.
+int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &oldNames = {});
 // True for a file or folder name that only an unfinished write or copy makes.
 bool IsTempFileName(const std::string &name);
 

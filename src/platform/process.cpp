@@ -4,6 +4,7 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,14 +157,15 @@ bool TakeLock(InstanceLock *lk) {
 }  // namespace
 
 HANDLE CreateMutexA(void *, BOOL, const char *name) {
-  // A lock file beside the game, named after the mutex.
-  std::string path = std::string(".") + SJISToUTF8(name ? name : "") + ".lock";
+  // A lock file beside the game, named after the mutex (the name is Shift-JIS, as
+  // the platform log's lines are; the file system's name is UTF-8).
+  const std::string sjisPath = std::string(".") + (name ? name : "") + ".lock";
   auto *lk = new InstanceLock;
-  lk->fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  lk->fd = open(SJISToUTF8(sjisPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   s_LastError = 0;
   if (lk->fd < 0) {
     // A folder where no lock can be made runs without the single-instance rule.
-    PlatformLog("the instance lock %s cannot be made", path.c_str());
+    PlatformLog("the instance lock %s cannot be made (%s)", sjisPath.c_str(), std::strerror(errno));
     return (HANDLE)lk;
   }
   if (!TakeLock(lk)) s_LastError = ERROR_ALREADY_EXISTS;

@@ -70,6 +70,19 @@ TEST_F(InspectUserFiles, SaveDataAtOldAndNewVersions) {
   ExpectRefused("Story99.dat");
 }
 
+// A save of a newer program is told as the player tells it, not as damaged.
+TEST_F(InspectUserFiles, ASaveOfANewerVersionIsToldAsSuch) {
+  std::vector<uint8_t> bytes = OldSave(782);
+  bytes[0] = 15;  // the version word becomes 783
+  bytes[1] = 3;
+  Put("Story02.dat", bytes);
+  RUN r = RunProgram("qv_inspect", {(m_Cwd.Dir() / "Story02.dat").string()});
+  EXPECT_EQ(r.nExit, 1);
+  EXPECT_NE(r.err.find(": comes from a newer version of the program (file version 783, ours 782)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+}
+
 // A save inside a game folder is read against that game's map and challenge list
 // (the demo: 30 x 20 cells, 3 challenge stages), so the cell and the records the
 // file holds are printed as they are; outside one the player's defaults bound it.

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/shell/main_wnd.h"
 #include "platform/base.h"
+#include "platform/process.h"
+#include "platform/window.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +89,30 @@ TEST_F(ShellRun, AnInvalidScreenModeFailsWithItsMessage) {
   EXPECT_NE(Err().find("start-up failed"), std::string::npos) << Err();
 }
 
+// A file of the player's named data where the first start makes the folder: the
+// report names that file, not default\, and the file stays.
+TEST_F(ShellRun, AFileNamedDataIsNamedAsTheCause) {
+  fs::remove_all("data");
+  m_Cwd.Write("data", "the player's own file");
+  EXPECT_EQ(Run({"QV_ANSWERS=ok", "QV_FRAMES=5"}), 1);
+  EXPECT_NE(Report().find(u8"「data」という名前のファイルがあるため"), std::string::npos) << Report();
+  EXPECT_EQ(Report().find(u8"「default」フォルダに問題"), std::string::npos) << Report();
+  EXPECT_EQ(ReadText(m_Cwd.Dir() / "data"), "the player's own file");
+}
+
+// A report log that takes no line (the disk is full: it stands for /dev/full) is not
+// pointed at; the terminal is told why instead.
+TEST_F(ShellRun, AStartThatFailsOnAFullDiskSaysWhyOnTheTerminal) {
+  fs::remove_all("data");
+  m_Cwd.Write("data", "the player's own file");
+  fs::create_symlink("/dev/full", m_Cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(Run({"QV_ANSWERS=ok", "QV_FRAMES=5"}), 1);
+  EXPECT_EQ(Err().find("Report_Game.txt says why"), std::string::npos) << Err();
+  EXPECT_NE(Err().find(u8"start-up failed: 「data」フォルダの作成に失敗…\n「data」という名前のファイル"), std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("Report_Game.txt could not be written (No space left on device)"), std::string::npos) << Err();
+}
+
 TEST_F(ShellRun, TheLauncherWritesBootDatAndTheNextStartReadsIt) {
   ASSERT_EQ(Run({"QV_DIALOGS=click 1003;check 1004;click 1000", "QV_FRAMES=5"}), 0) << Err();
   std::string bytes = ReadText(m_Cwd.Dir() / "user_data" / "Boot.dat");
@@ -132,14 +159,69 @@ TEST_F(ShellRun, ASecondInstanceToldNoLeavesTheFirstAlone) {
   Spawned first = StartPlayer({}, "first.out");
   for (int i = 0; i < 6000 && Report().find("Mode : ") == std::string::npos; ++i) usleep(10000);
   const std::string firstReport = Report();
-  // Giving way is no normal end, and the first one's report log stays its own.
-  EXPECT_EQ(WaitPlayer(StartPlayer({"QV_ANSWERS=no"}, "second.out"), 60), 1);
-  EXPECT_EQ(Report(), firstReport);
-  EXPECT_NE(ReadText(m_Cwd.Dir() / "second.out.err").find("another copy runs"), std::string::npos);
+  // The player's own No is a normal end; a copy that could not ask is not. Either way
+  // the first one's report log stays its own.
+  const struct {
+    const char *name;
+    std::vector<std::string> env;
+    int nExit;
+    const char *told;
+  } rows[] = {
+      {"told No", {"QV_ANSWERS=no"}, 0, "this one ends, as asked"},
+      {"no box could ask (no display)", {}, 1, "no box could ask"},
+  };
+  for (const auto &row : rows) {
+    EXPECT_EQ(WaitPlayer(StartPlayer(row.env, "second.out"), 60), row.nExit) << row.name;
+    EXPECT_EQ(Report(), firstReport) << row.name;
+    EXPECT_NE(ReadText(m_Cwd.Dir() / "second.out.err").find(row.told), std::string::npos) << row.name;
+  }
   int status = 0;
   EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0);  // still running
   kill(first.pid, SIGUSR1);                            // asked to close, as a newer one would
   EXPECT_EQ(WaitPlayer(first, 60), 0);
+}
+
+// The second start's exit status by the answer to its question, in one process: the
+// older copy is a second lock on the same file, released before the question when it
+// is to close when asked.
+TEST(SecondStart, TheExitStatusFollowsTheAnswer) {
+  const struct {
+    const char *name;
+    int nAnswer;       // 0: no box could be shown
+    bool bOlderCloses; // the older copy gives the lock up when asked
+    bool bGoesOn;
+    int nExit;
+    size_t nBoxes;
+  } rows[] = {
+      {"Yes, and the older copy closes", IDYES, true, true, 0, 1},
+      {"No", IDNO, false, false, 0, 1},
+      {"no box can be shown", 0, false, false, 1, 1},
+      {"Yes, but the older copy does not close", IDYES, false, false, 1, 2},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedTempCwd cwd("second_start");
+    HANDLE older = CreateMutexA(nullptr, FALSE, "ゲーム");
+    ASSERT_EQ(GetLastError(), 0u);
+    HANDLE mine = CreateMutexA(nullptr, FALSE, "ゲーム");
+    ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    if (row.bOlderCloses) {
+      ReleaseMutex(older);
+      older = nullptr;
+    }
+    ScopedMessageBoxScript script({row.nAnswer, IDOK});
+    int nExit = -1;
+    EXPECT_EQ(TakeInstance(mine, 0, &nExit), row.bGoesOn);
+    EXPECT_EQ(nExit, row.nExit);
+    std::vector<MessageBoxRecord> boxes = GetMessageBoxLog();
+    ASSERT_EQ(boxes.size(), row.nBoxes);
+    EXPECT_EQ(boxes[0].type, (UINT)MB_YESNO);
+    if (row.nBoxes > 1) {
+      EXPECT_EQ(boxes[1].text, "プログラムの終了に失敗しました。");
+    }
+    ReleaseMutex(mine);
+    if (older) ReleaseMutex(older);
+  }
 }
 
 TEST_F(ShellRun, CommandLineAndEnvironmentAreChecked) {

@@ -262,6 +262,38 @@ TEST(StartUp, AMissingStageIsToldInTheLogAndOnTheTerminal) {
   EXPECT_EQ(s_TerminalLines[0].find(told), 0u);
 }
 
+// The clean-up at start takes the temporary names of the program and of its older
+// versions from the user folders, and leaves every file of the player's own.
+TEST(StartUp, TheCleanUpRemovesOnlyTheProgramsOwnTemporaryFiles) {
+  ScopedTempCwd cwd("start_clean_up");
+  const struct {
+    const char *file;
+    bool bGoes;
+  } rows[] = {
+      {"user_data/.qv-tmp-abc123", true},
+      {".data.copy-Ab12Cd/System.dat", true},
+      {".data.copy-mine/System.dat", false},
+      {"user_data/Option.dat.tmp", true},
+      {"user_data/Window.dat.tmp", true},
+      {"user_data/story/Story07.dat.tmp", true},
+      {"user_data/story/stage1.rkg.tmp", true},
+      {"user_data/challenge/Challenge.dat.tmp", true},
+      {"user_data/free/stage1.rkg.tmp", true},
+      {"user_data/rcdx/stage1_00.rcdx_782.tmp", true},
+      {"user_data/backup.dat.tmp", false},
+      {"user_data/story/backup.dat.tmp", false},
+      {"user_data/story/Story100.dat.tmp", false},
+      {"user_data/rcdx/notes.dat.tmp", false},
+      {"user_data/free/Option.dat.tmp", false},
+      {"user_data/Option.dat", false},
+      {"backup.dat.tmp", false},
+  };
+  for (const auto &row : rows) cwd.Write(row.file, "x");
+  FlushPathCache();
+  RemoveUnfinishedWrites();
+  for (const auto &row : rows) EXPECT_EQ(fs::exists(cwd.Dir() / row.file), !row.bGoes) << row.file;
+}
+
 // The box of a data folder that could not be made names the cause.
 TEST(StartUp, TheDataFolderBoxNamesTheCause) {
   const std::string defaultText = "「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。";
@@ -271,6 +303,8 @@ TEST(StartUp, TheDataFolderBoxNamesTheCause) {
     EXPECT_EQ(std::string(DataFolderFailureText(e)).find("default"), std::string::npos);
   }
   EXPECT_NE(std::string(DataFolderFailureText(EACCES)).find("権限"), std::string::npos);
+  EXPECT_NE(std::string(DataFolderFailureText(EEXIST)).find("「data」という名前のファイル"), std::string::npos);
+  EXPECT_EQ(std::string(DataFolderFailureText(EEXIST)).find("default"), std::string::npos);
 }
 
 }  // namespace

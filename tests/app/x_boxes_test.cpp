@@ -89,7 +89,7 @@ TEST_F(XBoxes, TheSecondStartAsksInItsOwnBoxAndTheKeyboardAnswers) {
     for (size_t i = 0; i + 1 < row.keys.size(); ++i) shown = m_X.Step(box, row.keys[i], shown);
     m_X.Press({row.keys.back()});
     if (!row.bTakesOver) {
-      EXPECT_NE(WaitProgram(second, 60), 0) << "giving way is not a normal end";
+      EXPECT_EQ(WaitProgram(second, 60), 0) << "the player's own No is a normal end";
       EXPECT_EQ(first.WaitExit(0), -3) << "the first copy did not keep running";
       EXPECT_EQ(ReadText(report), firstReport) << "the second copy touched the first one's report log";
       continue;

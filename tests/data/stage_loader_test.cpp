@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/globals.h"
+#include "core/report.h"
 #include "data/stage_fixture.h"
 #include "data/stage_loader.h"
 #include "test_support.h"
@@ -113,6 +114,22 @@ TEST_F(StageLoad, MissingFileFailsWithTheReadMessage) {
   ASSERT_EQ(g_Boxes.size(), 1u);
   EXPECT_EQ(g_Boxes[0], "ステージファイル lvlx\\missing.lvlx_782 の読み込みに失敗しました！");
   EXPECT_EQ(Closes(), 0);
+}
+
+// Every box of the loader leaves its line in the report log too: a stage that could
+// not be played is on record after its box is gone.
+TEST_F(StageLoad, EachRefusalIsInTheReportLog) {
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  cStageData s;
+  MakeFloorStage(s);
+  WriteBytes("lvlx\\b.lvlx_174", WriteStageParts(s, 174, false).bytes);  // no trailer
+  EXPECT_EQ(LoadStageFile("lvlx\\b.lvlx_174", 0, nullptr), 0);
+  EXPECT_EQ(LoadStageFile("lvlx\\missing.lvlx_782", 0, nullptr), 0);
+  g_ReportPath.clear();
+  const std::string report = ReadText(cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(report, "ステージファイル lvlx\\b.lvlx_174 が破損しています！\r\n"
+                    "ステージファイル lvlx\\missing.lvlx_782 の読み込みに失敗しました！\r\n");
+  EXPECT_EQ(g_Boxes.size(), 2u);
 }
 
 // The worker waits until the caller has taken messages, so the load can only

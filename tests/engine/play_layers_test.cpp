@@ -41,6 +41,14 @@ struct LayerParam {
   LayerCase c;
 };
 
+// Test output names the case and its mode, not the parameter's bytes.
+std::string ParamName(const LayerParam &p) { return p.mode.Name() + "_" + p.c.name; }
+void PrintTo(const LayerParam &p, std::ostream *os) { *os << ParamName(p); }
+
+TEST(PlayLayersParam, PrintsAsItsName) {
+  EXPECT_EQ(::testing::PrintToString(LayerParam{{1, 16, 0}, kLayerCases[2]}), "D3D16Full_HalfRateOddSizes");
+}
+
 std::vector<LayerParam> AllLayerParams() {
   const GfxMode modes[] = {{0, 8, 1}, {0, 16, 1}, {0, 32, 1}, {1, 16, 1}, {1, 16, 0}, {1, 32, 1}};
   std::vector<LayerParam> out;
@@ -127,9 +135,7 @@ TEST_P(PlayLayersTest, KernelsDrawTheLayersAsThePerPixelPathDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayLayersTest, ::testing::ValuesIn(AllLayerParams()),
-                         [](const ::testing::TestParamInfo<LayerParam> &i) {
-                           return i.param.mode.Name() + "_" + i.param.c.name;
-                         });
+                         [](const ::testing::TestParamInfo<LayerParam> &i) { return ParamName(i.param); });
 
 // The screen colour laid over a drawn screen at every strength of its ramp.
 class PlayScreenColourKernelsTest : public PlayLayersTest {};

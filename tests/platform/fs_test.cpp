@@ -126,15 +126,53 @@ TEST_F(Resolver, WritesReplaceWholeAndLeaveNoOtherName) {
   EXPECT_EQ(Names(dir_ / "rcdx").size(), 2u);
 }
 
+// A user file that is a symbolic link stays one: the file it names takes the new
+// contents, written whole beside that file, and the link is not replaced.
+TEST_F(Resolver, AWriteGoesThroughASymbolicLink) {
+  namespace sfs = std::filesystem;
+  const struct {
+    const char *name;
+    const char *link;  // what u/Option.dat points at, given as the link holds it
+  } rows[] = {
+      {"relative link", "../saves/Option.dat"},
+      {"absolute link", nullptr},
+      {"link to a link", "../saves/Option.lnk"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    sfs::remove_all(dir_ / "u");
+    sfs::remove_all(dir_ / "saves");
+    cwd_.Write("saves/Option.dat", "old");
+    sfs::create_symlink("Option.dat", dir_ / "saves" / "Option.lnk");
+    sfs::create_directories(dir_ / "u");
+    sfs::create_symlink(row.link ? sfs::path(row.link) : dir_ / "saves" / "Option.dat", dir_ / "u" / "Option.dat");
+    FlushPathCache();
+    ASSERT_TRUE(CommitFileWrite(BeginFileWrite("u\\Option.dat"), "u\\Option.dat", "new", 3));
+    EXPECT_TRUE(sfs::is_symlink(dir_ / "u" / "Option.dat"));
+    EXPECT_EQ(ReadText(dir_ / "saves" / "Option.dat"), "new");
+    EXPECT_TRUE(sfs::is_symlink(dir_ / "saves" / "Option.lnk"));
+    EXPECT_EQ(Names(dir_ / "u"), std::vector<std::string>{"Option.dat"});  // no temporary file left
+    EXPECT_EQ(Names(dir_ / "saves"), (std::vector<std::string>{"Option.dat", "Option.lnk"}));
+  }
+  // A loop of links names no file: the write fails and changes nothing.
+  sfs::remove(dir_ / "saves" / "Option.dat");
+  sfs::create_symlink("Option.lnk", dir_ / "saves" / "Option.dat");
+  FlushPathCache();
+  EXPECT_EQ(BeginFileWrite("saves\\Option.dat"), "");
+  EXPECT_EQ(Names(dir_ / "saves"), (std::vector<std::string>{"Option.dat", "Option.lnk"}));
+}
+
 TEST_F(Resolver, StaleTemporaryFilesGoAtStartAndNothingElse) {
   std::filesystem::create_directories(dir_ / "u" / ".data.copy-Ab12Cd" / "database");
   std::filesystem::create_directories(dir_ / "u" / ".qv-tmp-folder");
   for (const char *n : {"clear.rcdx_782.tmp", "Option.dat.tmp", "a.rkg.tmp", ".qv-tmp-abc123", "clear.rcdx_782",
-                        "Option.dat", "notes.tmp", "x.txt"})
+                        "Option.dat", "notes.tmp", "x.txt", "backup.dat.tmp"})
     cwd_.Write(std::filesystem::path("u") / n, "x");
-  EXPECT_EQ(RemoveStaleTempFiles("u"), 6);
-  const std::vector<std::string> kept{"Option.dat", "clear.rcdx_782", "notes.tmp", "x.txt"};
+  // The older names are only those the caller gives, in any letter case.
+  EXPECT_EQ(RemoveStaleTempFiles("u", {".data.copy-??????", "OPTION.dat.tmp", "*.rkg.tmp", "*.rcdx_782.tmp"}), 6);
+  const std::vector<std::string> kept{"Option.dat", "backup.dat.tmp", "clear.rcdx_782", "notes.tmp", "x.txt"};
   EXPECT_EQ(Names(dir_ / "u"), kept);
+  EXPECT_EQ(RemoveStaleTempFiles("u"), 0);
   EXPECT_EQ(RemoveStaleTempFiles("missing"), 0);
 }
 

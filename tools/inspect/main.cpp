@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/record.h"
+#include "core/user_file.h"
 #include "inspect.h"
 #include "platform/base.h"
 #include "platform/fs.h"
@@ -71,7 +72,16 @@ int main(int argc, char **argv) {
   cDump dump(stdout);
   std::string path = UTF8ToSJIS(name);
   if (!found->pfnInspect(path.c_str(), dump)) {
-    std::fprintf(stderr, "qv_inspect: %s: damaged: the player's loader refuses it as %s\n", argv[1], found->lpKind);
+    // As the player tells them apart: a refused file whose version word is above ours
+    // was written by a newer program (whose fields are not ours), not damaged.
+    uint32_t nVersion = 0;
+    if (FileFromNewerVersion(path.c_str(), &nVersion))
+      std::fprintf(stderr,
+                   "qv_inspect: %s: comes from a newer version of the program (file version %u, ours %u): the "
+                   "player does not read it and keeps it as it is\n",
+                   argv[1], nVersion, kDataVersion);
+    else
+      std::fprintf(stderr, "qv_inspect: %s: damaged: the player's loader refuses it as %s\n", argv[1], found->lpKind);
     return 1;
   }
   return 0;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/scenes/game.h"
 #include "app/scenes/menu_screens.h"
@@ -92,16 +94,35 @@ void LinkWindowToGraphics() {
   g_GfxNeighbours.ShowWindow = LayerShowWindow;
 }
 
-// Folders where an earlier run may have left an unfinished write or folder copy.
-const char *const kTempFolders[] = {
-    ".", "user_data", "user_data\\story", "user_data\\challenge", "user_data\\free", "user_data\\rcdx",
+// Folders where an earlier run may have left an unfinished write or folder copy, with
+// the names that older versions gave them there: the copy of default\ that was to
+// become data\, and the file's own name and ".tmp" for the files the program writes
+// in that folder (the options, the launcher's choice and the window's place; the
+// story slots; the challenge progress; the rankings, named after their stages; the
+// replays, of version 782). A name of the player's own that merely ends in ".tmp"
+// is not among them.
+struct TEMPFOLDER {
+  const char *folder;
+  std::vector<std::string> oldNames;
+};
+const TEMPFOLDER kTempFolders[] = {
+    {".", {".data.copy-??????"}},
+    {"user_data", {"Option.dat.tmp", "Boot.dat.tmp", "Window.dat.tmp"}},
+    {"user_data\\story", {"Story[0-9][0-9].dat.tmp", "*.rkg.tmp"}},
+    {"user_data\\challenge", {"Challenge.dat.tmp", "*.rkg.tmp"}},
+    {"user_data\\free", {"*.rkg.tmp"}},
+    {"user_data\\rcdx", {"*.rcdx_782.tmp"}},
 };
 
 bool LoadProject() {
-  for (const char *folder : kTempFolders) RemoveStaleTempFiles(folder);
+  RemoveUnfinishedWrites();
   int nErrno = 0;
   if (!CreateDefaultData(g_MainWnd.m_hWnd, &nErrno)) {
-    ReportErrBox("%s", DataFolderFailureText(nErrno));
+    // A file in the folder's way has had its own box: the report names it too.
+    if (nErrno == EEXIST)
+      ReportEC("%s", DataFolderFailureText(nErrno));
+    else
+      ReportErrBox("%s", DataFolderFailureText(nErrno));
     return false;
   }
   for (const char *folder : kWorkFolders) CreateDirectoryA(folder, nullptr);
@@ -235,9 +256,16 @@ bool CreateFonts() {
   return DDCreateDigitSheets(g_DigitSheets, g_DigitSheetDefs, 3, g_Fonts, g_FontDescs) != 0;
 }
 
-// Why data\ could not be made: the disk, the folder's rights, or else default\ itself.
+void RemoveUnfinishedWrites() {
+  for (const TEMPFOLDER &t : kTempFolders) RemoveStaleTempFiles(t.folder, t.oldNames);
+}
+
+// Why data\ could not be made: a file in its way, the disk, the folder's rights, or
+// else default\ itself.
 const char *DataFolderFailureText(int nErrno) {
+  static const std::string s_InTheWay = std::string("「data」フォルダの作成に失敗…\n") + kDataIsAFileText;
   switch (nErrno) {
+    case EEXIST: return s_InTheWay.c_str();
     case ENOSPC:
     case EDQUOT:
       return "「data」フォルダの作成に失敗…\nディスクの空き容量が足りません。空きを作ってから起動し直して下さい。";

@@ -16,7 +16,12 @@ bool InitGame(const char *lpCmdLine, int nCmdShow);
 // Safe after a partial InitGame.
 void UnInitGame();
 
-// The box text when data\ could not be made from default\, by the system's reason.
+// Takes away what writes and folder copies of an earlier run left when they were cut
+// off, in the working folder and the user folders: the program's own temporary names
+// and those its older versions made, nothing of the player's.
+void RemoveUnfinishedWrites();
+// The box text when data\ could not be made from default\, by the system's reason
+// (EEXIST: a file named data stands in its way).
 const char *DataFolderFailureText(int nErrno);
 // The stage of FreeStage (or the command line), started at once when it exists;
 // one that names no file is told in the report log and on a terminal, and the

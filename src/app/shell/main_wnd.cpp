@@ -374,20 +374,30 @@ LRESULT cMainWnd::WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- the process
 
-namespace {
-
-// The double start: the older instance is asked to close and its lock awaited.
-// False when this one is to end (the player said No, or the older one did not close).
-bool TakeInstance(HANDLE hMutex) {
+bool TakeInstance(HANDLE hMutex, DWORD msWait, int *pExit) {
+  *pExit = 0;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
   int answer = MessageBoxA(nullptr,
                            "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nRunning this program now. Restart?",
                            "二重起動", MB_YESNO);
-  if (answer != IDYES) return false;
-  if (AskInstanceToClose(hMutex, 10000)) return true;
+  if (answer == IDNO) {
+    std::fprintf(stderr, "quorvane: another copy runs in this folder; this one ends, as asked\n");
+    return false;
+  }
+  if (answer != IDYES) {
+    std::fprintf(stderr, "quorvane: another copy runs in this folder, and no box could ask whether to close it; "
+                         "this one ends\n");
+    *pExit = 1;
+    return false;
+  }
+  if (AskInstanceToClose(hMutex, msWait)) return true;
   MessageBoxA(nullptr, "プログラムの終了に失敗しました。", "二重起動", MB_OK);
+  std::fprintf(stderr, "quorvane: the copy that runs in this folder did not close when asked; this one ends\n");
+  *pExit = 1;
   return false;
 }
+
+namespace {
 
 // The report log, once this copy is the only one: a second copy that gives way must
 // not replace the log of the one that runs.
@@ -400,6 +410,23 @@ bool StartReport() {
   std::string text = std::string(report) + " を作成できません。\n(" + why + ")";
   MessageBoxA(nullptr, text.c_str(), "エラー", MB_OK | MB_ICONERROR);
   return false;
+}
+
+// The line on stderr of a start-up that failed: it points at the report log only
+// when the log took every line; otherwise it gives the reason itself.
+void TellStartFailure() {
+  int nErrno = 0;
+  std::string why;
+  if (!ReportLinesLost(&nErrno, &why)) {
+    std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
+    return;
+  }
+  if (why.empty())
+    std::fprintf(stderr, "quorvane: start-up failed\n");
+  else
+    std::fprintf(stderr, "quorvane: start-up failed: %s\n", SJISToUTF8(why).c_str());
+  std::fprintf(stderr, "quorvane: the report log Report_Game.txt could not be written (%s)\n",
+               nErrno ? std::strerror(nErrno) : "the reason is not known");
 }
 
 void RunMessageLoop(int *pExit) {
@@ -425,11 +452,10 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
   g_FromEditor = nCmdShow == SW_SHOW;
   g_MainWnd.m_bEndNoticed = 0;
   HANDLE hMutex = CreateMutexA(nullptr, FALSE, "ゲーム");
-  if (!TakeInstance(hMutex)) {
-    // This copy gives way to the one that runs: not a normal end of a run.
+  int nGiveWay = 0;
+  if (!TakeInstance(hMutex, 10000, &nGiveWay)) {
     ReleaseMutex(hMutex);
-    std::fprintf(stderr, "quorvane: another copy runs in this folder; this one ends\n");
-    return 1;
+    return nGiveWay;
   }
   if (!StartReport()) {
     ReleaseMutex(hMutex);
@@ -459,7 +485,7 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
     // normal end; anything else is a start-up that failed.
     int nExit = g_bInitCancelled || TakeMainWindowCloseLatch() ? 0 : 1;
     if (g_MainWnd.m_hWnd) DestroyWindow(g_MainWnd.m_hWnd);
-    if (nExit) std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
+    if (nExit) TellStartFailure();
     ReleaseMutex(hMutex);
     return nExit;
   }

@@ -78,10 +78,17 @@ int SendRequest(UINT msg, WPARAM wParam, LPARAM lParam, std::atomic<int> *pDone)
 // The stage music request: its loop flag goes to the save data first.
 void PlayStageBgm(int nBgm, int bLoop);
 
+// The single-instance rule, on the handle CreateMutexA has just given: true when this
+// copy goes on (it is the only one, or the player said Yes and the older copy closed
+// within msWait). Otherwise this copy ends with *pExit: 0 when the player said No,
+// 1 when no box could ask or the older copy did not close.
+bool TakeInstance(HANDLE hMutex, DWORD msWait, int *pExit);
+
 // The process from start to exit on the UI thread; returns the exit code: 0 after a
-// normal run or the player's own Cancel of the launcher, non-zero when start-up failed
-// or when this copy gave way to one that already runs (the report log is started only
-// once this copy is the only one).
+// normal run, the player's own Cancel of the launcher or No to the second start's
+// question; non-zero when start-up failed, or when this copy could not ask or the
+// older one would not close (the report log is started only once this copy is the
+// only one).
 int WinMain(const char *lpCmdLine, int nCmdShow);
 
 // Runs end after this many frames (0: no limit), as if the window were closed.
