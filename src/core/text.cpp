@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,16 @@
 int IsSJISPair(const char *p) {
   if (!p || !p[0]) return 0;
   return IsSJISLeadByte((unsigned char)p[0]) && IsSJISTrailByte((unsigned char)p[1]) ? 1 : 0;
+}
+
+int CountDigits(int nValue) {
+  uint32_t m = nValue < 0 ? 0u - (uint32_t)nValue : (uint32_t)nValue;
+  int n = 1;
+  while (m >= 10) {
+    m /= 10;
+    ++n;
+  }
+  return n;
 }
 
 int GetCharCount(const char *text) {

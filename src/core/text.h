@@ -1,4 +1,4 @@
-// String formatting and Shift-JIS character functions.
+// String formatting, Shift-JIS character functions and the digits of a number.
 #pragma once
 
 #include <cstdarg>
@@ -17,3 +17,5 @@ int IsSJISPair(const char *p);
 int GetCharCount(const char *text);
 // The longest prefix of text, at most nMax bytes, that does not split a character.
 size_t SJISCutLength(const char *text, size_t nMax);
+// Decimal digits of a value's magnitude, 1..10.
+int CountDigits(int nValue);

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/scenes/menu_cursor.h"
 #include "core/paths.h"
 #include "core/report.h"
 #include "core/text.h"
+#include "media/input/menu_cursor.h"
 
 cWorldMap g_WorldMap;
 

@@ -15,7 +15,10 @@ static const ANIMETABLEROW kSwordFrames[] = {{0, 7, 0}, {1, 7, 0}, {2, 7, 0}, {A
 static const ANIMETABLEROW kShotFrames[] = {{0, 8, 0}, {1, 8, 0}, {ANIME_LOOP, 0, 0}};
 const ANIMETABLEROW *const g_AttackAnimeTable[] = {kSwordFrames, kShotFrames, nullptr};
 
-cAttackObj::cAttackObj() { m_EdShot.BuildFieldTable(782); }
+// The shot record gets no field table of its own: InitFromDef copies the
+// launching command's record over it, which drops any, and nothing reads or
+// writes an attack's record as a file.
+cAttackObj::cAttackObj() = default;
 
 cAttackObj::cAttackObj(const cAttackObj &o)
     : cStageObj(o),

@@ -4,19 +4,19 @@
 
 #include <cmath>
 
-#include "app/scenes/game.h"
-#include "app/shell/system_ini.h"
 #include "data/database.h"
 #include "data/system_data.h"
 #include "engine/chara_base.h"
 #include "engine/engine_math.h"
 #include "engine/hero.h"
+#include "engine/palette_animation.h"
+#include "engine/play_shell.h"
 #include "engine/stage_bitmaps.h"
 #include "media/gfx/dd.h"
 
 EFFECTSURFACES g_EffectSurfaces;
 
-bool UseVideoStretch() { return !lpDTCon && g_SystemIni.DD_VideoStretch != 0; }
+bool UseVideoStretch() { return !lpDTCon && g_PlayShell.pfnVideoStretch() != 0; }
 
 void PickEffectSurfaces() {
   bool video = UseVideoStretch();
@@ -252,7 +252,7 @@ bool cCharaBase::DrawDying(DDSURFACEDATA *lpDst, int bPause) {
   if (!hero) return true;
   // The hero stays one second after its death effect.
   if (bPause) return false;
-  return ++m_nDeathFrames > g_Game.m_nFps;
+  return ++m_nDeathFrames > g_PlayShell.pfnFrameRate();
 }
 
 void cCharaBase::CopyCellToWork(DDSURFACEDATA *lpWork, const cGraphicSrc &src) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/scenes/rankings.h"
 #include "core/globals.h"
 #include "core/system_info.h"
 #include "core/text.h"

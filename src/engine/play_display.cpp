@@ -7,13 +7,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/shell/shell_hooks.h"
-#include "app/shell/system_ini.h"
 #include "core/report.h"
 #include "core/system_info.h"
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "engine/play_scene.h"
+#include "engine/play_shell.h"
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
@@ -160,7 +159,7 @@ void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
   if (!g_PlayScene || g_Database.m_Picture.empty()) return nullptr;
   const cDbPicture &row = g_Database.m_Picture.At(nPicture);
   int bSystem = 0;
-  if (g_DDContext) bSystem = (nScale != 100 && !g_SystemIni.DD_VideoStretch) || VideoMemoryLow() ? 1 : 0;
+  if (g_DDContext) bSystem = (nScale != 100 && !g_PlayShell.pfnVideoStretch()) || VideoMemoryLow() ? 1 : 0;
   g_PictureSurfaces.emplace_back();
   DDSURFACEDATA &sd = g_PictureSurfaces.back();
   DDSURFACEDEF def{};
@@ -329,7 +328,6 @@ void LinkPlayDisplay() {
   g_FlowDisplay.pfnStartScrEffect = StartScrEffect;
   g_FlowDisplay.pfnVirtualBackBufferOff = VirtualBackBufferOff;
   g_FlowDisplay.pfnShowLifeIcon = ShowLifeIcon;
-  g_ShellHooks.RestorePlaySurfaces = RestoreDisplaySurfaces;
   g_pfnSetupCharaEffectRun = SetupCharaEffectRun;
   g_pfnSetupScrEffectRun = SetupScrEffectRun;
 }

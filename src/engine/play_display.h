@@ -19,12 +19,11 @@ void ClearPictures();
 void ClearMessageSurfaces();
 
 // Points g_FlowDisplay (but its screen colour and hold) at the play screen's
-// displays, the run-table builders at the effect runs' set-up and the shell's
-// restore of play surfaces at RestoreDisplaySurfaces. Start-up calls it
-// before the database is loaded.
+// displays and the run-table builders at the effect runs' set-up. Start-up
+// calls it before the database is loaded.
 void LinkPlayDisplay();
 
-// After a DirectDraw loss: the per-stage bitmaps and the pictures are loaded
+// After a DirectDraw loss (the shell's restore of play surfaces): the per-stage bitmaps and the pictures are loaded
 // again (those in video memory), message surfaces come back empty and are
 // marked lost (their messages draw them again); 0 on failure.
 int RestoreDisplaySurfaces();

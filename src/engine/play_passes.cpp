@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/scenes/game.h"
 #include "core/err_box.h"
 #include "core/frame_timer.h"
 #include "core/text.h"
@@ -13,6 +12,7 @@
 #include "data/system_data.h"
 #include "engine/chara_draw.h"
 #include "engine/engine_math.h"
+#include "engine/palette_animation.h"
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
@@ -216,7 +216,7 @@ void cPlayScene::DrawStatusWindow(DDSURFACEDATA *lpDst) {
 void cPlayScene::DrawTime(DDSURFACEDATA *lpDst, int bWarn) {
   if (m_bNoTimeLimit) return;
   DDDrawNumber(lpDst, 272, 24, 32, 32, &g_Surfaces[51], 0, 160, 1, m_nTime, 3, 1, 0);
-  if (m_nTime >= 1 && m_nTime <= g_StageData.m_nTimeWarn && TickCounter(2, (unsigned)g_Game.m_nFps) && bWarn)
+  if (m_nTime >= 1 && m_nTime <= g_StageData.m_nTimeWarn && TickCounter(2, (unsigned)g_PlayShell.pfnFrameRate()) && bWarn)
     PlaySystemSE(13);
 }
 

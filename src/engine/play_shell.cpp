@@ -1,6 +1,6 @@
 #include "engine/play_shell.h"
 
-#include "app/scenes/menu_cursor.h"
+#include "media/input/menu_cursor.h"
 #include "platform/base.h"
 
 namespace {
@@ -60,6 +60,7 @@ static const PLAYSHELL kDefaultShell = {
     DefNextScene,
     DefNothing,
     DefInt,
+    DefZero,
     DefFadeSpeed,
     DefZero,
     DefZero,
@@ -108,6 +109,7 @@ static const PLAYSHELL kDefaultShell = {
     DefInt,
     DefChallengeClear,
     PlayCursorSound,
+    DefZero,
 };
 
 PLAYSHELL g_PlayShell = kDefaultShell;

@@ -51,6 +51,8 @@ struct PLAYSHELL {
   // FadeOut's switch: current = next, previous = 4.
   void (*pfnSwitchScene)();
   void (*pfnSetFrameRate)(int nFps);
+  // The rate the dispatcher paces its frames at; 0 without a dispatcher.
+  int (*pfnFrameRate)();
   int (*pfnFadeSpeed)();
   int (*pfnRankingOn)();
   int (*pfnFromEditor)();
@@ -124,6 +126,8 @@ struct PLAYSHELL {
   // The menus' cursor sound: sound bank nSE once for each of the axes (1 across,
   // 2 up and down) the input moves on; the count of sounds.
   int (*pfnCursorSound)(const cInput &input, int nAxes, int nSE);
+  // System.ini's DD_VideoStretch: DirectDraw stretches from video memory.
+  int (*pfnVideoStretch)();
 };
 
 extern PLAYSHELL g_PlayShell;

@@ -290,10 +290,24 @@ bool cStageObj::IsOutOfArea(const cEdArea &a) const {
   return false;
 }
 
+// A cell outside the grid, or one whose block has no appear conditions: its
+// hit mode depends on nothing but its fields.
+static bool IsPlainCell(int index) {
+  return index < 0 || index >= (int)g_BlockHits.size() || !g_BlockHits[(size_t)index].bConds;
+}
+
 bool cStageObj::HitsBlockAtCorners() const {
-  const int cells[4][2] = {{m_nCellL, m_nCellT}, {m_nCellL, m_nCellB}, {m_nCellR, m_nCellT}, {m_nCellR, m_nCellB}};
-  for (auto &c : cells)
-    if (g_PlayScene->HitModeAt(g_PlayScene->CellIndex(c[0], c[1]), m_nGroup) != 0) return true;
+  cPlayScene &s = *g_PlayScene;
+  const int cells[4] = {s.CellIndex(m_nCellL, m_nCellT), s.CellIndex(m_nCellL, m_nCellB),
+                        s.CellIndex(m_nCellR, m_nCellT), s.CellIndex(m_nCellR, m_nCellB)};
+  for (int i = 0; i < 4; ++i) {
+    // A box inside fewer cells meets a cell again: a cell without appear
+    // conditions gives the answer it gave; one with them is asked again, as
+    // its conditions may draw random numbers.
+    bool bAsked = false;
+    for (int j = 0; j < i && !bAsked; ++j) bAsked = cells[j] == cells[i] && IsPlainCell(cells[i]);
+    if (!bAsked && s.HitModeAt(cells[i], m_nGroup) != 0) return true;
+  }
   return false;
 }
 

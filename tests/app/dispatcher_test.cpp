@@ -174,23 +174,6 @@ TEST_F(Dispatcher, TheMeasuredRateCountsEachFrameOnce) {
   EXPECT_LE(g_nFps, 52);
 }
 
-TEST(StepPingPong, TurnsAtTheEndsWithoutReachingThem) {
-  const struct {
-    int value, falling, step, wantValue, wantFalling, wantCycle;
-  } rows[] = {
-      {250, 0, 10, 250, 1, 0},  // would pass the top: undone, now falling
-      {100, 0, 10, 110, 0, 0},
-      {100, 1, 10, 90, 1, 0},
-      {5, 1, 10, 5, 0, 1},  // would pass the bottom: a full cycle
-  };
-  for (const auto &r : rows) {
-    int v = r.value, f = r.falling;
-    EXPECT_EQ(StepPingPong(&v, &f, r.step, 0, 255), r.wantCycle);
-    EXPECT_EQ(v, r.wantValue);
-    EXPECT_EQ(f, r.wantFalling);
-  }
-}
-
 class ColorScheme : public GfxTest {};
 
 TEST_F(ColorScheme, SchemesRotateOrCopyTheRowsExactlyAtEightBits) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/scenes/game.h"
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/menu_screens.h"
 #include "app/scenes/name_dlg.h"
 #include "app/scenes/option_data.h"
@@ -24,6 +23,7 @@
 #include "data/system_data.h"
 #include "media/gfx/gfx_fixture.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 #include "media/sound/bgm.h"
 #include "platform/ui.h"
 #include "test_support.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/scenes/rankings.h"
+#include "core/text.h"
 #include "record_bytes.h"
 #include "user_file_rows.h"
 

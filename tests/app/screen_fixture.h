@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "app/scenes/game.h"
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/scene_surfaces.h"
 #include "app/scenes/title_scene.h"
@@ -18,6 +17,7 @@
 #include "data/world_map.h"
 #include "media/gfx/gfx_fixture.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 #include "record_bytes.h"
 
 enum { IN_LEFT = 1, IN_RIGHT = 2, IN_UP = 4, IN_DOWN = 8 };

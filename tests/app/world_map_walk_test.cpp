@@ -2,14 +2,14 @@
 // impassable chips and blocking entries, the view and the stage under him.
 #include <gtest/gtest.h>
 
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/play_state.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/world_map_walk.h"
-#include "record_bytes.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "media/input/menu_cursor.h"
+#include "record_bytes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/scenes/menu_cursor.h"
-#include "record_bytes.h"
 #include "data/world_map.h"
+#include "media/input/menu_cursor.h"
+#include "record_bytes.h"
 
 namespace {
 

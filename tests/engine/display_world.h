@@ -17,7 +17,7 @@
 class DisplayWorld : public GfxTest {
 protected:
   SyntheticGlyphSource m_Glyphs;
-  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};  // LinkPlayDisplay fills one of them
+  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};  // the play display answers one of them
   EngineWorld *m_pWorld = nullptr;
   DDSURFACEDATA m_Ref{};  // the picture a test expects
 
@@ -44,6 +44,7 @@ protected:
     // The view at the stage's top-left corner unless a test scrolls it.
     scene().m_ScrollX.m_dPos = scene().m_ScrollY.m_dPos = 0;
     LinkPlayDisplay();
+    g_ShellHooks.RestorePlaySurfaces = RestoreDisplaySurfaces;
   }
   void TearDown() override {
     delete m_pWorld;

@@ -7,17 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "app/scenes/game.h"
 #include "data/database.h"
 #include "engine/chara_draw.h"
 #include "engine/engine_world.h"
 #include "engine/play_passes.h"
+#include "engine/play_shell.h"
 #include "engine/screen_color.h"
 #include "engine/shot_emit.h"
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_display.h"
 #include "media/gfx/gfx_fixture.h"
 #include "play_draw_world.h"
+#include "test_support.h"
 
 namespace {
 
@@ -480,11 +481,8 @@ TEST_F(CharaDrawTest, SplitWithoutSlicesDrawsTheCellWhole) {
 
 TEST_F(CharaDrawTest, HeroStaysOneSecondAfterItsDeathWithoutAnEffect) {
   Placed();
-  struct FpsGuard {
-    int saved = g_Game.m_nFps;
-    ~FpsGuard() { g_Game.m_nFps = saved; }
-  } guard;
-  g_Game.m_nFps = 60;
+  // The dispatcher paces 60 frames a second.
+  ScopedValue<int (*)()> rate{g_PlayShell.pfnFrameRate, [] { return 60; }};
   cHero &h = world->hero();
   h.m_bDead = 1;
   for (int f = 0; f < 5; ++f) EXPECT_FALSE(h.DrawDying(&g_BackBuffer, 1)) << "paused";

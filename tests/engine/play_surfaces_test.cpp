@@ -21,11 +21,12 @@ namespace {
 
 class PlaySurfacesTest : public PlayDrawTest {
 protected:
-  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};  // LinkPlayDisplay fills one of them
+  ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};  // the play display answers one of them
 
   void SetUp() override {
     PlayDrawTest::SetUp();
     LinkPlayDisplay();
+    g_ShellHooks.RestorePlaySurfaces = RestoreDisplaySurfaces;
   }
   void TearDown() override {
     world.reset();

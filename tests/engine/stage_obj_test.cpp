@@ -6,7 +6,9 @@
 #include "core/report.h"
 #include "engine/attack_obj.h"
 #include "engine/engine_world.h"
+#include "engine/play_scene.h"
 #include "engine/shot_emit.h"
+#include "flow/cond.h"
 #include "flow/flow_display.h"
 #include "test_support.h"
 
@@ -92,6 +94,37 @@ protected:
   }
   EngineWorld w{30, 15};
 };
+
+// A box inside one cell meets that cell at all four corners: a plain cell is
+// read once for them, a cell whose block has appear conditions is asked at
+// every corner, as its conditions may draw random numbers (play depends on
+// how many are drawn).
+namespace {
+int s_nAppearAsks = 0;
+int NeverAppears(cEdBlock &) { return ++s_nAppearAsks, 0; }
+}  // namespace
+
+TEST_F(StageObjTest, CornersAskAConditionalCellEachTime) {
+  ScopedValue<int (*)(cEdBlock &)> hook{g_pfnCheckBlockAppear, NeverAppears};
+  const int col = 7, row = 4;
+  const int index = w.scene->CellIndex(col, row);
+  ASSERT_GE(index, 0);
+  cStageObj o;
+  o.m_nCellL = o.m_nCellR = col;
+  o.m_nCellT = o.m_nCellB = row;
+  g_BlockGrid[(size_t)index].m_byHitMode = 1;
+  RefreshCellHit((size_t)index);
+  EXPECT_TRUE(o.HitsBlockAtCorners()) << "a plain solid cell";
+  g_BlockGrid[(size_t)index].m_Conds.push_back(cCond());
+  RefreshCellHit((size_t)index);
+  s_nAppearAsks = 0;
+  EXPECT_FALSE(o.HitsBlockAtCorners()) << "its block does not appear";
+  EXPECT_EQ(s_nAppearAsks, 4);
+  o.m_nCellR = col + 1;  // two cells across: the conditional one at two corners
+  s_nAppearAsks = 0;
+  EXPECT_FALSE(o.HitsBlockAtCorners());
+  EXPECT_EQ(s_nAppearAsks, 2);
+}
 
 TEST_F(StageObjTest, ClampXEdgeCodes) {
   cScroll &sx = w.scene->m_ScrollX;

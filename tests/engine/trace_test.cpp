@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "data/stage_fixture.h"
 #include "demo_game.h"
@@ -121,4 +124,41 @@ TEST(Trace, RefusesWhatItCannotLoad) {
   RUN help = RunProgram("qv_trace", {"--help"});
   EXPECT_EQ(help.nExit, 0);
   EXPECT_NE(help.out.find("usage: qv_trace"), std::string::npos);
+}
+
+// The play fuzzer's kept thunder, played as the fuzzer plays it (150 frames):
+// its 255 objects by 32767 rows fill the stage's 16,384 attack objects once,
+// which last a tenth of a second (6 frames at 60 a second), and the stage plays
+// on without them to its last frame.
+TEST(Trace, TheFuzzersThunderFillsTheStageForATenthOfASecond) {
+  DemoGame g;
+  // The fuzzer reads its input as a stage file of the newest version, as here.
+  std::filesystem::copy_file(ToolPath("game") / "fuzz" / "play" / "thunder-rows.play",
+                             std::filesystem::path(g.Dir()) / "default" / "lvlx" / "thunder.lvlx_782");
+  RUN r = RunProgram("qv_trace", {"--frames", "150", g.Dir(), "default/lvlx/thunder.lvlx_782"});
+  ASSERT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(LastLine(r.out), "end = frames");
+  std::vector<int> full;
+  int nLastFrame = 0;
+  for (size_t at = r.out.find("frame = "); at != std::string::npos; at = r.out.find("frame = ", at + 1)) {
+    nLastFrame = std::atoi(r.out.c_str() + at + 8);
+    const size_t next = r.out.find("frame = ", at + 1);
+    const size_t attacks = r.out.find("attacks = ", at);
+    if (attacks < next && std::atoi(r.out.c_str() + attacks + 10) == 16384) full.push_back(nLastFrame);
+  }
+  EXPECT_EQ(nLastFrame, 150);
+  ASSERT_EQ(full.size(), 6u);
+  EXPECT_EQ(full.back() - full.front(), 5) << "six frames in a row";
+  EXPECT_NE(r.out.rfind("attacks = 0\n"), std::string::npos);
+}
+
+// The kept stages that the demo generator writes are the play fuzzer's
+// regression inputs byte for byte (the build folders lie in the sources' build/).
+TEST(Trace, TheFuzzersKeptStagesAreItsRegressionInputs) {
+  const std::filesystem::path made = ToolPath("game") / "fuzz" / "play";
+  const std::filesystem::path kept = ToolPath("game").parent_path().parent_path().parent_path() / "fuzz" / "regress" / "play";
+  for (const char *name : {"thunder-rows.play", "shot-direction.play", "effect-far.play", "picture-far.play"}) {
+    ASSERT_TRUE(std::filesystem::exists(made / name)) << name;
+    EXPECT_TRUE(ReadText(made / name) == ReadText(kept / name)) << name << " differs from " << (kept / name);
+  }
 }

@@ -218,9 +218,10 @@ private:
 };
 
 // Stages that once brought play down, kept among the seeds (and in the fuzzer's
-// regression inputs): a chara whose flow runs one command all the time.
-void OneCommandStage(cStageData &s, const cEdFlowCmd &cmd, int nTrigger = FLOWTRIGGER_ALWAYS) {
+// regression inputs): a chara whose flow runs its commands all the time.
+void OneFlowStage(cStageData &s, const std::vector<cEdFlowCmd> &cmds, int nTrigger, int nSpeedLevel) {
   MakeRunStage(s, "fuzz", 30);
+  s.m_nSpeedLevel = nSpeedLevel;
   cEdChara c;
   c.m_strName = "fuzz";
   c.m_sX = 6, c.m_sY = 13;
@@ -230,7 +231,7 @@ void OneCommandStage(cStageData &s, const cEdFlowCmd &cmd, int nTrigger = FLOWTR
   c.m_nItemLink = -1;
   cEdFlow f;
   f.m_byTrigger = (uint8_t)nTrigger;
-  f.m_Cmd.push_back(cmd);
+  for (const cEdFlowCmd &cmd : cmds) f.m_Cmd.push_back(cmd);
   c.m_Flows.push_back(f);
   s.m_PlacedCharas.push_back(c);
 }
@@ -255,6 +256,20 @@ cEdFlowCmd ShotCmd(int nFormation, int nCount, int nDir, int nRows) {
   return c;
 }
 
+// A thunder of a damaged file's 32767 rows by 255 objects, which once made
+// millions of objects in a step: it stops where the stage's attack objects are
+// full, and says so. The flow throws it once, at speed level 1 (one step a
+// frame), and its objects last a tenth of a second: the full stage costs a few
+// steps of play, not every step of the run.
+std::vector<cEdFlowCmd> ThunderOnce() {
+  cEdFlowCmd thunder = ShotCmd(3, 255, 3, 32767);
+  thunder.m_Shot->m_bLifeLimit = 1;
+  thunder.m_Shot->m_sLife = 1;
+  cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+  wait.m_sTime = 32767;
+  return {thunder, wait};
+}
+
 // An effect (or a picture) at the stage's block numbers at the ends of the int range.
 cEdFlowCmd FarDisplayCmd(int nKind) {
   cEdFlowCmd c = KindCmd(nKind);
@@ -269,8 +284,9 @@ cEdFlowCmd FarDisplayCmd(int nKind) {
 
 struct KEPT {
   const char *name;
-  cEdFlowCmd cmd;
+  std::vector<cEdFlowCmd> cmds;
   int nTrigger;
+  int nSpeedLevel;
 };
 
 }  // namespace
@@ -303,15 +319,15 @@ bool WriteFuzzPlayInputs(const char *dir) {
     ok = ok && (bool)out;
   }
   const KEPT kept[] = {
-      {"thunder-rows.play", ShotCmd(3, 255, 3, 32767), FLOWTRIGGER_ALWAYS},
-      {"shot-direction.play", ShotCmd(4, 3, 200, 1), FLOWTRIGGER_ALWAYS},
-      {"effect-far.play", FarDisplayCmd(FLOWCMD_RUNEFFECT), FLOWTRIGGER_ALWAYS},
-      {"picture-far.play", FarDisplayCmd(FLOWCMD_SHOWPICTURE), FLOWTRIGGER_ALWAYS},
+      {"thunder-rows.play", ThunderOnce(), FLOWTRIGGER_ALWAYS, 1},
+      {"shot-direction.play", {ShotCmd(4, 3, 200, 1)}, FLOWTRIGGER_ALWAYS, 10},
+      {"effect-far.play", {FarDisplayCmd(FLOWCMD_RUNEFFECT)}, FLOWTRIGGER_ALWAYS, 10},
+      {"picture-far.play", {FarDisplayCmd(FLOWCMD_SHOWPICTURE)}, FLOWTRIGGER_ALWAYS, 10},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;
     cStageData s;
-    OneCommandStage(s, k.cmd, k.nTrigger);
+    OneFlowStage(s, k.cmds, k.nTrigger, k.nSpeedLevel);
     // A stage alone: the fuzzer plays it with its own walk.
     ok = s.SaveFile(k.name) == 1;
   }

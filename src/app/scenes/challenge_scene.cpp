@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/scenes/game.h"
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/menu_rows.h"
 #include "app/scenes/menu_screens.h"
 #include "app/scenes/rankings.h"
@@ -17,6 +16,7 @@
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 
 namespace {
 

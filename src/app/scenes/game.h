@@ -1,5 +1,5 @@
 // The scene dispatcher: one frame of the game thread, the scene objects by number,
-// and the dispatcher's two colour routines.
+// and the dispatcher's colour scheme.
 #pragma once
 
 #include <cstdint>
@@ -68,14 +68,3 @@ extern int g_nElapsedAverage;
 
 void WaitFrame();
 int SetColorScheme(int nScheme);
-void AnimatePalette();
-int StepPingPong(int *pValue, int *pFalling, int nStep, int nMin, int nMax);
-
-// The tint colours of the play screen's charas under Direct3D, by tint number 1..9.
-struct ANIMCOLOR {
-  uint32_t dwColor;  // ARGB
-  int nColorOp;
-};
-extern ANIMCOLOR g_AnimColors[10];
-// Tests: the colour animation starts again.
-void ResetPaletteAnimation();

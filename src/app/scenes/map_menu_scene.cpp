@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/scenes/game.h"
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/menu_rows.h"
 #include "app/scenes/menu_screens.h"
 #include "app/scenes/rankings.h"
@@ -14,9 +13,11 @@
 #include "core/err_box.h"
 #include "core/text.h"
 #include "data/system_data.h"
+#include "engine/palette_animation.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
 #include "data/system_data.h"
+#include "engine/palette_animation.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
 

@@ -1,7 +1,6 @@
 #include "app/scenes/play_end_shell.h"
 
 #include "app/scenes/game.h"
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/name_dlg.h"
 #include "app/scenes/option_data.h"
 #include "app/scenes/play_link.h"
@@ -9,14 +8,15 @@
 #include "app/scenes/save_data.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
-#include "data/world_map.h"
 #include "data/stage_loader.h"
 #include "data/system_data.h"
+#include "data/world_map.h"
 #include "engine/nested_loops.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 #include "platform/window_keys.h"
 
 namespace {

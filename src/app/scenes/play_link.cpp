@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/scenes/game.h"
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/play_state.h"
 #include "app/scenes/rankings.h"
 #include "app/scenes/replay.h"
@@ -17,11 +16,13 @@
 #include "core/err_box.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
+#include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "flow/flow_labels.h"
 #include "flow/status_op.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 #include "platform/base.h"
 
 // ---------------------------------------------------------------- the save data's mirror
@@ -147,6 +148,7 @@ void SwitchScene() {
   g_Game.m_nPrevScene = SCENE_PLAY;
 }
 void SetFrameRate(int n) { g_Game.m_nFps = n; }
+int FrameRate() { return g_Game.m_nFps; }
 int FadeSpeed() { return g_Game.m_nFadeSpeed; }
 int ReplayPlaying() { return g_Game.m_nTitleChoice == TITLECHOICE_REPLAY ? 1 : 0; }
 // A replay being watched enters no ranking.
@@ -154,6 +156,7 @@ int RankingOn() { return g_Game.m_bRanking && !ReplayPlaying() ? 1 : 0; }
 int FromEditor() { return g_FromEditor; }
 int TestPlay() { return g_bTestPlay; }
 int English() { return g_SystemIni.English; }
+int VideoStretch() { return g_SystemIni.DD_VideoStretch; }
 
 void RestoreStatus(int bFromBackup) {
   SaveDataTurn turn;
@@ -374,6 +377,7 @@ void LinkPlayToShell() {
   p.pfnNextScene = NextScene;
   p.pfnSwitchScene = SwitchScene;
   p.pfnSetFrameRate = SetFrameRate;
+  p.pfnFrameRate = FrameRate;
   p.pfnFadeSpeed = FadeSpeed;
   p.pfnRankingOn = RankingOn;
   p.pfnFromEditor = FromEditor;
@@ -397,6 +401,7 @@ void LinkPlayToShell() {
   p.pfnResetMenuCursor = ResetMenuCursor;
   p.pfnRestartStageFile = RestartStageFile;
   p.pfnSeedTime = SeedTime;
+  p.pfnVideoStretch = VideoStretch;
 
   g_PlayStateLink = {PlayMode, ReplayPlaying, TestPlay, English, RankingOn};
   g_pfnReplayPlaying = ReplayPlaying;
@@ -412,4 +417,5 @@ void LinkPlayToShell() {
   h.SetPlayClosing = HookSetPlayClosing;
   h.SetPlayFps = HookSetPlayFps;
   h.GetStageFrameRate = HookGetStageFrameRate;
+  h.RestorePlaySurfaces = RestoreDisplaySurfaces;
 }

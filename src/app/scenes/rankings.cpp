@@ -162,16 +162,6 @@ bool SaveRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, 
 
 // ---- texts ----
 
-int CountDigits(int nValue) {
-  uint32_t m = nValue < 0 ? 0u - (uint32_t)nValue : (uint32_t)nValue;
-  int n = 1;
-  while (m >= 10) {
-    m /= 10;
-    ++n;
-  }
-  return n;
-}
-
 void IntToText(std::string &out, int nValue, int nWidth, int bZeroFill, int bPlusSign) {
   uint32_t m = nValue < 0 ? 0u - (uint32_t)nValue : (uint32_t)nValue;
   char digits[16];

@@ -75,5 +75,3 @@ void TimeToText(std::string &out, int nHundredths);
 // The decimal digits of a value, at least nWidth of them, blank- or zero-filled,
 // with "-" for a negative value and, when asked, "+" for the others.
 void IntToText(std::string &out, int nValue, int nWidth, int bZeroFill, int bPlusSign);
-// Decimal digits of a value's magnitude, 1..10.
-int CountDigits(int nValue);

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/text.h"
 #include "data/system_data.h"
+#include "engine/palette_animation.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/input/input.h"

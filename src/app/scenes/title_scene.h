@@ -3,9 +3,9 @@
 // replay, options, quit), and the play mode each choice sets.
 #pragma once
 
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/scene.h"
 #include "app/scenes/scene_surfaces.h"
+#include "media/input/menu_cursor.h"
 
 // Kinds of the title entries: an entry's index in System.dat's title menu.
 enum { TITLE_NEWGAME = 0, TITLE_CONTINUE = 1, TITLE_CHALLENGE = 2, TITLE_FREE = 3, TITLE_REPLAY = 4,

@@ -4,10 +4,10 @@
 // ranking preview are drawn over the map.
 #pragma once
 
-#include "app/scenes/menu_cursor.h"
 #include "app/scenes/scene.h"
 #include "app/scenes/scene_surfaces.h"
 #include "app/scenes/world_map_walk.h"
+#include "media/input/menu_cursor.h"
 
 // The stage box (its x is set each frame) and the ranking preview.
 extern SCENEPOS g_StageBoxPos;

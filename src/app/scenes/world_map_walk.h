@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/scenes/menu_cursor.h"
+#include "media/input/menu_cursor.h"
 
 class cWorldPoint;
 class cWorldStage;

@@ -1,8 +1,8 @@
 // The menu cursor stack and its grid and list moves.
 #include <gtest/gtest.h>
 
-#include "app/scenes/menu_cursor.h"
 #include "media/input/input.h"
+#include "media/input/menu_cursor.h"
 
 namespace {
 

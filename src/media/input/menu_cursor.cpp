@@ -1,4 +1,4 @@
-#include "app/scenes/menu_cursor.h"
+#include "media/input/menu_cursor.h"
 
 #include "media/input/input.h"
 #include "media/sound/sound_effects.h"
