@@ -1,6 +1,7 @@
 #include "core/err_box.h"
 
 #include <cstdarg>
+#include <mutex>
 
 #include "core/display_hooks.h"
 #include "core/globals.h"
@@ -14,7 +15,23 @@ int MesBox(const char *text, const char *caption, unsigned type) {
   return MessageBoxA(nullptr, text, caption, type);
 }
 
-int ErrBox(const char *text) { return MesBox(text, "エラー", MB_OK); }
+namespace {
+std::mutex s_LastErrBoxLock;
+std::string s_LastErrBox;
+}  // namespace
+
+int ErrBox(const char *text) {
+  {
+    std::lock_guard<std::mutex> lock(s_LastErrBoxLock);
+    s_LastErrBox = text;
+  }
+  return MesBox(text, "エラー", MB_OK);
+}
+
+std::string LastErrBoxText() {
+  std::lock_guard<std::mutex> lock(s_LastErrBoxLock);
+  return s_LastErrBox;
+}
 
 int ErrBoxF(const char *format, ...) {
   va_list ap;

@@ -9,6 +9,9 @@
 // box goes through the layer (DDMesBox); otherwise it is the system's box.
 int MesBox(const char *text, const char *caption, unsigned type);
 int ErrBox(const char *text);
+// The text of the newest error box of this run, Shift-JIS ("" before the first): a
+// start-up that fails tells it on the terminal too, where no box may have been seen.
+std::string LastErrBoxText();
 // Formats into 1024 bytes (a longer text is cut at a character boundary).
 int ErrBoxF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // As ErrBoxF while the EC log is on; otherwise nothing and 0.

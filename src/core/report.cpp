@@ -36,9 +36,10 @@ static std::string WithCrLf(const std::string &text) {
   return crlf;
 }
 
-// With s_LogLock held.
-static bool AppendLocked(const std::string &path, const std::string &crlf, bool bCreate) {
+// With s_LogLock held. *pOpened (when given) tells whether the file could be opened.
+static bool AppendLocked(const std::string &path, const std::string &crlf, bool bCreate, bool *pOpened = nullptr) {
   FILE *fp = OpenFile(path.c_str(), bCreate ? "wb" : "r+b");
+  if (pOpened) *pOpened = fp != nullptr;
   if (!fp) return false;
   bool ok = std::fseek(fp, 0, SEEK_END) == 0 && std::fwrite(crlf.data(), 1, crlf.size(), fp) == crlf.size();
   return (std::fclose(fp) == 0) && ok;
@@ -62,13 +63,14 @@ int ReportInit(const char *path) {
 }
 
 // One line to the report log; a line that does not reach it is counted, and kept
-// when it tells of an error.
-static int ReportLine(const char *text, bool bError) {
+// when it tells of an error. *pOpened (when given): the log could be opened.
+static int ReportLine(const char *text, bool bError, bool *pOpened = nullptr) {
+  if (pOpened) *pOpened = false;
   if (g_ReportPath.empty()) return 0;
   std::string crlf = WithCrLf(std::string(text ? text : "") + "\n");
   std::lock_guard<std::mutex> lock(s_LogLock);
   errno = 0;
-  if (AppendLocked(g_ReportPath, crlf, false)) return 1;
+  if (AppendLocked(g_ReportPath, crlf, false, pOpened)) return 1;
   ++s_nLostLines;
   s_nLostErrno = errno;
   if (bError) s_LostError = text ? text : "";
@@ -109,10 +111,14 @@ int ReportErrBox(const char *format, ...) {
   va_start(ap, format);
   std::string s = StrFormatV(1024, format, ap);
   va_end(ap);
-  if (!ReportLine(s.c_str(), true)) return 0;
-  ECLog(s.c_str());
+  // A log that opens but cannot take the line (a full disk) still shows the box:
+  // the player must learn why the game stops even when the log could not keep it.
+  bool bOpened = false;
+  const int nWritten = ReportLine(s.c_str(), true, &bOpened);
+  if (!bOpened) return 0;
+  if (nWritten) ECLog(s.c_str());
   ErrBox(s.c_str());
-  return 1;
+  return nWritten;
 }
 
 void ECLogInit(int bEnable, const char *path) {

@@ -86,7 +86,12 @@ TEST_F(ShellRun, EverySystemIniVariantReachesTheTitle) {
 TEST_F(ShellRun, AnInvalidScreenModeFailsWithItsMessage) {
   WriteIni("Direct3D=1\r\nWindowMode=0\r\nBpp=8\r\n");
   EXPECT_EQ(Run({"QV_FRAMES=5"}), 1);
-  EXPECT_NE(Err().find("start-up failed"), std::string::npos) << Err();
+  // The box is the only place that says why (the report log has no line of it), so
+  // the terminal gives its text rather than pointing at the log.
+  EXPECT_NE(Err().find(u8"start-up failed: 画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(Err().find("Report_Game.txt says why"), std::string::npos) << Err();
 }
 
 // A file of the player's named data where the first start makes the folder: the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -178,6 +179,23 @@ TEST_F(Logs, ReportFailsWithoutItsFile) {
   EXPECT_EQ(ReportEC("x"), 0);
   EXPECT_EQ(ReportSystemInfo(), 0);
   EXPECT_EQ(ReportDisplayInfo(1), 0);
+}
+
+// A log that opens but takes no line (a full disk: /dev/full stands for it) still
+// shows the error's box; the line is counted as lost, with its text.
+TEST_F(Logs, AnErrorBoxIsShownWhenItsLineIsLost) {
+  std::remove(report.c_str());
+  ASSERT_EQ(symlink("/dev/full", report.c_str()), 0);
+  SetMessageBoxScript({});
+  EXPECT_EQ(ReportErrBox("disk %d", 1), 0);
+  auto boxes = GetMessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "disk 1");
+  int nErrno = 0;
+  std::string lost;
+  EXPECT_EQ(ReportLinesLost(&nErrno, &lost), 1);
+  EXPECT_EQ(nErrno, ENOSPC);
+  EXPECT_EQ(lost, "disk 1");
 }
 
 TEST_F(Logs, ECLogFirstLineEmptiesTheFileLaterLinesAppend) {

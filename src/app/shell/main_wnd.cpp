@@ -412,21 +412,21 @@ bool StartReport() {
   return false;
 }
 
-// The line on stderr of a start-up that failed: it points at the report log only
-// when the log took every line; otherwise it gives the reason itself.
+// The line on stderr of a start-up that failed: the reason its box gave (or the
+// newest error the report log could not take); the report log is pointed at only
+// when no box said why and the log took every line.
 void TellStartFailure() {
   int nErrno = 0;
   std::string why;
-  if (!ReportLinesLost(&nErrno, &why)) {
-    std::fprintf(stderr, "quorvane: start-up failed; Report_Game.txt says why\n");
-    return;
-  }
+  const bool bLost = ReportLinesLost(&nErrno, &why) != 0;
+  if (why.empty()) why = LastErrBoxText();
   if (why.empty())
-    std::fprintf(stderr, "quorvane: start-up failed\n");
+    std::fprintf(stderr, bLost ? "quorvane: start-up failed\n" : "quorvane: start-up failed; Report_Game.txt says why\n");
   else
     std::fprintf(stderr, "quorvane: start-up failed: %s\n", SJISToUTF8(why).c_str());
-  std::fprintf(stderr, "quorvane: the report log Report_Game.txt could not be written (%s)\n",
-               nErrno ? std::strerror(nErrno) : "the reason is not known");
+  if (bLost)
+    std::fprintf(stderr, "quorvane: the report log Report_Game.txt could not be written (%s)\n",
+                 nErrno ? std::strerror(nErrno) : "the reason is not known");
 }
 
 void RunMessageLoop(int *pExit) {
