@@ -121,7 +121,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
       ImGui::InvisibleButton(id.c_str(), ImVec2((float)c.w, (float)c.h));
       if (ImGui::IsItemClicked()) SetFocus(c.hwnd);
       SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};
-      if (focused) SDL_SetTextInputRect(&r);
+      if (focused) SetTextInputRect(r);
       break;
     }
   }
@@ -152,12 +152,30 @@ void DrawDialog(Dialog *d) {
   if (font) ImGui::PopFont();
 }
 
-void DrawOverlay(SDL_Renderer *) {
+// The dialogs are laid out in the picture's own pixels, the renderer's logical size,
+// which the renderer scales onto the output as it scales the game's frame: in a window
+// and in full screen alike they sit where they would on a screen of the picture's size,
+// whole. The pointer, which SDL gives in window pixels, is taken into the same pixels.
+void UsePictureCoordinates(SDL_Renderer *r) {
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(r, &lw, &lh);
+  if (lw <= 0 || lh <= 0) return;
+  ImGuiIO &io = ImGui::GetIO();
+  io.DisplaySize = ImVec2((float)lw, (float)lh);
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+  if (!ImGui::IsMousePosValid(&io.MousePos)) return;
+  float x = 0, y = 0;
+  SDL_RenderWindowToLogical(r, (int)io.MousePos.x, (int)io.MousePos.y, &x, &y);
+  io.MousePos = ImVec2(x, y);
+}
+
+void DrawOverlay(SDL_Renderer *r) {
   if (!DS().attached || !AnythingUp()) return;
   ImGuiContext *was = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(DS().context);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  UsePictureCoordinates(r);
   ImGui::NewFrame();
   for (Dialog *d : OpenDialogs()) DrawDialog(d);
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
@@ -223,6 +241,16 @@ bool FilterEvent(const SDL_Event &e) {
 }
 
 }  // namespace
+
+void SetTextInputRect(const SDL_Rect &r) {
+  SDL_Renderer *renderer = HostSDLRenderer();
+  if (!renderer) return;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  SDL_RenderLogicalToWindow(renderer, (float)r.x, (float)r.y, &x0, &y0);
+  SDL_RenderLogicalToWindow(renderer, (float)(r.x + r.w), (float)(r.y + r.h), &x1, &y1);
+  SDL_Rect w{x0, y0, x1 - x0, y1 - y0};
+  SDL_SetTextInputRect(&w);
+}
 
 float DrawComposition(ImDrawList *dl, ImVec2 p) {
   std::string comp = U8(Composition());
