@@ -169,6 +169,23 @@ void UsePictureCoordinates(SDL_Renderer *r) {
   io.MousePos = ImVec2(x, y);
 }
 
+// ImGui's renderer back-end clears the renderer's viewport before it draws, so it draws
+// from the output's corner: what is drawn is moved onto the picture's place, as far in
+// as the bands around the picture push it (in the picture's pixels).
+void MoveOntoPicture(ImDrawData *dd, SDL_Renderer *r) {
+  SDL_Rect place{};
+  SDL_RenderGetViewport(r, &place);
+  if (!dd || (place.x == 0 && place.y == 0)) return;
+  const float dx = (float)place.x, dy = (float)place.y;
+  for (int i = 0; i < dd->CmdListsCount; ++i) {
+    ImDrawList *list = dd->CmdLists[i];
+    for (ImDrawVert &v : list->VtxBuffer) v.pos.x += dx, v.pos.y += dy;
+    for (ImDrawCmd &c : list->CmdBuffer) c.ClipRect.x += dx, c.ClipRect.y += dy, c.ClipRect.z += dx, c.ClipRect.w += dy;
+  }
+  dd->DisplaySize.x += dx;
+  dd->DisplaySize.y += dy;
+}
+
 void DrawOverlay(SDL_Renderer *r) {
   if (!DS().attached || !AnythingUp()) return;
   ImGuiContext *was = ImGui::GetCurrentContext();
@@ -181,6 +198,7 @@ void DrawOverlay(SDL_Renderer *r) {
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
   DrawOpenBox();
   ImGui::Render();
+  MoveOntoPicture(ImGui::GetDrawData(), r);
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
   ImGui::SetCurrentContext(was);
 }

@@ -446,9 +446,13 @@ void DrawBrowser(FileBrowser &b) {
     for (int i = 0; i < (int)b.entries.size(); ++i) {
       std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
       bool selected = i == b.selected;
-      if (selected) ImGui::PushStyleColor(ImGuiCol_Text, b.nameFromList ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
+      if (selected) {
+        // The selection stays marked under the pointer too: its text is drawn for the mark.
+        ImGui::PushStyleColor(ImGuiCol_Text, b.nameFromList ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
+        ImGui::PushStyleColor(ImGuiCol_HeaderHovered, mark);
+      }
       bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
-      if (selected) ImGui::PopStyleColor();
+      if (selected) ImGui::PopStyleColor(2);
       if (selected && b.scrollToSelected) ImGui::SetScrollHereY();
       if (!clicked) continue;
       b.focus = kFocusList;
