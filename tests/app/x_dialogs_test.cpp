@@ -251,7 +251,7 @@ TEST_F(XDialogs, TheNameFieldsCaretAndSelectionFollowTheKeys) {
     SCOPED_TRACE(row.name);
     uint64_t shown = OpenSaveDialog(player, w);
     for (const std::string &key : row.keys) {
-      shown = player.TapStep(key, 1, shown, 60);
+      shown = player.TapStep(key, 1, shown);
       if (key == "shift+Home") Keep(w, "shot_name_field_selection.png");
     }
     m_X.Tap("Return");
