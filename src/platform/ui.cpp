@@ -146,20 +146,6 @@ Ctrl *Focused(Dialog *d) {
   return nullptr;
 }
 
-// SJIS-aware: the byte offset of the character before / after pos.
-int PrevChar(const std::string &s, int pos) {
-  int i = 0, last = 0;
-  while (i < pos) {
-    last = i;
-    i += (i + 1 < (int)s.size() && IsSJISLeadByte((unsigned char)s[(size_t)i])) ? 2 : 1;
-  }
-  return last;
-}
-int NextChar(const std::string &s, int pos) {
-  if (pos >= (int)s.size()) return (int)s.size();
-  return pos + ((pos + 1 < (int)s.size() && IsSJISLeadByte((unsigned char)s[(size_t)pos])) ? 2 : 1);
-}
-
 void SendUpdate(Dialog *d, const Ctrl &c) {
   SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(c.id, EN_UPDATE), (LPARAM)c.hwnd);
 }
@@ -259,6 +245,20 @@ void DestroyDialog(Dialog *d) {
 }
 
 }  // namespace
+
+int PrevChar(const std::string &s, int pos) {
+  int i = 0, last = 0;
+  while (i < pos) {
+    last = i;
+    i += (i + 1 < (int)s.size() && IsSJISLeadByte((unsigned char)s[(size_t)i])) ? 2 : 1;
+  }
+  return last;
+}
+
+int NextChar(const std::string &s, int pos) {
+  if (pos >= (int)s.size()) return (int)s.size();
+  return pos + ((pos + 1 < (int)s.size() && IsSJISLeadByte((unsigned char)s[(size_t)pos])) ? 2 : 1);
+}
 
 std::string CtrlText(Dialog *d, int id) {
   char buf[8192];

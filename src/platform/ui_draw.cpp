@@ -121,7 +121,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
       ImGui::InvisibleButton(id.c_str(), ImVec2((float)c.w, (float)c.h));
       if (ImGui::IsItemClicked()) SetFocus(c.hwnd);
       SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};
-      if (focused) SDL_SetTextInputRect(&r);
+      if (focused) SetTextInputRect(r);
       break;
     }
   }
@@ -152,17 +152,53 @@ void DrawDialog(Dialog *d) {
   if (font) ImGui::PopFont();
 }
 
-void DrawOverlay(SDL_Renderer *) {
+// The dialogs are laid out in the picture's own pixels, the renderer's logical size,
+// which the renderer scales onto the output as it scales the game's frame: in a window
+// and in full screen alike they sit where they would on a screen of the picture's size,
+// whole. The pointer, which SDL gives in window pixels, is taken into the same pixels.
+void UsePictureCoordinates(SDL_Renderer *r) {
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(r, &lw, &lh);
+  if (lw <= 0 || lh <= 0) return;
+  ImGuiIO &io = ImGui::GetIO();
+  io.DisplaySize = ImVec2((float)lw, (float)lh);
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+  if (!ImGui::IsMousePosValid(&io.MousePos)) return;
+  float x = 0, y = 0;
+  SDL_RenderWindowToLogical(r, (int)io.MousePos.x, (int)io.MousePos.y, &x, &y);
+  io.MousePos = ImVec2(x, y);
+}
+
+// ImGui's renderer back-end clears the renderer's viewport before it draws, so it draws
+// from the output's corner: what is drawn is moved onto the picture's place, as far in
+// as the bands around the picture push it (in the picture's pixels).
+void MoveOntoPicture(ImDrawData *dd, SDL_Renderer *r) {
+  SDL_Rect place{};
+  SDL_RenderGetViewport(r, &place);
+  if (!dd || (place.x == 0 && place.y == 0)) return;
+  const float dx = (float)place.x, dy = (float)place.y;
+  for (int i = 0; i < dd->CmdListsCount; ++i) {
+    ImDrawList *list = dd->CmdLists[i];
+    for (ImDrawVert &v : list->VtxBuffer) v.pos.x += dx, v.pos.y += dy;
+    for (ImDrawCmd &c : list->CmdBuffer) c.ClipRect.x += dx, c.ClipRect.y += dy, c.ClipRect.z += dx, c.ClipRect.w += dy;
+  }
+  dd->DisplaySize.x += dx;
+  dd->DisplaySize.y += dy;
+}
+
+void DrawOverlay(SDL_Renderer *r) {
   if (!DS().attached || !AnythingUp()) return;
   ImGuiContext *was = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(DS().context);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  UsePictureCoordinates(r);
   ImGui::NewFrame();
   for (Dialog *d : OpenDialogs()) DrawDialog(d);
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
   DrawOpenBox();
   ImGui::Render();
+  MoveOntoPicture(ImGui::GetDrawData(), r);
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
   ImGui::SetCurrentContext(was);
 }
@@ -223,6 +259,16 @@ bool FilterEvent(const SDL_Event &e) {
 }
 
 }  // namespace
+
+void SetTextInputRect(const SDL_Rect &r) {
+  SDL_Renderer *renderer = HostSDLRenderer();
+  if (!renderer) return;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  SDL_RenderLogicalToWindow(renderer, (float)r.x, (float)r.y, &x0, &y0);
+  SDL_RenderLogicalToWindow(renderer, (float)(r.x + r.w), (float)(r.y + r.h), &x1, &y1);
+  SDL_Rect w{x0, y0, x1 - x0, y1 - y0};
+  SDL_SetTextInputRect(&w);
+}
 
 float DrawComposition(ImDrawList *dl, ImVec2 p) {
   std::string comp = U8(Composition());

@@ -64,19 +64,69 @@ void Refresh(FileBrowser &b) {
   if (b.save) return;
   b.name.clear();
   b.nameFromList = false;
+  BrowserSelectName(b);
   if (b.entries.empty()) return;
   auto file = std::find_if(b.entries.begin(), b.entries.end(), [](const std::string &e) { return !IsFolder(e); });
   BrowserSelect(b, file == b.entries.end() ? 0 : (int)(file - b.entries.begin()));
 }
 
-// The byte offset of the last character of a Shift-JIS text.
-size_t LastCharAt(const std::string &s) {
-  size_t i = 0, last = 0;
-  while (i < s.size()) {
-    last = i;
-    i += (i + 1 < s.size() && IsSJISLeadByte((unsigned char)s[i])) ? 2 : 1;
+// Where the file-name part of a typed name starts: after its last backslash (one that
+// is the second byte of a Shift-JIS character does not count).
+size_t FileNamePartAt(const std::string &name) {
+  size_t start = 0;
+  for (int i = 0; i < (int)name.size(); i = NextChar(name, i))
+    if (name[(size_t)i] == '\\') start = (size_t)i + 1;
+  return start;
+}
+
+// A name typed without an extension gets the default one, as the system's save dialog
+// gives it; a name that ends in a point takes it after that point. A name with an
+// extension keeps it.
+std::string WithDefaultExtension(const std::string &name, const std::string &defExt) {
+  if (defExt.empty() || name.empty()) return name;
+  size_t dot = name.rfind('.');
+  bool hasDot = dot != std::string::npos && dot >= FileNamePartAt(name);
+  if (hasDot && dot + 1 < name.size()) return name;
+  return name + (hasDot ? "" : ".") + defExt;
+}
+
+// The selection's two ends in order.
+int SelFrom(const FileBrowser &b) { return std::min(b.caret, b.anchor); }
+int SelTo(const FileBrowser &b) { return std::max(b.caret, b.anchor); }
+
+// The name edited: its selection replaced by text (a typed one or none).
+void ReplaceSelection(FileBrowser &b, const std::string &text) {
+  int from = SelFrom(b);
+  b.name.replace((size_t)from, (size_t)(SelTo(b) - from), text);
+  b.caret = b.anchor = from + (int)text.size();
+  b.nameFromList = false;
+  b.problem.clear();
+}
+
+// The keys of the name field; false for a key it leaves to the dialog.
+bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
+  const int len = (int)b.name.size();
+  int to = -1;
+  switch (vk) {
+    case VK_LEFT: to = !bShift && b.caret != b.anchor ? SelFrom(b) : PrevChar(b.name, b.caret); break;
+    case VK_RIGHT: to = !bShift && b.caret != b.anchor ? SelTo(b) : NextChar(b.name, b.caret); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = len; break;
+    case 'A':
+      if (!bCtrl) return false;
+      BrowserSelectName(b);
+      return true;
+    case VK_BACK:
+    case VK_DELETE:
+      // A selection goes as a whole; without one the character before (after) the caret.
+      if (b.caret == b.anchor) b.caret = vk == VK_BACK ? PrevChar(b.name, b.caret) : NextChar(b.name, b.caret);
+      ReplaceSelection(b, "");
+      return true;
+    default: return false;
   }
-  return last;
+  b.caret = to;
+  if (!bShift) b.anchor = to;
+  return true;
 }
 
 const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
@@ -119,7 +169,12 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
   b.folder = WithSlash(ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "");
   if (ResolvePath(b.folder.c_str()).empty()) b.folder.clear();
   b.pattern = FirstPattern(ofn->lpstrFilter);
-  if (bSave) b.name = ofn->lpstrFile;  // the proposed name
+  if (ofn->lpstrDefExt) b.defExt = ofn->lpstrDefExt[0] == '.' ? ofn->lpstrDefExt + 1 : ofn->lpstrDefExt;
+  if (bSave) {
+    // The proposed name, selected: what is typed replaces it.
+    b.name = ofn->lpstrFile;
+    BrowserSelectName(b);
+  }
   Refresh(b);
   s_Browser = &b;
   ScriptRecordBrowser(b);
@@ -139,7 +194,7 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
       }
       bool key = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       if ((key || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && (m.lParam & kFromKeyboardBit)) {
-        if (key) BrowserKey(b, (int)m.wParam, GetAsyncKeyState(VK_SHIFT) < 0);
+        if (key) BrowserKey(b, (int)m.wParam, GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0);
         RequestRedraw();
         continue;
       }
@@ -191,6 +246,12 @@ void BrowserSelect(FileBrowser &b, int index) {
     b.name.clear();
     b.nameFromList = true;
   }
+  BrowserSelectName(b);
+}
+
+void BrowserSelectName(FileBrowser &b) {
+  b.anchor = 0;
+  b.caret = (int)b.name.size();
 }
 
 void BrowserPick(FileBrowser &b, int index) {
@@ -216,8 +277,16 @@ void BrowserAccept(FileBrowser &b) {
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     b.folder = WithSlash(path);
     Refresh(b);
-    if (b.save) b.name.clear();
+    if (b.save) {
+      b.name.clear();
+      BrowserSelectName(b);
+    }
     return;
+  }
+  if (b.save) {
+    b.name = WithDefaultExtension(b.name, b.defExt);
+    BrowserSelectName(b);
+    attr = GetFileAttributesA((b.folder + b.name).c_str());
   }
   if (!b.save && attr == INVALID_FILE_ATTRIBUTES) {
     // A name typed without its extension opens the one listed file it names.
@@ -233,6 +302,7 @@ void BrowserAccept(FileBrowser &b) {
       return;
     }
     b.name = found;
+    BrowserSelectName(b);
   }
   if (b.save && attr != INVALID_FILE_ATTRIBUTES && !b.confirmOverwrite) {
     b.confirmOverwrite = true;
@@ -241,7 +311,7 @@ void BrowserAccept(FileBrowser &b) {
   b.ok = b.done = true;
 }
 
-void BrowserKey(FileBrowser &b, int vk, bool bShift) {
+void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   if (b.confirmOverwrite) {
     // The question whether to replace the file: Enter (Yes) or Esc (No).
     if (vk == VK_RETURN) b.ok = b.done = true;
@@ -252,44 +322,46 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift) {
   int page = 10;
   switch (vk) {
     case VK_ESCAPE: b.done = true; return;
-    case VK_TAB: b.focus = (b.focus + (bShift ? 2 : 1)) % 3; return;
+    case VK_TAB: {
+      static const int kOrder[4] = {kFocusList, kFocusName, kFocusOk, kFocusCancel};
+      int at = (int)(std::find(kOrder, kOrder + 4, b.focus) - kOrder);
+      b.focus = kOrder[(at + (bShift ? 3 : 1)) % 4];
+      return;
+    }
     case VK_RETURN:
-      if (b.focus == 2) {
+      if (b.focus == kFocusCancel) {
         b.done = true;
+        return;
+      }
+      if (b.focus == kFocusList && b.selected >= 0 && b.selected < n && IsFolder(b.entries[(size_t)b.selected])) {
+        BrowserPick(b, b.selected);
         return;
       }
       BrowserAccept(b);
       return;
-    case VK_BACK:
-      if (b.nameFromList) {
-        b.name.clear();
-      } else if (!b.name.empty()) {
-        b.name.erase(LastCharAt(b.name));
-      }
-      b.nameFromList = false;
-      return;
     default: break;
+  }
+  // The name field's own keys, Backspace wherever the focus is.
+  if ((b.focus == kFocusName || vk == VK_BACK) && NameFieldKey(b, vk, bShift, bCtrl)) {
+    b.focus = kFocusName;
+    return;
   }
   int to = -1;
   if (vk == VK_DOWN) to = std::min(b.selected + 1, n - 1);
   if (vk == VK_UP) to = std::max(b.selected - 1, 0);
   if (vk == VK_NEXT) to = std::min(b.selected + page, n - 1);
   if (vk == VK_PRIOR) to = std::max(b.selected - page, 0);
-  if (vk == VK_HOME) to = 0;
-  if (vk == VK_END) to = n - 1;
+  if (vk == VK_HOME && b.focus == kFocusList) to = 0;
+  if (vk == VK_END && b.focus == kFocusList) to = n - 1;
   if (to < 0 || !n) return;
-  b.focus = 0;
+  if (b.focus != kFocusList) b.focus = kFocusName;
   BrowserSelect(b, to);
 }
 
 void BrowserType(FileBrowser &b, const std::string &sjis) {
   if (sjis.empty() || b.confirmOverwrite) return;
-  // The name that the list put there is typed over, as a selected text is.
-  if (b.nameFromList) b.name.clear();
-  b.nameFromList = false;
-  b.name += sjis;
-  b.focus = 0;
-  b.problem.clear();
+  ReplaceSelection(b, sjis);
+  b.focus = kFocusName;
 }
 
 namespace {
@@ -299,32 +371,58 @@ const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoM
 
 std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
 
-// The name field: the name (selected while the list put it there, so that typing
-// replaces it), the composition in progress, the caret.
-void DrawNameField(const FileBrowser &b) {
+// The name field: the name with its selection marked, the composition in progress at
+// the caret, the caret. A click puts the caret at the character boundary nearest to it.
+void DrawNameField(FileBrowser &b) {
   ImGui::TextUnformatted(u8"ファイル名:");
   ImGui::SameLine();
   ImDrawList *dl = ImGui::GetWindowDrawList();
   ImVec2 tl = ImGui::GetCursorScreenPos();
   float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetFrameHeight();
   ImVec2 br(tl.x + w, tl.y + h);
+  const bool focused = b.focus == kFocusName;
   dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
-  dl->AddRect(tl, br, b.focus == 0 ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
-  std::string name = U8(b.name);
-  ImVec2 p(tl.x + 4, tl.y + (h - ImGui::GetFontSize()) / 2);
-  float nameW = ImGui::CalcTextSize(name.c_str()).x;
-  if (b.nameFromList && !name.empty()) {
-    dl->AddRectFilled(ImVec2(p.x - 1, p.y - 1), ImVec2(p.x + nameW + 1, p.y + ImGui::GetFontSize() + 1),
-                      IM_COL32(0, 90, 200, 255));
-    dl->AddText(p, IM_COL32(255, 255, 255, 255), name.c_str());
-  } else {
-    dl->AddText(p, IM_COL32(0, 0, 0, 255), name.c_str());
+  dl->AddRect(tl, br, focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
+  b.caret = std::clamp(b.caret, 0, (int)b.name.size());
+  b.anchor = std::clamp(b.anchor, 0, (int)b.name.size());
+  const float fh = ImGui::GetFontSize();
+  ImVec2 p(tl.x + 4, tl.y + (h - fh) / 2);
+  // The x where the first n bytes of the name end.
+  auto xAt = [&](int n) { return p.x + ImGui::CalcTextSize(U8(b.name.substr(0, (size_t)n)).c_str()).x; };
+  const int from = SelFrom(b), to = SelTo(b);
+  const std::string before = U8(b.name.substr(0, (size_t)from));
+  const std::string chosen = U8(b.name.substr((size_t)from, (size_t)(to - from)));
+  const std::string after = U8(b.name.substr((size_t)to));
+  float x = p.x;
+  dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), before.c_str());
+  x += ImGui::CalcTextSize(before.c_str()).x;
+  if (!chosen.empty()) {
+    float cw = ImGui::CalcTextSize(chosen.c_str()).x;
+    dl->AddRectFilled(ImVec2(x, p.y - 1), ImVec2(x + cw, p.y + fh + 1), IM_COL32(0, 90, 200, 255));
+    dl->AddText(ImVec2(x, p.y), IM_COL32(255, 255, 255, 255), chosen.c_str());
+    x += cw;
   }
-  float x = DrawComposition(dl, ImVec2(p.x + nameW, p.y));
-  if (b.focus == 0) dl->AddLine(ImVec2(x + 1, p.y), ImVec2(x + 1, p.y + ImGui::GetFontSize()), IM_COL32(0, 0, 0, 255));
-  ImGui::Dummy(ImVec2(w, h));
+  dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), after.c_str());
+  float caretX = xAt(b.caret);
+  if (focused) {
+    // A composition shows at the caret, over the text after it.
+    float end = DrawComposition(dl, ImVec2(caretX, p.y));
+    dl->AddLine(ImVec2(end + 1, p.y), ImVec2(end + 1, p.y + fh), IM_COL32(0, 0, 0, 255));
+  }
+  ImGui::InvisibleButton("##name", ImVec2(w, h));
+  if (ImGui::IsItemClicked()) {
+    float mx = ImGui::GetIO().MousePos.x;
+    int at = 0;
+    for (int i = 0; i < (int)b.name.size();) {
+      int next = NextChar(b.name, i);
+      if (mx < (xAt(i) + xAt(next)) / 2) break;
+      at = i = next;
+    }
+    b.caret = b.anchor = at;
+    b.focus = kFocusName;
+  }
   SDL_Rect r{(int)tl.x, (int)tl.y, (int)w, (int)h};
-  SDL_SetTextInputRect(&r);
+  SetTextInputRect(r);
 }
 
 }  // namespace
@@ -348,12 +446,16 @@ void DrawBrowser(FileBrowser &b) {
     for (int i = 0; i < (int)b.entries.size(); ++i) {
       std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
       bool selected = i == b.selected;
-      if (selected) ImGui::PushStyleColor(ImGuiCol_Text, b.nameFromList ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
+      if (selected) {
+        // The selection stays marked under the pointer too: its text is drawn for the mark.
+        ImGui::PushStyleColor(ImGuiCol_Text, b.nameFromList ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
+        ImGui::PushStyleColor(ImGuiCol_HeaderHovered, mark);
+      }
       bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
-      if (selected) ImGui::PopStyleColor();
+      if (selected) ImGui::PopStyleColor(2);
       if (selected && b.scrollToSelected) ImGui::SetScrollHereY();
       if (!clicked) continue;
-      b.focus = 0;
+      b.focus = kFocusList;
       if (!ImGui::IsMouseDoubleClicked(0)) {
         BrowserSelect(b, i);
       } else if (IsFolder(b.entries[(size_t)i])) {
@@ -380,9 +482,9 @@ void DrawBrowser(FileBrowser &b) {
       ImGui::SameLine();
       if (FocusButton(kNo, false, false)) b.confirmOverwrite = false;
     } else {
-      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != 2, b.focus == 1)) BrowserAccept(b);
+      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != kFocusCancel, b.focus == kFocusOk)) BrowserAccept(b);
       ImGui::SameLine();
-      if (FocusButton(kCancel, b.focus == 2, b.focus == 2)) b.done = true;
+      if (FocusButton(kCancel, b.focus == kFocusCancel, b.focus == kFocusCancel)) b.done = true;
     }
   }
   ImGui::End();

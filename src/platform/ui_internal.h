@@ -12,6 +12,7 @@
 
 struct ImDrawList;
 struct SDL_Window;
+struct SDL_Rect;
 struct ImVec2;
 
 namespace ui {
@@ -91,8 +92,14 @@ bool BoxOpen();
 // Draws that box (inside the overlay's frame).
 void DrawOpenBox();
 
+// Shift-JIS aware: the byte offset of the character before / after pos.
+int PrevChar(const std::string &s, int pos);
+int NextChar(const std::string &s, int pos);
+
 // The composition in progress drawn at p (underlined): the x where it ends.
 float DrawComposition(ImDrawList *dl, ImVec2 p);
+// Where the input method shows its candidates: r in the dialogs' pixels.
+void SetTextInputRect(const SDL_Rect &r);
 // The face of our dialogs and boxes, added to the current ImGui context's fonts.
 void AddUiFont();
 // The colours of a push button of a box or file dialog (three pushed): the one with
@@ -155,6 +162,10 @@ int DialogLineHeight();
 
 namespace ui {
 
+// Where a file dialog's keys go: the name field, the open (save) button, cancel, the
+// list. Tab takes them in the order list, name, button, cancel.
+enum FocusIn { kFocusName = 0, kFocusOk = 1, kFocusCancel = 2, kFocusList = 3 };
+
 // The open or save dialog in progress.
 struct FileBrowser {
   bool save = false;
@@ -163,10 +174,14 @@ struct FileBrowser {
   std::string pattern;   // the filter's pattern
   std::vector<std::string> entries;  // folders (with '\') first, then files
   int selected = -1;
+  std::string defExt;    // the extension a saved name typed without one gets
   std::string name;      // the file name field (Shift-JIS)
-  bool nameFromList = false;  // the name is the selected entry's (typing replaces it)
+  // The field's caret and the other end of its selection (bytes of name): the text
+  // between them is selected, and typing replaces it.
+  int caret = 0, anchor = 0;
+  bool nameFromList = false;  // the name is the selected entry's
   bool scrollToSelected = false;
-  int focus = 0;         // 0 the list and name, 1 the open (save) button, 2 cancel
+  int focus = 0;         // a FocusIn: where the keys go
   std::string problem;   // why the last Enter opened nothing (Shift-JIS)
   // A key went down while the dialog was up: text that comes before that belongs to
   // the key that opened the dialog, not to the name.
@@ -183,11 +198,15 @@ void BrowserPick(FileBrowser &b, int index);
 void BrowserSelect(FileBrowser &b, int index);
 // The OK button: a name that names a folder opens it; otherwise the dialog ends.
 void BrowserAccept(FileBrowser &b);
-// A key on the dialog: the arrows, Home, End and the page keys move the selection,
-// Enter opens the name (or the selected folder), Esc cancels, Tab moves the focus,
-// Backspace takes back a character of the name.
-void BrowserKey(FileBrowser &b, int vk, bool bShift);
-// Typed text (Shift-JIS) goes into the name.
+// A key on the dialog: Up, Down and the page keys move the selection (with Home and
+// End too while the list has the focus); in the name field Left, Right, Home and End
+// move the caret (with Shift they stretch the selection), Ctrl+A selects the whole
+// name, Backspace and Delete take back the selection or a character; Enter opens the
+// name (or the selected folder), Esc cancels, Tab moves the focus.
+void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl = false);
+// Typed text (Shift-JIS) replaces the name's selection, or goes in at the caret.
 void BrowserType(FileBrowser &b, const std::string &sjis);
+// The whole name, selected (as the list or the caller put it there).
+void BrowserSelectName(FileBrowser &b);
 
 }  // namespace ui

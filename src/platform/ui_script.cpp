@@ -118,13 +118,16 @@ bool ScriptBrowserTurn(FileBrowser &b) {
   }
   SplitStep(step, &word, &rest);
   if (word == "key") {
-    // A key as the keyboard gives it (Shift held for a negative code).
-    int vk = std::atoi(rest.c_str());
-    BrowserKey(b, vk < 0 ? -vk : vk, vk < 0);
+    // A key as the keyboard gives it (Shift held for a negative code, Ctrl for a '^'
+    // before it).
+    bool ctrl = !rest.empty() && rest[0] == '^';
+    int vk = std::atoi(rest.c_str() + (ctrl ? 1 : 0));
+    BrowserKey(b, vk < 0 ? -vk : vk, vk < 0, ctrl);
   } else if (word == "type") {
     BrowserType(b, UTF8ToSJIS(rest));
   } else if (word == "file") {
     b.name = UTF8ToSJIS(rest);
+    BrowserSelectName(b);
     BrowserAccept(b);
     if (b.confirmOverwrite) b.ok = b.done = true;
     if (!b.done) b.done = true;  // a name that cannot be taken cancels

@@ -269,9 +269,32 @@ TEST(FileDialogs, SaveProposesTheNameItIsGiven) {
   EXPECT_EQ(log[0].proposed, "stage1.rcdx_782");
 }
 
+// A file dialog worked by a script: the steps, and the path it gives (null: nothing
+// chosen).
+struct FileDialogRow {
+  const char *name;
+  std::vector<std::string> steps;
+  const char *chosen;
+};
+
+// The replay's save dialog over user_data\rcdx\ with the proposal "stage1_00.rcdx_782"
+// and the replay's extension as its default, worked by the row's steps.
+void ExpectSaved(const FileDialogRow &row) {
+  SCOPED_TRACE(row.name);
+  ScopedDialogScript script(row.steps);
+  char path[MAX_PATH] = "stage1_00.rcdx_782";
+  int chosen = SaveFileDialog(nullptr, path, "user_data\\rcdx\\", "save", "ReplayFile ( *.rcdx_782 )\0*.rcdx_782\0",
+                              "rcdx_782", 1);
+  EXPECT_EQ(chosen, row.chosen ? 1 : 0);
+  if (row.chosen) {
+    EXPECT_EQ(SJISToUTF8(path), row.chosen);
+  }
+}
+
 // The open dialog as a person works it from the keyboard, over a folder listed as
 // "..\", "old_ver\", "a.lvlx_782", "b.lvlx_782": it starts on the first file, Enter
-// opens the selection or the typed name, Tab reaches the buttons, Esc cancels.
+// opens the selection or the typed name, Tab reaches the buttons and the list, Esc
+// cancels.
 TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
   ScopedTempCwd cwd("open_keys");
   cwd.Write("data/lvlx/a.lvlx_782", "x");
@@ -279,14 +302,11 @@ TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
   cwd.Write("data/lvlx/notes.txt", "x");
   cwd.Write("data/lvlx/old_ver/x.lvlx_100", "x");
   FlushPathCache();
-  const struct {
-    const char *name;
-    std::vector<std::string> steps;
-    const char *chosen;  // null: nothing chosen
-  } rows[] = {
+  const FileDialogRow rows[] = {
       {"Enter opens the first file", {"key 13"}, "data\\lvlx\\a.lvlx_782"},
       {"Down then Enter", {"key 40", "key 13"}, "data\\lvlx\\b.lvlx_782"},
-      {"End then Enter", {"key 35", "key 13"}, "data\\lvlx\\b.lvlx_782"},
+      {"End in the name field leaves the list", {"key 35", "key 13"}, "data\\lvlx\\a.lvlx_782"},
+      {"Shift+Tab to the list, End, Enter", {"key -9", "key 35", "key 13"}, "data\\lvlx\\b.lvlx_782"},
       {"a typed name replaces the selected one", {"type b.lvlx_782", "key 13"}, "data\\lvlx\\b.lvlx_782"},
       {"a typed name without its extension", {"type b", "key 13"}, "data\\lvlx\\b.lvlx_782"},
       {"Backspace takes back a typed character", {"type bx", "key 8", "key 13"}, "data\\lvlx\\b.lvlx_782"},
@@ -296,7 +316,7 @@ TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
        "data\\lvlx\\old_ver\\x.lvlx_100"},
       {"Tab to the open button", {"key 9", "key 13"}, "data\\lvlx\\a.lvlx_782"},
       {"Tab twice to cancel", {"key 9", "key 9", "key 13"}, nullptr},
-      {"Shift+Tab to cancel", {"key -9", "key 13"}, nullptr},
+      {"Shift+Tab twice to cancel", {"key -9", "key -9", "key 13"}, nullptr},
       {"Esc cancels", {"key 27", "key 13"}, nullptr},
   };
   for (const auto &row : rows) {
@@ -308,6 +328,54 @@ TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
     EXPECT_EQ(chosen, row.chosen ? 1 : 0);
     EXPECT_STREQ(path, row.chosen ? row.chosen : "");
   }
+}
+
+// The save dialog of a replay, given the replay's extension as its default: a name
+// without an extension gets it, one with an extension keeps it, and the name with the
+// extension is the one asked about when it is there already.
+TEST(FileDialogs, ASavedNameWithoutAnExtensionGetsTheDefaultOne) {
+  ScopedTempCwd cwd("save_ext");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  const FileDialogRow rows[] = {
+      {"no extension", {"file myrun"}, "user_data\\rcdx\\myrun.rcdx_782"},
+      {"ending in a point", {"file myrun."}, "user_data\\rcdx\\myrun.rcdx_782"},
+      {"an extension of its own", {"file myrun.txt"}, "user_data\\rcdx\\myrun.txt"},
+      {"the replay's extension", {"file myrun.rcdx_782"}, "user_data\\rcdx\\myrun.rcdx_782"},
+      {"a point in a folder's name only", {"file sub.d\\myrun"}, "user_data\\rcdx\\sub.d\\myrun.rcdx_782"},
+      {"typed, Enter", {"type myrun", "key 13"}, "user_data\\rcdx\\myrun.rcdx_782"},
+      {"an existing file's name asks first", {"type old", "key 13"}, nullptr},
+      {"and Enter replaces it", {"type old", "key 13", "key 13"}, "user_data\\rcdx\\old.rcdx_782"},
+  };
+  for (const auto &row : rows) ExpectSaved(row);
+}
+
+// The save dialog's name field from the keyboard, starting on the proposed name
+// "stage1_00.rcdx_782", all of it selected: the caret moves by characters, Shift
+// stretches the selection, typing, Backspace and Delete replace it; Home and End stay
+// in the field while the list ("..\", "old.rcdx_782") stays as it was.
+TEST(FileDialogs, TheNameFieldHasACaretAndASelection) {
+  ScopedTempCwd cwd("save_keys");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  const FileDialogRow rows[] = {
+      {"typing replaces the proposal", {"type new", "key 13"}, "user_data\\rcdx\\new.rcdx_782"},
+      {"Home, then typing goes in front", {"key 36", "type x", "key 13"}, "user_data\\rcdx\\xstage1_00.rcdx_782"},
+      {"Left takes the caret to the selection's start", {"key 37", "type x", "key 13"}, "user_data\\rcdx\\xstage1_00.rcdx_782"},
+      {"Right takes it to the end", {"key 39", "type x", "key 13"}, "user_data\\rcdx\\stage1_00.rcdx_782x"},
+      {"End, Left twice", {"key 35", "key 37", "key 37", "type Z", "key 13"}, "user_data\\rcdx\\stage1_00.rcdx_7Z82"},
+      {"Shift+Left twice selects two", {"key 35", "key -37", "key -37", "type 99", "key 13"}, "user_data\\rcdx\\stage1_00.rcdx_799"},
+      {"Shift+Right from Home", {"key 36", "key -39", "key -39", "type S", "key 13"}, "user_data\\rcdx\\Sage1_00.rcdx_782"},
+      {"Shift+Home selects back to the start", {"key 35", "key 37", "key -36", "type ab", "key 13"}, "user_data\\rcdx\\ab2.rcdx_782"},
+      {"Shift+End selects to the end", {"key 36", "key 39", "key -35", "key 8", "key 13"}, "user_data\\rcdx\\s.rcdx_782"},
+      {"Ctrl+A selects the whole name", {"key 36", "key ^65", "type new", "key 13"}, "user_data\\rcdx\\new.rcdx_782"},
+      {"Backspace takes the selection", {"key 35", "key -37", "key -37", "key 8", "key 13"}, "user_data\\rcdx\\stage1_00.rcdx_7"},
+      {"Backspace at the caret", {"key 35", "key 37", "key 8", "key 13"}, "user_data\\rcdx\\stage1_00.rcdx_72"},
+      {"Delete at the caret", {"key 36", "key 46", "key 13"}, "user_data\\rcdx\\tage1_00.rcdx_782"},
+      {"Home and End leave the list", {"key 36", "key 35", "key 13"}, "user_data\\rcdx\\stage1_00.rcdx_782"},
+      {"double-width characters", {u8"type 王者", "key 37", "type x", "key 13"}, u8"user_data\\rcdx\\王x者.rcdx_782"},
+  };
+  for (const auto &row : rows) ExpectSaved(row);
 }
 
 // A message box from the keyboard: the first button has the focus, Tab, Shift+Tab and

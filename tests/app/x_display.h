@@ -74,7 +74,8 @@ inline int WaitExited(pid_t pid, int ms) {
 
 class XServer {
 public:
-  XServer() {
+  // screen: the screen's size and depth as Xvfb takes it.
+  explicit XServer(const std::string &screen = "1024x768x24") : m_Screen(screen) {
     m_Xvfb = FindOnPath("Xvfb");
     m_Xdotool = FindOnPath("xdotool");
     if (m_Xvfb.empty() || m_Xdotool.empty()) {
@@ -369,7 +370,7 @@ private:
     // The write end is left open to it (made without close-on-exec).
     pid_t pid = StartProgramAt(m_Xvfb,
                                {":" + std::to_string(n), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                m_Screen, "-nolisten", "tcp", "-noreset"},
                                {}, "/dev/null", "/dev/null");
     close(fds[1]);
     std::string got;
@@ -409,7 +410,7 @@ private:
     return m_pDisplay;
   }
 
-  std::string m_Xvfb, m_Xdotool, m_Error;
+  std::string m_Screen, m_Xvfb, m_Xdotool, m_Error;
   Display *m_pDisplay = nullptr;
   pid_t m_Pid = -1;
   int m_nDisplay = -1;

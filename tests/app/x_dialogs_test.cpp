@@ -1,0 +1,264 @@
+// The replay's save and open dialogs of the real player on a real X display (Xvfb at
+// 1280 x 1024, no window manager), worked with the pointer and the keyboard as a person
+// works them: in full screen the save dialog sits whole on the screen and its name
+// field and button take the pointer's clicks, on both back-ends; a name typed without
+// an extension is saved with the replay's, and the replay list opens it; the name
+// field's caret, selection and keys. With QV_SHOTS naming a folder, the screens the
+// tests look at are kept there as PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../tools/trace/png_writer.h"
+#include "scripted_run.h"
+#include "x_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits until the file exists (and holds the text); false at the deadline.
+bool AwaitFile(const fs::path &p, int nDeadlineSeconds, const std::string &text = "") {
+  for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
+    std::error_code ec;
+    if (fs::exists(p, ec) && ReadText(p).find(text) != std::string::npos) return true;
+    SleepMs(100);
+  }
+  return false;
+}
+
+// The pixels of a colour in a picture: their bounding box (empty when there are none).
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 past the last
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  int MidY() const { return (y0 + y1) / 2; }
+};
+
+// The window's picture as the server shows it: 0x00RRGGBB, top row first.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  Box Find(uint32_t rgb) const {
+    Box b{w, h, 0, 0};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (px[(size_t)y * w + x] == rgb) {
+          b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+          b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+        }
+    return b;
+  }
+};
+
+// The dialogs' own colours, which the game's picture does not hold: the save button
+// that Enter presses (lighter while the pointer is over it), and the marked selection
+// of the name field.
+constexpr uint32_t kDefaultButton = 0xCCE4F7, kDefaultButtonLit = 0xE5F1FB, kSelection = 0x005AC8;
+
+class XDialogs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_X.Up()) << m_X.Error();
+    // The stage folder holds the demo's first stage alone, so the save dialog proposes
+    // "stage1_00.rcdx_782"; the replay folder is empty.
+    const fs::path lvlx = m_Game.Dir() / "data" / "lvlx";
+    fs::rename(lvlx / "stage1.lvlx_782", m_Game.Dir() / "stage1.keep");
+    for (const auto &e : fs::directory_iterator(lvlx)) fs::remove_all(e.path());
+    fs::rename(m_Game.Dir() / "stage1.keep", lvlx / "stage1.lvlx_782");
+    fs::remove_all(Replays());
+    fs::create_directories(Replays());
+    FlushPathCache();
+    m_pDisplay = XOpenDisplay(m_X.Name().c_str());
+    ASSERT_NE(m_pDisplay, nullptr);
+  }
+  void TearDown() override {
+    if (m_pDisplay) XCloseDisplay(m_pDisplay);
+  }
+
+  fs::path Replays() const { return m_Game.Dir() / "user_data" / "rcdx"; }
+  fs::path PlayLog() const { return m_Game.Dir() / "play_log.txt"; }
+
+  Shot Grab(unsigned long w) {
+    Shot s;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_pDisplay, w, &a)) return s;
+    XImage *im = XGetImage(m_pDisplay, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (!im) return s;
+    s.w = im->width, s.h = im->height;
+    s.px.resize((size_t)s.w * s.h);
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x) s.px[(size_t)y * s.w + x] = (uint32_t)XGetPixel(im, x, y) & 0xFFFFFF;
+    XDestroyImage(im);
+    return s;
+  }
+  // What the window shows, kept under the name when QV_SHOTS names a folder.
+  void Keep(unsigned long w, const char *name) {
+    const char *dir = std::getenv("QV_SHOTS");
+    if (!dir || !*dir) return;
+    Shot s = Grab(w);
+    EXPECT_TRUE(WritePNG((fs::path(dir) / name).string(), s.px.data(), s.w, s.h)) << name;
+  }
+  // The pointer to x, y of the screen and a click there.
+  void Click(int x, int y) {
+    ASSERT_EQ(m_X.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}).nExit, 0);
+  }
+
+  // A player on the display, with a play log of its own (which it opens as it starts).
+  std::unique_ptr<XPlayer> Start() {
+    fs::remove(PlayLog());
+    return std::make_unique<XPlayer>(m_X, std::vector<std::string>{"QV_PLAYLOG=" + PlayLog().string()});
+  }
+  // From the title as it first stands still: free play, Enter on the stage it lists,
+  // play under way.
+  void StartPlay(XPlayer &player) {
+    OpenFreePlayDialog(player);
+    m_X.Tap("Return");
+    EXPECT_TRUE(AwaitFile(PlayLog(), 120, "frame")) << "the stage did not start: " << player.Errors();
+  }
+  // F1 during play: the replay's save dialog, standing still over the play.
+  uint64_t OpenSaveDialog(XPlayer &player, unsigned long w) {
+    uint64_t shown = m_X.Picture(w);
+    player.Hold("F1", shown);
+    return player.Settled(shown);
+  }
+
+  XServer m_X{"1280x1024x24"};
+  ScriptedGame m_Game{"x_dialogs"};
+  Display *m_pDisplay = nullptr;
+};
+
+// Full screen at 1280 x 1024 shows the 640 x 480 picture twice over, 32 rows down: the
+// dialog goes with it, whole on the screen. A click at the left of its name field puts
+// the caret before the proposed name, and a click on its save button saves.
+TEST_F(XDialogs, InFullScreenTheSaveDialogSitsOnTheScreenAndTakesThePointer) {
+  const struct {
+    const char *name;
+    const char *ini;
+    bool bAltEnter;  // full screen by Alt+Enter from a window
+    const char *shot;
+  } rows[] = {
+      {"Direct3D, WindowMode=0", "Direct3D=1\r\nWindowMode=0\r\n", false, "shot_replay_save_full_screen.png"},
+      {"DirectDraw, WindowMode=0", "Direct3D=0\r\nWindowMode=0\r\nBpp=32\r\n", false, nullptr},
+      {"Direct3D, Alt+Enter", "Direct3D=1\r\nWindowMode=1\r\n", true, nullptr},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    m_Game.WriteIni(row.ini);
+    for (const auto &e : fs::directory_iterator(Replays())) fs::remove(e.path());
+    std::unique_ptr<XPlayer> started = Start();
+    XPlayer &player = *started;
+    unsigned long w = player.Window();
+    ASSERT_NE(w, 0u) << player.Errors();
+    if (row.bAltEnter) {
+      player.Settled(0);
+      m_X.Tap("alt+Return");
+    }
+    ASSERT_EQ(m_X.WaitForGeometry(w, "1280x1024+0+0", 60), "1280x1024+0+0");
+    StartPlay(player);
+    // The pointer away from the dialog's place (a row before left it on the button).
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+    uint64_t shown = OpenSaveDialog(player, w);
+
+    // The name field (its selection) and the save button, below it, both on the screen
+    // and inside the picture's place.
+    Shot s = Grab(w);
+    Box field = s.Find(kSelection), save = s.Find(kDefaultButton);
+    if (save.Empty()) save = s.Find(kDefaultButtonLit);
+    ASSERT_FALSE(field.Empty()) << "the name field is not on the screen";
+    ASSERT_FALSE(save.Empty()) << "the save button is not on the screen";
+    for (const Box &b : {field, save}) {
+      EXPECT_GE(b.x0, 0);
+      EXPECT_LE(b.x1, 1280);
+      EXPECT_GE(b.y0, 32);
+      EXPECT_LE(b.y1, 32 + 960);
+    }
+    EXPECT_GT(save.y0, field.y1);
+
+    Click(field.x0 + 2, field.MidY());
+    shown = m_X.AwaitChange(w, shown);  // the selection gone, the caret at the start
+    for (const char *key : {"f", "s", "shift+minus"}) shown = player.TapStep(key, 1, shown);
+    if (row.shot) Keep(w, row.shot);
+    Click((save.x0 + save.x1) / 2, save.MidY());
+    EXPECT_TRUE(AwaitFile(Replays() / "fs_stage1_00.rcdx_782", 120)) << "the click on the save button saved nothing";
+
+    ASSERT_TRUE(m_X.SendDeleteWindow(w));
+    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  }
+}
+
+// A replay saved under a name typed without an extension is written with the replay's
+// own, and the replay list of the next start lists it and opens it on Enter.
+TEST_F(XDialogs, ANameTypedWithoutAnExtensionIsSavedWithTheReplaysOwn) {
+  {
+    std::unique_ptr<XPlayer> started = Start();
+    XPlayer &player = *started;
+    unsigned long w = player.Window();
+    ASSERT_NE(w, 0u) << player.Errors();
+    StartPlay(player);
+    uint64_t shown = OpenSaveDialog(player, w);
+    // The proposal starts selected: what is typed replaces it.
+    for (const char *key : {"m", "y", "r", "u", "n"}) shown = player.TapStep(key, 1, shown);
+    m_X.Tap("Return");
+    EXPECT_TRUE(AwaitFile(Replays() / "myrun.rcdx_782", 120)) << "no myrun.rcdx_782";
+    EXPECT_FALSE(fs::exists(Replays() / "myrun")) << "saved without its extension";
+    ASSERT_TRUE(m_X.SendDeleteWindow(w));
+    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  }
+  // The title's replay row (the fifth): the replay list, which starts on the one replay.
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  uint64_t shown = player.Settled(0);
+  shown = player.Step("Down", 4, shown);
+  player.Step("z", shown);
+  Keep(w, "shot_replay_list_default_extension.png");
+  m_X.Tap("Return");
+  EXPECT_TRUE(AwaitFile(PlayLog(), 120, "frame")) << "the replay list did not open the saved replay: " << player.Errors();
+  ASSERT_TRUE(m_X.SendDeleteWindow(w));
+  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+// The name field from the keyboard, each row in a save dialog of its own over the
+// proposal "stage1_00.rcdx_782", all of it selected at first.
+TEST_F(XDialogs, TheNameFieldsCaretAndSelectionFollowTheKeys) {
+  const struct {
+    const char *name;
+    std::vector<std::string> keys;
+    const char *saved;
+  } rows[] = {
+      {"Shift+Home selects back to the start, typing replaces it",
+       {"End", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "shift+Home", "r", "u", "n",
+        "2"},
+       "run2.rcdx_782"},
+      {"Ctrl+A selects the whole name", {"End", "ctrl+a", "a", "l", "l"}, "all.rcdx_782"},
+      {"Home stays in the field, Delete takes the first character", {"Home", "Delete"}, "tage1_00.rcdx_782"},
+      {"Backspace takes the characters before the caret",
+       {"End", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "BackSpace", "BackSpace",
+        "BackSpace"},
+       "stage1.rcdx_782"},
+  };
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    uint64_t shown = OpenSaveDialog(player, w);
+    for (const std::string &key : row.keys) {
+      shown = player.TapStep(key, 1, shown);
+      if (key == "shift+Home") Keep(w, "shot_name_field_selection.png");
+    }
+    m_X.Tap("Return");
+    EXPECT_TRUE(AwaitFile(Replays() / row.saved, 120)) << "not saved as " << row.saved;
+  }
+  ASSERT_TRUE(m_X.SendDeleteWindow(w));
+  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+}  // namespace
