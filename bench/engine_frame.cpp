@@ -12,7 +12,11 @@
 // as many colour-keyed 32 x 32 cells as the frame drew; DrawAlone times the
 // passes without the play step. CrowdFrame plays and draws a stage of about
 // 3,000 walking charas kept up by summon flows (budget 16.7 ms), on either
-// back-end, against the same frame with the plain pair loop.
+// back-end, against the same frame with the plain pair loop. CrowdBlockFrame
+// plays and draws crowds with block charas, a few among the walkers or half of
+// the crowd as platforms the others walk on, of 1,000 to 16,000 charas, against
+// the same frames with the block-chara rules walking the chara list and the
+// plain pair loop (budget 16.7 ms at 3,000), and prints the cost a chara.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -205,6 +210,30 @@ void PrintBudget(const qv_bench::Times &t, const std::string &name, double budge
               median, v.back(), budgetMs, median < budgetMs ? "met" : "MISSED");
 }
 
+// The charas a world of the grid's cases held after its frames, by "kind/size".
+std::map<std::string, double> g_CrowdCharas;
+
+// The median frame of the grid's crowd with block charas per chara it held, at
+// each size, and how much the largest's exceeds the smallest's (1 is linear).
+void PrintPerChara(const qv_bench::Times &t, int nKind, std::initializer_list<int> sizes) {
+  double first = 0, last = 0;
+  for (int n : sizes) {
+    const std::string key = std::to_string(nKind) + "/" + std::to_string(n);
+    auto it = t.find("CrowdBlockFrame/0/" + key);
+    auto c = g_CrowdCharas.find(key);
+    if (it == t.end() || it->second.empty() || c == g_CrowdCharas.end() || c->second <= 0) return;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    const double perChara = median * 1e3 / c->second;  // ms to us
+    std::printf("CrowdBlockFrame/0/%-12s %6.0f charas  median %8.3f ms  %6.3f us a chara\n", key.c_str(), c->second,
+                median, perChara);
+    if (first == 0) first = perChara;
+    last = perChara;
+  }
+  std::printf("CrowdBlockFrame/0/%d per chara, largest / smallest: %.2f\n", nKind, last / first);
+}
+
 // ---- the drawn frame ----
 
 // The graphics layer without a window, every sheet the frame draws from made
@@ -301,24 +330,29 @@ cEdFlow CrowdWalk() {
   return f;
 }
 
-void BuildCrowd(int nPlaced) {
-  BuildStage(100, 30, 0);
-  cEdChara walker;
-  walker.m_sGraphic = 2;
-  walker.m_byControl = 1;
-  walker.m_byGroup = 1;
-  walker.m_byActiveArea = 3;
-  walker.m_nItemLink = -1;
-  walker.m_nMhp = 1000000;
+// A computer chara of the crowd at block (x, y), taking part anywhere, that no attack of the stage kills.
+cEdChara CrowdChara(int x, int y, int nGroup) {
+  cEdChara c;
+  c.m_sX = (int16_t)x;
+  c.m_sY = (int16_t)y;
+  c.m_sGraphic = 2;
+  c.m_byControl = 1;
+  c.m_byGroup = (uint8_t)nGroup;
+  c.m_byActiveArea = 3;
+  c.m_nItemLink = -1;
+  c.m_nMhp = 1000000;
+  return c;
+}
+
+cEdChara CrowdWalker() {
+  cEdChara walker = CrowdChara(0, 0, 1);
   walker.m_Flows.push_back(CrowdWalk());
-  g_StageData.m_PaletteCharas.assign(2, cEdChara());
-  g_StageData.m_PaletteCharas.At(1) = walker;
-  for (int i = 0; i < nPlaced; ++i) {
-    cEdChara c = walker;
-    c.m_sX = (int16_t)(8 + (i * 7) % 17);
-    c.m_sY = (int16_t)(2 + (i * 3) % 26);
-    g_StageData.m_PlacedCharas.push_back(c);
-  }
+  return walker;
+}
+
+// A flying chara of group 2 whose always flow summons five walkers of the
+// stage's palette every tenth of a second, each living 1.2 s.
+cEdChara CrowdSummoner(int x, int y) {
   cEdFlowCmd summon = CrowdCmd(FLOWCMD_SUMMONCHARA, 1);
   MakeEdShot(summon.m_Shot);
   summon.m_Shot->m_byCount = 5;
@@ -329,31 +363,92 @@ void BuildCrowd(int nPlaced) {
   cEdFlow always;
   always.m_byTrigger = FLOWTRIGGER_ALWAYS;
   always.m_Cmd.push_back(summon);
-  for (int i = 0; i < 6; ++i) {
-    cEdChara c;
-    c.m_sX = (int16_t)(4 + i * 6);
-    c.m_sY = (int16_t)(20 + i % 3);
-    c.m_sGraphic = 2;
-    c.m_byControl = 1;
-    c.m_byFly = 1;
-    c.m_byGroup = 2;
-    c.m_byActiveArea = 3;
-    c.m_nItemLink = -1;
-    c.m_nMhp = 1000000;
-    c.m_Flows.push_back(always);
+  cEdChara c = CrowdChara(x, y, 2);
+  c.m_byFly = 1;
+  c.m_Flows.push_back(always);
+  return c;
+}
+
+void BuildCrowd(int nPlaced) {
+  BuildStage(100, 30, 0);
+  cEdChara walker = CrowdWalker();
+  g_StageData.m_PaletteCharas.assign(2, cEdChara());
+  g_StageData.m_PaletteCharas.At(1) = walker;
+  for (int i = 0; i < nPlaced; ++i) {
+    cEdChara c = walker;
+    c.m_sX = (int16_t)(8 + (i * 7) % 17);
+    c.m_sY = (int16_t)(2 + (i * 3) % 26);
     g_StageData.m_PlacedCharas.push_back(c);
+  }
+  for (int i = 0; i < 6; ++i) g_StageData.m_PlacedCharas.push_back(CrowdSummoner(4 + i * 6, 20 + i % 3));
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+// The crowd with block charas, of about nCharas charas on a stage as wide as
+// a tenth of them in blocks (so that the crowd is as dense at any size), a
+// summoner for every 500 charas keeping about 61 walkers each alive.
+// BLOCKS_FEW: four block charas of four blocks square stand on the floor among
+// the walkers. BLOCKS_HALF: half the charas are block charas standing still in
+// mid-air, in five rows of platforms with a gap every fifth place, and the
+// walkers start on them, walk along them and fall to the rows below.
+enum { BLOCKS_FEW = 1, BLOCKS_HALF = 2 };
+constexpr int kRowGap = 5;
+void BuildBlockCrowd(int nCharas, int nKind) {
+  const int w = std::max(40, nCharas / (nKind == BLOCKS_HALF ? 8 : 10)), h = 30;
+  BuildStage(w, h, 0);
+  cEdChara walker = CrowdWalker();
+  g_StageData.m_PaletteCharas.assign(2, cEdChara());
+  g_StageData.m_PaletteCharas.At(1) = walker;
+  const int nSummoners = std::max(2, nCharas / 500);
+  int nBlocks = 0;
+  if (nKind == BLOCKS_FEW) {
+    for (int k = 0; k < 4; ++k) {
+      cEdChara b = CrowdChara(w * (2 * k + 1) / 8, h - 5, 3);
+      b.m_byGiant = 4;
+      b.m_byBlockChara = 1;
+      g_StageData.m_PlacedCharas.push_back(b);
+    }
+    nBlocks = 4;
+  } else {
+    nBlocks = nCharas / 2;
+    for (int i = 0, placed = 0; placed < nBlocks; ++i) {
+      const int x = 2 + i % (w - 4), row = i / (w - 4) % kRowGap;
+      if (x % kRowGap == 0) continue;
+      cEdChara b = CrowdChara(x, kRowGap * (row + 1), 3);
+      b.m_byFly = 1;
+      b.m_byBlockChara = 1;
+      g_StageData.m_PlacedCharas.push_back(b);
+      ++placed;
+    }
+  }
+  const int nWalkers = std::max(0, nCharas - nBlocks - nSummoners * 62);
+  for (int i = 0; i < nWalkers; ++i) {
+    cEdChara c = walker;
+    c.m_sX = (int16_t)(4 + (i * 7) % (w - 8));
+    // On a platform's row, a block above it (at most four walkers a place).
+    c.m_sY = (int16_t)(nKind == BLOCKS_HALF ? kRowGap * (1 + i % kRowGap) - 1 : 2 + (i * 3) % (h - 4));
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+  for (int i = 0; i < nSummoners; ++i) {
+    const int x = 4 + (i * (w - 8)) / nSummoners;
+    g_StageData.m_PlacedCharas.push_back(
+        CrowdSummoner(x, nKind == BLOCKS_HALF ? kRowGap * (1 + i % kRowGap) - 2 : 20 + i % 3));
   }
   g_StageSnapshot.CopySettingsFrom(g_StageData);
 }
 
 // A crowd world played until the first summons have lived their time.
+// nKind 0 is the crowd without block charas.
 struct CROWD {
   cPlayScene *scene;
   DRAWING *drawing;
-  explicit CROWD(int bD3D) {
+  explicit CROWD(int bD3D, int nKind = 0, int nCharas = 3000) {
     ResetPlayShell();
     ResetPlayDraw();
-    BuildCrowd(2650);
+    if (nKind == 0)
+      BuildCrowd(2650);
+    else
+      BuildBlockCrowd(nCharas, nKind);
     SeedRand(1);
     drawing = new DRAWING(bD3D);
     DressStage();
@@ -371,23 +466,54 @@ struct CROWD {
   }
 };
 
-// range(0): 1 tests every pair in the contact pass (the peer); range(1): 1
-// draws through the Direct3D back-end, 0 through DirectDraw.
-void CrowdFrame(benchmark::State &state) {
-  CROWD w((int)state.range(1));
-  w.scene->m_nState = 2;
-  w.scene->m_bPlainHitPass = (int)state.range(0);
-  w.Play(80);
-  for (auto _ : state) {
-    w.scene->m_nState = 2;
-    w.scene->StatePlay();
-  }
+void CrowdCounters(benchmark::State &state) {
   state.counters["charas"] = (double)g_CharaList.size();
   state.counters["share_of_budget"] =
       benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The crowd played 80 frames with the grids and the block-chara index (the
+// plain loops play the very same frames, far slower), then its frames timed
+// with them or, bPlain, with the plain loops.
+void TimeCrowdFrames(benchmark::State &state, CROWD &w, int bPlain) {
+  w.scene->m_nState = 2;
+  w.Play(80);
+  w.scene->m_bPlainHitPass = bPlain;
+  for (auto _ : state) {
+    w.scene->m_nState = 2;
+    w.scene->StatePlay();
+  }
+  CrowdCounters(state);
+}
+
+// range(0): 1 tests every pair in the contact pass (the peer); range(1): 1
+// draws through the Direct3D back-end, 0 through DirectDraw.
+void CrowdFrame(benchmark::State &state) {
+  CROWD w((int)state.range(1));
+  TimeCrowdFrames(state, w, (int)state.range(0));
+}
 BENCHMARK(CrowdFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// The crowd with block charas, drawn through DirectDraw. range(0): 1 walks the
+// chara list for the block-chara rules and tests every pair in the contact
+// pass (the peer); range(1): BLOCKS_FEW or BLOCKS_HALF; range(2): about so
+// many charas. The peer takes seconds a frame at 16,000 charas: it times a
+// frame there, three times.
+void CrowdBlockFrame(benchmark::State &state) {
+  CROWD w(0, (int)state.range(1), (int)state.range(2));
+  TimeCrowdFrames(state, w, (int)state.range(0));
+  if (state.range(0) == 0)
+    g_CrowdCharas[std::to_string(state.range(1)) + "/" + std::to_string(state.range(2))] = (double)g_CharaList.size();
+}
+BENCHMARK(CrowdBlockFrame)
+    ->ArgsProduct({{0}, {BLOCKS_FEW, BLOCKS_HALF}, {1000, 3000, 4000, 16000}})
+    ->ArgsProduct({{1}, {BLOCKS_FEW, BLOCKS_HALF}, {1000, 3000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdBlockFrame)
+    ->ArgsProduct({{1}, {BLOCKS_FEW, BLOCKS_HALF}, {16000}})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
@@ -435,5 +561,13 @@ int main(int argc, char **argv) {
   qv_bench::PrintRatio(t, "CrowdFrame/0/1", "CrowdFrame/1/1", 0);
   PrintBudget(t, "CrowdFrame/0/0", 16.7);
   PrintBudget(t, "CrowdFrame/0/1", 16.7);
+  for (int kind : {BLOCKS_FEW, BLOCKS_HALF}) {
+    for (int n : {1000, 3000, 16000}) {
+      std::string args = "/" + std::to_string(kind) + "/" + std::to_string(n);
+      qv_bench::PrintRatio(t, ("CrowdBlockFrame/0" + args).c_str(), ("CrowdBlockFrame/1" + args).c_str(), 0);
+    }
+    PrintBudget(t, "CrowdBlockFrame/0/" + std::to_string(kind) + "/3000", 16.7);
+    PrintPerChara(t, kind, {1000, 4000, 16000});
+  }
   return 0;
 }

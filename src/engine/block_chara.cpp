@@ -46,37 +46,65 @@ bool TrialHitsBlocks(cPlayScene &s, const cCharaBase &o, double y) {
   return false;
 }
 
-bool TrialTouchesOther(cList<cChara> &list, const cCharaBase &o, double y, int ignoreId) {
+bool TrialTouchesOther(cPlayScene &s, cList<cChara> &list, const cCharaBase &o, double y, int ignoreId) {
   HITRECT r = {o.m_dX, y, o.m_dRight, y + o.m_nHeight - 1};
-  for (cChara &c : list)
-    if (IsBlockChara(c, o.m_nId) && c.m_nId != ignoreId && r.Overlaps(RectOf(c))) return true;
-  return false;
+  return EachBlockCharaNear(s, list, r, [&](cChara &c) {
+    return IsBlockChara(c, o.m_nId) && c.m_nId != ignoreId && r.Overlaps(RectOf(c));
+  });
 }
 
 bool Contains(const cChara &c, double x, double y) { return c.m_dX <= x && x <= c.m_dRight && c.m_dY <= y && y <= c.m_dBottom; }
+
+// The strip under an object's feet where it stands on a block chara.
+HITRECT FootStrip(const cCharaBase &o) { return {o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5}; }
 }  // namespace
+
+const cVector<cChara *> *cPlayScene::BlockCharasNear(cList<cChara> &list, const HITRECT &r) {
+  BLOCKCHARAINDEX &ix = m_BlockIndex;
+  if (!m_bBlockCharasStill || m_bPlainHitPass || ix.bBusy || &list != &g_CharaList) return nullptr;
+  if (ix.nEpoch != m_nBlockCharaEpoch) {
+    // Only a live block chara that the activation let be can meet anything,
+    // and none becomes one while the index stands.
+    ix.charas.clear();
+    ix.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32);
+    for (cChara &c : g_CharaList)
+      if (c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead) {
+        ix.grid.Add((int)ix.charas.size(), RectOf(c));
+        ix.charas.push_back(&c);
+      }
+    ix.grid.Finish();
+    ix.nEpoch = m_nBlockCharaEpoch;
+  }
+  ix.near.clear();
+  if (ix.charas.empty()) return &ix.near;
+  ix.grid.Query(r, ix.cand);
+  for (int i : ix.cand) ix.near.push_back(ix.charas[(size_t)i]);
+  return &ix.near;
+}
 
 int cPlayScene::TouchesOtherBlockChara(cCharaBase &o, cList<cChara> &list, int ignoreId) {
   if (PassesBlocks(o)) return 0;
   HITRECT r = RectOf(o);
-  for (cChara &c : list)
-    if (IsBlockChara(c, o.m_nId) && c.m_nId != ignoreId && r.Overlaps(RectOf(c))) return 1;
-  return 0;
+  return EachBlockCharaNear(*this, list, r, [&](cChara &c) {
+    return IsBlockChara(c, o.m_nId) && c.m_nId != ignoreId && r.Overlaps(RectOf(c));
+  });
 }
 
 int cPlayScene::IsOnRiddenChara(cCharaBase &o) {
   if (PassesBlocks(o)) return 0;
-  for (cChara &c : g_CharaList)
-    if (IsBlockChara(c, o.m_nId) && c.m_nId == o.m_nRideId && Touches(c, o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5))
-      return 1;
-  return 0;
+  return EachBlockCharaNear(*this, g_CharaList, FootStrip(o), [&](cChara &c) {
+    return IsBlockChara(c, o.m_nId) && c.m_nId == o.m_nRideId && Touches(c, o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5);
+  });
 }
 
 cChara *cPlayScene::FindBlockCharaBelow(cCharaBase &o) {
   if (PassesBlocks(o)) return nullptr;
-  for (cChara &c : g_CharaList)
-    if (IsBlockChara(c, o.m_nId) && Touches(c, o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5)) return &c;
-  return nullptr;
+  cChara *found = nullptr;
+  EachBlockCharaNear(*this, g_CharaList, FootStrip(o), [&](cChara &c) {
+    if (IsBlockChara(c, o.m_nId) && Touches(c, o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5)) found = &c;
+    return found != nullptr;
+  });
+  return found;
 }
 
 int cPlayScene::IsWedgedInBlockCharas(cCharaBase &o, const HITRECT &R) {
@@ -84,13 +112,14 @@ int cPlayScene::IsWedgedInBlockCharas(cCharaBase &o, const HITRECT &R) {
   const double oc[4][2] = {{o.m_dX, o.m_dY}, {o.m_dRight, o.m_dY}, {o.m_dX, o.m_dBottom - 1}, {o.m_dRight, o.m_dBottom - 1}};
   const double rc[4][2] = {{R.left, R.top}, {R.right, R.top}, {R.left, R.bottom - 1}, {R.right, R.bottom - 1}};
   for (int i = 0; i < 4; ++i) {
+    // A corner is covered by a block chara over the object's corner or over
+    // the same corner of R: the two points are asked one after the other.
     bool covered = false;
-    for (cChara &c : g_CharaList) {
-      if (!IsBlockChara(c, o.m_nId)) continue;
-      if (Contains(c, oc[i][0], oc[i][1]) || Contains(c, rc[i][0], rc[i][1])) {
-        covered = true;
-        break;
-      }
+    for (const double *p : {oc[i], rc[i]}) {
+      covered = EachBlockCharaNear(*this, g_CharaList, HITRECT{p[0], p[1], p[0], p[1]}, [&](cChara &c) {
+        return IsBlockChara(c, o.m_nId) && (Contains(c, oc[i][0], oc[i][1]) || Contains(c, rc[i][0], rc[i][1]));
+      });
+      if (covered) break;
     }
     if (!covered) return 0;
   }
@@ -100,8 +129,8 @@ int cPlayScene::IsWedgedInBlockCharas(cCharaBase &o, const HITRECT &R) {
 void cPlayScene::PushOutOfBlockCharas(cCharaBase &o, cList<cChara> &list, int bVertical) {
   if (PassesBlocks(o)) return;
   PUSH a, b;
-  for (cChara &c : list) {
-    if (!IsBlockChara(c, o.m_nId) || OverlapW(RectOf(o), RectOf(c)) == 0) continue;
+  EachBlockCharaNear(*this, list, RectOf(o), [&](cChara &c) {
+    if (!IsBlockChara(c, o.m_nId) || OverlapW(RectOf(o), RectOf(c)) == 0) return false;
     if (!bVertical) {
       if (Touches(c, o.m_dX, o.m_dY + 1, o.m_dX, o.m_dBottom - 1)) {
         o.m_bHitL = 1;
@@ -121,7 +150,8 @@ void cPlayScene::PushOutOfBlockCharas(cCharaBase &o, cList<cChara> &list, int bV
         if (!b.Set() || c.m_dY - o.m_nHeight < b.pos) b.pos = c.m_dY - o.m_nHeight, b.id = c.m_nId;
       }
     }
-  }
+    return false;
+  });
   for (PUSH *p : {&a, &b}) {
     if (!p->Set()) continue;
     if (!bVertical) {
@@ -139,11 +169,11 @@ void cPlayScene::PushOutOfBlockCharas(cCharaBase &o, cList<cChara> &list, int bV
 static int CollideFlying(cPlayScene &s, cCharaBase &o, cList<cChara> &list) {
   PUSH L, R, T, B;
   bool touched = false;
-  for (cChara &c : list) {
-    if (!IsBlockChara(c, o.m_nId)) continue;
+  EachBlockCharaNear(s, list, RectOf(o), [&](cChara &c) {
+    if (!IsBlockChara(c, o.m_nId)) return false;
     double W, H;
     Overlap(RectOf(o), RectOf(c), W, H);
-    if (W == 0 && H == 0) continue;
+    if (W == 0 && H == 0) return false;
     touched = true;
     if (W > H) {
       if (Touches(c, o.m_dX + 1, o.m_dY, o.m_dRight - 1, o.m_dY)) {
@@ -164,7 +194,8 @@ static int CollideFlying(cPlayScene &s, cCharaBase &o, cList<cChara> &list) {
         if (!R.Set() || c.m_dX - o.m_nWidth < R.pos) R.pos = c.m_dX - o.m_nWidth, R.v = c.m_dVX;
       }
     }
-  }
+    return false;
+  });
   if (touched) o.FireFlows(FLOWTRIGGER_HIT_BLOCKCHARA);
   if (o.m_byBlockMode == 2) return (L.Set() || R.Set() || T.Set() || B.Set()) ? 2 : 0;
   if (L.Set()) {
@@ -226,11 +257,10 @@ int cPlayScene::CollideBlockCharas(cCharaBase &o, cList<cChara> &list) {
   cChara *landOn = nullptr;
   bool touched = false;
   // With no block charas on the stage the walk has nothing to find.
-  for (cChara &c : list) {
-    if (m_nBlockCharas == 0) break;
-    if (!IsBlockChara(c, o.m_nId)) continue;
+  if (m_nBlockCharas != 0) EachBlockCharaNear(*this, list, R0, [&](cChara &c) {
+    if (!IsBlockChara(c, o.m_nId)) return false;
     HITRECT cr = RectOf(c);
-    if (!RectOf(o).Overlaps(cr)) continue;
+    if (!RectOf(o).Overlaps(cr)) return false;
     touched = true;
     HITRECT cs = {c.m_rcSaved2.x, c.m_rcSaved2.y, c.m_rcSaved2.right, c.m_rcSaved2.bottom};
     bool landing = false;
@@ -289,26 +319,27 @@ int cPlayScene::CollideBlockCharas(cCharaBase &o, cList<cChara> &list) {
         o.m_rcSaved1 = {c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom};
       }
     }
-  }
+    return false;
+  });
   bool landed = false;
   auto headHit = [&](bool setHitU) {
-    for (cChara &c : list) {
-      if (!IsBlockChara(c, o.m_nId) || !U.Overlaps(RectOf(c))) continue;
+    EachBlockCharaNear(*this, list, U, [&](cChara &c) {
+      if (!IsBlockChara(c, o.m_nId) || !U.Overlaps(RectOf(c))) return false;
       o.m_dInertiaY = 0;
       o.m_bJumping = o.m_bRiseOver = o.m_bHeadBump = 1;
       o.m_dVY = c.m_dVY;
       o.m_dY = c.m_dBottom + 1;
       o.AdjustPosY();
       if (setHitU && c.m_dVY > 0) o.m_bHitU = 1;
-      return;
-    }
+      return true;
+    });
   };
   bool bothSides = L.Set() && R.Set();
   bool skipSideways = false;
   if (T.Set() && !B.Set()) {
     bool refused = false;
     if (T.v < 0) {
-      refused = TrialHitsBlocks(*this, o, T.pos) || TrialTouchesOther(list, o, T.pos, T.id);
+      refused = TrialHitsBlocks(*this, o, T.pos) || TrialTouchesOther(*this, list, o, T.pos, T.id);
     }
     if (!refused) {
       o.m_dVY = T.v;
@@ -388,8 +419,12 @@ int cPlayScene::CollideBlockCharas(cCharaBase &o, cList<cChara> &list) {
     if (o.m_dImpactVY < 0) {
       o.StopRiding(1);
     } else if (IsOnRiddenChara(o)) {
-      for (cChara &c : list)
-        if (c.m_nId == o.m_nRideId) o.m_rcSaved1 = {c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom};
+      if (&list == &g_CharaList) {
+        if (cChara *c = CharaWithId(o.m_nRideId, true)) o.m_rcSaved1 = {c->m_dX, c->m_dY, c->m_dRight, c->m_dBottom};
+      } else {
+        for (cChara &c : list)
+          if (c.m_nId == o.m_nRideId) o.m_rcSaved1 = {c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom};
+      }
       o.m_nAirFrames = 0;
     } else if (cChara *c = FindBlockCharaBelow(o)) {
       o.m_nRideId = c->m_nId;

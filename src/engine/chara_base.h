@@ -258,6 +258,12 @@ public:
   HITRECT m_rcHitArea;
   HITBOX m_Box2, m_BaseBox2;
   HITRECT m_rcHitPair;
+  // Where the scene's group lists hold this chara, so that it leaves them at
+  // once: the list and its node while it is in exactly one entry of them
+  // (entries counts them). Never copied: a copy is in no list.
+  cList<cCharaBase *> *m_pGroupList = nullptr;
+  cList<cCharaBase *>::iterator m_itGroupNode;
+  int m_nGroupEntries = 0;
 
 private:
   void CopyCharaBase(const cCharaBase &src);

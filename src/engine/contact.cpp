@@ -285,11 +285,10 @@ int cPlayScene::IsPlaceBlocked(cCharaBase &o) {
   // A chara takes part only once an activation has counted it: with no block
   // charas counted the walk has nothing to find.
   if (m_nBlockCharas == 0) return 0;
-  for (cChara &c : g_CharaList) {
-    if (!c.m_EdChara.m_byBlockChara || !c.m_bExist || c.m_bDead || c.m_nId == o.m_nId) continue;
-    if (HITRECT::Overlaps(o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom, c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom)) return 1;
-  }
-  return 0;
+  return EachBlockCharaNear(*this, g_CharaList, {o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom}, [&](cChara &c) {
+    if (!c.m_EdChara.m_byBlockChara || !c.m_bExist || c.m_bDead || c.m_nId == o.m_nId) return false;
+    return HITRECT::Overlaps(o.m_dX, o.m_dY, o.m_dRight, o.m_dBottom, c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom) != 0;
+  });
 }
 
 // ---- the hit pass ----
@@ -753,6 +752,8 @@ int cPlayScene::CheckDeaths() {
 int cPlayScene::KillChara(cCharaBase &c) {
   // A death runs flows that may move or make charas: the hit pass asks its grids again.
   ++m_HitIndex.nEpoch;
+  // A block chara's own death flows may move it.
+  if (c.m_EdChara.m_byBlockChara) BlockCharasChanged();
   if (c.m_nCtrl == 0) return 2;
   if (!c.m_bDead && c.Die()) return 1;
   return 0;

@@ -141,8 +141,12 @@ int cPlayScene::GiveBlockItem(cHero &h) {
 int cPlayScene::CarryRider(cCharaBase &o, cList<cChara> &list) {
   if (o.m_bFly) return 0;
   cChara *ride = nullptr;
-  for (cChara &c : list)
-    if (c.m_nId == o.m_nRideId) ride = &c;
+  if (&list == &g_CharaList) {
+    ride = CharaWithId(o.m_nRideId, true);
+  } else {
+    for (cChara &c : list)
+      if (c.m_nId == o.m_nRideId) ride = &c;
+  }
   if (!ride) return 0;
   o.m_dVX += ride->m_dX - o.m_rcSaved1.x;
   if (ride->m_bFly || Airborne(*ride)) o.m_dVY = ride->m_dY - o.m_rcSaved1.y;
@@ -187,8 +191,10 @@ int cPlayScene::PickUpItems(cHero &h) {
 
 int cPlayScene::ApplyItem(cItemObj *pItem, cHero &h) {
   if (!pItem || pItem->m_nGraphic == 0 || pItem->m_EdItem.m_byTakeKind == 2 || !pItem->m_bExist) return 0;
-  // The item's commands may move or make charas: the hit pass asks its grids again.
+  // The item's commands may move or make charas: the hit pass asks its grids again,
+  // and so do the block-chara rules.
   ++m_HitIndex.nEpoch;
+  BlockCharasChanged();
   if (pItem->m_EdItem.m_byTakePicture)
     h.ShowPicture(pItem->m_EdItem.m_byGraphicKind, pItem->m_EdItem.m_sGraphic, pItem->m_EdItem.m_sGraphicRow);
   PlaySE(pItem->m_EdItem.m_sSound);
@@ -423,6 +429,14 @@ int cPlayScene::RunSubStep() {
         ++it;
       }
     }
+    // The block charas have had their turns: from here they stand still for
+    // the others' turns but for what raises the epoch.
+    struct STILL {
+      cPlayScene &s;
+      ~STILL() { s.m_bBlockCharasStill = 0; }
+    } still{*this};
+    m_bBlockCharasStill = 1;
+    BlockCharasChanged();
     if (RunHeroStep(h)) return 1;
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
       if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {

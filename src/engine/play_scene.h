@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "core/containers.h"
 #include "data/ed_block.h"
@@ -23,6 +24,28 @@
 
 class cCond;
 class cCondList;
+
+// The block charas as the block-chara rules of a sub-step's later turns take
+// them, in the list's order, and a grid of their bodies: a chara's questions
+// then look only at the block charas near it, first match first as the walk
+// of the list finds it. Valid while the scene's block-chara epoch stands.
+struct BLOCKCHARAINDEX {
+  cVector<cChara *> charas;
+  cHitGrid grid;
+  cVector<int> cand;
+  cVector<cChara *> near;
+  int nEpoch = -1;
+  int bBusy = 0;  // a walk of `near` is under way: a question inside it walks the list
+};
+
+// The charas of the list by number, kept as charas join and leave it; a
+// number that several charas share maps to null (they are looked for in the list).
+struct CHARAIDINDEX {
+  std::unordered_map<int, cChara *> byId;
+  int bValid = 0;
+  void Note(cChara &c);
+  void Forget(cChara &c);
+};
 class cEdFlow;
 class cFlowRun;
 class cCmdRun;
@@ -97,6 +120,7 @@ public:
   void SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &shot, cEdItem &def, int &nIdCounter);
   int PutBlock(double x, double y, cEdShot &shot, cEdBlock &def);
   cList<cChara>::iterator EraseChara(cList<cChara>::iterator it);
+  void AddToGroup(cCharaBase &chara);
   void RemoveFromGroup(cCharaBase &chara);
   // Removes an attack object from the scene's list and its group list.
   void EraseAttack(cAttackObj *pAttack);
@@ -221,6 +245,22 @@ public:
   // 1: the contact pass tests every pair instead of asking its grids (the
   // order it must agree with, for the tests).
   int m_bPlainHitPass = 0;
+  // 1 from the end of the block charas' turns to the end of the other charas'
+  // turns of a sub-step: nothing moves a block chara then but what raises the
+  // epoch (a block chara's death or leaving the list, a command on one, an
+  // item's commands), so the block-chara rules ask their index instead of
+  // walking the list. 0 elsewhere: they walk it.
+  int m_bBlockCharasStill = 0;
+  int m_nBlockCharaEpoch = 0;
+  void BlockCharasChanged() { ++m_nBlockCharaEpoch; }
+  // The block charas of list that may meet r, in the list's order, or null
+  // when the rule is to walk the list itself.
+  const cVector<cChara *> *BlockCharasNear(cList<cChara> &list, const HITRECT &r);
+  BLOCKCHARAINDEX m_BlockIndex;
+  // The chara of the list numbered nId: the last of them when bLast, else the
+  // first (one and the same unless numbers repeat); null when none is.
+  cChara *CharaWithId(int nId, bool bLast);
+  CHARAIDINDEX m_CharaIds;
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);
@@ -250,6 +290,25 @@ private:
 };
 
 extern cPlayScene *g_PlayScene;
+
+// Calls f on every chara of list that the block-chara rules must look at for
+// rectangle r, in the list's order, until f returns true (and so does this):
+// the block charas near r while the scene's index answers, else the whole list.
+template <class F> bool EachBlockCharaNear(cPlayScene &s, cList<cChara> &list, const HITRECT &r, F &&f) {
+  if (const cVector<cChara *> *near = s.BlockCharasNear(list, r)) {
+    s.m_BlockIndex.bBusy = 1;
+    struct BUSY {
+      int &b;
+      ~BUSY() { b = 0; }
+    } busy{s.m_BlockIndex.bBusy};
+    for (cChara *c : *near)
+      if (f(*c)) return true;
+    return false;
+  }
+  for (cChara &c : list)
+    if (f(c)) return true;
+  return false;
+}
 extern cVector<cBlockCell> g_BlockGrid;
 // What the block tests read of each cell, a few bytes beside the grid, so the
 // tests of a crowd find them in the cache; BuildGrid and PutBlock keep it in

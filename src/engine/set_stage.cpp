@@ -129,6 +129,7 @@ void cPlayScene::PlaceChara(cList<cChara> &list, int x, int y, int &nIdCounter, 
       c.AdjustPosX();
       c.AdjustPosY();
       list.push_back(c);
+      if (&list == &g_CharaList && m_CharaIds.bValid) m_CharaIds.Note(list.back());
       list.back().UpdateDrawRect();
       ++nIdCounter;
     }
@@ -231,14 +232,16 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     cChara &e = list.back();
     e.UpdateDrawRect();
     if (IsPlaceBlocked(e)) {
+      if (e.m_EdChara.m_byBlockChara) BlockCharasChanged();
       list.pop_back();
       continue;
     }
+    if (&list == &g_CharaList && m_CharaIds.bValid) m_CharaIds.Note(e);
     e.InitTargets(pTargets);
     if (shot.m_bRangeLimit) e.m_nLifeCount = SummonLife(shot);
     e.m_bCreditParent = shot.m_bFireHitFlows;
     e.m_nCreditArg = shot.m_byHitFlowId;
-    if (!m_vecGroupList.empty()) m_vecGroupList.At(e.m_nGroup).push_back(&e);
+    if (!m_vecGroupList.empty()) AddToGroup(e);
     ++nIdCounter;
   }
 }
@@ -330,19 +333,74 @@ int cPlayScene::PutBlock(double x, double y, cEdShot &shot, cEdBlock &def) {
 }
 
 cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
+  if (it->m_EdChara.m_byBlockChara) BlockCharasChanged();
+  if (m_CharaIds.bValid) m_CharaIds.Forget(*it);
   it->Detach();
   RemoveFromGroup(*it);
   return g_CharaList.erase(it);
 }
 
+void CHARAIDINDEX::Note(cChara &c) {
+  auto [it, added] = byId.emplace(c.m_nId, &c);
+  if (!added) it->second = nullptr;
+}
+
+void CHARAIDINDEX::Forget(cChara &c) {
+  auto it = byId.find(c.m_nId);
+  if (it != byId.end() && it->second == &c) byId.erase(it);
+}
+
+cChara *cPlayScene::CharaWithId(int nId, bool bLast) {
+  auto walk = [&]() {
+    cChara *found = nullptr;
+    for (cChara &c : g_CharaList)
+      if (c.m_nId == nId) {
+        found = &c;
+        if (!bLast) break;
+      }
+    return found;
+  };
+  if (m_bPlainHitPass) return walk();
+  CHARAIDINDEX &ix = m_CharaIds;
+  if (!ix.bValid) {
+    ix.byId.clear();
+    for (cChara &c : g_CharaList) ix.Note(c);
+    ix.bValid = 1;
+  }
+  auto it = ix.byId.find(nId);
+  if (it == ix.byId.end()) return nullptr;
+  return it->second ? it->second : walk();
+}
+
+void cPlayScene::AddToGroup(cCharaBase &c) {
+  cList<cCharaBase *> &g = m_vecGroupList.At(c.m_nGroup);
+  g.push_back(&c);
+  c.m_pGroupList = &g;
+  c.m_itGroupNode = std::prev(g.end());
+  ++c.m_nGroupEntries;
+}
+
 void cPlayScene::RemoveFromGroup(cCharaBase &c) {
-  for (cList<cCharaBase *> &g : m_vecGroupList) g.remove(&c);
+  // A chara in one entry leaves its node; one in several (or put in by
+  // another way) is looked for in every list.
+  if (c.m_nGroupEntries == 1 && c.m_pGroupList) {
+    c.m_pGroupList->erase(c.m_itGroupNode);
+  } else {
+    for (cList<cCharaBase *> &g : m_vecGroupList) g.remove(&c);
+  }
+  c.m_pGroupList = nullptr;
+  c.m_nGroupEntries = 0;
 }
 
 // ---- SetStage ----
 
 void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   ECLog("In SetStage");
+  // The charas go: the block-chara rules walk the list until a sub-step takes
+  // them again, and the numbers are taken again when next asked.
+  m_bBlockCharasStill = 0;
+  BlockCharasChanged();
+  m_CharaIds.bValid = 0;
   m_nFrame = 0;
   m_bInHitPass = 0;
   m_bInert = 0;
@@ -352,6 +410,8 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_lstAttack.clear();
   for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
   m_vecGroupList.resize(8);
+  // The heroes outlive the lists just emptied.
+  for (cHero &h : g_HeroList) h.m_pGroupList = nullptr, h.m_nGroupEntries = 0;
   g_CharaList.clear();
   g_ItemList.clear();
   // The heroes keep no foot cell into a grid that is rebuilt below.
@@ -443,8 +503,8 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   ECLog("12");
   ECLog("C");
   ECLog("D");
-  m_vecGroupList.At(hero.m_nGroup).push_back(&hero);
-  for (cChara &c : g_CharaList) m_vecGroupList.At(c.m_nGroup).push_back(&c);
+  AddToGroup(hero);
+  for (cChara &c : g_CharaList) AddToGroup(c);
   auto anySide = [](const cEdArea &a) { return a.m_bLeft || a.m_bRight || a.m_bTop || a.m_bBottom ? 1 : 0; };
   m_bCutCharaOut = anySide(g_StageData.m_Areas[0]);
   m_bCutBlockCharaOut = anySide(g_StageData.m_Areas[1]);

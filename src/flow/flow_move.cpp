@@ -220,11 +220,16 @@ void CmdStraightMove(cCharaBase *pChara, cCmdRun *pRun) {
 // pace on it: d more, or 2d against the block chara's motion.
 void CarryOnRide(cCharaBase &c, cCmdRun &run) {
   if (!c.m_bRiding) return;
-  for (cChara &ride : g_CharaList) {
-    if (ride.m_nId != c.m_nRideId) continue;
-    const double d = ride.m_dX - c.m_rcSaved1.x;
+  cChara *ride = nullptr;
+  if (g_PlayScene) {
+    ride = g_PlayScene->CharaWithId(c.m_nRideId, false);
+  } else {
+    for (cChara &r : g_CharaList)
+      if (!ride && r.m_nId == c.m_nRideId) ride = &r;
+  }
+  if (ride) {
+    const double d = ride->m_dX - c.m_rcSaved1.x;
     if (d != 0) run.m_dVX += run.m_dVX * d < 0 ? 2 * d : d;
-    return;
   }
 }
 

@@ -395,6 +395,75 @@ TEST(ContactPass, GridsGiveThePairLoopsHitsOnRandomWorlds) {
   }
 }
 
+namespace {
+
+// One world of block charas from the seed: platforms standing and moving in the
+// air, block charas walking the floor, some of them large, and walkers and
+// flyers that land on them, ride them, bump into them and are wedged between
+// them, with a summoner adding walkers and block charas that live a second.
+// Every chara as it stands after each frame, played for 90 frames.
+std::string PlayBlockCrowd(uint32_t seed, int bPlain) {
+  TESTRAND rnd{seed};
+  EngineWorld w(40, 15);
+  w.Floor(14);
+  w.Hero(2, 13).m_nMhp = 1000;
+  cEdChara &walker = w.stage().m_PaletteCharas.At(1);
+  walker = w.Chara(0, 0);
+  w.stage().m_PlacedCharas.pop_back();
+  walker.m_nMhp = 1000;
+  walker.m_Flows.push_back(TestAlwaysFlow({TestMove(2, 10, 20), TestMove(3, 10, 20)}));
+  cEdChara block = walker;
+  block.m_byBlockChara = 1;
+  block.m_byGroup = 3;
+  w.stage().m_PaletteCharas.push_back(block);
+  for (int i = 0; i < 24; ++i) {
+    cEdChara &c = w.Chara(2 + rnd.Next(36), 2 + rnd.Next(11), 1 + rnd.Next(3));
+    c.m_nMhp = 1000;
+    c.m_byBlockChara = (uint8_t)(rnd.Next(2) == 0);
+    c.m_byFly = (uint8_t)rnd.Next(3);
+    if (rnd.Next(4) == 0) c.m_byGiant = 2;
+    // Back and forth, left and right (2, 3) or up and down (6, 7).
+    const int there = (rnd.Next(2) ? 2 : 6) + rnd.Next(2), back = there ^ 1, speed = 5 + rnd.Next(15);
+    const int time = 5 + rnd.Next(30);
+    if (rnd.Next(3) != 0) c.m_Flows.push_back(TestAlwaysFlow({TestMove(there, speed, time), TestMove(back, speed, time)}));
+  }
+  for (int k = 0; k < 2; ++k) {
+    cEdFlowCmd summon = SummonFromPalette(2);
+    summon.m_Shot->m_sSummonIndex = (int16_t)(1 + k);
+    summon.m_Shot->m_bRangeLimit = 1;
+    summon.m_Shot->m_sRange = 10;
+    cEdChara &s = w.Chara(8 + 20 * k, 3, 2);
+    s.m_byFly = 1;
+    s.m_nMhp = 1000;
+    s.m_Flows.push_back(TestAlwaysFlow({summon}));
+  }
+  w.Start(3);
+  w.scene->m_bPlainHitPass = bPlain;
+  std::string out;
+  for (int f = 0; f < 90 && w.scene->m_nState == 2; ++f) {
+    w.Frame();
+    out += "f" + std::to_string(f);
+    for (cChara &c : g_CharaList)
+      out += " c" + std::to_string(c.m_nId) + "@" + std::to_string(c.m_dX) + "," + std::to_string(c.m_dY) + "/" +
+             std::to_string(c.m_nHp) + (c.m_bDead ? "d" : "") + (c.m_bRiding ? "^" + std::to_string(c.m_nRideId) : "") +
+             std::to_string(c.m_bHitL) + std::to_string(c.m_bHitR) + std::to_string(c.m_bHitU) + std::to_string(c.m_bHitD);
+    out += " hero " + std::to_string(w.hero().m_dX) + "," + std::to_string(w.hero().m_dY) + "\n";
+  }
+  return out + "state " + std::to_string(w.scene->m_nState);
+}
+
+}  // namespace
+
+TEST(ContactPass, BlockCharaIndexGivesTheWalksAnswersOnRandomWorlds) {
+  // Frame by frame, every chara where the walks of the list put it, riding
+  // what they found, with the contacts they saw.
+  for (uint32_t seed : {3u, 11u, 57u, 2024u, 9u}) {
+    std::string grid = PlayBlockCrowd(seed, 0), plain = PlayBlockCrowd(seed, 1);
+    EXPECT_NE(grid.find('^'), std::string::npos) << "seed " << seed << " had no rider";
+    EXPECT_EQ(grid, plain) << "seed " << seed;
+  }
+}
+
 // A summon flow that keeps adding charas is not held back by a crowd of a
 // couple of thousand: each summon of five brings five more.
 TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
