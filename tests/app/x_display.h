@@ -72,6 +72,14 @@ inline int WaitExited(pid_t pid, int ms) {
   return -3;
 }
 
+// Whether the child still runs, asked without collecting it: the wait that comes
+// later still gets its exit status.
+inline bool StillRunning(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
 class XServer {
 public:
   XServer() {
@@ -127,7 +135,7 @@ public:
     for (int n = 0; n < nDeadlineSeconds * 5; ++n) {
       XRUN r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", name}, 10);
       if (r.nExit == 0 && !r.out.empty()) return std::stoul(r.out);
-      if (WaitExited(pid, 0) != -3) return 0;  // it ended instead
+      if (!StillRunning(pid)) return 0;  // it ended instead
       SleepMs(200);
     }
     return 0;
@@ -463,14 +471,15 @@ public:
   // is let go once the picture has changed from before and no frame has come for a
   // second, or the player has ended.
   void Hold(const std::string &chord, uint64_t before) {
-    const long start = Frames();
     m_X.KeysDown(chord);
+    // Counted once the key is down: the frame under way may have begun before it, the
+    // next one begins after it, and a frame begins by taking the window's key events
+    // (QV_FRAMECOUNT), so the two frames after the one under way both read the key.
+    const long start = Frames();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     long seen = start;
     auto seenAt = std::chrono::steady_clock::now();
-    // The frame after the one under way when the key went down may have read the keys
-    // already; the two after it cannot have.
-    while (std::chrono::steady_clock::now() < end && Frames() < start + 4 && WaitExit(0) == -3) {
+    while (std::chrono::steady_clock::now() < end && Frames() < start + 3 && WaitExit(0) == -3) {
       long f = Frames();
       auto t = std::chrono::steady_clock::now();
       if (f != seen) {
