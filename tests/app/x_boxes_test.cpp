@@ -173,7 +173,7 @@ TEST_F(XBoxes, TheServerGoingAwayEndsThePlayerWithALine) {
   ASSERT_TRUE(server->Up()) << server->Error();
   XPlayer player(*server, {});
   ASSERT_NE(player.Window(), 0u) << player.Errors();
-  player.Settled(0);
+  player.Title();
   server.reset();
   EXPECT_EQ(player.WaitExit(30000), 1) << player.Errors();
   EXPECT_NE(player.Errors().find("the connection to the X server was lost"), std::string::npos) << player.Errors();

@@ -522,10 +522,26 @@ public:
     }
     return before;
   }
-  // The picture once it differs from before and stands still over the frames the window shows.
-  uint64_t Settled(uint64_t before, int nDeadlineSeconds = 120) {
+  // The picture once it differs from before and stands still over the frames the window
+  // shows, looked for once the player has run the given number of frames.
+  uint64_t Settled(uint64_t before, int nDeadlineSeconds = 120, long nFrames = 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+    while (Frames() < nFrames && WaitExit(0) == -3 && std::chrono::steady_clock::now() < end) SleepMs(20);
     return m_X.AwaitChange(m_Window, before, [this] { return Counts(); }, nDeadlineSeconds);
   }
+  // A screen stands still while it starts its music (the game waits for the window),
+  // so a still picture does not say that its fade-in is over: the frames do. The title
+  // once its fade-in has run (10 frames: nine steps of 10 degrees and the last call).
+  uint64_t Title() { return Settled(0, 120, kFadeFrames); }
+  // A game key that leaves the screen for another: the new one once the frames of the
+  // fade-out, the next screen's start and its fade-in have run since the key.
+  // Hold ends after the frame that read the key; waiting longer costs only time, so a
+  // few frames more cover a screen that takes a frame or two of its own to begin.
+  uint64_t ScreenStep(const std::string &chord, uint64_t before) {
+    Hold(chord, before);
+    return Settled(before, 120, Frames() + 2 * kFadeFrames + 5);
+  }
+  static constexpr long kFadeFrames = 10;
 
 private:
   XServer &m_X;
@@ -539,7 +555,7 @@ private:
 // From the title as it first stands still: free play (its fourth row) decided, so
 // that the open dialog comes up over it. The picture then shown.
 inline uint64_t OpenFreePlayDialog(XPlayer &player) {
-  uint64_t shown = player.Settled(0);
+  uint64_t shown = player.Title();
   shown = player.Step("Down", 3, shown);
   return player.Step("z", shown);
 }

@@ -50,11 +50,11 @@ TEST_F(XSession, KeysReachTheGameAltEnterGivesFullScreenAndClosingEndsTheProgram
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
   EXPECT_EQ(m_X.Geometry(w).substr(0, 7), "640x480");
-  uint64_t shown = player.Settled(0);  // the title, drawn and still
+  uint64_t shown = player.Title();
   // Title: down to the options (the sixth row), decide; the options: back at once,
   // which keeps them in Option.dat.
   shown = player.Step("Down", 5, shown);
-  shown = player.Step("z", shown);
+  shown = player.ScreenStep("z", shown);
   player.Step("x", shown);
   EXPECT_TRUE(WaitForFile(option, "", 120)) << "the keys did not reach the title and the options";
 
@@ -88,7 +88,7 @@ TEST_F(XSession, FullScreenFromSystemIniCoversTheDesktop) {
     unsigned long w = player.Window();
     ASSERT_NE(w, 0u) << player.Errors();
     EXPECT_EQ(m_X.WaitForGeometry(w, "1024x768+0+0", 60), "1024x768+0+0");
-    uint64_t shown = player.Settled(0);  // the title shows
+    uint64_t shown = player.Title();
     EXPECT_TRUE(m_X.AwaitDrawnAt(w, 192 + 639, 144 + 479, 60)) << "the picture is not in the middle of the desktop";
     EXPECT_FALSE(m_X.AwaitDrawnAt(w, 1000, 740, 1)) << "the band around the picture is not black";
     player.Hold("Escape", shown);
@@ -104,9 +104,9 @@ TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) 
   // The three characters have keys of their own on the server before anything is typed.
   ASSERT_TRUE(m_X.BindCharacters(u8"勇者王"));
   // Title: the options; there the ranking name (the fifth row): the dialog opens.
-  uint64_t shown = player.Settled(0);
+  uint64_t shown = player.Title();
   shown = player.Step("Down", 5, shown);
-  shown = player.Step("z", shown);
+  shown = player.ScreenStep("z", shown);
   shown = player.Step("Down", 4, shown);
   shown = player.Step("z", shown);
   // The name it shows goes (three characters; the field may take them all at the first
