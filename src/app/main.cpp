@@ -27,10 +27,11 @@ const char kUsage[] =
     "  QV_DIALOGS=STEP;STEP         answer the dialogs (click ID, check ID, uncheck ID, text ID TEXT,\n"
     "                               type TEXT, compose TEXT, key VK, close, file NAME, cancel)\n"
     "  QV_KEYS=FILE                 keyboard keys from the first frame: lines \"<count> <keys>\"\n"
-    "  QV_FRAMES=N                  end after N frames\n"
+    "  QV_FRAMES=N                  end after N frames: the Nth is the last that runs\n"
     "  QV_PLAYLOG=FILE              write a line per play frame (positions, score, time, generator)\n"
     "  QV_FRAMECOUNT=FILE           keep in FILE the count of frames run and the newest frame\n"
-    "                               the window shows, a line each, rewritten every frame\n"
+    "                               the window shows, a line each, rewritten every frame; each\n"
+    "                               frame then first takes every key event sent to the window\n"
     "  QUORVANE_SHOW=N              the show command (5: started by the editor)\n"
     "  SDL_VIDEODRIVER=dummy        run without a display\n";
 

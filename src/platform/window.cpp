@@ -13,6 +13,7 @@
 #include "platform/present.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "platform/thread_state.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -529,6 +530,23 @@ void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
 }
 
 bool IsMainWindowFullScreen() { return Wn().fullScreen; }
+
+void WindowTakeEvents() {
+  if (IsUIThread()) {
+    PumpWindowEvents();
+    return;
+  }
+  auto self = CurrentThreadState();
+  std::unique_lock<std::mutex> lock(PlatformLock());
+  auto ui = FindThreadState(GetUIThreadId());
+  if (!ui) return;
+  auto sm = std::make_shared<SentMessage>();
+  sm->call = [] {
+    PumpWindowEvents();
+    return (LRESULT)0;
+  };
+  SendToThreadLocked(lock, *self, ui, sm);
+}
 
 void WindowInjectKey(int vk, bool bDown) {
   InputInjectKey(vk, bDown);

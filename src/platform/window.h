@@ -146,6 +146,11 @@ int GetDesktopBpp();
 void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen);
 bool IsMainWindowFullScreen();
 
+// From any thread: the window's events that have come so far are taken (keys, focus,
+// closes), on the UI thread, before this returns; at once when it is the UI thread.
+// A thread told to stop returns without waiting.
+void WindowTakeEvents();
+
 // Tests: a key, focus or close event as the window would receive it from SDL.
 void WindowInjectKey(int vk, bool bDown);
 void WindowInjectFocus(bool bGained);

@@ -61,13 +61,17 @@ TEST(PlayRun, ATestPlayReachesTheGoalAndTheResult) {
 
 TEST(PlayRun, StartedByTheEditorTheTestPlaySkipsTheStartSign) {
   ScriptedGame game("editor_play");
+  // 200 frames run, and no more however long the close takes: the fade-in's 10 (nine
+  // steps of 10 degrees to 90, and the call that finds it there), then by hand each
+  // sign's 79 and the frame that ends it (the first one's last frame already shows
+  // the second), by the editor one frame that starts play; play frames are the rest.
   const struct {
     const char *name;
     std::vector<std::string> env;
-    size_t nMin, nMax;  // play frames in 200 frames (and the few before the close is handled)
+    size_t nPlayFrames;
   } rows[] = {
-      {"by hand: the two 80-frame signs first", {}, 20, 60},
-      {"by the editor: play at once", {"QUORVANE_SHOW=5"}, 180, 240},
+      {"by hand: the two 80-frame signs first", {}, 200 - 10 - 80 - 79},
+      {"by the editor: play at once", {"QUORVANE_SHOW=5"}, 200 - 10 - 1},
   };
   ASSERT_TRUE(game.EditRecord<cStageData>("data\\lvlx\\stage1.lvlx_782", [](cStageData &st) { st.m_bFirstSign = 1; }));
   for (const auto &row : rows) {
@@ -77,9 +81,7 @@ TEST(PlayRun, StartedByTheEditorTheTestPlaySkipsTheStartSign) {
     s.nFrames = 200;
     RUN r = game.Run(s);
     EXPECT_EQ(r.nExit, 0) << row.name << r.err;
-    size_t n = game.PlayLog().size();
-    EXPECT_GE(n, row.nMin) << row.name;
-    EXPECT_LE(n, row.nMax) << row.name;
+    EXPECT_EQ(game.PlayLog().size(), row.nPlayFrames) << row.name;
   }
 }
 

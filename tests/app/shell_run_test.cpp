@@ -37,7 +37,7 @@ protected:
     fs::remove_all("data");
     fs::rename("data_src/default", "data");  // data\ exists: no question at start
   }
-  int Run(const std::vector<std::string> &env, int seconds = 60) {
+  int Run(const std::vector<std::string> &env, int seconds = kProgramDeadlineSeconds) {
     return WaitPlayer(StartPlayer(env, "player.out"), seconds);
   }
   std::string Report() { return SJISToUTF8(ReadText(m_Cwd.Dir() / "Report_Game.txt")); }
@@ -152,17 +152,17 @@ TEST_F(ShellRun, ASecondInstanceMakesTheFirstCloseCleanly) {
   WriteIni("Direct3D=0\r\nWindowMode=1\r\n");
   Spawned first = StartPlayer({}, "first.out");
   // The first is up once its report shows the screen mode.
-  for (int i = 0; i < 6000 && Report().find("Mode : ") == std::string::npos; ++i) usleep(10000);
+  for (int i = 0; i < kProgramDeadlineSeconds * 100 && Report().find("Mode : ") == std::string::npos; ++i) usleep(10000);
   ASSERT_NE(Report().find("Mode : "), std::string::npos);
   Spawned second = StartPlayer({"QV_ANSWERS=yes", "QV_FRAMES=5"}, "second.out");
-  EXPECT_EQ(WaitPlayer(first, 60), 0) << ReadText(m_Cwd.Dir() / "first.out.err");
-  EXPECT_EQ(WaitPlayer(second, 60), 0) << ReadText(m_Cwd.Dir() / "second.out.err");
+  EXPECT_EQ(WaitPlayer(first, kProgramDeadlineSeconds), 0) << ReadText(m_Cwd.Dir() / "first.out.err");
+  EXPECT_EQ(WaitPlayer(second, kProgramDeadlineSeconds), 0) << ReadText(m_Cwd.Dir() / "second.out.err");
 }
 
 TEST_F(ShellRun, ASecondInstanceToldNoLeavesTheFirstAlone) {
   WriteIni("Direct3D=0\r\nWindowMode=1\r\n");
   Spawned first = StartPlayer({}, "first.out");
-  for (int i = 0; i < 6000 && Report().find("Mode : ") == std::string::npos; ++i) usleep(10000);
+  for (int i = 0; i < kProgramDeadlineSeconds * 100 && Report().find("Mode : ") == std::string::npos; ++i) usleep(10000);
   const std::string firstReport = Report();
   // The player's own No is a normal end; a copy that could not ask is not. Either way
   // the first one's report log stays its own.
@@ -176,14 +176,14 @@ TEST_F(ShellRun, ASecondInstanceToldNoLeavesTheFirstAlone) {
       {"no box could ask (no display)", {}, 1, "no box could ask"},
   };
   for (const auto &row : rows) {
-    EXPECT_EQ(WaitPlayer(StartPlayer(row.env, "second.out"), 60), row.nExit) << row.name;
+    EXPECT_EQ(WaitPlayer(StartPlayer(row.env, "second.out"), kProgramDeadlineSeconds), row.nExit) << row.name;
     EXPECT_EQ(Report(), firstReport) << row.name;
     EXPECT_NE(ReadText(m_Cwd.Dir() / "second.out.err").find(row.told), std::string::npos) << row.name;
   }
   int status = 0;
   EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0);  // still running
   kill(first.pid, SIGUSR1);                            // asked to close, as a newer one would
-  EXPECT_EQ(WaitPlayer(first, 60), 0);
+  EXPECT_EQ(WaitPlayer(first, kProgramDeadlineSeconds), 0);
 }
 
 // The second start's exit status by the answer to its question, in one process: the

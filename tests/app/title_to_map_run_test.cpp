@@ -18,8 +18,7 @@ protected:
     m_Cwd.Write("keys.txt", keys);
     return RunProgram("quorvane", {},
                       {"QV_ANSWERS=yes", "QV_DIALOGS=" + dialogs, "QV_KEYS=keys.txt",
-                       "QV_FRAMES=" + std::to_string(nFrames)},
-                      120);
+                       "QV_FRAMES=" + std::to_string(nFrames)});
   }
   std::string Report() { return SJISToUTF8(ReadText(m_Cwd.Dir() / "Report_Game.txt")); }
   ScopedTempCwd m_Cwd{"title_to_map"};

@@ -45,7 +45,7 @@ protected:
   // click would focus it, once it has drawn something: its id, or 0.
   unsigned long ShownWindow(pid_t pid, unsigned long other = 0) {
     unsigned long w = 0;
-    for (int n = 0; n < 600 && !w && WaitExited(pid, 0) == -3; ++n) {
+    for (int n = 0; n < 600 && !w && StillRunning(pid); ++n) {
       XRUN r = m_X.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."}, 10);
       std::istringstream lines(r.out);
       for (unsigned long id; lines >> id;)
@@ -118,6 +118,7 @@ TEST_F(XBoxes, AStartThatFailsSaysSoInABoxAndEndsNonZero) {
     nExit = WaitExited(copy, 5000);
     if (nExit == -3 && !(box = ShownWindow(copy))) nExit = WaitExited(copy, 5000);
   }
+  if (nExit == -3) nExit = WaitExited(copy, 60000);  // the last box answered, it may still be ending
   EXPECT_GT(nExit, 0) << Errors("failed");
   EXPECT_NE(m_Game.Report().find(u8"「data」フォルダの作成に失敗"), std::string::npos) << m_Game.Report();
 }
@@ -172,7 +173,7 @@ TEST_F(XBoxes, TheServerGoingAwayEndsThePlayerWithALine) {
   ASSERT_TRUE(server->Up()) << server->Error();
   XPlayer player(*server, {});
   ASSERT_NE(player.Window(), 0u) << player.Errors();
-  player.Settled(0);
+  player.Title();
   server.reset();
   EXPECT_EQ(player.WaitExit(30000), 1) << player.Errors();
   EXPECT_NE(player.Errors().find("the connection to the X server was lost"), std::string::npos) << player.Errors();

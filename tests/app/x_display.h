@@ -72,6 +72,14 @@ inline int WaitExited(pid_t pid, int ms) {
   return -3;
 }
 
+// Whether the child still runs, asked without collecting it: the wait that comes
+// later still gets its exit status.
+inline bool StillRunning(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
 class XServer {
 public:
   // screen: the screen's size and depth as Xvfb takes it.
@@ -128,7 +136,7 @@ public:
     for (int n = 0; n < nDeadlineSeconds * 5; ++n) {
       XRUN r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", name}, 10);
       if (r.nExit == 0 && !r.out.empty()) return std::stoul(r.out);
-      if (WaitExited(pid, 0) != -3) return 0;  // it ended instead
+      if (!StillRunning(pid)) return 0;  // it ended instead
       SleepMs(200);
     }
     return 0;
@@ -464,14 +472,15 @@ public:
   // is let go once the picture has changed from before and no frame has come for a
   // second, or the player has ended.
   void Hold(const std::string &chord, uint64_t before) {
-    const long start = Frames();
     m_X.KeysDown(chord);
+    // Counted once the key is down: the frame under way may have begun before it, the
+    // next one begins after it, and a frame begins by taking the window's key events
+    // (QV_FRAMECOUNT), so the two frames after the one under way both read the key.
+    const long start = Frames();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     long seen = start;
     auto seenAt = std::chrono::steady_clock::now();
-    // The frame after the one under way when the key went down may have read the keys
-    // already; the two after it cannot have.
-    while (std::chrono::steady_clock::now() < end && Frames() < start + 4 && WaitExit(0) == -3) {
+    while (std::chrono::steady_clock::now() < end && Frames() < start + 3 && WaitExit(0) == -3) {
       long f = Frames();
       auto t = std::chrono::steady_clock::now();
       if (f != seen) {
@@ -514,10 +523,26 @@ public:
     }
     return before;
   }
-  // The picture once it differs from before and stands still over the frames the window shows.
-  uint64_t Settled(uint64_t before, int nDeadlineSeconds = 120) {
+  // The picture once it differs from before and stands still over the frames the window
+  // shows, looked for once the player has run the given number of frames.
+  uint64_t Settled(uint64_t before, int nDeadlineSeconds = 120, long nFrames = 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+    while (Frames() < nFrames && WaitExit(0) == -3 && std::chrono::steady_clock::now() < end) SleepMs(20);
     return m_X.AwaitChange(m_Window, before, [this] { return Counts(); }, nDeadlineSeconds);
   }
+  // A screen stands still while it starts its music (the game waits for the window),
+  // so a still picture does not say that its fade-in is over: the frames do. The title
+  // once its fade-in has run (10 frames: nine steps of 10 degrees and the last call).
+  uint64_t Title() { return Settled(0, 120, kFadeFrames); }
+  // A game key that leaves the screen for another: the new one once the frames of the
+  // fade-out, the next screen's start and its fade-in have run since the key.
+  // Hold ends after the frame that read the key; waiting longer costs only time, so a
+  // few frames more cover a screen that takes a frame or two of its own to begin.
+  uint64_t ScreenStep(const std::string &chord, uint64_t before) {
+    Hold(chord, before);
+    return Settled(before, 120, Frames() + 2 * kFadeFrames + 5);
+  }
+  static constexpr long kFadeFrames = 10;
 
 private:
   XServer &m_X;
@@ -531,7 +556,7 @@ private:
 // From the title as it first stands still: free play (its fourth row) decided, so
 // that the open dialog comes up over it. The picture then shown.
 inline uint64_t OpenFreePlayDialog(XPlayer &player) {
-  uint64_t shown = player.Settled(0);
+  uint64_t shown = player.Title();
   shown = player.Step("Down", 3, shown);
   return player.Step("z", shown);
 }

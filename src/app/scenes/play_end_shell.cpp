@@ -17,7 +17,6 @@
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
 #include "media/input/menu_cursor.h"
-#include "platform/window_keys.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ int ShellRestoreLostSurfaces() { return g_Game.RestoreLostSurfaces(); }
 // A frame of a nested loop (a hold, the ranking display) is a frame of the
 // scripted keys too, or a run without a person would wait there for ever.
 void ShellUpdateInput(cVector<cInput> &inputs) {
-  KeyScriptStep();
+  TakeFrameKeys();
   g_Game.UpdateInput(inputs);
 }
 void ShellPresent() { g_Game.Present(); }

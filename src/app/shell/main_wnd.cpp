@@ -25,6 +25,7 @@
 #include "platform/input.h"
 #include "platform/present.h"
 #include "platform/process.h"
+#include "platform/window.h"
 
 cMainWnd g_MainWnd;
 HINSTANCE g_hInstance = nullptr;
@@ -147,6 +148,11 @@ void CloseFrameCount() {
   s_pFrameCount = nullptr;
 }
 
+void TakeFrameKeys() {
+  KeyScriptStep();
+  if (s_pFrameCount) WindowTakeEvents();
+}
+
 unsigned GameLoop(void *) {
   int nFrames = 0;
   long nRun = 0;
@@ -160,14 +166,19 @@ unsigned GameLoop(void *) {
       Sleep(1);
       continue;
     }
-    KeyScriptStep();
+    TakeFrameKeys();
     HostTagFrame(nRun + 1);
     if (!g_Game.Frame()) {
       PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
       return 1;
     }
     NoteFrameCount(++nRun);
-    if (g_nFrameLimit && ++nFrames == g_nFrameLimit) PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
+    // A run of so many frames runs that many and no more, however long the window
+    // then takes to close: the thread ends here, as after a frame that ends the game.
+    if (g_nFrameLimit && ++nFrames == g_nFrameLimit) {
+      PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
+      return 1;
+    }
   }
 }
 

@@ -99,3 +99,8 @@ extern int g_nFrameLimit;
 // reason when the file cannot be made.
 bool OpenFrameCount(const char *path, std::string *pWhy);
 void CloseFrameCount();
+// The keys of a frame, at its start (the game loop's and the nested loops'): the
+// scripted ones; with a frame count kept, also every key event the window had been
+// sent before the frame began, so that a driver outside knows that a frame that
+// starts after its key went down reads it, however far the window lags behind.
+void TakeFrameKeys();
