@@ -154,7 +154,7 @@ TEST_F(XDialogs, InFullScreenTheSaveDialogSitsOnTheScreenAndTakesThePointer) {
     unsigned long w = player.Window();
     ASSERT_NE(w, 0u) << player.Errors();
     if (row.bAltEnter) {
-      player.Settled(0);
+      player.Title();
       m_X.Tap("alt+Return");
     }
     ASSERT_EQ(m_X.WaitForGeometry(w, "1280x1024+0+0", 60), "1280x1024+0+0");
@@ -213,7 +213,7 @@ TEST_F(XDialogs, ANameTypedWithoutAnExtensionIsSavedWithTheReplaysOwn) {
   XPlayer &player = *started;
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  uint64_t shown = player.Settled(0);
+  uint64_t shown = player.Title();
   shown = player.Step("Down", 4, shown);
   player.Step("z", shown);
   Keep(w, "shot_replay_list_default_extension.png");
