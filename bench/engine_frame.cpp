@@ -515,6 +515,76 @@ BENCHMARK(CrowdBlockFrame)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
+// A stage full of flying block charas of the stage's palette, whose flow
+// summons their own kind into the four places beside them every tenth of a
+// second: the places are taken, so nearly every summon is refused by the
+// place test (a few holes fill and empty as the summons' lives end).
+// range(0): 1 walks the chara list for the place test and the block-chara
+// rules (the peer); range(1): the speed level (1: one step a frame, 10: ten).
+// About 7,400 charas.
+void BuildRefusedSummons(int nSpeedLevel) {
+  const int w = 100, h = 80;
+  BuildStage(w, h, 0);
+  g_StageData.m_nSpeedLevel = nSpeedLevel;
+  g_StageData.SetSpeedLevel(nSpeedLevel);
+  cEdChara block = CrowdChara(0, 0, 3);
+  block.m_byBlockChara = 1;
+  block.m_byFly = 2;
+  cEdFlow always;
+  always.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  const int kBeside[4][2] = {{32, 0}, {-32, 0}, {0, 32}, {0, -32}};
+  for (const auto &d : kBeside) {
+    cEdFlowCmd summon = CrowdCmd(FLOWCMD_SUMMONCHARA, 1);
+    summon.m_byParallel = 1;
+    MakeEdShot(summon.m_Shot);
+    summon.m_Shot->m_byCount = 1;
+    summon.m_Shot->m_byFormation = 4;
+    summon.m_Shot->m_bySummonPalette = 1;
+    summon.m_Shot->m_sSummonIndex = 1;
+    summon.m_Shot->m_sOffsetX = (int16_t)d[0];
+    summon.m_Shot->m_sOffsetY = (int16_t)d[1];
+    summon.m_Shot->m_bRangeLimit = 1;
+    summon.m_Shot->m_sRange = 30;
+    always.m_Cmd.push_back(summon);
+  }
+  block.m_Flows.push_back(always);
+  g_StageData.m_PaletteCharas.assign(2, cEdChara());
+  g_StageData.m_PaletteCharas.At(1) = block;
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 4; x < w - 4; ++x) {
+      if ((x * 7 + y * 3) % 53 == 0) continue;
+      cEdChara c = block;
+      c.m_sX = (int16_t)x;
+      c.m_sY = (int16_t)y;
+      g_StageData.m_PlacedCharas.push_back(c);
+    }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+void RefusedSummonFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  BuildRefusedSummons((int)state.range(1));
+  SeedRand(1);
+  DRAWING drawing(0);
+  DressStage();
+  cPlayScene *scene = new cPlayScene;
+  g_PlayScene = scene;
+  scene->SetStage(0, 1);
+  scene->m_nState = 2;
+  for (int f = 0; f < 20 && scene->m_nState == 2; ++f) scene->StatePlay();
+  scene->m_bPlainHitPass = (int)state.range(0);
+  for (auto _ : state) {
+    scene->m_nState = 2;
+    scene->StatePlay();
+  }
+  CrowdCounters(state);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(RefusedSummonFrame)->ArgsProduct({{0}, {1, 10}})->Unit(benchmark::kMillisecond);
+BENCHMARK(RefusedSummonFrame)->ArgsProduct({{1}, {1, 10}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
 void SdlSamePicture(benchmark::State &state) {
@@ -569,5 +639,9 @@ int main(int argc, char **argv) {
     PrintBudget(t, "CrowdBlockFrame/0/" + std::to_string(kind) + "/3000", 16.7);
     PrintPerChara(t, kind, {1000, 4000, 16000});
   }
+  for (const char *level : {"/1", "/10"})
+    qv_bench::PrintRatio(t, (std::string("RefusedSummonFrame/0") + level).c_str(),
+                         (std::string("RefusedSummonFrame/1") + level).c_str(), 0);
+  PrintBudget(t, "RefusedSummonFrame/0/1", 16.7);
   return 0;
 }

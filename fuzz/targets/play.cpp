@@ -17,6 +17,7 @@
 #include "data/stage_loader.h"
 #include "engine/headless_play.h"
 #include "engine/play_display.h"
+#include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "flow/status_op.h"
 #include "fuzz_target.h"
@@ -48,6 +49,9 @@ void LoadProjectOnce() {
   const std::filesystem::path game = GameFolder() / "default";
   std::filesystem::create_directory_symlink(game, "default", ec);
   LinkPlayDisplay();
+  // Whatever the fuzzer finds that makes the block-chara index answer other
+  // than the walk of the list is a failure.
+  g_bCheckBlockIndex = 1;
   if (const char *what = LoadHeadlessProject()) {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);

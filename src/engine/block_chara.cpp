@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
 #include "core/report.h"
 #include "data/stage_data.h"
 #include "engine/engine_math.h"
@@ -59,26 +64,87 @@ bool Contains(const cChara &c, double x, double y) { return c.m_dX <= x && x <= 
 HITRECT FootStrip(const cCharaBase &o) { return {o.m_dX, o.m_dBottom, o.m_dRight, o.m_dBottom + 5}; }
 }  // namespace
 
+int g_bCheckBlockIndex = 0;
+
+void NoteIndexedObjectChanged(const cStageObj &o) {
+  if (g_PlayScene) g_PlayScene->NoteBlockCharaMoved(o);
+}
+
+namespace {
+bool LiveBlockChara(const cChara &c) { return c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead; }
+
+[[noreturn]] void BlockIndexDiffers(const HITRECT &r, const cVector<cChara *> &walked, const cVector<cChara *> &kept) {
+  auto print = [](const char *what, const cVector<cChara *> &v) {
+    std::fprintf(stderr, "  %s:", what);
+    for (const cChara *c : v) std::fprintf(stderr, " %d@(%.17g,%.17g,%.17g,%.17g)", c->m_nId, c->m_dX, c->m_dY, c->m_dRight, c->m_dBottom);
+    std::fprintf(stderr, "\n");
+  };
+  std::fprintf(stderr, "block-chara index: the block charas that meet (%.17g,%.17g,%.17g,%.17g) differ from the list's\n",
+               r.left, r.top, r.right, r.bottom);
+  print("walk of the list", walked);
+  print("index", kept);
+  std::abort();
+}
+}  // namespace
+
+void cPlayScene::NoteBlockCharaMoved(const cStageObj &o) {
+  BLOCKCHARAINDEX &ix = m_BlockIndex;
+  if (o.m_nIndexStamp != ix.nBuild || ix.nEpoch != m_nBlockCharaEpoch) return;
+  const size_t i = (size_t)o.m_nIndexSlot;
+  if (ix.bMoved[i]) return;
+  const HITRECT &was = ix.rects[i];
+  if (was.left == o.m_dX && was.top == o.m_dY && was.right == o.m_dRight && was.bottom == o.m_dBottom) return;
+  ix.bMoved[i] = 1;
+  ix.moved.insert(std::upper_bound(ix.moved.begin(), ix.moved.end(), (int)i), (int)i);
+  if (ix.moved.size() > kBlockIndexMovedMax) BlockCharasChanged();
+}
+
 const cVector<cChara *> *cPlayScene::BlockCharasNear(cList<cChara> &list, const HITRECT &r) {
   BLOCKCHARAINDEX &ix = m_BlockIndex;
-  if (!m_bBlockCharasStill || m_bPlainHitPass || ix.bBusy || &list != &g_CharaList) return nullptr;
+  if (!m_bBlockIndexOpen || m_bPlainHitPass || ix.bBusy || &list != &g_CharaList) return nullptr;
   if (ix.nEpoch != m_nBlockCharaEpoch) {
-    // Only a live block chara that the activation let be can meet anything,
-    // and none becomes one while the index stands.
+    // Only a live block chara that the activation let be can meet anything;
+    // one that becomes one raises the epoch again.
+    ++ix.nBuild;
     ix.charas.clear();
+    ix.rects.clear();
+    ix.moved.clear();
     ix.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32);
     for (cChara &c : g_CharaList)
-      if (c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead) {
+      if (LiveBlockChara(c)) {
+        c.m_nIndexStamp = ix.nBuild;
+        c.m_nIndexSlot = (int)ix.charas.size();
         ix.grid.Add((int)ix.charas.size(), RectOf(c));
         ix.charas.push_back(&c);
+        ix.rects.push_back(RectOf(c));
       }
+    ix.bMoved.assign(ix.charas.size(), 0);
     ix.grid.Finish();
     ix.nEpoch = m_nBlockCharaEpoch;
   }
   ix.near.clear();
-  if (ix.charas.empty()) return &ix.near;
-  ix.grid.Query(r, ix.cand);
-  for (int i : ix.cand) ix.near.push_back(ix.charas[(size_t)i]);
+  if (!ix.charas.empty()) {
+    ix.grid.Query(r, ix.cand);
+    // The grid knows the moved ones where they were: they are asked wherever they are now.
+    const cVector<int> *places = &ix.cand;
+    if (!ix.moved.empty()) {
+      ix.merged.clear();
+      std::set_union(ix.cand.begin(), ix.cand.end(), ix.moved.begin(), ix.moved.end(), std::back_inserter(ix.merged));
+      places = &ix.merged;
+    }
+    for (int i : *places) ix.near.push_back(ix.charas[(size_t)i]);
+  }
+  if (g_bCheckBlockIndex) {
+    // Every rule tests a block chara against r (or against a part of it)
+    // before it does anything with it: the index must give every live block
+    // chara that meets r, in the list's order.
+    ix.walked.clear(), ix.kept.clear();
+    for (cChara &c : g_CharaList)
+      if (LiveBlockChara(c) && r.Overlaps(RectOf(c))) ix.walked.push_back(&c);
+    for (cChara *c : ix.near)
+      if (LiveBlockChara(*c) && r.Overlaps(RectOf(*c))) ix.kept.push_back(c);
+    if (ix.walked != ix.kept) BlockIndexDiffers(r, ix.walked, ix.kept);
+  }
   return &ix.near;
 }
 
@@ -116,9 +182,8 @@ int cPlayScene::IsWedgedInBlockCharas(cCharaBase &o, const HITRECT &R) {
     // the same corner of R: the two points are asked one after the other.
     bool covered = false;
     for (const double *p : {oc[i], rc[i]}) {
-      covered = EachBlockCharaNear(*this, g_CharaList, HITRECT{p[0], p[1], p[0], p[1]}, [&](cChara &c) {
-        return IsBlockChara(c, o.m_nId) && (Contains(c, oc[i][0], oc[i][1]) || Contains(c, rc[i][0], rc[i][1]));
-      });
+      covered = EachBlockCharaNear(*this, g_CharaList, HITRECT{p[0], p[1], p[0], p[1]},
+                                   [&](cChara &c) { return IsBlockChara(c, o.m_nId) && Contains(c, p[0], p[1]); });
       if (covered) break;
     }
     if (!covered) return 0;

@@ -290,6 +290,7 @@ void cCharaBase::RestorePos() {
   m_dY = m_rcSaved2.y;
   m_dRight = m_rcSaved2.right;
   m_dBottom = m_rcSaved2.bottom;
+  NoteChanged();
 }
 
 // ---- knock-back ----

@@ -752,8 +752,6 @@ int cPlayScene::CheckDeaths() {
 int cPlayScene::KillChara(cCharaBase &c) {
   // A death runs flows that may move or make charas: the hit pass asks its grids again.
   ++m_HitIndex.nEpoch;
-  // A block chara's own death flows may move it.
-  if (c.m_EdChara.m_byBlockChara) BlockCharasChanged();
   if (c.m_nCtrl == 0) return 2;
   if (!c.m_bDead && c.Die()) return 1;
   return 0;

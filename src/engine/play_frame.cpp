@@ -26,6 +26,7 @@ void cPlayScene::UpdateActivation() {
   m_nBlockCharas = 0;
   for (cChara &c : g_CharaList) {
     if (c.m_EdChara.m_byBlockChara) ++m_nBlockCharas;
+    const int bWas = c.m_bExist;
     if (CheckCharaConditions(c)) {
       c.m_bExist = 1;
       c.m_bActive = c.IsOnScreen();
@@ -33,6 +34,8 @@ void cPlayScene::UpdateActivation() {
     } else {
       c.m_bExist = c.m_bActive = 0;
     }
+    // A block chara that appears is one the index does not hold yet.
+    if (c.m_bExist != bWas && c.m_EdChara.m_byBlockChara) BlockCharasChanged();
   }
   for (cChara &c : g_CharaList) c.m_bAwake = (c.m_bExist && c.CheckActivation(m_vecGroupActive)) ? 1 : 0;
   for (cItemObj &i : g_ItemList) {
@@ -191,10 +194,8 @@ int cPlayScene::PickUpItems(cHero &h) {
 
 int cPlayScene::ApplyItem(cItemObj *pItem, cHero &h) {
   if (!pItem || pItem->m_nGraphic == 0 || pItem->m_EdItem.m_byTakeKind == 2 || !pItem->m_bExist) return 0;
-  // The item's commands may move or make charas: the hit pass asks its grids again,
-  // and so do the block-chara rules.
+  // The item's commands may move or make charas: the hit pass asks its grids again.
   ++m_HitIndex.nEpoch;
-  BlockCharasChanged();
   if (pItem->m_EdItem.m_byTakePicture)
     h.ShowPicture(pItem->m_EdItem.m_byGraphicKind, pItem->m_EdItem.m_sGraphic, pItem->m_EdItem.m_sGraphicRow);
   PlaySE(pItem->m_EdItem.m_sSound);
@@ -421,6 +422,13 @@ int cPlayScene::RunSubStep() {
   m_ScrollX.Move();
   m_ScrollY.Move();
   if (!HeroDying()) {
+    // Through the charas' turns the block-chara rules ask the index, which
+    // follows every block chara that moves, appears or leaves.
+    struct OPEN {
+      cPlayScene &s;
+      ~OPEN() { s.m_bBlockIndexOpen = 0; }
+    } open{*this};
+    m_bBlockIndexOpen = 1;
     // The count from this sub-step's activation: nothing has joined the list since.
     for (auto it = m_nBlockCharas ? g_CharaList.begin() : g_CharaList.end(); it != g_CharaList.end();) {
       if (it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
@@ -429,14 +437,9 @@ int cPlayScene::RunSubStep() {
         ++it;
       }
     }
-    // The block charas have had their turns: from here they stand still for
-    // the others' turns but for what raises the epoch.
-    struct STILL {
-      cPlayScene &s;
-      ~STILL() { s.m_bBlockCharasStill = 0; }
-    } still{*this};
-    m_bBlockCharasStill = 1;
-    BlockCharasChanged();
+    // The block charas that moved in their turns are taken into the grid
+    // again before the others, who ask it most, have theirs.
+    if (!m_BlockIndex.moved.empty()) BlockCharasChanged();
     if (RunHeroStep(h)) return 1;
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
       if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {

@@ -54,6 +54,7 @@ cPlayScene::~cPlayScene() {
   m_lstAttack.clear();
   for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
   g_CharaList.clear();
+  BlockCharasChanged();
   m_CharaIds.bValid = 0;
   g_ItemList.clear();
   g_HeroList.clear();

@@ -25,18 +25,37 @@
 class cCond;
 class cCondList;
 
-// The block charas as the block-chara rules of a sub-step's later turns take
-// them, in the list's order, and a grid of their bodies: a chara's questions
-// then look only at the block charas near it, first match first as the walk
-// of the list finds it. Valid while the scene's block-chara epoch stands.
+// The live block charas as the block-chara rules of a sub-step's turns take
+// them, in the list's order, and a grid of their bodies as they were then: a
+// chara's questions look only at the block charas near it, first match first
+// as the walk of the list finds it. Each build stamps its charas with its
+// number and their places; a stamped chara whose rectangle changes
+// (cStageObj::NoteChanged) joins `moved`, which every question is told of
+// besides the grid's answer, until so many have moved that the next question
+// builds the index again. Valid while the scene's block-chara epoch stands:
+// a chara that becomes a live block chara, or one that leaves the list,
+// raises it.
 struct BLOCKCHARAINDEX {
   cVector<cChara *> charas;
+  cVector<HITRECT> rects;     // as the grid took them
+  cVector<int> moved;         // places of the charas that have moved since, ascending
+  cVector<uint8_t> bMoved;    // by place
   cHitGrid grid;
-  cVector<int> cand;
+  cVector<int> cand, merged;
   cVector<cChara *> near;
   int nEpoch = -1;
+  int nBuild = 0;
   int bBusy = 0;  // a walk of `near` is under way: a question inside it walks the list
+  // The self-check's walk of the list and its answer.
+  cVector<cChara *> walked, kept;
 };
+// So many moved block charas make the next question build the index again.
+constexpr size_t kBlockIndexMovedMax = 64;
+
+// 1: every answer of the block-chara index is also found by walking the list,
+// and a difference ends the program with both answers (for the tests and the
+// play fuzzer; it costs a walk a question).
+extern int g_bCheckBlockIndex;
 
 // The charas of the list by number, kept as charas join and leave it; a
 // number that several charas share maps to null (they are looked for in the list).
@@ -245,17 +264,17 @@ public:
   // 1: the contact pass tests every pair instead of asking its grids (the
   // order it must agree with, for the tests).
   int m_bPlainHitPass = 0;
-  // 1 from the end of the block charas' turns to the end of the other charas'
-  // turns of a sub-step: nothing moves a block chara then but what raises the
-  // epoch (a block chara's death or leaving the list, a command on one, an
-  // item's commands), so the block-chara rules ask their index instead of
-  // walking the list. 0 elsewhere: they walk it.
-  int m_bBlockCharasStill = 0;
+  // 1 through the charas' turns of a sub-step (the block charas' and the
+  // others'), where the block-chara rules ask their index instead of walking
+  // the list; 0 elsewhere: they walk it.
+  int m_bBlockIndexOpen = 0;
   int m_nBlockCharaEpoch = 0;
   void BlockCharasChanged() { ++m_nBlockCharaEpoch; }
   // The block charas of list that may meet r, in the list's order, or null
   // when the rule is to walk the list itself.
   const cVector<cChara *> *BlockCharasNear(cList<cChara> &list, const HITRECT &r);
+  // An object whose rectangle may have changed: the index takes note when it holds it.
+  void NoteBlockCharaMoved(const cStageObj &o);
   BLOCKCHARAINDEX m_BlockIndex;
   // The chara of the list numbered nId: the last of them when bLast, else the
   // first (one and the same unless numbers repeat); null when none is.

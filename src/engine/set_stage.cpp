@@ -211,8 +211,16 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
                             cEdChara &src, int &nIdCounter, cCharaBase *pTargets) {
   int clones = src.m_cCloneCount;
   for (int k = 0; k <= clones; ++k) {
+    // The chara is first made without its flows, where its place is asked:
+    // most summons of a crowd are refused there, and a refused one never runs
+    // them. Nothing before the place test reads the flows.
     cEdChara def;
-    def = src;
+    {
+      cVector<cEdFlow> flows;
+      flows.swap(src.m_Flows);
+      def = src;
+      flows.swap(src.m_Flows);
+    }
     def.m_byFacing = (uint8_t)nFacing;
     def.m_byGroup = (uint8_t)nGroup;
     // A summon may give no score for defeating what it made.
@@ -228,14 +236,14 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     if (!c.IsInsideArea(1)) continue;
     c.AdjustPosX();
     c.AdjustPosY();
+    c.UpdateDrawRect();
+    // The place test passes over the chara's own number, so it gives the same
+    // answer before the chara joins the list as after.
+    if (IsPlaceBlocked(c)) continue;
     list.push_back(c);
     cChara &e = list.back();
-    e.UpdateDrawRect();
-    if (IsPlaceBlocked(e)) {
-      if (e.m_EdChara.m_byBlockChara) BlockCharasChanged();
-      list.pop_back();
-      continue;
-    }
+    e.m_EdChara.m_Flows = src.m_Flows;
+    e.BuildFlows(e.m_EdChara.m_Flows, 0, -1);
     if (&list == &g_CharaList && m_CharaIds.bValid) m_CharaIds.Note(e);
     e.InitTargets(pTargets);
     if (shot.m_bRangeLimit) e.m_nLifeCount = SummonLife(shot);
@@ -333,7 +341,8 @@ int cPlayScene::PutBlock(double x, double y, cEdShot &shot, cEdBlock &def) {
 }
 
 cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
-  if (it->m_EdChara.m_byBlockChara) BlockCharasChanged();
+  // An index that holds it must not be asked of it again.
+  if (it->m_nIndexStamp == m_BlockIndex.nBuild) BlockCharasChanged();
   if (m_CharaIds.bValid) m_CharaIds.Forget(*it);
   it->Detach();
   RemoveFromGroup(*it);
@@ -398,7 +407,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   ECLog("In SetStage");
   // The charas go: the block-chara rules walk the list until a sub-step takes
   // them again, and the numbers are taken again when next asked.
-  m_bBlockCharasStill = 0;
+  m_bBlockIndexOpen = 0;
   BlockCharasChanged();
   m_CharaIds.bValid = 0;
   m_nFrame = 0;

@@ -58,6 +58,7 @@ void cStageObj::CopyRoot(const cStageObj &src) {
   m_bExist = src.m_bExist;
   m_bActive = src.m_bActive;
   m_byCondMet = src.m_byCondMet;
+  NoteChanged();
 }
 
 void cStageObj::Assign(const cStageObj &src) {
@@ -187,6 +188,7 @@ static int ClampAxis(double &pos, int w, const cScroll &s, int nMode, int nFarCo
 int cStageObj::ClampX(int nMode) {
   int r = ClampAxis(m_dX, m_nWidth, SX(), nMode, 0);
   m_dRight = m_dX + m_nWidth - 1;
+  NoteChanged();
   UpdateHitRectX();
   m_nCellL = TruncInt(m_dX) >> 5;
   m_nCellR = TruncInt(m_dRight) >> 5;
@@ -196,6 +198,7 @@ int cStageObj::ClampX(int nMode) {
 int cStageObj::ClampY(int nMode) {
   int r = ClampAxis(m_dY, m_nHeight, SY(), nMode, 3);
   m_dBottom = m_dY + m_nHeight - 1;
+  NoteChanged();
   UpdateHitRectY();
   m_nCellT = TruncInt(m_dY) >> 5;
   m_nCellB = TruncInt(m_dBottom) >> 5;

@@ -16,6 +16,10 @@ class cEdArea;
 class cCharaBase;
 class cChara;
 
+class cStageObj;
+// Told by an object that an index may hold that its rectangle may have changed.
+void NoteIndexedObjectChanged(const cStageObj &o);
+
 // Edge codes of ClampX / ClampY (mode 2): inside, outside the scroll range,
 // outside the stage proper, at the grid's edge; the Y codes 4..6 are the bottom's.
 class cStageObj {
@@ -106,6 +110,16 @@ public:
   int m_bExist = 0;
   int m_bActive = 0;
   uint8_t m_byCondMet = 0;
+
+  // Not in the stored layout: the number of the block-chara index's build that
+  // holds this object (0: never held) and its place there. Copies take neither.
+  int m_nIndexStamp = 0;
+  int m_nIndexSlot = 0;
+  // Every change of the object's rectangle comes through here, so that an
+  // index holding it is never asked again as though it stood where it was.
+  void NoteChanged() {
+    if (m_nIndexStamp) NoteIndexedObjectChanged(*this);
+  }
 
 private:
   void CopyRoot(const cStageObj &src);

@@ -340,8 +340,6 @@ int CmdStatusOp2(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   cCharaBase *pT = (nSubject >= 1 && nSubject <= 4) ? pChara->m_vecTarget.At(nSubject - 1) : pChara;
   if (!pT) return 0;
   cEdChara &d = pT->m_EdChara;
-  // A block chara's new size (or any of these) is its own: the block-chara rules look again.
-  if (d.m_byBlockChara && g_PlayScene) g_PlayScene->BlockCharasChanged();
   const bool bPlayer = pT->m_nCtrl == 0;
   switch (nState) {
   case 0: VanishChara(*pT, pChara); break;

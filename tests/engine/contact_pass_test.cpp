@@ -401,6 +401,10 @@ namespace {
 // air, block charas walking the floor, some of them large, and walkers and
 // flyers that land on them, ride them, bump into them and are wedged between
 // them, with a summoner adding walkers and block charas that live a second.
+// Starters among them start the before-stage flows of the charas nearest to
+// them, which warp a block chara (by some blocks, or onto a walker), scale it
+// or make it vanish at once, in the middle of the others' turns; walkers carry
+// an item that warps the hero when they die, and the hero walks into it all.
 // Every chara as it stands after each frame, played for 90 frames.
 std::string PlayBlockCrowd(uint32_t seed, int bPlain) {
   TESTRAND rnd{seed};
@@ -427,6 +431,34 @@ std::string PlayBlockCrowd(uint32_t seed, int bPlain) {
     const int time = 5 + rnd.Next(30);
     if (rnd.Next(3) != 0) c.m_Flows.push_back(TestAlwaysFlow({TestMove(there, speed, time), TestMove(back, speed, time)}));
   }
+  TESTRAND more{seed ^ 0x5bd1e995u};
+  // What a started before-stage flow does to its block chara, at once.
+  auto suddenly = [&]() -> cEdFlow {
+    switch (more.Next(8)) {
+      case 0: return BeforeStageFlow(5, {TargetNearestOf(1, 1), WarpBy(7, 0, 2)});
+      case 1: return BeforeStageFlow(5, {StatusOp2(5, 1 + more.Next(3))});
+      case 2: return BeforeStageFlow(5, {StatusOp2(0, 0)});
+      default: return BeforeStageFlow(5, {WarpBy(2 + more.Next(2) + 4 * more.Next(2), 1 + more.Next(8))});
+    }
+  };
+  for (cEdChara &c : w.stage().m_PlacedCharas)
+    if (c.m_byBlockChara && more.Next(3) != 0) c.m_Flows.push_back(suddenly());
+  w.stage().m_PaletteCharas.At(2).m_Flows.push_back(suddenly());
+  cEdItem &carried = w.Item(0, 0);
+  cEdFlowCmd warp = TestCmd(5, 0);
+  MakeEdMove(warp.m_Move);
+  warp.m_Move->m_byDir = (uint8_t)(2 + more.Next(2));
+  warp.m_Move->m_sDistance = 3;
+  carried.m_Cmds.push_back(warp);
+  for (cEdChara &c : w.stage().m_PlacedCharas)
+    if (c.m_byControl == 1 && !c.m_byBlockChara && more.Next(3) == 0) c.m_nItemLink = 0;
+  for (int k = 0; k < 4; ++k) {
+    cEdChara &s = w.Chara(3 + more.Next(34), 2 + more.Next(11), 2);
+    s.m_byFly = 1;
+    s.m_nMhp = 1000;
+    s.m_Flows.push_back(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 1 + more.Next(4)), TargetNearestOf(1, 1 + more.Next(3)),
+                                        StartFlowsOf(1, 5)}));
+  }
   for (int k = 0; k < 2; ++k) {
     cEdFlowCmd summon = SummonFromPalette(2);
     summon.m_Shot->m_sSummonIndex = (int16_t)(1 + k);
@@ -441,6 +473,7 @@ std::string PlayBlockCrowd(uint32_t seed, int bPlain) {
   w.scene->m_bPlainHitPass = bPlain;
   std::string out;
   for (int f = 0; f < 90 && w.scene->m_nState == 2; ++f) {
+    w.Keys(f < 45 ? 2 : 0, 0);
     w.Frame();
     out += "f" + std::to_string(f);
     for (cChara &c : g_CharaList)
@@ -457,7 +490,9 @@ std::string PlayBlockCrowd(uint32_t seed, int bPlain) {
 TEST(ContactPass, BlockCharaIndexGivesTheWalksAnswersOnRandomWorlds) {
   // Frame by frame, every chara where the walks of the list put it, riding
   // what they found, with the contacts they saw.
-  for (uint32_t seed : {3u, 11u, 57u, 2024u, 9u}) {
+  // Every answer of the index is checked against the walk as it is given.
+  ScopedValue<int> check(g_bCheckBlockIndex, 1);
+  for (uint32_t seed : {3u, 11u, 57u, 2025u, 9u, 77u, 404u, 31u}) {
     std::string grid = PlayBlockCrowd(seed, 0), plain = PlayBlockCrowd(seed, 1);
     EXPECT_NE(grid.find('^'), std::string::npos) << "seed " << seed << " had no rider";
     EXPECT_EQ(grid, plain) << "seed " << seed;

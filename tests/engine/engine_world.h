@@ -8,6 +8,7 @@
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/play_draw.h"
+#include "flow/ed_move.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "media/input/input.h"
@@ -56,6 +57,55 @@ inline cEdFlow TestKeyFlow(int nKey, std::initializer_list<cEdFlowCmd> cmds) {
 inline cEdFlow TestAlwaysFlow(std::initializer_list<cEdFlowCmd> cmds) {
   cEdFlow f;
   f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  f.m_Cmd = cmds;
+  return f;
+}
+
+inline cEdFlowCmd Parallel(cEdFlowCmd c) {
+  c.m_byParallel = 1;
+  return c;
+}
+// ターゲットの設定: the nearest chara of force list nForce on the whole stage (not itself) into slot n.
+inline cEdFlowCmd TargetNearestOf(int nSlot, int nForce) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_SETTARGET, 0));
+  c.m_nParam.At(0) = nSlot;
+  c.m_nParam.At(1) = 2;
+  c.m_nParam.At(2) = nForce;
+  c.m_nParam.At(4) = 1;
+  c.m_nParam.At(5) = 1;
+  return c;
+}
+// フローの操作: start the flows numbered nId of the chara in target slot nSlot.
+inline cEdFlowCmd StartFlowsOf(int nSlot, int nId) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_FLOWOP, 0));
+  c.m_nParam.At(0) = 0;
+  c.m_nParam.At(1) = 2;
+  c.m_nParam.At(2) = nId;
+  c.m_nParam.At(3) = nSlot + 1;
+  return c;
+}
+// ワープ: n half blocks (16 dots each) in direction nDir (2 left, 3 right, 6 up, 7 down),
+// or with nOnto 1..4 onto the centre of the chara in target slot nOnto - 1 first.
+inline cEdFlowCmd WarpBy(int nDir, int nHalfBlocks, int nOnto = 0) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_WARP, 0));
+  MakeEdMove(c.m_Move);
+  c.m_Move->m_byPosMode = (uint8_t)nOnto;
+  c.m_Move->m_byDir = (uint8_t)nDir;
+  c.m_Move->m_sDistance = (int16_t)nHalfBlocks;
+  return c;
+}
+// ステータス操作2 on the chara itself: state 0 vanishes it, state 5 scales it by v.
+inline cEdFlowCmd StatusOp2(int nState, int v) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_STATUSOP2, 0));
+  c.m_nParam.At(1) = nState;
+  c.m_nParam.At(2) = v;
+  return c;
+}
+// A flow of the before-stage trigger: started during play, its commands run at once.
+inline cEdFlow BeforeStageFlow(int nId, std::initializer_list<cEdFlowCmd> cmds) {
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_BEFORE_STAGE;
+  f.m_byId = (uint8_t)nId;
   f.m_Cmd = cmds;
   return f;
 }

@@ -38,6 +38,24 @@ TEST(Trace, DemoStagesPrintFrames) {
   }
 }
 
+// Random stages of block charas that flows warp, scale and remove in the
+// middle of the other charas' turns, played with every answer of the
+// block-chara index checked against a walk of the chara list (a difference
+// ends the program with both answers).
+TEST(Trace, CrowdStagesPlayWithTheBlockCharaIndexCheckingItself) {
+  DemoGame g;
+  RUN made = RunProgram("qv_demo", {"--crowd-stages", "4", g.Dir() + "/crowd"});
+  ASSERT_EQ(made.nExit, 0) << made.err;
+  const std::string keys = g.Keys("40 right\n10 right+b1\n40 right\n30 left\n");
+  for (const char *stage : {"crowd/crowd-0000.lvlx_782", "crowd/crowd-0001.lvlx_782", "crowd/crowd-0002.lvlx_782",
+                            "crowd/crowd-0003.lvlx_782"}) {
+    RUN r = RunProgram("qv_trace", {"--check-index", "--frames", "150", "--keys", keys, g.Dir(), stage});
+    EXPECT_EQ(r.nExit, 0) << stage << r.err;
+    EXPECT_EQ(r.err.find("block-chara index"), std::string::npos) << stage << r.err;
+    EXPECT_NE(r.out.find("frame = 1\n"), std::string::npos) << stage;
+  }
+}
+
 TEST(Trace, WalkingToTheGoalClearsAndRunsRepeat) {
   DemoGame g;
   std::string keys = g.Keys(WalkAndShoot());

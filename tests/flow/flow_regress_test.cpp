@@ -77,7 +77,7 @@ void PlayCleanly(const char *name, Stage &stage, int nFrames = 60) {
     std::filesystem::copy_file(g.Dir() + "/" + rel, std::filesystem::path(out) / file,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  RUN r = RunProgram("qv_trace", {"--frames", std::to_string(nFrames), g.Dir(), rel});
+  RUN r = RunProgram("qv_trace", {"--check-index", "--frames", std::to_string(nFrames), g.Dir(), rel});
   EXPECT_FALSE(r.bTimedOut) << name;
   EXPECT_EQ(r.nExit, 0) << name << "\n" << r.err;
   EXPECT_NE(r.out.find("frame = " + std::to_string(nFrames) + "\n"), std::string::npos) << name;

@@ -22,7 +22,7 @@ std::vector<std::string> Values(const std::string &out, const std::string &key) 
 TEST(FlowTrace, TheClockworkCharaActsOnTheDemoStages) {
   DemoGame g;
   for (const char *stage : {"default/lvlx/stage1.lvlx_782", "default/lvlx/stage2.lvlx_782"}) {
-    RUN r = RunProgram("qv_trace", {"--frames", "400", g.Dir(), stage});
+    RUN r = RunProgram("qv_trace", {"--check-index", "--frames", "400", g.Dir(), stage});
     ASSERT_EQ(r.nExit, 0) << stage << r.err;
     const std::vector<std::string> items = Values(r.out, "items");
     const std::vector<std::string> rand = Values(r.out, "rand");

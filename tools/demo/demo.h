@@ -3,6 +3,9 @@
 // record files, which the player copies to data\ at its first start.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 // Into the default folder: System.dat, the database tables, WorldMap.dat, the
 // common palette, stages.
 bool WriteDemoRecords(const char *dir);
@@ -14,6 +17,12 @@ bool WriteDemoSounds(const char *dir);
 // Into fuzz\play\ of the game folder: seed inputs of the play fuzzer (stages
 // with keys), not part of the game.
 bool WriteFuzzPlayInputs(const char *dir);
+// A random stage of block charas among walkers from the seed, saved under the
+// name in the working folder; with pKeys, the file's bytes followed by a run of
+// keys (the play fuzzer's input form).
+bool WriteCrowdStage(const char *name, unsigned seed, std::vector<uint8_t> *pKeys);
+// nCount such stages into dir as crowd-NNNN.lvlx_782 (seeds 1000 on), to be played by qv_trace.
+bool WriteCrowdStages(const char *dir, int nCount);
 
 // The files WriteDemoSounds makes, in the program's path form, for the records
 // that name them: System.dat's 17 system sounds, the Sound table's rows 1 on,

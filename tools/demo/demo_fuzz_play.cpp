@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kSeeds = 100;
+constexpr int kCrowdSeeds = 12;
 
 class Filler {
 public:
@@ -314,6 +315,16 @@ bool WriteFuzzPlayInputs(const char *dir) {
     fill.Keys(bytes);
     char name[32];
     std::snprintf(name, sizeof name, "seed-%03d.play", i);
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
+    ok = ok && (bool)out;
+  }
+  // Crowds of block charas that starters warp, scale and remove in the middle of the others' turns.
+  for (int i = 0; i < kCrowdSeeds && ok; ++i) {
+    std::vector<uint8_t> bytes;
+    ok = WriteCrowdStage("seed.lvlx_782", 5000u + (unsigned)i, &bytes);
+    char name[32];
+    std::snprintf(name, sizeof name, "crowd-%03d.play", i);
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
     ok = ok && (bool)out;

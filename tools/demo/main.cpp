@@ -1,5 +1,6 @@
 // Writes the demo game into the game folder given on the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +34,27 @@ int main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::printf(
         "usage: qv_demo <game folder>\n"
+        "       qv_demo --crowd-stages N <folder>\n"
         "       qv_demo --help\n"
         "Writes the demo game into the game folder (made when missing): the media in it,\n"
         "the project's record files in its default folder, and the play fuzzer's seed\n"
         "inputs in its fuzz/play folder. A folder whose name starts\n"
-        "with '-' is given as ./-name.\n");
+        "with '-' is given as ./-name.\n"
+        "--crowd-stages writes N random stages of block charas among walkers into the folder\n"
+        "(crowd-NNNN.lvlx_782), to be played by qv_trace.\n");
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--crowd-stages") == 0) {
+    char *end = nullptr;
+    const long n = argc == 4 ? std::strtol(argv[2], &end, 10) : -1;
+    if (argc != 4 || *end || n < 0 || n > 100000) {
+      std::fprintf(stderr, "qv_demo: --crowd-stages needs a count (0 to 100000) and a folder\n");
+      return 2;
+    }
+    if (!WriteCrowdStages(argv[3], (int)n)) {
+      std::fprintf(stderr, "qv_demo: cannot write the stages into %s\n", argv[3]);
+      return 1;
+    }
     return 0;
   }
   if (argc == 2 && argv[1][0] == '-') {

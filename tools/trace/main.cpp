@@ -35,13 +35,15 @@
 namespace {
 
 const char kUsage[] =
-    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--directdraw] [--shots DIR [--every N]]\n"
+    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--directdraw] [--shots DIR [--every N]]\n"
     "                <game folder> <stage file>\n"
     "  plays the stage as a test play without a screen and prints each frame's state.\n"
     "  --frames N   frames to play at most (default 600)\n"
     "  --keys FILE  input, one line per run of frames: <count> <keys>, keys joined by + from\n"
     "               left right up down b1..b8, - for none\n"
     "  --level L    play at speed level L instead of the stage's own\n"
+    "  --check-index check every answer of the block-chara index against a walk of the chara list\n"
+    "               and stop with both answers at the first that differs\n"
     "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
     "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
     "  --every N    with --shots, write only every N-th drawn frame (default 1)\n";
@@ -221,6 +223,8 @@ int main(int argc, char **argv) {
       if (!v || (nLevel = (int)std::strtol(v, &end, 10), *end) || nLevel < 1 || nLevel > 19) return Fail("bad --level");
     } else if (a == "--keys") {
       if (!(keysFile = value("--keys"))) return 1;
+    } else if (a == "--check-index") {
+      g_bCheckBlockIndex = 1;
     } else if (a == "--directdraw") {
       bDirectDraw = 1;
     } else if (a == "--shots") {
