@@ -527,6 +527,14 @@ void BuildRefusedSummons(int nSpeedLevel) {
   BuildStage(w, h, 0);
   g_StageData.m_nSpeedLevel = nSpeedLevel;
   g_StageData.SetSpeedLevel(nSpeedLevel);
+  // A wall keeps the summons away from the hero, left of it.
+  for (int y = 0; y < h - 1; ++y) {
+    cEdBlock b;
+    b.m_sX = 3;
+    b.m_sY = (int16_t)y;
+    b.m_sGraphic = 1;
+    g_StageData.m_PlacedBlocks.push_back(b);
+  }
   cEdChara block = CrowdChara(0, 0, 3);
   block.m_byBlockChara = 1;
   block.m_byFly = 2;
@@ -574,10 +582,9 @@ void RefusedSummonFrame(benchmark::State &state) {
   scene->m_nState = 2;
   for (int f = 0; f < 20 && scene->m_nState == 2; ++f) scene->StatePlay();
   scene->m_bPlainHitPass = (int)state.range(0);
-  for (auto _ : state) {
-    scene->m_nState = 2;
-    scene->StatePlay();
-  }
+  for (auto _ : state) scene->StatePlay();
+  // A frame of a stage that has ended plays no turns.
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
   CrowdCounters(state);
   delete scene;
   g_PlayScene = nullptr;
