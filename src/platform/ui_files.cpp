@@ -62,7 +62,7 @@ void Refresh(FileBrowser &b) {
   b.selected = -1;
   b.problem.clear();
   if (b.save) return;
-  b.name.clear();
+  b.name.text.clear();
   b.nameFromList = false;
   BrowserSelectName(b);
   if (b.entries.empty()) return;
@@ -90,43 +90,17 @@ std::string WithDefaultExtension(const std::string &name, const std::string &def
   return name + (hasDot ? "" : ".") + defExt;
 }
 
-// The selection's two ends in order.
-int SelFrom(const FileBrowser &b) { return std::min(b.caret, b.anchor); }
-int SelTo(const FileBrowser &b) { return std::max(b.caret, b.anchor); }
-
-// The name edited: its selection replaced by text (a typed one or none).
-void ReplaceSelection(FileBrowser &b, const std::string &text) {
-  int from = SelFrom(b);
-  b.name.replace((size_t)from, (size_t)(SelTo(b) - from), text);
-  b.caret = b.anchor = from + (int)text.size();
+// The name as typed: what Enter saves or opens is no longer the list's entry.
+void NameTyped(FileBrowser &b) {
   b.nameFromList = false;
   b.problem.clear();
 }
 
 // The keys of the name field; false for a key it leaves to the dialog.
 bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
-  const int len = (int)b.name.size();
-  int to = -1;
-  switch (vk) {
-    case VK_LEFT: to = !bShift && b.caret != b.anchor ? SelFrom(b) : PrevChar(b.name, b.caret); break;
-    case VK_RIGHT: to = !bShift && b.caret != b.anchor ? SelTo(b) : NextChar(b.name, b.caret); break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = len; break;
-    case 'A':
-      if (!bCtrl) return false;
-      BrowserSelectName(b);
-      return true;
-    case VK_BACK:
-    case VK_DELETE:
-      // A selection goes as a whole; without one the character before (after) the caret.
-      if (b.caret == b.anchor) b.caret = vk == VK_BACK ? PrevChar(b.name, b.caret) : NextChar(b.name, b.caret);
-      ReplaceSelection(b, "");
-      return true;
-    default: return false;
-  }
-  b.caret = to;
-  if (!bShift) b.anchor = to;
-  return true;
+  EditKeyResult r = EditKey(b.name, vk, bShift, bCtrl);
+  if (r == EditKeyResult::Changed) NameTyped(b);
+  return r != EditKeyResult::NotMine;
 }
 
 const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
@@ -172,7 +146,7 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
   if (ofn->lpstrDefExt) b.defExt = ofn->lpstrDefExt[0] == '.' ? ofn->lpstrDefExt + 1 : ofn->lpstrDefExt;
   if (bSave) {
     // The proposed name, selected: what is typed replaces it.
-    b.name = ofn->lpstrFile;
+    b.name.text = ofn->lpstrFile;
     BrowserSelectName(b);
   }
   Refresh(b);
@@ -217,12 +191,12 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
     if (!bSave) ofn->lpstrFile[0] = '\0';
     return FALSE;
   }
-  std::string path = b.folder + b.name;
+  std::string path = b.folder + b.name.text;
   if (path.size() + 2 > ofn->nMaxFile) return FALSE;
   std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
   ofn->lpstrFile[path.size() + 1] = '\0';  // the list's end
   ofn->nFileOffset = (WORD)b.folder.size();
-  size_t dot = b.name.rfind('.');
+  size_t dot = b.name.text.rfind('.');
   ofn->nFileExtension = (WORD)(dot == std::string::npos ? 0 : b.folder.size() + dot + 1);
   return TRUE;
 }
@@ -240,19 +214,16 @@ void BrowserSelect(FileBrowser &b, int index) {
   // A file becomes the name, ready to be opened or typed over; in the open dialog a
   // folder leaves the name empty, so that Enter opens the folder.
   if (!IsFolder(e)) {
-    b.name = e;
+    b.name.text = e;
     b.nameFromList = true;
   } else if (!b.save) {
-    b.name.clear();
+    b.name.text.clear();
     b.nameFromList = true;
   }
   BrowserSelectName(b);
 }
 
-void BrowserSelectName(FileBrowser &b) {
-  b.anchor = 0;
-  b.caret = (int)b.name.size();
-}
+void BrowserSelectName(FileBrowser &b) { EditSelectAll(b.name); }
 
 void BrowserPick(FileBrowser &b, int index) {
   if (index < 0 || index >= (int)b.entries.size()) return;
@@ -267,41 +238,41 @@ void BrowserPick(FileBrowser &b, int index) {
 
 void BrowserAccept(FileBrowser &b) {
   b.problem.clear();
-  if (b.name.empty()) {
+  if (b.name.text.empty()) {
     if (b.selected >= 0 && b.selected < (int)b.entries.size() && IsFolder(b.entries[(size_t)b.selected]))
       BrowserPick(b, b.selected);
     return;
   }
-  std::string path = b.folder + b.name;
+  std::string path = b.folder + b.name.text;
   DWORD attr = GetFileAttributesA(path.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     b.folder = WithSlash(path);
     Refresh(b);
     if (b.save) {
-      b.name.clear();
+      b.name.text.clear();
       BrowserSelectName(b);
     }
     return;
   }
   if (b.save) {
-    b.name = WithDefaultExtension(b.name, b.defExt);
+    b.name.text = WithDefaultExtension(b.name.text, b.defExt);
     BrowserSelectName(b);
-    attr = GetFileAttributesA((b.folder + b.name).c_str());
+    attr = GetFileAttributesA((b.folder + b.name.text).c_str());
   }
   if (!b.save && attr == INVALID_FILE_ATTRIBUTES) {
     // A name typed without its extension opens the one listed file it names.
     std::string found;
     int matches = 0;
     for (const std::string &e : b.entries)
-      if (!IsFolder(e) && e.size() > b.name.size() + 1 && e.compare(0, b.name.size(), b.name) == 0 &&
-          e[b.name.size()] == '.' && e.find('.', b.name.size() + 1) == std::string::npos)
+      if (!IsFolder(e) && e.size() > b.name.text.size() + 1 && e.compare(0, b.name.text.size(), b.name.text) == 0 &&
+          e[b.name.text.size()] == '.' && e.find('.', b.name.text.size() + 1) == std::string::npos)
         found = e, ++matches;
     if (matches != 1) {
       // The file must exist: the dialog stays, saying so.
-      b.problem = "「" + b.name + "」が見つかりません。";
+      b.problem = "「" + b.name.text + "」が見つかりません。";
       return;
     }
-    b.name = found;
+    b.name.text = found;
     BrowserSelectName(b);
   }
   if (b.save && attr != INVALID_FILE_ATTRIBUTES && !b.confirmOverwrite) {
@@ -360,7 +331,8 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
 
 void BrowserType(FileBrowser &b, const std::string &sjis) {
   if (sjis.empty() || b.confirmOverwrite) return;
-  ReplaceSelection(b, sjis);
+  EditReplace(b.name, sjis);
+  NameTyped(b);
   b.focus = kFocusName;
 }
 
@@ -371,8 +343,8 @@ const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoM
 
 std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
 
-// The name field: the name with its selection marked, the composition in progress at
-// the caret, the caret. A click puts the caret at the character boundary nearest to it.
+// The name field, a LineEdit. A click puts the caret at the character boundary nearest
+// to it.
 void DrawNameField(FileBrowser &b) {
   ImGui::TextUnformatted(u8"ファイル名:");
   ImGui::SameLine();
@@ -383,42 +355,21 @@ void DrawNameField(FileBrowser &b) {
   const bool focused = b.focus == kFocusName;
   dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
   dl->AddRect(tl, br, focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
-  b.caret = std::clamp(b.caret, 0, (int)b.name.size());
-  b.anchor = std::clamp(b.anchor, 0, (int)b.name.size());
   const float fh = ImGui::GetFontSize();
   ImVec2 p(tl.x + 4, tl.y + (h - fh) / 2);
+  DrawLineEdit(dl, p, b.name, focused);
   // The x where the first n bytes of the name end.
-  auto xAt = [&](int n) { return p.x + ImGui::CalcTextSize(U8(b.name.substr(0, (size_t)n)).c_str()).x; };
-  const int from = SelFrom(b), to = SelTo(b);
-  const std::string before = U8(b.name.substr(0, (size_t)from));
-  const std::string chosen = U8(b.name.substr((size_t)from, (size_t)(to - from)));
-  const std::string after = U8(b.name.substr((size_t)to));
-  float x = p.x;
-  dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), before.c_str());
-  x += ImGui::CalcTextSize(before.c_str()).x;
-  if (!chosen.empty()) {
-    float cw = ImGui::CalcTextSize(chosen.c_str()).x;
-    dl->AddRectFilled(ImVec2(x, p.y - 1), ImVec2(x + cw, p.y + fh + 1), IM_COL32(0, 90, 200, 255));
-    dl->AddText(ImVec2(x, p.y), IM_COL32(255, 255, 255, 255), chosen.c_str());
-    x += cw;
-  }
-  dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), after.c_str());
-  float caretX = xAt(b.caret);
-  if (focused) {
-    // A composition shows at the caret, over the text after it.
-    float end = DrawComposition(dl, ImVec2(caretX, p.y));
-    dl->AddLine(ImVec2(end + 1, p.y), ImVec2(end + 1, p.y + fh), IM_COL32(0, 0, 0, 255));
-  }
+  auto xAt = [&](int n) { return p.x + ImGui::CalcTextSize(U8(b.name.text.substr(0, (size_t)n)).c_str()).x; };
   ImGui::InvisibleButton("##name", ImVec2(w, h));
   if (ImGui::IsItemClicked()) {
     float mx = ImGui::GetIO().MousePos.x;
     int at = 0;
-    for (int i = 0; i < (int)b.name.size();) {
-      int next = NextChar(b.name, i);
+    for (int i = 0; i < (int)b.name.text.size();) {
+      int next = NextChar(b.name.text, i);
       if (mx < (xAt(i) + xAt(next)) / 2) break;
       at = i = next;
     }
-    b.caret = b.anchor = at;
+    b.name.caret = b.name.anchor = at;
     b.focus = kFocusName;
   }
   SDL_Rect r{(int)tl.x, (int)tl.y, (int)w, (int)h};
