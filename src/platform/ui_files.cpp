@@ -103,7 +103,24 @@ bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   return r != EditKeyResult::NotMine;
 }
 
-const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
+// The name given is there already: the dialog asks whether to replace that file, named
+// as it would be saved, in a message box of its own over the dialog.
+void AskOverwrite(FileBrowser &b) {
+  const std::string text = "「" + b.name.text + "」は既にあります。\n上書きしますか？";
+  BoxInit(b.question, text.c_str(), b.title.c_str(), MB_YESNO);
+  b.confirmOverwrite = true;
+  ScriptRecordQuestion(b, text);
+}
+
+// The question answered: Yes saves over the file; No goes back to the dialog, the name
+// still selected so that another can be typed over it.
+void TakeOverwriteAnswer(FileBrowser &b) {
+  if (!b.question.answer) return;
+  b.confirmOverwrite = false;
+  if (b.question.answer == IDYES) b.ok = b.done = true;
+}
+
+const char *const kCancel = u8"キャンセル";
 
 // A button of the dialog: the one Enter presses stands out, the one with the keyboard
 // focus is framed.
@@ -168,7 +185,8 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
       }
       bool key = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       if ((key || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && (m.lParam & kFromKeyboardBit)) {
-        if (key) BrowserKey(b, (int)m.wParam, GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0);
+        BrowserKeyEvent(b, (int)m.wParam, key, key && (m.lParam & ((LPARAM)1 << 30)), GetAsyncKeyState(VK_SHIFT) < 0,
+                        GetAsyncKeyState(VK_CONTROL) < 0);
         RequestRedraw();
         continue;
       }
@@ -276,7 +294,7 @@ void BrowserAccept(FileBrowser &b) {
     BrowserSelectName(b);
   }
   if (b.save && attr != INVALID_FILE_ATTRIBUTES && !b.confirmOverwrite) {
-    b.confirmOverwrite = true;
+    AskOverwrite(b);
     return;
   }
   b.ok = b.done = true;
@@ -284,9 +302,8 @@ void BrowserAccept(FileBrowser &b) {
 
 void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   if (b.confirmOverwrite) {
-    // The question whether to replace the file: Enter (Yes) or Esc (No).
-    if (vk == VK_RETURN) b.ok = b.done = true;
-    if (vk == VK_ESCAPE) b.confirmOverwrite = false;
+    BoxKey(b.question, vk, bShift);
+    TakeOverwriteAnswer(b);
     return;
   }
   int n = (int)b.entries.size();
@@ -329,6 +346,15 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   BrowserSelect(b, to);
 }
 
+void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShift, bool bCtrl) {
+  if (b.confirmOverwrite) {
+    BoxKeyEvent(b.question, vk, bDown, bRepeat, bShift);
+    TakeOverwriteAnswer(b);
+    return;
+  }
+  if (bDown) BrowserKey(b, vk, bShift, bCtrl);
+}
+
 void BrowserType(FileBrowser &b, const std::string &sjis) {
   if (sjis.empty() || b.confirmOverwrite) return;
   EditReplace(b.name, sjis);
@@ -352,7 +378,8 @@ void DrawNameField(FileBrowser &b) {
   ImVec2 tl = ImGui::GetCursorScreenPos();
   float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetFrameHeight();
   ImVec2 br(tl.x + w, tl.y + h);
-  const bool focused = b.focus == kFocusName;
+  // While the dialog asks its question, the keys are the question's.
+  const bool focused = b.focus == kFocusName && !b.confirmOverwrite;
   dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
   dl->AddRect(tl, br, focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
   const float fh = ImGui::GetFontSize();
@@ -383,7 +410,9 @@ void DrawBrowser(FileBrowser &b) {
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(480, 350));
   std::string caption = U8(b.title) + "###files";
-  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
+  // While the dialog asks whether to replace a file, the question alone takes the pointer.
+  const ImGuiWindowFlags asking = b.confirmOverwrite ? ImGuiWindowFlags_NoInputs : 0;
+  if (ImGui::Begin(caption.c_str(), nullptr, kFlags | asking)) {
     std::string folder = b.folder.empty() ? std::string(".") : U8(b.folder);
     ImGui::TextUnformatted(folder.c_str());
     ImGui::BeginChild("list", ImVec2(0, 230), true);
@@ -426,19 +455,15 @@ void DrawBrowser(FileBrowser &b) {
       ImGui::SameLine();
       ImGui::TextColored(ImVec4(0.75f, 0, 0, 1), "%s", U8(b.problem).c_str());
     }
-    if (b.confirmOverwrite) {
-      ImGui::TextUnformatted(u8"上書きしますか？");
-      ImGui::SameLine();
-      if (FocusButton(kYes, true, true)) b.ok = b.done = true;
-      ImGui::SameLine();
-      if (FocusButton(kNo, false, false)) b.confirmOverwrite = false;
-    } else {
-      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != kFocusCancel, b.focus == kFocusOk)) BrowserAccept(b);
-      ImGui::SameLine();
-      if (FocusButton(kCancel, b.focus == kFocusCancel, b.focus == kFocusCancel)) b.done = true;
-    }
+    if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != kFocusCancel, b.focus == kFocusOk)) BrowserAccept(b);
+    ImGui::SameLine();
+    if (FocusButton(kCancel, b.focus == kFocusCancel, b.focus == kFocusCancel)) b.done = true;
   }
   ImGui::End();
+  if (b.confirmOverwrite) {
+    DrawBoxOver(b.question, "###overwrite");
+    TakeOverwriteAnswer(b);
+  }
 }
 
 }  // namespace ui

@@ -85,6 +85,9 @@ bool ScriptTurn(Dialog *d);
 
 void ScriptRecordBrowser(const FileBrowser &b);
 bool ScriptBrowserTurn(FileBrowser &b);
+// The save dialog's question whether to replace a file goes to the log as a box seen:
+// the dialog's title, and the text (Shift-JIS) as its one text.
+void ScriptRecordQuestion(const FileBrowser &b, const std::string &text);
 
 // A box or dialog is drawn in the main window: a window still hidden (during start-up)
 // is shown for it.
@@ -142,6 +145,7 @@ struct BoxModel {
   int answer = 0;             // 0 while the box is up
   int pressed = 0;            // an answering key that went down on the box
 };
+// A box as it comes up, text and caption Shift-JIS: no key of it pressed yet.
 void BoxInit(BoxModel &b, const char *text, const char *caption, UINT type);
 // A key on the box: Tab, Shift+Tab and the arrows move the focus between the buttons,
 // Enter and Space press the focused one, Esc answers as the close box does.
@@ -154,6 +158,9 @@ int BoxCloseAnswer(UINT type);
 // The box when a dialog script runs: its "key VK" steps reach the box as keys.
 bool ScriptBoxTurn(BoxModel &b);
 bool ScriptHasKeyStep();
+// A box drawn over the dialogs (inside the overlay's frame), centred; id tells the
+// ImGui windows of two boxes apart. A click on a button answers.
+void DrawBoxOver(BoxModel &b, const char *id);
 // Shows a box on the UI thread as said above; the button pressed, or 0 when it could
 // not be shown.
 int ShowOurBox(const char *text, const char *caption, UINT type);
@@ -212,6 +219,7 @@ struct FileBrowser {
   bool keyDownSeen = false;
   bool done = false, ok = false;
   bool confirmOverwrite = false;  // asking whether to replace name
+  BoxModel question;              // that question, a message box over the dialog
 };
 FileBrowser *CurrentBrowser();
 // Draws the dialog (inside the overlay's frame).
@@ -225,7 +233,12 @@ void BrowserAccept(FileBrowser &b);
 // A key on the dialog: Up, Down and the page keys move the selection (with Home and
 // End too while the list has the focus); in the name field the keys of a LineEdit;
 // Enter opens the name (or the selected folder), Esc cancels, Tab moves the focus.
+// While the dialog asks whether to replace a file, the keys are the question's, as on
+// a message box.
 void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl = false);
+// A key going down or up on the shown dialog: the dialog's keys act as they go down,
+// the question's as a message box takes them (BoxKeyEvent).
+void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShift, bool bCtrl);
 // Typed text (Shift-JIS) replaces the name's selection, or goes in at the caret.
 void BrowserType(FileBrowser &b, const std::string &sjis);
 // The whole name, selected (as the list or the caller put it there).

@@ -129,6 +129,15 @@ void ScriptRecordBrowser(const FileBrowser &b) {
   s.log.push_back(seen);
 }
 
+void ScriptRecordQuestion(const FileBrowser &b, const std::string &text) {
+  Script &s = TheScript();
+  if (!s.active) return;
+  DialogSeen seen;
+  seen.caption = b.title;
+  seen.texts.push_back({0, text});
+  s.log.push_back(seen);
+}
+
 bool ScriptBrowserTurn(FileBrowser &b) {
   Script &s = TheScript();
   if (!s.active) return false;

@@ -400,6 +400,49 @@ TEST(FileDialogs, ASavedNameWithoutAnExtensionGetsTheDefaultOne) {
   for (const auto &row : rows) ExpectSaved(row);
 }
 
+// The question whether to replace old.rcdx_782 takes the keys of a message box: Yes has
+// the focus first, Tab, Shift+Tab and the arrows move it between Yes and No, Enter and
+// Space press the focused one, Esc answers No. No goes back to the dialog with the name
+// selected, so that the name typed next is saved instead.
+TEST(FileDialogs, TheOverwriteQuestionTakesTheKeysOfAMessageBox) {
+  ScopedTempCwd cwd("save_overwrite");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  const char *kOld = "user_data\\rcdx\\old.rcdx_782", *kNew = "user_data\\rcdx\\new.rcdx_782";
+  const FileDialogRow rows[] = {
+      {"Enter alone is Yes", {"type old", "key 13", "key 13"}, kOld},
+      {"Tab, Enter is No", {"type old", "key 13", "key 9", "key 13", "type new", "key 13"}, kNew},
+      {"Tab goes round to Yes", {"type old", "key 13", "key 9", "key 9", "key 13"}, kOld},
+      {"Shift+Tab, Enter is No", {"type old", "key 13", "key -9", "key 13", "type new", "key 13"}, kNew},
+      {"Right, Enter is No", {"type old", "key 13", "key 39", "key 13", "type new", "key 13"}, kNew},
+      {"Down, Enter is No", {"type old", "key 13", "key 40", "key 13", "type new", "key 13"}, kNew},
+      {"Left, Enter is No", {"type old", "key 13", "key 37", "key 13", "type new", "key 13"}, kNew},
+      {"Up, Enter is No", {"type old", "key 13", "key 38", "key 13", "type new", "key 13"}, kNew},
+      {"Right then Left, Enter is Yes", {"type old", "key 13", "key 39", "key 37", "key 13"}, kOld},
+      {"Tab, Space is No", {"type old", "key 13", "key 9", "key 32", "type new", "key 13"}, kNew},
+      {"Esc is No", {"type old", "key 13", "key 27", "type new", "key 13"}, kNew},
+      {"typing while it asks changes nothing", {"type old", "key 13", "type new", "key 13"}, kOld},
+      {"after No, Enter asks again", {"type old", "key 13", "key 9", "key 13", "key 13", "key 13"}, kOld},
+  };
+  for (const auto &row : rows) ExpectSaved(row);
+}
+
+// The question names the file it would replace as it would be saved: the typed name
+// with the default extension it was given.
+TEST(FileDialogs, TheOverwriteQuestionNamesTheFileWithItsExtension) {
+  ScopedTempCwd cwd("save_overwrite_name");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  ExpectSaved({"asked, then cancelled", {"type old", "key 13", "key 27", "key 27"}, nullptr});
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 2u);  // the dialog, then the question
+  EXPECT_EQ(log[1].caption, "save");
+  ASSERT_EQ(log[1].texts.size(), 1u);
+  const std::string text = SJISToUTF8(log[1].texts[0].second);
+  EXPECT_NE(text.find(u8"「old.rcdx_782」"), std::string::npos) << text;
+  EXPECT_NE(text.find(u8"上書きしますか？"), std::string::npos) << text;
+}
+
 // The save dialog's name field from the keyboard, starting on the proposed name
 // "stage1_00.rcdx_782", all of it selected: the caret moves by characters, Shift
 // stretches the selection, typing, Backspace and Delete replace it; Home and End stay
