@@ -69,19 +69,22 @@ LRESULT CtrlProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case BM_GETCHECK: return c->checked;
     case BM_SETCHECK: c->checked = (int)wParam; return 0;
-    case EM_GETSEL: return (LRESULT)((c->selStart & 0xFFFF) | ((c->selEnd & 0xFFFF) << 16));
+    case EM_GETSEL: {
+      LineEdit e{"", c->caret, c->anchor};
+      return (LRESULT)((SelFrom(e) & 0xFFFF) | ((SelTo(e) & 0xFFFF) << 16));
+    }
     case EM_SETSEL: {
-      // (start, end) in bytes; an end of -1 reaches the end of the text, a start of
-      // -1 takes the selection away and leaves the caret where it was.
+      // (start, end) in bytes, the caret at the end; an end of -1 reaches the end of
+      // the text, a start of -1 takes the selection away and leaves the caret where it was.
       int len = (int)ui::CtrlText(d, c->id).size();
       int a = (int)(intptr_t)wParam, b = (int)lParam;
       if (a < 0) {
-        c->selEnd = c->selStart;
+        c->anchor = c->caret;
         return 0;
       }
       if (b < 0) b = len;
-      c->selStart = std::clamp(std::min(a, b), 0, len);
-      c->selEnd = std::clamp(std::max(a, b), 0, len);
+      c->anchor = std::clamp(a, 0, len);
+      c->caret = std::clamp(b, 0, len);
       return 0;
     }
     default: return 0;
@@ -150,6 +153,23 @@ void SendUpdate(Dialog *d, const Ctrl &c) {
   SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(c.id, EN_UPDATE), (LPARAM)c.hwnd);
 }
 
+LineEdit EditOf(Dialog *d, const Ctrl &c) { return LineEdit{CtrlText(d, c.id), c.caret, c.anchor}; }
+
+// The edit's field as a key or typing left it: a changed text goes to the control, and
+// its owner hears of it (EN_UPDATE). An owner may refuse the change and put the text
+// back (a name at its length): then the key did nothing, and the caret and the
+// selection stay where they were.
+void TakeEdit(Dialog *d, Ctrl &c, const LineEdit &was, const LineEdit &now) {
+  c.caret = now.caret;
+  c.anchor = now.anchor;
+  if (now.text == was.text) return;
+  SetDlgItemTextA(d->hwnd, c.id, now.text.c_str());
+  SendUpdate(d, c);
+  if (CtrlText(d, c.id) != was.text) return;
+  c.caret = was.caret;
+  c.anchor = was.anchor;
+}
+
 // What the focused control does with a key itself.
 void ControlKey(Dialog *d, int vk) {
   Ctrl *c = Focused(d);
@@ -162,36 +182,10 @@ void ControlKey(Dialog *d, int vk) {
     return;
   }
   if (c && c->kind == CtrlKind::Edit) {
-    std::string text = CtrlText(d, c->id);
-    int pos = std::clamp(c->selStart, 0, (int)text.size());
-    int end = std::clamp(c->selEnd, pos, (int)text.size());
-    bool changed = false;
-    if ((vk == VK_BACK || vk == VK_DELETE) && end > pos) {
-      // A selection goes as a whole.
-      text.erase((size_t)pos, (size_t)(end - pos));
-      changed = true;
-    } else if (vk == VK_BACK && pos > 0) {
-      int p = PrevChar(text, pos);
-      text.erase((size_t)p, (size_t)(pos - p));
-      pos = p;
-      changed = true;
-    } else if (vk == VK_DELETE && pos < (int)text.size()) {
-      text.erase((size_t)pos, (size_t)(NextChar(text, pos) - pos));
-      changed = true;
-    } else if (vk == VK_LEFT) {
-      pos = PrevChar(text, pos);
-    } else if (vk == VK_RIGHT) {
-      pos = NextChar(text, pos);
-    } else if (vk == VK_HOME) {
-      pos = 0;
-    } else if (vk == VK_END) {
-      pos = (int)text.size();
-    }
-    c->selStart = c->selEnd = pos;
-    if (changed) {
-      SetDlgItemTextA(d->hwnd, c->id, text.c_str());
-      SendUpdate(d, *c);
-    }
+    const LineEdit was = EditOf(d, *c);
+    LineEdit now = was;
+    if (EditKey(now, vk, GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0) != EditKeyResult::NotMine)
+      TakeEdit(d, *c, was, now);
     if (vk != VK_RETURN) return;
   }
   if (c && c->kind == CtrlKind::Radio && (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN)) {
@@ -224,14 +218,6 @@ void ControlKey(Dialog *d, int vk) {
       }
     PostMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }
-}
-
-// A key from the keyboard: the hook sees it first, then the focused control.
-void KeyboardKey(Dialog *d, const MSG &m) {
-  LPARAM lParam = m.lParam & ~kFromKeyboardBit;
-  if (s_HookProc) s_HookProc(HC_ACTION, m.wParam, lParam);
-  bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-  if (down) ControlKey(d, (int)m.wParam);
 }
 
 void DestroyDialog(Dialog *d) {
@@ -281,14 +267,16 @@ void Click(Dialog *d, Ctrl &c) {
 void CommitText(Dialog *d, const std::string &sjis) {
   Ctrl *c = d ? Focused(d) : nullptr;
   if (!c || c->kind != CtrlKind::Edit || sjis.empty()) return;
-  std::string text = CtrlText(d, c->id);
-  int pos = std::clamp(c->selStart, 0, (int)text.size());
-  int end = std::clamp(c->selEnd, pos, (int)text.size());
-  // Typing replaces the selection.
-  text.replace((size_t)pos, (size_t)(end - pos), sjis);
-  SetDlgItemTextA(d->hwnd, c->id, text.c_str());
-  c->selStart = c->selEnd = pos + (int)sjis.size();
-  SendUpdate(d, *c);
+  const LineEdit was = EditOf(d, *c);
+  LineEdit now = was;
+  EditReplace(now, sjis);
+  TakeEdit(d, *c, was, now);
+}
+
+void DialogKeyboardKey(Dialog *d, UINT msg, int vk, LPARAM lParam) {
+  lParam &= ~kFromKeyboardBit;
+  if (s_HookProc) s_HookProc(HC_ACTION, (WPARAM)vk, lParam);
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) ControlKey(d, vk);
 }
 
 Dialog *TopDialog() { return OpenDialogs().empty() ? nullptr : OpenDialogs().back(); }
@@ -306,7 +294,7 @@ bool ModalTurn(bool *pEnded) {
     // What a dialog is told may change how it looks.
     if (d) RequestRedraw();
     if (d && IsKeyMessage(m.message) && (m.lParam & kFromKeyboardBit)) {
-      KeyboardKey(d, m);
+      DialogKeyboardKey(d, m.message, (int)m.wParam, m.lParam);
       return true;
     }
     if (IsKeyMessage(m.message)) m.lParam &= ~kFromKeyboardBit;

@@ -210,10 +210,11 @@ std::vector<std::string> ListFolderForFilter(const char *folder, const char *pat
 // turn of the modal loop:
 //   click ID | check ID | uncheck ID | text ID UTF8 | type UTF8 (committed through the
 //   IME path into the focused edit) | compose UTF8 (a composition in progress) |
-//   key VK (a key through the hook; -VK with Shift held) | close | file NAME (a file
-//   dialog takes NAME in its folder, as typed over its name) | cancel
-// A file dialog takes key and type steps as the keyboard's keys and typed text (key
-// ^VK: with Ctrl held). A
+//   key VK (a key through the hook; -VK with Shift held, ^VK with Ctrl held) | close |
+//   file NAME (a file dialog takes NAME in its folder, as typed over its name, and
+//   replaces a file of that name without asking) | cancel
+// A file dialog takes key and type steps as the keyboard's keys and typed text, and so
+// does its question whether to replace a file, as a message box does. A
 // message box that is shown while the next step is a key step takes the key steps as
 // keys (and is answered with its close answer when they end without an answer).
 // A dialog that runs out of steps ends: a dialog by WM_CLOSE, a file dialog cancelled.

@@ -277,6 +277,8 @@ void BoxInit(BoxModel &b, const char *text, const char *caption, UINT type) {
   }
   b.focus = 0;
   b.answer = 0;
+  // A box asked again must not take the key-up of the key that asked it for an answer.
+  b.pressed = 0;
 }
 
 int BoxCloseAnswer(UINT type) {
@@ -316,15 +318,17 @@ void BoxKey(BoxModel &b, int vk, bool bShift) {
 
 bool BoxOpen() { return s_InWindow != nullptr; }
 
-void DrawOpenBox() {
-  if (!s_InWindow) return;
+void DrawBoxOver(BoxModel &b, const char *id) {
   ImGuiIO &io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(300, 0), ImVec2(kWrap + 2 * kPad + 16, 460));
-  std::string caption = s_InWindow->caption + "###box";
-  if (ImGui::Begin(caption.c_str(), nullptr, kBoxFlags | ImGuiWindowFlags_AlwaysAutoResize))
-    DrawBoxContents(*s_InWindow);
+  std::string caption = b.caption + id;
+  if (ImGui::Begin(caption.c_str(), nullptr, kBoxFlags | ImGuiWindowFlags_AlwaysAutoResize)) DrawBoxContents(b);
   ImGui::End();
+}
+
+void DrawOpenBox() {
+  if (s_InWindow) DrawBoxOver(*s_InWindow, "###box");
 }
 
 // Every box of the program: over the main window while it is shown, in its own window

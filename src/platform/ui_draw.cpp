@@ -108,16 +108,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
     case CtrlKind::Edit: {
       dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
       dl->AddRect(tl, br, ImGui::GetColorU32(ImGuiCol_Border));
-      std::string sjis = CtrlText(d, c.id);
-      int caret = std::min(std::max(c.selStart, 0), (int)sjis.size());
-      std::string before = U8(sjis.substr(0, (size_t)caret));
-      ImVec2 p = at(l.text.left, l.text.top);
-      dl->AddText(p, IM_COL32(0, 0, 0, 255), before.c_str());
-      float x = p.x + ImGui::CalcTextSize(before.c_str()).x;
-      if (focused) x = DrawComposition(dl, ImVec2(x, p.y));
-      std::string after = U8(sjis.substr((size_t)caret));
-      dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), after.c_str());
-      if (focused) dl->AddLine(ImVec2(x, p.y), ImVec2(x, p.y + ImGui::GetFontSize()), IM_COL32(0, 0, 0, 255));
+      DrawLineEdit(dl, at(l.text.left, l.text.top), LineEdit{CtrlText(d, c.id), c.caret, c.anchor}, focused);
       ImGui::InvisibleButton(id.c_str(), ImVec2((float)c.w, (float)c.h));
       if (ImGui::IsItemClicked()) SetFocus(c.hwnd);
       SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};

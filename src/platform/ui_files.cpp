@@ -62,7 +62,7 @@ void Refresh(FileBrowser &b) {
   b.selected = -1;
   b.problem.clear();
   if (b.save) return;
-  b.name.clear();
+  b.name.text.clear();
   b.nameFromList = false;
   BrowserSelectName(b);
   if (b.entries.empty()) return;
@@ -90,46 +90,37 @@ std::string WithDefaultExtension(const std::string &name, const std::string &def
   return name + (hasDot ? "" : ".") + defExt;
 }
 
-// The selection's two ends in order.
-int SelFrom(const FileBrowser &b) { return std::min(b.caret, b.anchor); }
-int SelTo(const FileBrowser &b) { return std::max(b.caret, b.anchor); }
-
-// The name edited: its selection replaced by text (a typed one or none).
-void ReplaceSelection(FileBrowser &b, const std::string &text) {
-  int from = SelFrom(b);
-  b.name.replace((size_t)from, (size_t)(SelTo(b) - from), text);
-  b.caret = b.anchor = from + (int)text.size();
+// The name as typed: what Enter saves or opens is no longer the list's entry.
+void NameTyped(FileBrowser &b) {
   b.nameFromList = false;
   b.problem.clear();
 }
 
 // The keys of the name field; false for a key it leaves to the dialog.
 bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
-  const int len = (int)b.name.size();
-  int to = -1;
-  switch (vk) {
-    case VK_LEFT: to = !bShift && b.caret != b.anchor ? SelFrom(b) : PrevChar(b.name, b.caret); break;
-    case VK_RIGHT: to = !bShift && b.caret != b.anchor ? SelTo(b) : NextChar(b.name, b.caret); break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = len; break;
-    case 'A':
-      if (!bCtrl) return false;
-      BrowserSelectName(b);
-      return true;
-    case VK_BACK:
-    case VK_DELETE:
-      // A selection goes as a whole; without one the character before (after) the caret.
-      if (b.caret == b.anchor) b.caret = vk == VK_BACK ? PrevChar(b.name, b.caret) : NextChar(b.name, b.caret);
-      ReplaceSelection(b, "");
-      return true;
-    default: return false;
-  }
-  b.caret = to;
-  if (!bShift) b.anchor = to;
-  return true;
+  EditKeyResult r = EditKey(b.name, vk, bShift, bCtrl);
+  if (r == EditKeyResult::Changed) NameTyped(b);
+  return r != EditKeyResult::NotMine;
 }
 
-const char *const kYes = u8"はい", *const kNo = u8"いいえ", *const kCancel = u8"キャンセル";
+// The name given is there already: the dialog asks whether to replace that file, named
+// as it would be saved, in a message box of its own over the dialog.
+void AskOverwrite(FileBrowser &b) {
+  const std::string text = "「" + b.name.text + "」は既にあります。\n上書きしますか？";
+  BoxInit(b.question, text.c_str(), b.title.c_str(), MB_YESNO);
+  b.confirmOverwrite = true;
+  ScriptRecordQuestion(b, text);
+}
+
+// The question answered: Yes saves over the file; No goes back to the dialog, the name
+// still selected so that another can be typed over it.
+void TakeOverwriteAnswer(FileBrowser &b) {
+  if (!b.question.answer) return;
+  b.confirmOverwrite = false;
+  if (b.question.answer == IDYES) b.ok = b.done = true;
+}
+
+const char *const kCancel = u8"キャンセル";
 
 // A button of the dialog: the one Enter presses stands out, the one with the keyboard
 // focus is framed.
@@ -172,7 +163,7 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
   if (ofn->lpstrDefExt) b.defExt = ofn->lpstrDefExt[0] == '.' ? ofn->lpstrDefExt + 1 : ofn->lpstrDefExt;
   if (bSave) {
     // The proposed name, selected: what is typed replaces it.
-    b.name = ofn->lpstrFile;
+    b.name.text = ofn->lpstrFile;
     BrowserSelectName(b);
   }
   Refresh(b);
@@ -194,7 +185,8 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
       }
       bool key = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
       if ((key || m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && (m.lParam & kFromKeyboardBit)) {
-        if (key) BrowserKey(b, (int)m.wParam, GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0);
+        BrowserKeyEvent(b, (int)m.wParam, key, key && (m.lParam & ((LPARAM)1 << 30)), GetAsyncKeyState(VK_SHIFT) < 0,
+                        GetAsyncKeyState(VK_CONTROL) < 0);
         RequestRedraw();
         continue;
       }
@@ -217,12 +209,12 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
     if (!bSave) ofn->lpstrFile[0] = '\0';
     return FALSE;
   }
-  std::string path = b.folder + b.name;
+  std::string path = b.folder + b.name.text;
   if (path.size() + 2 > ofn->nMaxFile) return FALSE;
   std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
   ofn->lpstrFile[path.size() + 1] = '\0';  // the list's end
   ofn->nFileOffset = (WORD)b.folder.size();
-  size_t dot = b.name.rfind('.');
+  size_t dot = b.name.text.rfind('.');
   ofn->nFileExtension = (WORD)(dot == std::string::npos ? 0 : b.folder.size() + dot + 1);
   return TRUE;
 }
@@ -240,19 +232,16 @@ void BrowserSelect(FileBrowser &b, int index) {
   // A file becomes the name, ready to be opened or typed over; in the open dialog a
   // folder leaves the name empty, so that Enter opens the folder.
   if (!IsFolder(e)) {
-    b.name = e;
+    b.name.text = e;
     b.nameFromList = true;
   } else if (!b.save) {
-    b.name.clear();
+    b.name.text.clear();
     b.nameFromList = true;
   }
   BrowserSelectName(b);
 }
 
-void BrowserSelectName(FileBrowser &b) {
-  b.anchor = 0;
-  b.caret = (int)b.name.size();
-}
+void BrowserSelectName(FileBrowser &b) { EditSelectAll(b.name); }
 
 void BrowserPick(FileBrowser &b, int index) {
   if (index < 0 || index >= (int)b.entries.size()) return;
@@ -267,45 +256,45 @@ void BrowserPick(FileBrowser &b, int index) {
 
 void BrowserAccept(FileBrowser &b) {
   b.problem.clear();
-  if (b.name.empty()) {
+  if (b.name.text.empty()) {
     if (b.selected >= 0 && b.selected < (int)b.entries.size() && IsFolder(b.entries[(size_t)b.selected]))
       BrowserPick(b, b.selected);
     return;
   }
-  std::string path = b.folder + b.name;
+  std::string path = b.folder + b.name.text;
   DWORD attr = GetFileAttributesA(path.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     b.folder = WithSlash(path);
     Refresh(b);
     if (b.save) {
-      b.name.clear();
+      b.name.text.clear();
       BrowserSelectName(b);
     }
     return;
   }
   if (b.save) {
-    b.name = WithDefaultExtension(b.name, b.defExt);
+    b.name.text = WithDefaultExtension(b.name.text, b.defExt);
     BrowserSelectName(b);
-    attr = GetFileAttributesA((b.folder + b.name).c_str());
+    attr = GetFileAttributesA((b.folder + b.name.text).c_str());
   }
   if (!b.save && attr == INVALID_FILE_ATTRIBUTES) {
     // A name typed without its extension opens the one listed file it names.
     std::string found;
     int matches = 0;
     for (const std::string &e : b.entries)
-      if (!IsFolder(e) && e.size() > b.name.size() + 1 && e.compare(0, b.name.size(), b.name) == 0 &&
-          e[b.name.size()] == '.' && e.find('.', b.name.size() + 1) == std::string::npos)
+      if (!IsFolder(e) && e.size() > b.name.text.size() + 1 && e.compare(0, b.name.text.size(), b.name.text) == 0 &&
+          e[b.name.text.size()] == '.' && e.find('.', b.name.text.size() + 1) == std::string::npos)
         found = e, ++matches;
     if (matches != 1) {
       // The file must exist: the dialog stays, saying so.
-      b.problem = "「" + b.name + "」が見つかりません。";
+      b.problem = "「" + b.name.text + "」が見つかりません。";
       return;
     }
-    b.name = found;
+    b.name.text = found;
     BrowserSelectName(b);
   }
   if (b.save && attr != INVALID_FILE_ATTRIBUTES && !b.confirmOverwrite) {
-    b.confirmOverwrite = true;
+    AskOverwrite(b);
     return;
   }
   b.ok = b.done = true;
@@ -313,9 +302,8 @@ void BrowserAccept(FileBrowser &b) {
 
 void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   if (b.confirmOverwrite) {
-    // The question whether to replace the file: Enter (Yes) or Esc (No).
-    if (vk == VK_RETURN) b.ok = b.done = true;
-    if (vk == VK_ESCAPE) b.confirmOverwrite = false;
+    BoxKey(b.question, vk, bShift);
+    TakeOverwriteAnswer(b);
     return;
   }
   int n = (int)b.entries.size();
@@ -358,9 +346,19 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   BrowserSelect(b, to);
 }
 
+void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShift, bool bCtrl) {
+  if (b.confirmOverwrite) {
+    BoxKeyEvent(b.question, vk, bDown, bRepeat, bShift);
+    TakeOverwriteAnswer(b);
+    return;
+  }
+  if (bDown) BrowserKey(b, vk, bShift, bCtrl);
+}
+
 void BrowserType(FileBrowser &b, const std::string &sjis) {
   if (sjis.empty() || b.confirmOverwrite) return;
-  ReplaceSelection(b, sjis);
+  EditReplace(b.name, sjis);
+  NameTyped(b);
   b.focus = kFocusName;
 }
 
@@ -371,8 +369,8 @@ const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoM
 
 std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
 
-// The name field: the name with its selection marked, the composition in progress at
-// the caret, the caret. A click puts the caret at the character boundary nearest to it.
+// The name field, a LineEdit. A click puts the caret at the character boundary nearest
+// to it.
 void DrawNameField(FileBrowser &b) {
   ImGui::TextUnformatted(u8"ファイル名:");
   ImGui::SameLine();
@@ -380,45 +378,25 @@ void DrawNameField(FileBrowser &b) {
   ImVec2 tl = ImGui::GetCursorScreenPos();
   float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetFrameHeight();
   ImVec2 br(tl.x + w, tl.y + h);
-  const bool focused = b.focus == kFocusName;
+  // While the dialog asks its question, the keys are the question's.
+  const bool focused = b.focus == kFocusName && !b.confirmOverwrite;
   dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
   dl->AddRect(tl, br, focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
-  b.caret = std::clamp(b.caret, 0, (int)b.name.size());
-  b.anchor = std::clamp(b.anchor, 0, (int)b.name.size());
   const float fh = ImGui::GetFontSize();
   ImVec2 p(tl.x + 4, tl.y + (h - fh) / 2);
+  DrawLineEdit(dl, p, b.name, focused);
   // The x where the first n bytes of the name end.
-  auto xAt = [&](int n) { return p.x + ImGui::CalcTextSize(U8(b.name.substr(0, (size_t)n)).c_str()).x; };
-  const int from = SelFrom(b), to = SelTo(b);
-  const std::string before = U8(b.name.substr(0, (size_t)from));
-  const std::string chosen = U8(b.name.substr((size_t)from, (size_t)(to - from)));
-  const std::string after = U8(b.name.substr((size_t)to));
-  float x = p.x;
-  dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), before.c_str());
-  x += ImGui::CalcTextSize(before.c_str()).x;
-  if (!chosen.empty()) {
-    float cw = ImGui::CalcTextSize(chosen.c_str()).x;
-    dl->AddRectFilled(ImVec2(x, p.y - 1), ImVec2(x + cw, p.y + fh + 1), IM_COL32(0, 90, 200, 255));
-    dl->AddText(ImVec2(x, p.y), IM_COL32(255, 255, 255, 255), chosen.c_str());
-    x += cw;
-  }
-  dl->AddText(ImVec2(x, p.y), IM_COL32(0, 0, 0, 255), after.c_str());
-  float caretX = xAt(b.caret);
-  if (focused) {
-    // A composition shows at the caret, over the text after it.
-    float end = DrawComposition(dl, ImVec2(caretX, p.y));
-    dl->AddLine(ImVec2(end + 1, p.y), ImVec2(end + 1, p.y + fh), IM_COL32(0, 0, 0, 255));
-  }
+  auto xAt = [&](int n) { return p.x + ImGui::CalcTextSize(U8(b.name.text.substr(0, (size_t)n)).c_str()).x; };
   ImGui::InvisibleButton("##name", ImVec2(w, h));
   if (ImGui::IsItemClicked()) {
     float mx = ImGui::GetIO().MousePos.x;
     int at = 0;
-    for (int i = 0; i < (int)b.name.size();) {
-      int next = NextChar(b.name, i);
+    for (int i = 0; i < (int)b.name.text.size();) {
+      int next = NextChar(b.name.text, i);
       if (mx < (xAt(i) + xAt(next)) / 2) break;
       at = i = next;
     }
-    b.caret = b.anchor = at;
+    b.name.caret = b.name.anchor = at;
     b.focus = kFocusName;
   }
   SDL_Rect r{(int)tl.x, (int)tl.y, (int)w, (int)h};
@@ -432,7 +410,9 @@ void DrawBrowser(FileBrowser &b) {
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(480, 350));
   std::string caption = U8(b.title) + "###files";
-  if (ImGui::Begin(caption.c_str(), nullptr, kFlags)) {
+  // While the dialog asks whether to replace a file, the question alone takes the pointer.
+  const ImGuiWindowFlags asking = b.confirmOverwrite ? ImGuiWindowFlags_NoInputs : 0;
+  if (ImGui::Begin(caption.c_str(), nullptr, kFlags | asking)) {
     std::string folder = b.folder.empty() ? std::string(".") : U8(b.folder);
     ImGui::TextUnformatted(folder.c_str());
     ImGui::BeginChild("list", ImVec2(0, 230), true);
@@ -475,19 +455,15 @@ void DrawBrowser(FileBrowser &b) {
       ImGui::SameLine();
       ImGui::TextColored(ImVec4(0.75f, 0, 0, 1), "%s", U8(b.problem).c_str());
     }
-    if (b.confirmOverwrite) {
-      ImGui::TextUnformatted(u8"上書きしますか？");
-      ImGui::SameLine();
-      if (FocusButton(kYes, true, true)) b.ok = b.done = true;
-      ImGui::SameLine();
-      if (FocusButton(kNo, false, false)) b.confirmOverwrite = false;
-    } else {
-      if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != kFocusCancel, b.focus == kFocusOk)) BrowserAccept(b);
-      ImGui::SameLine();
-      if (FocusButton(kCancel, b.focus == kFocusCancel, b.focus == kFocusCancel)) b.done = true;
-    }
+    if (FocusButton(b.save ? u8"保存" : u8"開く", b.focus != kFocusCancel, b.focus == kFocusOk)) BrowserAccept(b);
+    ImGui::SameLine();
+    if (FocusButton(kCancel, b.focus == kFocusCancel, b.focus == kFocusCancel)) b.done = true;
   }
   ImGui::End();
+  if (b.confirmOverwrite) {
+    DrawBoxOver(b.question, "###overwrite");
+    TakeOverwriteAnswer(b);
+  }
 }
 
 }  // namespace ui

@@ -28,7 +28,7 @@ struct Ctrl {
   int x = 0, y = 0, w = 0, h = 0;  // pixels inside the dialog's client area
   HWND hwnd = nullptr;
   int checked = 0;
-  int selStart = 0, selEnd = 0;  // caret (bytes)
+  int caret = 0, anchor = 0;  // an edit's caret and the other end of its selection (bytes)
   bool enabled = true;
 };
 
@@ -63,6 +63,9 @@ std::string CtrlText(Dialog *d, int id);
 void Click(Dialog *d, Ctrl &c);
 // Text the input method committed goes into the focused edit.
 void CommitText(Dialog *d, const std::string &sjis);
+// A key message from the keyboard on the dialog: the hook sees it first, then the
+// focused control.
+void DialogKeyboardKey(Dialog *d, UINT msg, int vk, LPARAM lParam);
 // One turn of a modal loop: a message handled (true) or none waiting.
 bool ModalTurn(bool *pEnded);
 // Something shown changed (input came, a dialog opened, a step was taken): the next
@@ -82,6 +85,9 @@ bool ScriptTurn(Dialog *d);
 
 void ScriptRecordBrowser(const FileBrowser &b);
 bool ScriptBrowserTurn(FileBrowser &b);
+// The save dialog's question whether to replace a file goes to the log as a box seen:
+// the dialog's title, and the text (Shift-JIS) as its one text.
+void ScriptRecordQuestion(const FileBrowser &b, const std::string &text);
 
 // A box or dialog is drawn in the main window: a window still hidden (during start-up)
 // is shown for it.
@@ -95,6 +101,30 @@ void DrawOpenBox();
 // Shift-JIS aware: the byte offset of the character before / after pos.
 int PrevChar(const std::string &s, int pos);
 int NextChar(const std::string &s, int pos);
+
+// A line of text being edited (Shift-JIS): the file dialogs' name and the dialogs' edit
+// controls. The caret and the other end of its selection are bytes of the text; the
+// text between them is selected, and typing replaces it.
+struct LineEdit {
+  std::string text;
+  int caret = 0, anchor = 0;
+};
+// The selection's two ends in order.
+int SelFrom(const LineEdit &e);
+int SelTo(const LineEdit &e);
+// The whole text, selected.
+void EditSelectAll(LineEdit &e);
+// The selection replaced by text (a typed one, or none); the caret after it.
+void EditReplace(LineEdit &e, const std::string &sjis);
+enum class EditKeyResult { NotMine, Moved, Changed };
+// A key on the field: Left, Right, Home and End move the caret by characters (with
+// Shift they stretch the selection; without, Left and Right first end a selection at
+// its near end), Ctrl+A selects all, Backspace and Delete take the selection, or the
+// character before (after) the caret. NotMine for a key the field leaves to its owner.
+EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl);
+// The field's text drawn at p, its selection marked; when it has the keyboard, the
+// composition in progress at the caret and the caret after it.
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, const LineEdit &e, bool bFocused);
 
 // The composition in progress drawn at p (underlined): the x where it ends.
 float DrawComposition(ImDrawList *dl, ImVec2 p);
@@ -115,6 +145,7 @@ struct BoxModel {
   int answer = 0;             // 0 while the box is up
   int pressed = 0;            // an answering key that went down on the box
 };
+// A box as it comes up, text and caption Shift-JIS: no key of it pressed yet.
 void BoxInit(BoxModel &b, const char *text, const char *caption, UINT type);
 // A key on the box: Tab, Shift+Tab and the arrows move the focus between the buttons,
 // Enter and Space press the focused one, Esc answers as the close box does.
@@ -127,6 +158,9 @@ int BoxCloseAnswer(UINT type);
 // The box when a dialog script runs: its "key VK" steps reach the box as keys.
 bool ScriptBoxTurn(BoxModel &b);
 bool ScriptHasKeyStep();
+// A box drawn over the dialogs (inside the overlay's frame), centred; id tells the
+// ImGui windows of two boxes apart. A click on a button answers.
+void DrawBoxOver(BoxModel &b, const char *id);
 // Shows a box on the UI thread as said above; the button pressed, or 0 when it could
 // not be shown.
 int ShowOurBox(const char *text, const char *caption, UINT type);
@@ -175,10 +209,7 @@ struct FileBrowser {
   std::vector<std::string> entries;  // folders (with '\') first, then files
   int selected = -1;
   std::string defExt;    // the extension a saved name typed without one gets
-  std::string name;      // the file name field (Shift-JIS)
-  // The field's caret and the other end of its selection (bytes of name): the text
-  // between them is selected, and typing replaces it.
-  int caret = 0, anchor = 0;
+  LineEdit name;         // the file name field
   bool nameFromList = false;  // the name is the selected entry's
   bool scrollToSelected = false;
   int focus = 0;         // a FocusIn: where the keys go
@@ -188,6 +219,7 @@ struct FileBrowser {
   bool keyDownSeen = false;
   bool done = false, ok = false;
   bool confirmOverwrite = false;  // asking whether to replace name
+  BoxModel question;              // that question, a message box over the dialog
 };
 FileBrowser *CurrentBrowser();
 // Draws the dialog (inside the overlay's frame).
@@ -199,11 +231,14 @@ void BrowserSelect(FileBrowser &b, int index);
 // The OK button: a name that names a folder opens it; otherwise the dialog ends.
 void BrowserAccept(FileBrowser &b);
 // A key on the dialog: Up, Down and the page keys move the selection (with Home and
-// End too while the list has the focus); in the name field Left, Right, Home and End
-// move the caret (with Shift they stretch the selection), Ctrl+A selects the whole
-// name, Backspace and Delete take back the selection or a character; Enter opens the
-// name (or the selected folder), Esc cancels, Tab moves the focus.
+// End too while the list has the focus); in the name field the keys of a LineEdit;
+// Enter opens the name (or the selected folder), Esc cancels, Tab moves the focus.
+// While the dialog asks whether to replace a file, the keys are the question's, as on
+// a message box.
 void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl = false);
+// A key going down or up on the shown dialog: the dialog's keys act as they go down,
+// the question's as a message box takes them (BoxKeyEvent).
+void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShift, bool bCtrl);
 // Typed text (Shift-JIS) replaces the name's selection, or goes in at the caret.
 void BrowserType(FileBrowser &b, const std::string &sjis);
 // The whole name, selected (as the list or the caller put it there).

@@ -23,13 +23,34 @@ Ctrl *CtrlById(Dialog *d, int id) {
   return nullptr;
 }
 
-// A key as the keyboard gives it: down and up, through the hook.
-void PressKey(Dialog *d, int vk) {
+// The key of a "key" step: its code, with Shift held for a negative one and Ctrl for
+// a '^' before it.
+struct KeyStep {
+  int vk = 0;
+  bool shift = false, ctrl = false;
+};
+KeyStep ParseKeyStep(const std::string &rest) {
+  KeyStep k;
+  k.ctrl = !rest.empty() && rest[0] == '^';
+  int code = std::atoi(rest.c_str() + (k.ctrl ? 1 : 0));
+  k.shift = code < 0;
+  k.vk = code < 0 ? -code : code;
+  return k;
+}
+
+// A key as the keyboard gives it: down and up, through the hook, with its Shift and
+// Ctrl held while the dialog takes it.
+void PressKey(Dialog *d, const KeyStep &k) {
   LPARAM down = 1 | kFromKeyboardBit, up = down | ((LPARAM)3 << 30);
-  InputInjectKey(vk, true);
-  PostMessageA(d->hwnd, WM_KEYDOWN, (WPARAM)vk, down);
-  PostMessageA(d->hwnd, WM_KEYUP, (WPARAM)vk, up);
-  InputInjectKey(vk, false);
+  if (k.shift) InputInjectKey(VK_SHIFT, true);
+  if (k.ctrl) InputInjectKey(VK_CONTROL, true);
+  InputInjectKey(k.vk, true);
+  DialogKeyboardKey(d, WM_KEYDOWN, k.vk, down);
+  InputInjectKey(k.vk, false);
+  DialogKeyboardKey(d, WM_KEYUP, k.vk, up);
+  RequestRedraw();
+  if (k.ctrl) InputInjectKey(VK_CONTROL, false);
+  if (k.shift) InputInjectKey(VK_SHIFT, false);
 }
 
 bool TakeStep(std::string *step) {
@@ -81,7 +102,7 @@ bool ScriptTurn(Dialog *d) {
     size_t sp = rest.find(' ');
     std::string text = sp == std::string::npos ? std::string() : UTF8ToSJIS(rest.substr(sp + 1));
     SetDlgItemTextA(d->hwnd, id, text.c_str());
-    c->selStart = c->selEnd = (int)text.size();
+    c->caret = c->anchor = (int)text.size();
     SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(id, EN_UPDATE), (LPARAM)c->hwnd);
   } else if (word == "type") {
     Composition().clear();
@@ -89,7 +110,7 @@ bool ScriptTurn(Dialog *d) {
   } else if (word == "compose") {
     Composition() = UTF8ToSJIS(rest);
   } else if (word == "key") {
-    PressKey(d, id);
+    PressKey(d, ParseKeyStep(rest));
   } else if (word == "close") {
     PostMessageA(d->hwnd, WM_CLOSE, 0, 0);
   } else {
@@ -104,7 +125,16 @@ void ScriptRecordBrowser(const FileBrowser &b) {
   DialogSeen seen;
   seen.caption = b.title;
   seen.files = b.entries;
-  seen.proposed = b.name;
+  seen.proposed = b.name.text;
+  s.log.push_back(seen);
+}
+
+void ScriptRecordQuestion(const FileBrowser &b, const std::string &text) {
+  Script &s = TheScript();
+  if (!s.active) return;
+  DialogSeen seen;
+  seen.caption = b.title;
+  seen.texts.push_back({0, text});
   s.log.push_back(seen);
 }
 
@@ -118,15 +148,12 @@ bool ScriptBrowserTurn(FileBrowser &b) {
   }
   SplitStep(step, &word, &rest);
   if (word == "key") {
-    // A key as the keyboard gives it (Shift held for a negative code, Ctrl for a '^'
-    // before it).
-    bool ctrl = !rest.empty() && rest[0] == '^';
-    int vk = std::atoi(rest.c_str() + (ctrl ? 1 : 0));
-    BrowserKey(b, vk < 0 ? -vk : vk, vk < 0, ctrl);
+    KeyStep k = ParseKeyStep(rest);
+    BrowserKey(b, k.vk, k.shift, k.ctrl);
   } else if (word == "type") {
     BrowserType(b, UTF8ToSJIS(rest));
   } else if (word == "file") {
-    b.name = UTF8ToSJIS(rest);
+    b.name.text = UTF8ToSJIS(rest);
     BrowserSelectName(b);
     BrowserAccept(b);
     if (b.confirmOverwrite) b.ok = b.done = true;
@@ -147,8 +174,8 @@ bool ScriptBoxTurn(BoxModel &b) {
   std::string step, word, rest;
   TakeStep(&step);
   SplitStep(step, &word, &rest);
-  int vk = std::atoi(rest.c_str());
-  BoxKey(b, vk < 0 ? -vk : vk, vk < 0);
+  KeyStep k = ParseKeyStep(rest);
+  BoxKey(b, k.vk, k.shift);
   return true;
 }
 

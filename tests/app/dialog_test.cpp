@@ -113,6 +113,14 @@ class cTestNameDlg;
 cTestNameDlg *s_pDlg = nullptr;
 std::vector<std::pair<UINT, WPARAM>> s_Keys;
 int s_nSelEnd = 0;  // the end of the selection the dialog opens with (-1: the whole name)
+int s_nOkSelFrom = -1, s_nOkSelTo = -1;  // the edit's selection as OK was clicked
+
+// The dialog opens with the whole name selected, as the name entry does, for the life of
+// the object.
+struct OpensWithTheNameSelected {
+  OpensWithTheNameSelected() { s_nSelEnd = -1; }
+  ~OpensWithTheNameSelected() { s_nSelEnd = 0; }
+};
 
 class cTestNameDlg : public cDialog {
 public:
@@ -139,6 +147,8 @@ public:
   void OnCommand(WPARAM w, LPARAM l) override {
     cDialog::OnCommand(w, l);
     if (LOWORD(w) == 1000) {
+      LRESULT sel = SendMessageA(m_Edit.m_hWnd, EM_GETSEL, 0, 0);
+      s_nOkSelFrom = LOWORD(sel), s_nOkSelTo = HIWORD(sel);
       CtrlsToData();
       End(IDOK);
     }
@@ -161,10 +171,7 @@ TEST(NameEntry, ThreeDoubleWidthCharactersComeThroughTheInputMethod) {
 // deleted selection goes as a whole.
 TEST(NameEntry, TypingReplacesTheSelectedName) {
   RegisterDialogResources();
-  struct Restore {
-    ~Restore() { s_nSelEnd = 0; }
-  } restore;
-  s_nSelEnd = -1;
+  OpensWithTheNameSelected selected;
   const struct {
     const char *before;
     std::vector<std::string> steps;
@@ -202,6 +209,49 @@ TEST(NameEntry, ACharacterTypedIntoAFullNameIsUndoneWhereverTheCaretIs) {
     cTestNameDlg dlg;
     EXPECT_EQ(dlg.DoModal(0), IDOK);
     EXPECT_EQ(s_Name, "abc") << row.name;
+  }
+  UnhookKeyboard();
+}
+
+// The name box opened as the name entry opens it, the whole name selected, and worked
+// from the keyboard (a negative key: with Shift, '^': with Ctrl): the caret moves by
+// characters, Shift stretches the selection, Ctrl+A selects all, typing, Backspace and
+// Delete replace the selection; a key that would make the name longer than three
+// characters changes nothing, the caret and selection included.
+TEST(NameEntry, TheNameBoxHasTheCaretAndSelectionOfATextField) {
+  RegisterDialogResources();
+  OpensWithTheNameSelected selected;
+  const struct {
+    const char *name;
+    const char *before;
+    std::vector<std::string> steps;
+    const char *after;
+    int selFrom, selTo;  // bytes
+  } rows[] = {
+      {"Ctrl+A, Backspace empties it", "abc", {"key 35", "key ^65", "key 8"}, "", 0, 0},
+      {"Home, Shift+Right, typing replaces the first", "abc", {"key 36", "key -39", "type x"}, "xbc", 1, 1},
+      {"Shift+Home from the end, Delete", "abc", {"key 35", "key -36", "key 46"}, "", 0, 0},
+      {"Shift+End from after the first, Backspace", "abc", {"key 36", "key 39", "key -35", "key 8"}, "a", 1, 1},
+      {"Shift+Left twice, a double-width character", "abc", {"key 35", "key -37", "key -37", u8"type 王"}, u8"a王", 3, 3},
+      {"Shift+Left over a double-width character", u8"勇者王", {"key 35", "key -37", "key 8"}, u8"勇者", 4, 4},
+      {"Left ends a selection at its start", "abc", {"key 35", "key -37", "key -37", "key 37", "key 46"}, "ac", 1, 1},
+      {"Right ends the opening selection at its end", "ab", {"key 39", "type x"}, "abx", 3, 3},
+      {"a refused character leaves the caret", "abc", {"key 36", "key 39", "key 39", "type x"}, "abc", 2, 2},
+      {"and a selection it would have replaced", "abc", {"key 35", "key -37", u8"type 王者"}, "abc", 2, 3},
+      {"a refused character before a double-width one", u8"ab王", {"key 36", "key 39", "type x"}, u8"ab王", 1, 1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    s_Name = UTF8ToSJIS(row.before);
+    s_nOkSelFrom = s_nOkSelTo = -1;
+    std::vector<std::string> steps = row.steps;
+    steps.push_back("click 1000");
+    ScopedDialogScript script(steps);
+    cTestNameDlg dlg;
+    EXPECT_EQ(dlg.DoModal(0), IDOK);
+    EXPECT_EQ(SJISToUTF8(s_Name), row.after);
+    EXPECT_EQ(s_nOkSelFrom, row.selFrom);
+    EXPECT_EQ(s_nOkSelTo, row.selTo);
   }
   UnhookKeyboard();
 }
@@ -348,6 +398,49 @@ TEST(FileDialogs, ASavedNameWithoutAnExtensionGetsTheDefaultOne) {
       {"and Enter replaces it", {"type old", "key 13", "key 13"}, "user_data\\rcdx\\old.rcdx_782"},
   };
   for (const auto &row : rows) ExpectSaved(row);
+}
+
+// The question whether to replace old.rcdx_782 takes the keys of a message box: Yes has
+// the focus first, Tab, Shift+Tab and the arrows move it between Yes and No, Enter and
+// Space press the focused one, Esc answers No. No goes back to the dialog with the name
+// selected, so that the name typed next is saved instead.
+TEST(FileDialogs, TheOverwriteQuestionTakesTheKeysOfAMessageBox) {
+  ScopedTempCwd cwd("save_overwrite");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  const char *kOld = "user_data\\rcdx\\old.rcdx_782", *kNew = "user_data\\rcdx\\new.rcdx_782";
+  const FileDialogRow rows[] = {
+      {"Enter alone is Yes", {"type old", "key 13", "key 13"}, kOld},
+      {"Tab, Enter is No", {"type old", "key 13", "key 9", "key 13", "type new", "key 13"}, kNew},
+      {"Tab goes round to Yes", {"type old", "key 13", "key 9", "key 9", "key 13"}, kOld},
+      {"Shift+Tab, Enter is No", {"type old", "key 13", "key -9", "key 13", "type new", "key 13"}, kNew},
+      {"Right, Enter is No", {"type old", "key 13", "key 39", "key 13", "type new", "key 13"}, kNew},
+      {"Down, Enter is No", {"type old", "key 13", "key 40", "key 13", "type new", "key 13"}, kNew},
+      {"Left, Enter is No", {"type old", "key 13", "key 37", "key 13", "type new", "key 13"}, kNew},
+      {"Up, Enter is No", {"type old", "key 13", "key 38", "key 13", "type new", "key 13"}, kNew},
+      {"Right then Left, Enter is Yes", {"type old", "key 13", "key 39", "key 37", "key 13"}, kOld},
+      {"Tab, Space is No", {"type old", "key 13", "key 9", "key 32", "type new", "key 13"}, kNew},
+      {"Esc is No", {"type old", "key 13", "key 27", "type new", "key 13"}, kNew},
+      {"typing while it asks changes nothing", {"type old", "key 13", "type new", "key 13"}, kOld},
+      {"after No, Enter asks again", {"type old", "key 13", "key 9", "key 13", "key 13", "key 13"}, kOld},
+  };
+  for (const auto &row : rows) ExpectSaved(row);
+}
+
+// The question names the file it would replace as it would be saved: the typed name
+// with the default extension it was given.
+TEST(FileDialogs, TheOverwriteQuestionNamesTheFileWithItsExtension) {
+  ScopedTempCwd cwd("save_overwrite_name");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  ExpectSaved({"asked, then cancelled", {"type old", "key 13", "key 27", "key 27"}, nullptr});
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 2u);  // the dialog, then the question
+  EXPECT_EQ(log[1].caption, "save");
+  ASSERT_EQ(log[1].texts.size(), 1u);
+  const std::string text = SJISToUTF8(log[1].texts[0].second);
+  EXPECT_NE(text.find(u8"「old.rcdx_782」"), std::string::npos) << text;
+  EXPECT_NE(text.find(u8"上書きしますか？"), std::string::npos) << text;
 }
 
 // The save dialog's name field from the keyboard, starting on the proposed name

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,35 @@ TEST_F(XDialogs, TheNameFieldsCaretAndSelectionFollowTheKeys) {
     m_X.Tap("Return");
     EXPECT_TRUE(AwaitFile(Replays() / row.saved, 120)) << "not saved as " << row.saved;
   }
+  ASSERT_TRUE(m_X.SendDeleteWindow(w));
+  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+}
+
+// A replay saved under the name of an older one asks whether to replace it: Tab takes
+// the focus to No and Enter presses it, and the dialog is back at the name. The older
+// replay keeps every byte, and the name typed next is saved.
+TEST_F(XDialogs, TheOverwriteQuestionAnsweredNoByTabAndEnterKeepsTheOlderReplay) {
+  const std::string older = "an older replay\r\n\x01\x02\xFF";
+  {
+    std::ofstream(Replays() / "old.rcdx_782", std::ios::binary) << older;
+  }
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  uint64_t shown = OpenSaveDialog(player, w);
+  // Typed without its extension: the question is about old.rcdx_782.
+  for (const char *key : {"o", "l", "d", "Return"}) shown = player.TapStep(key, 1, shown);
+  Keep(w, "shot_overwrite_question.png");
+  shown = player.TapStep("Tab", 1, shown);  // the focus frame moves to No
+  // Enter answers as it is let go, as in every box of ours.
+  m_X.Tap("Return");
+  shown = player.Settled(shown);
+  for (const char *key : {"n", "e", "w"}) shown = player.TapStep(key, 1, shown);
+  m_X.Tap("Return");
+  EXPECT_TRUE(AwaitFile(Replays() / "new.rcdx_782", 120)) << "the dialog did not go back to the name";
+  EXPECT_TRUE(ReadText(Replays() / "old.rcdx_782") == older) << "the older replay was replaced";
   ASSERT_TRUE(m_X.SendDeleteWindow(w));
   EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
 }
