@@ -1,3 +1,7 @@
+// GCC 12 warns, wrongly, of an uninitialised std::function inside <regex>'s own
+// automaton (-O1 with the sanitizers): a known false alarm of that header.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
