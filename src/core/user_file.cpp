@@ -21,10 +21,15 @@ cFile *OpenUserFile(const char *path, uint64_t nMaxBytes, FILEREAD &state) {
   return f;
 }
 
+FILEREAD VersionWordState(uint32_t nVersion) {
+  if (nVersion <= kDataVersion) return FILEREAD_OK;
+  return nVersion <= kMaxNewerVersion ? FILEREAD_NEWER : FILEREAD_DAMAGED;
+}
+
 FILEREAD StreamState(const cFile &f) {
   // A newer file that was read whole (its format did not change) is simply read.
   if (!f.Damaged()) return FILEREAD_OK;
-  return f.FileVersion() > kDataVersion ? FILEREAD_NEWER : FILEREAD_DAMAGED;
+  return VersionWordState(f.FileVersion()) == FILEREAD_NEWER ? FILEREAD_NEWER : FILEREAD_DAMAGED;
 }
 
 bool FileFromNewerVersion(const char *path, uint32_t *pVersion) {
@@ -33,7 +38,7 @@ bool FileFromNewerVersion(const char *path, uint32_t *pVersion) {
   uint32_t v = 0;
   bool bRead = std::fread(&v, sizeof v, 1, fp) == 1;
   std::fclose(fp);
-  if (!bRead || v <= kDataVersion) return false;
+  if (!bRead || VersionWordState(v) != FILEREAD_NEWER) return false;
   if (pVersion) *pVersion = v;
   return true;
 }

@@ -34,11 +34,6 @@ namespace fs = std::filesystem;
 
 std::string Text(const std::vector<uint8_t> &b) { return std::string(b.begin(), b.end()); }
 
-std::vector<uint8_t> WithVersion(std::vector<uint8_t> b, uint32_t v) {
-  std::memcpy(b.data(), &v, 4);
-  return b;
-}
-
 // Our own rows of the small settings files.
 std::vector<uint8_t> OptionRows(uint32_t v, const std::string &name) {
   cBytes b(v);
@@ -193,6 +188,22 @@ TEST_P(UserFiles, ANewerFileIsToldAsNewerAndKept) {
   }
 }
 
+// A first word far beyond any version (random bytes, another kind of file) is
+// damage, not a newer program's file, for every kind and whoever reads it; only
+// the options, which read any version as ours, take the rows behind it.
+TEST_P(UserFiles, AVersionWordNoProgramWroteIsDamage) {
+  const std::vector<uint8_t> bytes = WithVersion(K().rows(782), 0xa8d307a0);
+  Put(bytes);
+  const bool bOption = std::string(K().name) == "Option";
+  EXPECT_EQ(K().load(), bOption ? FILEREAD_OK : FILEREAD_DAMAGED) << Log();
+  EXPECT_FALSE(FileFromNewerVersion(K().path));
+  EXPECT_EQ(Log().find("newer"), std::string::npos) << Log();
+  if (!bOption) {
+    EXPECT_NE(Log().find(std::string(K().path) + " is damaged; "), std::string::npos) << Log();
+  }
+  EXPECT_EQ(ReadText(K().file), Text(bytes));
+}
+
 TEST_P(UserFiles, AFileLargerThanItsFormatIsRefusedUnread) {
   Put(K().rows(782));
   fs::resize_file(K().file, K().nMax + 1);  // sparse: nothing is written
@@ -237,6 +248,55 @@ TEST(UserFileSizes, AHugeOptionFileIsRefusedAndTheDefaultsStay) {
   cOptionData o;
   EXPECT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 0);
   EXPECT_EQ(o.m_strRankName, "aaa");
+}
+
+// A version word is ours (or older), a newer program's when at most a
+// thousand above ours (782 + 1000 = 1782), and damage beyond: so reading a
+// slot finds and its report line says, and the file stays as it is.
+TEST(UserFileVersions, AVersionWordIsOursNewerOrDamage) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("version_words");
+  fs::create_directories("user_data/story");
+  ScopedValue<std::string> report(g_ReportPath);
+  ScopedMessageBoxScript boxes;
+  const struct {
+    uint32_t nWord;
+    FILEREAD state;
+  } rows[] = {
+      {782, FILEREAD_OK},
+      {165, FILEREAD_OK},
+      {783, FILEREAD_NEWER},
+      {900, FILEREAD_NEWER},
+      {1782, FILEREAD_NEWER},
+      {1783, FILEREAD_DAMAGED},
+      {0xa8d307a0, FILEREAD_DAMAGED},
+      {0x7fffffff, FILEREAD_DAMAGED},
+      {0x80000000, FILEREAD_DAMAGED},
+      {0xffffffff, FILEREAD_DAMAGED},
+  };
+  const char *path = "user_data\\story\\Story01.dat";
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.nWord);
+    const std::vector<uint8_t> bytes = row.nWord <= 782 ? OldSave((int)row.nWord) : WithVersion(OldSave(782), row.nWord);
+    cwd.Write("user_data/story/Story01.dat", Text(bytes));
+    FlushPathCache();
+    ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);  // emptied
+    uint32_t nNewer = 0;
+    EXPECT_EQ(FileFromNewerVersion(path, &nNewer), row.state == FILEREAD_NEWER);
+    EXPECT_EQ(nNewer, row.state == FILEREAD_NEWER ? row.nWord : 0u);
+    cSaveData sd;
+    FILEREAD state = FILEREAD_MISSING;
+    LoadSaveFile(sd, path, &state);
+    EXPECT_EQ(state, row.state);
+    const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+    const std::string newer = "comes from a newer version of the program (file version " + std::to_string(row.nWord) +
+                              ", ours 782); it was not read and is kept as it is, it was not loaded";
+    EXPECT_EQ(log.find(newer) != std::string::npos, row.state == FILEREAD_NEWER) << log;
+    EXPECT_EQ(log.find("Story01.dat is damaged; it was not loaded") != std::string::npos,
+              row.state == FILEREAD_DAMAGED)
+        << log;
+    EXPECT_EQ(ReadText(cwd.Dir() / "user_data/story/Story01.dat"), Text(bytes));
+  }
 }
 
 std::vector<std::string> s_TerminalLines;

@@ -160,7 +160,7 @@ bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &sn
   FILEREAD state;
   cFile *f = OpenUserFile(path, kMaxReplayFileBytes, state);
   if (f) {
-    const bool bNewer = f->FileVersion() > kDataVersion;
+    const bool bNewer = VersionWordState(f->FileVersion()) == FILEREAD_NEWER;
     if (!ReadReplayStream(f, stage, snapshot, progress)) state = bNewer ? FILEREAD_NEWER : FILEREAD_DAMAGED;
   }
   if (pState) *pState = state;

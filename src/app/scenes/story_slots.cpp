@@ -80,8 +80,11 @@ static FILEREAD ReadSlotHead(const char *path, cSaveData &head) {
     cFile *f = OpenLoadBytes(bytes);
     head.LoadHead(*f);
     state = StreamState(*f);
+    // Only a head of a version we read can be cut short by the read: any other
+    // is refused at its version word, however much more is read.
+    const bool bOurVersion = VersionWordState(f->FileVersion()) == FILEREAD_OK;
     CloseFile(f);
-    if (state != FILEREAD_DAMAGED || bWhole) break;
+    if (state != FILEREAD_DAMAGED || bWhole || !bOurVersion) break;
   }
   std::fclose(fp);
   return state;
