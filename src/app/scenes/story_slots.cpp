@@ -23,12 +23,11 @@ void cSaveSlot::BuildFieldTable(int) {
 
 void cSaveSlot::SetDate(const cSaveData &sd) {
   m_bUsed = 1;
-  m_bNoDate = 0;
   m_Time = sd.m_Time;
 }
 
 void cSaveSlot::DrawDate(DDSURFACEDATA *surface, int x, int y) {
-  if (!m_bUsed || m_bNoDate) return;
+  if (!m_bUsed) return;
   g_Fonts[1].Printf(surface, x, y, "%04d/%02d/%02d %02d:%02d\n", m_Time.wYear, m_Time.wMonth, m_Time.wDay,
                     m_Time.wHour, m_Time.wMinute);
 }
@@ -92,23 +91,21 @@ static FILEREAD ReadSlotHead(const char *path, cSaveData &head) {
 
 void LoadSlotList(cVector<cSaveSlot> &list) {
   cSaveData head;  // one for all: a save's lists are large to make
+  const SYSTEMTIME resetTime = head.m_Time;
   for (int i = 0; i < (int)list.size(); ++i) {
     cSaveSlot &slot = list.At(i);
     std::string path;
     MakeSlotFileName(path, i);
     slot.m_bUsed = 0;
-    slot.m_bNoDate = 0;
     slot.m_Time = SYSTEMTIME{};
     const FILEREAD state = ReadSlotHead(path.c_str(), head);
     if (state == FILEREAD_MISSING) continue;
     // Whatever the file holds, the slot is not free: a damaged game is still
-    // the player's, and continuing it tells them it cannot be read.
+    // the player's, and continuing it tells them it cannot be read. A head that
+    // does not read leaves the date of a reset save, so the row still shows
+    // that a file is there, and not the date of the slot listed before it.
     slot.m_bUsed = 1;
-    if (state == FILEREAD_OK) {
-      slot.m_Time = head.m_Time;
-    } else {
-      slot.m_bNoDate = 1;
-    }
+    slot.m_Time = state == FILEREAD_OK ? head.m_Time : resetTime;
   }
 }
 
