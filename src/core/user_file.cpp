@@ -1,6 +1,7 @@
 #include "core/user_file.h"
 
 #include <cinttypes>
+#include <cstring>
 
 #include "core/report.h"
 #include "core/text.h"
@@ -63,6 +64,16 @@ void ReportUnreadFile(const char *path, FILEREAD state, const char *what) {
     case FILEREAD_OK:
     case FILEREAD_MISSING: break;
   }
+}
+
+const char *WriteErrorText(int nErrno) {
+  // The program sets no locale: the texts are the C library's English ones,
+  // plain ASCII and so Shift-JIS as they are.
+  return nErrno ? std::strerror(nErrno) : "the reason is not known";
+}
+
+void ReportUnwrittenFile(const char *path, int nErrno, const char *what) {
+  Report("%s could not be written (%s); %s", path, WriteErrorText(nErrno), what);
 }
 
 std::string UnreadFileText(const char *path, FILEREAD state) {

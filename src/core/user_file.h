@@ -43,6 +43,13 @@ bool FileFromNewerVersion(const char *path, uint32_t *pVersion = nullptr);
 // The report line of a user file that was not read; what tells what the
 // program does instead ("the options keep their values").
 void ReportUnreadFile(const char *path, FILEREAD state, const char *what);
+// The system's reason for a failed write, for a report line: "No space left on
+// device" for ENOSPC; for 0, that the reason is not known.
+const char *WriteErrorText(int nErrno);
+// The report line of a user file that could not be written, with the system's
+// reason (nErrno, as the file layer gave it); what tells what is kept instead
+// ("it keeps what it held").
+void ReportUnwrittenFile(const char *path, int nErrno, const char *what);
 // The text of the box that tells the player why a file they chose was not
 // read (Shift-JIS).
 std::string UnreadFileText(const char *path, FILEREAD state);

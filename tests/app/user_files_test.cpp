@@ -24,6 +24,7 @@
 #include "data/stage_data.h"
 #include "data/stage_fixture.h"
 #include "data/system_data.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "record_bytes.h"
 #include "user_file_rows.h"
@@ -297,6 +298,94 @@ TEST(UserFileVersions, AVersionWordIsOursNewerOrDamage) {
         << log;
     EXPECT_EQ(ReadText(cwd.Dir() / "user_data/story/Story01.dat"), Text(bytes));
   }
+}
+
+// A write the system refuses (a full disk, a read-only file system, a folder
+// the player may not write in) leaves the file as it was, and its report line
+// gives the system's reason as the call that failed gave it.
+TEST(UserFileWrites, AFailedWriteSaysWhyInItsReportLine) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("failed_writes");
+  for (const char *d : {"user_data/story", "user_data/challenge", "user_data/rcdx"}) fs::create_directories(d);
+  ScopedValue<std::string> report(g_ReportPath);
+  ScopedMessageBoxScript boxes;
+  const struct {
+    const char *file;  // below the working folder
+    std::function<bool()> save;
+    const char *line;  // %s: the reason
+  } writers[] = {
+      {"user_data/Option.dat",
+       [] {
+         cOptionData o;
+         return SaveOptionFile(o, "user_data\\Option.dat", true);
+       },
+       "user_data\\Option.dat could not be written (%s); it keeps what it held"},
+      {"user_data/story/Story01.dat",
+       [] {
+         cSaveData sd;
+         return sd.SaveSlot(0);
+       },
+       "user_data\\story\\Story01.dat could not be written (%s); the slot keeps what it held"},
+      {"user_data/challenge/Challenge.dat",
+       [] {
+         cSaveData sd;
+         return sd.SaveChallenge();
+       },
+       "user_data\\challenge\\Challenge.dat could not be written (%s); it keeps what it held"},
+      {"user_data/story/abc.rkg",
+       [] {
+         cRanking r;
+         return SaveRankingFile(r, 0, "data\\lvlx\\abc.", 0, 0, 0);
+       },
+       "user_data\\story\\abc.rkg could not be written (%s); it keeps what it held"},
+      {"user_data/rcdx/a.rcdx_782",
+       [] {
+         cReplay rec;
+         cStageData stage, snapshot;
+         cSaveData progress;
+         return rec.SaveReplayFile("user_data\\rcdx\\a.rcdx_782", stage, snapshot, progress);
+       },
+       "the replay file user_data\\rcdx\\a.rcdx_782 could not be written (%s)"},
+  };
+  const struct {
+    int nErrno;
+    const char *reason;
+  } faults[] = {
+      {ENOSPC, "No space left on device"},
+      {EROFS, "Read-only file system"},
+      {EACCES, "Permission denied"},
+  };
+  const std::string held = Text(cBytes(782).I32(0).I32(0).b);
+  auto expectLine = [&](const char *format, const char *reason) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, reason);
+    const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+    EXPECT_NE(("\n" + log).find("\n" + std::string(line) + "\r\n"), std::string::npos) << line << "\n" << log;
+  };
+  for (const auto &w : writers) {
+    for (const auto &f : faults) {
+      SCOPED_TRACE(std::string(w.file) + ": " + f.reason);
+      cwd.Write(w.file, held);
+      FlushPathCache();
+      ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);  // emptied
+      FsFaults fault;
+      fault.beforeCommit = [](const char *) { return false; };
+      fault.commitErrno = f.nErrno;
+      SetFsFaults(fault);
+      const bool bSaved = w.save();
+      ResetFsFaults();
+      EXPECT_FALSE(bSaved);
+      expectLine(w.line, f.reason);
+      EXPECT_EQ(ReadText(cwd.Dir() / w.file), held);
+    }
+  }
+  // A real refusal: the slots' folder is gone, so the write fails at its first step.
+  fs::remove_all("user_data/story");
+  FlushPathCache();
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  cSaveData sd;
+  EXPECT_FALSE(sd.SaveSlot(0));
+  expectLine(writers[1].line, "No such file or directory");
 }
 
 std::vector<std::string> s_TerminalLines;

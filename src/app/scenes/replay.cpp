@@ -112,16 +112,17 @@ void cReplay::Save(cFile &f) {
 
 bool cReplay::SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
   // The player named the file in the save dialog, which asked before replacing one.
-  cFile *f = OpenSaveFile(path, true);
+  int nErrno = 0;
+  cFile *f = OpenSaveFile(path, true, &nErrno);
   if (!f) {
-    Report("the replay file %s could not be created", path);
+    Report("the replay file %s could not be created (%s)", path, WriteErrorText(nErrno));
     return false;
   }
   stage.SaveReplayImage(*f, snapshot);
   Save(*f);
   progress.Save(*f);
-  if (!CloseFile(f)) {
-    Report("the replay file %s could not be written", path);
+  if (!CloseFile(f, &nErrno)) {
+    Report("the replay file %s could not be written (%s)", path, WriteErrorText(nErrno));
     return false;
   }
   return true;

@@ -137,9 +137,10 @@ bool cSaveData::SaveSlot(int nSlot) {
   }
   SYSTEMTIME old = m_Time;
   GetLocalTime(&m_Time);
-  if (!SaveFile(path.c_str())) {
+  int nErrno = 0;
+  if (!SaveFile(path.c_str(), false, &nErrno)) {
     m_Time = old;
-    Report("%s could not be written; the slot keeps what it held", path.c_str());
+    ReportUnwrittenFile(path.c_str(), nErrno, "the slot keeps what it held");
     return false;
   }
   if (nSlot < (int)g_SaveSlots.size()) g_SaveSlots.At(nSlot).SetDate(*this);
@@ -188,7 +189,8 @@ bool cSaveData::SaveChallenge() {
     Report("%s comes from a newer version of the program; it is kept and the challenge was not saved", g_PathTable[42]);
     return false;
   }
-  if (SaveFile(g_PathTable[42])) return true;
-  Report("%s could not be written; it keeps what it held", g_PathTable[42]);
+  int nErrno = 0;
+  if (SaveFile(g_PathTable[42], false, &nErrno)) return true;
+  ReportUnwrittenFile(g_PathTable[42], nErrno, "it keeps what it held");
   return false;
 }
