@@ -427,11 +427,11 @@ int cRecord::LoadFile(const char *path) {
   return ok ? 1 : 0;
 }
 
-int cRecord::SaveFile(const char *path, bool bOverNewer) {
-  cFile *f = OpenSaveFile(path, bOverNewer);
+int cRecord::SaveFile(const char *path, bool bOverNewer, int *pErrno) {
+  cFile *f = OpenSaveFile(path, bOverNewer, pErrno);
   if (!f) return 0;
   Save(*f);
-  return CloseFile(f) ? 1 : 0;
+  return CloseFile(f, pErrno) ? 1 : 0;
 }
 
 // ---- opening and closing ----
@@ -472,7 +472,8 @@ cFile *OpenLoadFile(const char *path) {
   return OpenStream(new cFile(std::move(bytes), nGot));
 }
 
-cFile *OpenSaveFile(const char *path, bool bOverNewer) {
+cFile *OpenSaveFile(const char *path, bool bOverNewer, int *pErrno) {
+  if (pErrno) *pErrno = 0;
   if (!path || !*path) path = "err";
   if (!ValidPath(path)) return nullptr;
   uint32_t nNewer = 0;
@@ -483,7 +484,7 @@ cFile *OpenSaveFile(const char *path, bool bOverNewer) {
   }
   // The temporary file is made now, so a folder that takes no file fails before
   // the caller writes into memory.
-  std::string temp = BeginFileWrite(path);
+  std::string temp = BeginFileWrite(path, pErrno);
   if (temp.empty()) return nullptr;
   cFile *f = new cFile({}, true);
   f->m_strPath = path;
@@ -492,10 +493,12 @@ cFile *OpenSaveFile(const char *path, bool bOverNewer) {
   return f;
 }
 
-bool CloseFile(cFile *f) {
+bool CloseFile(cFile *f, int *pErrno) {
+  if (pErrno) *pErrno = 0;
   if (!f) return false;
   bool ok = true;
-  if (f->IsWriting()) ok = CommitFileWrite(f->m_strTemp, f->m_strPath.c_str(), f->Bytes().data(), f->Bytes().size());
+  if (f->IsWriting())
+    ok = CommitFileWrite(f->m_strTemp, f->m_strPath.c_str(), f->Bytes().data(), f->Bytes().size(), pErrno);
   delete f;
   return ok;
 }

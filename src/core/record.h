@@ -266,8 +266,9 @@ public:
   // 1 when the file was read whole and is not damaged, else 0.
   int LoadFile(const char *path);
   // 1 when the file was written (whole, or not at all), else 0; a file of a
-  // newer program is not written over unless bOverNewer is set.
-  int SaveFile(const char *path, bool bOverNewer = false);
+  // newer program is not written over unless bOverNewer is set. *pErrno (when
+  // given) is the system's reason for a failed write, 0 for another failure.
+  int SaveFile(const char *path, bool bOverNewer = false, int *pErrno = nullptr);
 
   // The shared layout of this record's class for a version. A class whose
   // registrations turn out not to be the same members of every instance is
@@ -319,11 +320,13 @@ cFile *OpenLoadFile(const char *path);
 // Opens a record file for writing and writes g_DataVersion as its version word.
 // Null when the file cannot be created there, or when a file of a newer program
 // stands at the path (it is kept, with a report line) unless bOverNewer says the
-// file may be replaced whatever wrote it.
-cFile *OpenSaveFile(const char *path, bool bOverNewer = false);
+// file may be replaced whatever wrote it. *pErrno (when given) is the system's
+// reason when the temporary file could not be made, else 0.
+cFile *OpenSaveFile(const char *path, bool bOverNewer = false, int *pErrno = nullptr);
 // Closes a stream; a save stream is written to a temporary file, flushed to disk
-// and renamed over the old one. False when that failed (the old file stays).
-bool CloseFile(cFile *f);
+// and renamed over the old one. False when that failed (the old file stays),
+// with the system's reason in *pErrno when given (0 for another failure).
+bool CloseFile(cFile *f, int *pErrno = nullptr);
 // A stream over bytes already in memory, read like a file (version word first).
 cFile *OpenLoadBytes(std::vector<uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #include "core/user_file.h"
 
 #include <cinttypes>
+#include <cstring>
 
 #include "core/report.h"
 #include "core/text.h"
@@ -21,10 +22,15 @@ cFile *OpenUserFile(const char *path, uint64_t nMaxBytes, FILEREAD &state) {
   return f;
 }
 
+FILEREAD VersionWordState(uint32_t nVersion) {
+  if (nVersion <= kDataVersion) return FILEREAD_OK;
+  return nVersion <= kMaxNewerVersion ? FILEREAD_NEWER : FILEREAD_DAMAGED;
+}
+
 FILEREAD StreamState(const cFile &f) {
   // A newer file that was read whole (its format did not change) is simply read.
   if (!f.Damaged()) return FILEREAD_OK;
-  return f.FileVersion() > kDataVersion ? FILEREAD_NEWER : FILEREAD_DAMAGED;
+  return VersionWordState(f.FileVersion()) == FILEREAD_NEWER ? FILEREAD_NEWER : FILEREAD_DAMAGED;
 }
 
 bool FileFromNewerVersion(const char *path, uint32_t *pVersion) {
@@ -33,7 +39,7 @@ bool FileFromNewerVersion(const char *path, uint32_t *pVersion) {
   uint32_t v = 0;
   bool bRead = std::fread(&v, sizeof v, 1, fp) == 1;
   std::fclose(fp);
-  if (!bRead || v <= kDataVersion) return false;
+  if (!bRead || VersionWordState(v) != FILEREAD_NEWER) return false;
   if (pVersion) *pVersion = v;
   return true;
 }
@@ -58,6 +64,16 @@ void ReportUnreadFile(const char *path, FILEREAD state, const char *what) {
     case FILEREAD_OK:
     case FILEREAD_MISSING: break;
   }
+}
+
+const char *WriteErrorText(int nErrno) {
+  // The program sets no locale: the texts are the C library's English ones,
+  // plain ASCII and so Shift-JIS as they are.
+  return nErrno ? std::strerror(nErrno) : "the reason is not known";
+}
+
+void ReportUnwrittenFile(const char *path, int nErrno, const char *what) {
+  Report("%s could not be written (%s); %s", path, WriteErrorText(nErrno), what);
 }
 
 std::string UnreadFileText(const char *path, FILEREAD state) {

@@ -14,9 +14,19 @@ enum FILEREAD {
   FILEREAD_OK,
   FILEREAD_MISSING,    // no such file, or it cannot be opened
   FILEREAD_TOO_LARGE,  // larger than its format can hold: not read at all
-  FILEREAD_NEWER,      // written by a newer program (version word above ours)
-  FILEREAD_DAMAGED,    // short, or a count or length it cannot hold
+  FILEREAD_NEWER,      // written by a newer program (version word above ours, within kMaxNewerVersion)
+  FILEREAD_DAMAGED,    // short, a count or length it cannot hold, or a version word no program wrote
 };
+
+// The highest version word taken for a newer program's file. The versions our
+// records know run from below 50 to ours, some 740 over the kit's whole life:
+// a thousand above ours is further than it has ever moved. A word beyond that
+// was never written as a version (random bytes fill it with any of four
+// billion values, nearly all far above): the file is damaged, not newer.
+constexpr uint32_t kMaxNewerVersion = kDataVersion + 1000;
+// What a version word says of its file: FILEREAD_OK for ours or an older one,
+// FILEREAD_NEWER for a newer program's, FILEREAD_DAMAGED beyond kMaxNewerVersion.
+FILEREAD VersionWordState(uint32_t nVersion);
 
 // Opens a user file for reading when it is at most nMaxBytes long; otherwise
 // null with the reason, without reading a byte of it.
@@ -26,12 +36,20 @@ cFile *OpenUserFile(const char *path, uint64_t nMaxBytes, FILEREAD &state);
 FILEREAD StreamState(const cFile &f);
 
 // The version word of the file at a path when it is one of a newer program;
-// false for a missing, short or current file.
+// false for a missing, short or current file, and for one whose version word
+// is damage (beyond kMaxNewerVersion).
 bool FileFromNewerVersion(const char *path, uint32_t *pVersion = nullptr);
 
 // The report line of a user file that was not read; what tells what the
 // program does instead ("the options keep their values").
 void ReportUnreadFile(const char *path, FILEREAD state, const char *what);
+// The system's reason for a failed write, for a report line: "No space left on
+// device" for ENOSPC; for 0, that the reason is not known.
+const char *WriteErrorText(int nErrno);
+// The report line of a user file that could not be written, with the system's
+// reason (nErrno, as the file layer gave it); what tells what is kept instead
+// ("it keeps what it held").
+void ReportUnwrittenFile(const char *path, int nErrno, const char *what);
 // The text of the box that tells the player why a file they chose was not
 // read (Shift-JIS).
 std::string UnreadFileText(const char *path, FILEREAD state);

@@ -292,7 +292,10 @@ static std::string WriteTarget(const char *path) {
   return "";
 }
 
-std::string BeginFileWrite(const char *path) {
+std::string BeginFileWrite(const char *path, int *pErrno) {
+  int nErr = 0;
+  if (!pErrno) pErrno = &nErr;
+  *pErrno = 0;
   std::string target = WriteTarget(path);
   if (target.empty()) return "";
   // Made with the ordinary file mode, so the umask decides as for any new file.
@@ -303,7 +306,8 @@ std::string BeginFileWrite(const char *path) {
       ::close(fd);
       return temp;
     }
-    if (errno != EEXIST) return "";
+    *pErrno = errno;
+    if (*pErrno != EEXIST) return "";
   }
   return "";
 }
@@ -312,31 +316,44 @@ void AbandonFileWrite(const std::string &temp) {
   if (!temp.empty()) ::unlink(temp.c_str());
 }
 
-bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes) {
+// False with errno kept in *pErrno when a step of a write fails (the first
+// failure's reason wins: a later close must not hide a full disk).
+static bool Step(bool ok, int *pErrno) {
+  if (!ok && *pErrno == 0) *pErrno = errno;
+  return ok;
+}
+
+bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes, int *pErrno) {
+  int nErr = 0;
+  if (!pErrno) pErrno = &nErr;
+  *pErrno = 0;
   std::string target = WriteTarget(path);
   if (temp.empty() || target.empty()) {
     AbandonFileWrite(temp);
     return false;
   }
   int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  bool ok = fd >= 0;
+  bool ok = Step(fd >= 0, pErrno);
   const char *p = (const char *)data;
   for (size_t done = 0; ok && done < nBytes;) {
     ssize_t n = ::write(fd, p + done, nBytes - done);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
+    if (n == 0) errno = ENOSPC;  // nothing taken and no error given: the device holds no more
+    ok = Step(n > 0, pErrno);
     if (ok) done += (size_t)n;
   }
   // The file that is replaced keeps its mode.
   struct stat st;
-  if (ok && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (fd >= 0) ok = (::close(fd) == 0) && ok;
+  if (ok && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ok = Step(::fchmod(fd, st.st_mode & 07777) == 0, pErrno);
+  if (ok) ok = Step(::fsync(fd) == 0, pErrno);
+  if (fd >= 0) ok = Step(::close(fd) == 0, pErrno) && ok;
   if (ok && s_Faults.beforeCommit && !s_Faults.beforeCommit(temp.c_str())) {
+    *pErrno = s_Faults.commitErrno;
     if (!s_Faults.keepTemp) AbandonFileWrite(temp);
     return false;
   }
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok) ok = Step(::rename(temp.c_str(), target.c_str()) == 0, pErrno);
   if (!ok) {
     AbandonFileWrite(temp);
     return false;

@@ -57,8 +57,12 @@ BOOL GetDiskFreeSpaceExA(const char *path, uint64_t *freeToCaller, uint64_t *tot
 // path, or "" when the folder takes no new file. CommitFileWrite writes the bytes
 // into it and renames it over the target; on any failure the temporary file is
 // removed and the target is left as it was. AbandonFileWrite removes it unused.
-std::string BeginFileWrite(const char *path);
-bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes);
+// *pErrno (when given) is the system's reason for a failure (ENOSPC for a full
+// disk, EROFS, EACCES), taken at the call that failed; 0 when it failed for
+// another reason (a path refused, a loop of links), and on success.
+std::string BeginFileWrite(const char *path, int *pErrno = nullptr);
+bool CommitFileWrite(const std::string &temp, const char *path, const void *data, size_t nBytes,
+                     int *pErrno = nullptr);
 void AbandonFileWrite(const std::string &temp);
 // Removes, in the folder of a program path, what writes and folder copies of an
 // earlier run left behind when they were cut off, and what matches one of oldNames
@@ -95,6 +99,7 @@ struct FsFaults {
   bool (*beforeCopyEntry)(const char *relPath) = nullptr;
   int copyEntryErrno = 0;  // the reason a failed beforeCopyEntry gives
   bool (*beforeCommit)(const char *tempPath) = nullptr;
+  int commitErrno = 0;     // the reason a failed beforeCommit gives
   bool keepTemp = false;   // a failed beforeCommit leaves the temporary file, as a kill would
 };
 void SetFsFaults(const FsFaults &faults);

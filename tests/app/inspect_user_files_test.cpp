@@ -70,17 +70,26 @@ TEST_F(InspectUserFiles, SaveDataAtOldAndNewVersions) {
   ExpectRefused("Story99.dat");
 }
 
-// A save of a newer program is told as the player tells it, not as damaged.
-TEST_F(InspectUserFiles, ASaveOfANewerVersionIsToldAsSuch) {
-  std::vector<uint8_t> bytes = OldSave(782);
-  bytes[0] = 15;  // the version word becomes 783
-  bytes[1] = 3;
-  Put("Story02.dat", bytes);
-  RUN r = RunProgram("qv_inspect", {(m_Cwd.Dir() / "Story02.dat").string()});
-  EXPECT_EQ(r.nExit, 1);
-  EXPECT_NE(r.err.find(": comes from a newer version of the program (file version 783, ours 782)"), std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+// A save of a newer program is told as the player tells it, not as damaged;
+// a first word no program wrote as a version (random bytes) is damage.
+TEST_F(InspectUserFiles, ASaveOfANewerVersionIsToldAsSuchAndNoiseAsDamaged) {
+  const struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    const char *told;
+    const char *notTold;
+  } rows[] = {
+      {"Story02.dat", WithVersion(OldSave(782), 783),
+       ": comes from a newer version of the program (file version 783, ours 782)", "damaged"},
+      {"Story03.dat", NoiseFile(8539, 0xa8d307a0), ": damaged: ", "newer"},
+  };
+  for (const auto &row : rows) {
+    Put(row.name, row.bytes);
+    RUN r = RunProgram("qv_inspect", {(m_Cwd.Dir() / row.name).string()});
+    EXPECT_EQ(r.nExit, 1) << row.name;
+    EXPECT_NE(r.err.find(row.told), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(row.notTold), std::string::npos) << r.err;
+  }
 }
 
 // A save inside a game folder is read against that game's map and challenge list

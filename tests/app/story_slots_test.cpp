@@ -108,52 +108,57 @@ TEST_F(SaveFiles, ADamagedSlotIsRefusedAndLeftOnDisk) {
   EXPECT_EQ(ReadText("user_data/story/Story01.dat").size(), whole.size() - 1);
 }
 
-// Every slot file there is listed as used, with the date its head holds; a
-// newer program's file or one damaged before its date has none. Continuing a
-// slot that cannot be read says why, and changes nothing.
-TEST_F(SaveFiles, EverySlotFileIsListedAsUsedAndContinuingADamagedOneSaysSo) {
+// Every slot file there is listed as used and shows a date: the one its head
+// holds, else that of a reset save, which holds no time (0000/00/00 00:00),
+// and never that of the slot listed before it. Continuing a slot that cannot
+// be read says why, and the file stays as it is.
+TEST_F(SaveFiles, EverySlotFileIsListedAsUsedWithADateAndContinuingADamagedOneSaysSo) {
   const std::vector<uint8_t> ours = OldSave(782);
-  std::vector<uint8_t> newer = ours;
-  newer[0] = 0x0F, newer[1] = 0x03;  // version 783
+  const std::string damaged = u8"user_data\\story\\Story03.dat の読み込みに失敗しました。";
+  const std::string newer = u8"user_data\\story\\Story03.dat は新しいバージョンのプログラムで保存されたファイルのため、"
+                            u8"読み込めません。\nファイルはそのまま残します。";
   const struct {
     const char *name;
     std::vector<uint8_t> bytes;
-    bool bDated;
-    bool bLoads;
+    bool bOwnDate;
+    std::string box;  // empty: it loads
   } rows[] = {
-      {"a sound file", ours, true, true},
-      {"an old version's file", OldSave(165), true, true},
-      {"damaged in its lists", std::vector<uint8_t>(ours.begin(), ours.end() - 1), true, false},
-      {"damaged before its date", std::vector<uint8_t>(ours.begin(), ours.begin() + 30), false, false},
-      {"empty", {}, false, false},
-      {"of a newer program", newer, false, false},
+      {"a sound file", ours, true, ""},
+      {"an old version's file", OldSave(165), true, ""},
+      {"damaged in its lists", std::vector<uint8_t>(ours.begin(), ours.end() - 1), true, damaged},
+      {"damaged before its date", std::vector<uint8_t>(ours.begin(), ours.begin() + 30), false, damaged},
+      {"empty", {}, false, damaged},
+      {"of a newer program", WithVersion(ours, 783), false, newer},
+      {"random bytes", NoiseFile(8539, 0xa8d307a0), false, damaged},
   };
+  m_Cwd.Write("user_data/story/Story01.dat", std::string(ours.begin(), ours.end()));
   ScopedMessageBoxScript boxes;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    m_Cwd.Write("user_data/story/Story03.dat", std::string(row.bytes.begin(), row.bytes.end()));
+    const std::string bytes(row.bytes.begin(), row.bytes.end());
+    m_Cwd.Write("user_data/story/Story03.dat", bytes);
     FlushPathCache();
     cVector<cSaveSlot> list(kStorySlots);
     LoadSlotList(list);
+    EXPECT_EQ(list.At(0).m_Time.wMinute, 7);
     EXPECT_EQ(list.At(1).m_bUsed, 0);  // no file
     ASSERT_EQ(list.At(2).m_bUsed, 1);
-    EXPECT_EQ(list.At(2).m_bNoDate, row.bDated ? 0 : 1);
-    if (row.bDated) {
-      EXPECT_EQ(list.At(2).m_Time.wYear, 2026);
-      EXPECT_EQ(list.At(2).m_Time.wMonth, 12);
-      EXPECT_EQ(list.At(2).m_Time.wDay, 15);
-      EXPECT_EQ(list.At(2).m_Time.wHour, 13);
-      EXPECT_EQ(list.At(2).m_Time.wMinute, 7);
-    }
+    const SYSTEMTIME &t = list.At(2).m_Time;
+    const int date[] = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+    const int expected[] = {row.bOwnDate ? 2026 : 0, row.bOwnDate ? 12 : 0, row.bOwnDate ? 15 : 0,
+                            row.bOwnDate ? 13 : 0, row.bOwnDate ? 7 : 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(date[i], expected[i]) << i;
     cSaveData game;
     const size_t nBoxes = GetMessageBoxLog().size();
-    EXPECT_EQ(game.LoadSlot(2), row.bLoads ? 1 : 0);
-    EXPECT_EQ(GetMessageBoxLog().size(), nBoxes + (row.bLoads ? 0 : 1));
+    EXPECT_EQ(game.LoadSlot(2), row.box.empty() ? 1 : 0);
+    if (row.box.empty()) {
+      EXPECT_EQ(GetMessageBoxLog().size(), nBoxes);
+    } else {
+      ASSERT_EQ(GetMessageBoxLog().size(), nBoxes + 1);
+      EXPECT_EQ(SJISToUTF8(GetMessageBoxLog().back().text), row.box);
+    }
+    EXPECT_EQ(ReadText("user_data/story/Story03.dat"), bytes);
   }
-  // The box of a damaged slot names the file that could not be read.
-  const std::string damaged = SJISToUTF8(GetMessageBoxLog().at(0).text);
-  EXPECT_EQ(damaged, u8"user_data\\story\\Story03.dat の読み込みに失敗しました。");
-  EXPECT_EQ(ReadText("user_data/story/Story03.dat"), std::string(newer.begin(), newer.end()));
 }
 
 // A slot larger than a save may be is still the player's: listed as used

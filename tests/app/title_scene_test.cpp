@@ -9,6 +9,7 @@
 #include "app/shell/shell_hooks.h"
 #include "core/globals.h"
 #include "screen_fixture.h"
+#include "user_file_rows.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ protected:
     m_pScene = NewTitleScene();
     m_nOwnScene = SCENE_TITLE;
     FadeIn();
+  }
+  // The dots of the continue list's row r where a date is drawn (from x + 64,
+  // 16 half-width characters of 8 dots) that differ from the box behind them,
+  // taken on the same line right of any date.
+  static int DateDots(int r) {
+    const int x0 = g_ContinueListPos.x, y0 = g_ContinueListPos.y + 16 * r;
+    int n = 0;
+    for (int y = y0; y < y0 + 15; ++y)
+      for (int x = x0 + 64; x < x0 + 64 + 16 * 8; ++x)
+        n += Pixel(&g_BackBuffer, x, y) != Pixel(&g_BackBuffer, x0 + 280, y);
+    return n;
   }
 };
 
@@ -190,6 +202,7 @@ TEST_F(TitleScreen, ADamagedSlotIsListedAsUsedAndContinuingItSaysSo) {
   g_SaveData.Reset();
   g_SaveData.m_nTotalScore = 321;
   ASSERT_TRUE(g_SaveData.SaveSlot(0));
+  const SYSTEMTIME saved = g_SaveData.m_Time;
   const std::string whole = ReadText("user_data/story/Story01.dat");
   std::ofstream("user_data/story/Story01.dat", std::ios::binary) << whole.substr(0, whole.size() - 4);
   g_SaveData.Reset();
@@ -199,12 +212,46 @@ TEST_F(TitleScreen, ADamagedSlotIsListedAsUsedAndContinuingItSaysSo) {
   Frame(0, IN_DECIDE);
   Frame();  // the list is read
   EXPECT_EQ(g_SaveSlots.At(0).m_bUsed, 1);
-  EXPECT_EQ(g_SaveSlots.At(0).m_bNoDate, 0);
+  EXPECT_EQ(g_SaveSlots.At(0).m_Time.wYear, saved.wYear);  // its head is whole
+  EXPECT_EQ(g_SaveSlots.At(0).m_Time.wMinute, saved.wMinute);
   Frame(0, IN_DECIDE);
   EXPECT_EQ(m_pScene->m_nState, 2);
   EXPECT_EQ(g_SaveData.m_nTotalScore, 0);
   ASSERT_EQ(GetMessageBoxLog().size(), 1u);
   EXPECT_NE(SJISToUTF8(GetMessageBoxLog()[0].text).find(u8"Story01.dat の読み込みに失敗しました"), std::string::npos);
+}
+
+// A slot that holds a file, even one that cannot be read, shows a date in the
+// continue list (that of a reset save when its own cannot be read), so it does
+// not look like a free slot: slots 2 to 4 are drawn as slot 1 is, not as 5 to 10.
+TEST_F(TitleScreen, EverySlotHoldingAFileShowsADateInTheContinueList) {
+  namespace fs = std::filesystem;
+  fs::remove_all("user_data/story");
+  fs::create_directories("user_data/story");
+  const std::vector<uint8_t> ours = OldSave(782);
+  const std::vector<uint8_t> files[] = {
+      ours,
+      std::vector<uint8_t>(ours.begin(), ours.begin() + 30),  // cut before its date
+      NoiseFile(8539, 0xa8d307a0),
+      WithVersion(ours, 783),
+  };
+  for (int i = 0; i < 4; ++i) {
+    std::ofstream("user_data/story/Story0" + std::to_string(i + 1) + ".dat", std::ios::binary)
+        << std::string(files[i].begin(), files[i].end());
+  }
+  FlushPathCache();
+  g_Game.m_nTitleChoice = 1;
+  Open();
+  Frame(0, IN_DECIDE);
+  Frame();  // the list is read and drawn
+  ASSERT_EQ(m_pScene->m_nState, 2);
+  const int nDated = DateDots(0);
+  EXPECT_GT(nDated, 0);
+  for (int r = 1; r < 4; ++r) EXPECT_EQ(DateDots(r), nDated) << "slot " << r + 1;
+  for (int r = 4; r < 10; ++r) EXPECT_EQ(DateDots(r), 0) << "slot " << r + 1;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(ReadText("user_data/story/Story0" + std::to_string(i + 1) + ".dat"),
+              std::string(files[i].begin(), files[i].end()));
 }
 
 // The picture does not change while nothing happens: after a change is drawn

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,3 +124,21 @@ inline std::vector<uint8_t> RankingFile(uint32_t v, const std::vector<RKGLIST> &
   return b.b;
 }
 
+// A file's bytes with another version word.
+inline std::vector<uint8_t> WithVersion(std::vector<uint8_t> b, uint32_t v) {
+  std::memcpy(b.data(), &v, 4);
+  return b;
+}
+
+// n bytes of noise from the program's own generator (state × 214013 + 2531011,
+// its bits 16..23 a byte) behind a first word of the caller's: what a file
+// overwritten by something else, or a copy gone wrong, holds.
+inline std::vector<uint8_t> NoiseFile(size_t n, uint32_t nFirstWord) {
+  std::vector<uint8_t> b(n);
+  uint32_t state = 1;
+  for (uint8_t &c : b) {
+    state = state * 214013u + 2531011u;
+    c = (uint8_t)(state >> 16);
+  }
+  return WithVersion(b, nFirstWord);
+}

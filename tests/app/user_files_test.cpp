@@ -24,6 +24,7 @@
 #include "data/stage_data.h"
 #include "data/stage_fixture.h"
 #include "data/system_data.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 #include "record_bytes.h"
 #include "user_file_rows.h"
@@ -33,11 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Text(const std::vector<uint8_t> &b) { return std::string(b.begin(), b.end()); }
-
-std::vector<uint8_t> WithVersion(std::vector<uint8_t> b, uint32_t v) {
-  std::memcpy(b.data(), &v, 4);
-  return b;
-}
 
 // Our own rows of the small settings files.
 std::vector<uint8_t> OptionRows(uint32_t v, const std::string &name) {
@@ -193,6 +189,22 @@ TEST_P(UserFiles, ANewerFileIsToldAsNewerAndKept) {
   }
 }
 
+// A first word far beyond any version (random bytes, another kind of file) is
+// damage, not a newer program's file, for every kind and whoever reads it; only
+// the options, which read any version as ours, take the rows behind it.
+TEST_P(UserFiles, AVersionWordNoProgramWroteIsDamage) {
+  const std::vector<uint8_t> bytes = WithVersion(K().rows(782), 0xa8d307a0);
+  Put(bytes);
+  const bool bOption = std::string(K().name) == "Option";
+  EXPECT_EQ(K().load(), bOption ? FILEREAD_OK : FILEREAD_DAMAGED) << Log();
+  EXPECT_FALSE(FileFromNewerVersion(K().path));
+  EXPECT_EQ(Log().find("newer"), std::string::npos) << Log();
+  if (!bOption) {
+    EXPECT_NE(Log().find(std::string(K().path) + " is damaged; "), std::string::npos) << Log();
+  }
+  EXPECT_EQ(ReadText(K().file), Text(bytes));
+}
+
 TEST_P(UserFiles, AFileLargerThanItsFormatIsRefusedUnread) {
   Put(K().rows(782));
   fs::resize_file(K().file, K().nMax + 1);  // sparse: nothing is written
@@ -237,6 +249,143 @@ TEST(UserFileSizes, AHugeOptionFileIsRefusedAndTheDefaultsStay) {
   cOptionData o;
   EXPECT_EQ(LoadOptionFile(o, "user_data\\Option.dat"), 0);
   EXPECT_EQ(o.m_strRankName, "aaa");
+}
+
+// A version word is ours (or older), a newer program's when at most a
+// thousand above ours (782 + 1000 = 1782), and damage beyond: so reading a
+// slot finds and its report line says, and the file stays as it is.
+TEST(UserFileVersions, AVersionWordIsOursNewerOrDamage) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("version_words");
+  fs::create_directories("user_data/story");
+  ScopedValue<std::string> report(g_ReportPath);
+  ScopedMessageBoxScript boxes;
+  const struct {
+    uint32_t nWord;
+    FILEREAD state;
+  } rows[] = {
+      {782, FILEREAD_OK},
+      {165, FILEREAD_OK},
+      {783, FILEREAD_NEWER},
+      {900, FILEREAD_NEWER},
+      {1782, FILEREAD_NEWER},
+      {1783, FILEREAD_DAMAGED},
+      {0xa8d307a0, FILEREAD_DAMAGED},
+      {0x7fffffff, FILEREAD_DAMAGED},
+      {0x80000000, FILEREAD_DAMAGED},
+      {0xffffffff, FILEREAD_DAMAGED},
+  };
+  const char *path = "user_data\\story\\Story01.dat";
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.nWord);
+    const std::vector<uint8_t> bytes = row.nWord <= 782 ? OldSave((int)row.nWord) : WithVersion(OldSave(782), row.nWord);
+    cwd.Write("user_data/story/Story01.dat", Text(bytes));
+    FlushPathCache();
+    ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);  // emptied
+    uint32_t nNewer = 0;
+    EXPECT_EQ(FileFromNewerVersion(path, &nNewer), row.state == FILEREAD_NEWER);
+    EXPECT_EQ(nNewer, row.state == FILEREAD_NEWER ? row.nWord : 0u);
+    cSaveData sd;
+    FILEREAD state = FILEREAD_MISSING;
+    LoadSaveFile(sd, path, &state);
+    EXPECT_EQ(state, row.state);
+    const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+    const std::string newer = "comes from a newer version of the program (file version " + std::to_string(row.nWord) +
+                              ", ours 782); it was not read and is kept as it is, it was not loaded";
+    EXPECT_EQ(log.find(newer) != std::string::npos, row.state == FILEREAD_NEWER) << log;
+    EXPECT_EQ(log.find("Story01.dat is damaged; it was not loaded") != std::string::npos,
+              row.state == FILEREAD_DAMAGED)
+        << log;
+    EXPECT_EQ(ReadText(cwd.Dir() / "user_data/story/Story01.dat"), Text(bytes));
+  }
+}
+
+// A write the system refuses (a full disk, a read-only file system, a folder
+// the player may not write in) leaves the file as it was, and its report line
+// gives the system's reason as the call that failed gave it.
+TEST(UserFileWrites, AFailedWriteSaysWhyInItsReportLine) {
+  ScopedDataVersion v;
+  ScopedTempCwd cwd("failed_writes");
+  for (const char *d : {"user_data/story", "user_data/challenge", "user_data/rcdx"}) fs::create_directories(d);
+  ScopedValue<std::string> report(g_ReportPath);
+  ScopedMessageBoxScript boxes;
+  const struct {
+    const char *file;  // below the working folder
+    std::function<bool()> save;
+    const char *line;  // %s: the reason
+  } writers[] = {
+      {"user_data/Option.dat",
+       [] {
+         cOptionData o;
+         return SaveOptionFile(o, "user_data\\Option.dat", true);
+       },
+       "user_data\\Option.dat could not be written (%s); it keeps what it held"},
+      {"user_data/story/Story01.dat",
+       [] {
+         cSaveData sd;
+         return sd.SaveSlot(0);
+       },
+       "user_data\\story\\Story01.dat could not be written (%s); the slot keeps what it held"},
+      {"user_data/challenge/Challenge.dat",
+       [] {
+         cSaveData sd;
+         return sd.SaveChallenge();
+       },
+       "user_data\\challenge\\Challenge.dat could not be written (%s); it keeps what it held"},
+      {"user_data/story/abc.rkg",
+       [] {
+         cRanking r;
+         return SaveRankingFile(r, 0, "data\\lvlx\\abc.", 0, 0, 0);
+       },
+       "user_data\\story\\abc.rkg could not be written (%s); it keeps what it held"},
+      {"user_data/rcdx/a.rcdx_782",
+       [] {
+         cReplay rec;
+         cStageData stage, snapshot;
+         cSaveData progress;
+         return rec.SaveReplayFile("user_data\\rcdx\\a.rcdx_782", stage, snapshot, progress);
+       },
+       "the replay file user_data\\rcdx\\a.rcdx_782 could not be written (%s)"},
+  };
+  const struct {
+    int nErrno;
+    const char *reason;
+  } faults[] = {
+      {ENOSPC, "No space left on device"},
+      {EROFS, "Read-only file system"},
+      {EACCES, "Permission denied"},
+  };
+  const std::string held = Text(cBytes(782).I32(0).I32(0).b);
+  auto expectLine = [&](const char *format, const char *reason) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, reason);
+    const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+    EXPECT_NE(("\n" + log).find("\n" + std::string(line) + "\r\n"), std::string::npos) << line << "\n" << log;
+  };
+  for (const auto &w : writers) {
+    for (const auto &f : faults) {
+      SCOPED_TRACE(std::string(w.file) + ": " + f.reason);
+      cwd.Write(w.file, held);
+      FlushPathCache();
+      ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);  // emptied
+      FsFaults fault;
+      fault.beforeCommit = [](const char *) { return false; };
+      fault.commitErrno = f.nErrno;
+      SetFsFaults(fault);
+      const bool bSaved = w.save();
+      ResetFsFaults();
+      EXPECT_FALSE(bSaved);
+      expectLine(w.line, f.reason);
+      EXPECT_EQ(ReadText(cwd.Dir() / w.file), held);
+    }
+  }
+  // A real refusal: the slots' folder is gone, so the write fails at its first step.
+  fs::remove_all("user_data/story");
+  FlushPathCache();
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  cSaveData sd;
+  EXPECT_FALSE(sd.SaveSlot(0));
+  expectLine(writers[1].line, "No such file or directory");
 }
 
 std::vector<std::string> s_TerminalLines;

@@ -81,8 +81,9 @@ bool SaveOptionFile(cOptionData &opt, const char *path, bool bChanged) {
            path, v);
     return false;
   }
-  if (opt.SaveFile(path)) return true;
-  Report("%s could not be written; it keeps what it held", path);
+  int nErrno = 0;
+  if (opt.SaveFile(path, false, &nErrno)) return true;
+  ReportUnwrittenFile(path, nErrno, "it keeps what it held");
   return false;
 }
 

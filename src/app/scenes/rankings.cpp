@@ -155,8 +155,9 @@ bool LoadRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, 
 bool SaveRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY) {
   std::string path;
   if (!MakeRankingPath(path, nMode, stageKey, bPart, nPartX, nPartY)) return false;
-  if (ranking.SaveFile(path.c_str())) return true;
-  Report("%s could not be written; it keeps what it held", path.c_str());
+  int nErrno = 0;
+  if (ranking.SaveFile(path.c_str(), false, &nErrno)) return true;
+  ReportUnwrittenFile(path.c_str(), nErrno, "it keeps what it held");
   return false;
 }
 

@@ -112,16 +112,17 @@ void cReplay::Save(cFile &f) {
 
 bool cReplay::SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
   // The player named the file in the save dialog, which asked before replacing one.
-  cFile *f = OpenSaveFile(path, true);
+  int nErrno = 0;
+  cFile *f = OpenSaveFile(path, true, &nErrno);
   if (!f) {
-    Report("the replay file %s could not be created", path);
+    Report("the replay file %s could not be created (%s)", path, WriteErrorText(nErrno));
     return false;
   }
   stage.SaveReplayImage(*f, snapshot);
   Save(*f);
   progress.Save(*f);
-  if (!CloseFile(f)) {
-    Report("the replay file %s could not be written", path);
+  if (!CloseFile(f, &nErrno)) {
+    Report("the replay file %s could not be written (%s)", path, WriteErrorText(nErrno));
     return false;
   }
   return true;
@@ -160,7 +161,7 @@ bool cReplay::LoadReplayFile(const char *path, cStageData &stage, cStageData &sn
   FILEREAD state;
   cFile *f = OpenUserFile(path, kMaxReplayFileBytes, state);
   if (f) {
-    const bool bNewer = f->FileVersion() > kDataVersion;
+    const bool bNewer = VersionWordState(f->FileVersion()) == FILEREAD_NEWER;
     if (!ReadReplayStream(f, stage, snapshot, progress)) state = bNewer ? FILEREAD_NEWER : FILEREAD_DAMAGED;
   }
   if (pState) *pState = state;

@@ -23,12 +23,11 @@ void cSaveSlot::BuildFieldTable(int) {
 
 void cSaveSlot::SetDate(const cSaveData &sd) {
   m_bUsed = 1;
-  m_bNoDate = 0;
   m_Time = sd.m_Time;
 }
 
 void cSaveSlot::DrawDate(DDSURFACEDATA *surface, int x, int y) {
-  if (!m_bUsed || m_bNoDate) return;
+  if (!m_bUsed) return;
   g_Fonts[1].Printf(surface, x, y, "%04d/%02d/%02d %02d:%02d\n", m_Time.wYear, m_Time.wMonth, m_Time.wDay,
                     m_Time.wHour, m_Time.wMinute);
 }
@@ -80,8 +79,11 @@ static FILEREAD ReadSlotHead(const char *path, cSaveData &head) {
     cFile *f = OpenLoadBytes(bytes);
     head.LoadHead(*f);
     state = StreamState(*f);
+    // Only a head of a version we read can be cut short by the read: any other
+    // is refused at its version word, however much more is read.
+    const bool bOurVersion = VersionWordState(f->FileVersion()) == FILEREAD_OK;
     CloseFile(f);
-    if (state != FILEREAD_DAMAGED || bWhole) break;
+    if (state != FILEREAD_DAMAGED || bWhole || !bOurVersion) break;
   }
   std::fclose(fp);
   return state;
@@ -89,23 +91,21 @@ static FILEREAD ReadSlotHead(const char *path, cSaveData &head) {
 
 void LoadSlotList(cVector<cSaveSlot> &list) {
   cSaveData head;  // one for all: a save's lists are large to make
+  const SYSTEMTIME resetTime = head.m_Time;
   for (int i = 0; i < (int)list.size(); ++i) {
     cSaveSlot &slot = list.At(i);
     std::string path;
     MakeSlotFileName(path, i);
     slot.m_bUsed = 0;
-    slot.m_bNoDate = 0;
     slot.m_Time = SYSTEMTIME{};
     const FILEREAD state = ReadSlotHead(path.c_str(), head);
     if (state == FILEREAD_MISSING) continue;
     // Whatever the file holds, the slot is not free: a damaged game is still
-    // the player's, and continuing it tells them it cannot be read.
+    // the player's, and continuing it tells them it cannot be read. A head that
+    // does not read leaves the date of a reset save, so the row still shows
+    // that a file is there, and not the date of the slot listed before it.
     slot.m_bUsed = 1;
-    if (state == FILEREAD_OK) {
-      slot.m_Time = head.m_Time;
-    } else {
-      slot.m_bNoDate = 1;
-    }
+    slot.m_Time = state == FILEREAD_OK ? head.m_Time : resetTime;
   }
 }
 
@@ -137,9 +137,10 @@ bool cSaveData::SaveSlot(int nSlot) {
   }
   SYSTEMTIME old = m_Time;
   GetLocalTime(&m_Time);
-  if (!SaveFile(path.c_str())) {
+  int nErrno = 0;
+  if (!SaveFile(path.c_str(), false, &nErrno)) {
     m_Time = old;
-    Report("%s could not be written; the slot keeps what it held", path.c_str());
+    ReportUnwrittenFile(path.c_str(), nErrno, "the slot keeps what it held");
     return false;
   }
   if (nSlot < (int)g_SaveSlots.size()) g_SaveSlots.At(nSlot).SetDate(*this);
@@ -188,7 +189,8 @@ bool cSaveData::SaveChallenge() {
     Report("%s comes from a newer version of the program; it is kept and the challenge was not saved", g_PathTable[42]);
     return false;
   }
-  if (SaveFile(g_PathTable[42])) return true;
-  Report("%s could not be written; it keeps what it held", g_PathTable[42]);
+  int nErrno = 0;
+  if (SaveFile(g_PathTable[42], false, &nErrno)) return true;
+  ReportUnwrittenFile(g_PathTable[42], nErrno, "it keeps what it held");
   return false;
 }

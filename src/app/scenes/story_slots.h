@@ -16,7 +16,6 @@ class cSaveSlot : public cRecord {
 public:
   int32_t m_bUsed = 0;
   SYSTEMTIME m_Time = {};  // not stored: taken from the slot file
-  int m_bNoDate = 0;       // not stored: used, but its date is not known (a newer program's file, or damaged)
 
   cSaveSlot();
   void BuildFieldTable(int nVersion) override;
@@ -29,8 +28,8 @@ extern cVector<cSaveSlot> g_SaveSlots;
 // user_data\story\Story01.dat for slot 0 .. Story99.dat for slot 98.
 void MakeSlotFileName(std::string &out, int nSlot);
 // Reads the used flag and date of every slot from the head of its file: every
-// file there is used, with its date when the head reads (a newer program's
-// file or one damaged before its date is listed without one).
+// file there is used and shows a date, its own when the head reads, else that
+// of a reset save (a newer program's file, or one damaged before its date).
 void LoadSlotList(cVector<cSaveSlot> &list);
 void DrawSlotList(DDSURFACEDATA *surface, int x, int y, cVector<cSaveSlot> &list, int nTop, int nRows);
 

@@ -115,7 +115,8 @@ void cLauncherDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 1000:
       CtrlsToData();
       // A Boot.dat that cannot be written keeps the choice for this run only.
-      if (!g_BootData.SaveFile(g_PathTable[46])) Report("%s cannot be written", g_PathTable[46]);
+      if (int nErrno = 0; !g_BootData.SaveFile(g_PathTable[46], false, &nErrno))
+        ReportUnwrittenFile(g_PathTable[46], nErrno, "the choice holds for this run only");
       End(IDOK);
       break;
     case 1001: End(0); break;

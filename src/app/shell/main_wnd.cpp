@@ -17,6 +17,7 @@
 #include "core/report.h"
 #include "core/tables.h"
 #include "core/thread.h"
+#include "core/user_file.h"
 #include "data/database.h"
 #include "data/system_data.h"
 #include "media/gfx/dd.h"
@@ -219,7 +220,9 @@ void cMainWnd::OnClose() {
       RECT rc{};
       GetClientRect(m_hWnd, &rc);
       g_WindowPos.Set(pos[0], pos[1], rc.right, rc.bottom, IsZoomed(m_hWnd));
-      if (!g_WindowPos.SaveFile(g_PathTable[47])) Report("%s cannot be written", g_PathTable[47]);
+      int nErrno = 0;
+      if (!g_WindowPos.SaveFile(g_PathTable[47], false, &nErrno))
+        ReportUnwrittenFile(g_PathTable[47], nErrno, "it keeps what it held");
     }
   }
   // Only a nested loop that still runs can be asked to end first: one that has
