@@ -515,26 +515,28 @@ BENCHMARK(CrowdBlockFrame)
     ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
-// A stage full of flying block charas of the stage's palette, whose flow
-// summons their own kind into the four places beside them every tenth of a
-// second: the places are taken, so nearly every summon is refused by the
-// place test (a few holes fill and empty as the summons' lives end).
+// A stage full of flying block charas of the stage's palette, walled in,
+// whose flow summons their own kind into the four places beside them every
+// tenth of a second: every place is taken (by a block chara or a wall), so
+// every summon is refused by the place test.
 // range(0): 1 walks the chara list for the place test and the block-chara
 // rules (the peer); range(1): the speed level (1: one step a frame, 10: ten).
-// About 7,400 charas.
+// 6,992 charas.
 void BuildRefusedSummons(int nSpeedLevel) {
   const int w = 100, h = 80;
   BuildStage(w, h, 0);
   g_StageData.m_nSpeedLevel = nSpeedLevel;
   g_StageData.SetSpeedLevel(nSpeedLevel);
-  // A wall keeps the summons away from the hero, left of it.
-  for (int y = 0; y < h - 1; ++y) {
+  // The walls: columns 3 and w - 4, rows 1 and h - 2; the hero stands outside, left.
+  auto wall = [](int x, int y) {
     cEdBlock b;
-    b.m_sX = 3;
+    b.m_sX = (int16_t)x;
     b.m_sY = (int16_t)y;
     b.m_sGraphic = 1;
     g_StageData.m_PlacedBlocks.push_back(b);
-  }
+  };
+  for (int y = 0; y < h - 1; ++y) wall(3, y), wall(w - 4, y);
+  for (int x = 4; x < w - 4; ++x) wall(x, 1), wall(x, h - 2);
   cEdChara block = CrowdChara(0, 0, 3);
   block.m_byBlockChara = 1;
   block.m_byFly = 2;
@@ -560,7 +562,6 @@ void BuildRefusedSummons(int nSpeedLevel) {
   g_StageData.m_PaletteCharas.At(1) = block;
   for (int y = 2; y < h - 2; ++y)
     for (int x = 4; x < w - 4; ++x) {
-      if ((x * 7 + y * 3) % 53 == 0) continue;
       cEdChara c = block;
       c.m_sX = (int16_t)x;
       c.m_sY = (int16_t)y;
