@@ -17,6 +17,9 @@
 // the crowd as platforms the others walk on, of 1,000 to 16,000 charas, against
 // the same frames with the block-chara rules walking the chara list and the
 // plain pair loop (budget 16.7 ms at 3,000), and prints the cost a chara.
+// FlowGrowthFrame plays a hero whose flows multiply through an item's flow
+// change, held at the bounds on a chara's flows and waiting changes, against
+// the same 1,024 flows taking an item that changes nothing (budget 16.7 ms).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -570,17 +573,24 @@ void BuildRefusedSummons(int nSpeedLevel) {
   g_StageSnapshot.CopySettingsFrom(g_StageData);
 }
 
+// A play scene over g_StageData, dressed with a background and the status
+// items, set up and in its play state.
+cPlayScene *StartDressedStage() {
+  DressStage();
+  cPlayScene *scene = new cPlayScene;
+  g_PlayScene = scene;
+  scene->SetStage(0, 1);
+  scene->m_nState = 2;
+  return scene;
+}
+
 void RefusedSummonFrame(benchmark::State &state) {
   ResetPlayShell();
   ResetPlayDraw();
   BuildRefusedSummons((int)state.range(1));
   SeedRand(1);
   DRAWING drawing(0);
-  DressStage();
-  cPlayScene *scene = new cPlayScene;
-  g_PlayScene = scene;
-  scene->SetStage(0, 1);
-  scene->m_nState = 2;
+  cPlayScene *scene = StartDressedStage();
   for (int f = 0; f < 20 && scene->m_nState == 2; ++f) scene->StatePlay();
   scene->m_bPlainHitPass = (int)state.range(0);
   for (auto _ : state) scene->StatePlay();
@@ -592,6 +602,64 @@ void RefusedSummonFrame(benchmark::State &state) {
 }
 BENCHMARK(RefusedSummonFrame)->ArgsProduct({{0}, {1, 10}})->Unit(benchmark::kMillisecond);
 BENCHMARK(RefusedSummonFrame)->ArgsProduct({{1}, {1, 10}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A hero whose flows take an item whose flow change brings flows that take it
+// again: its flows and the changes its steps queue double until they stop at
+// their bounds (1,024 flows, 1,024 waiting changes), where every frame still
+// takes the item about 2,047 times and refuses what it would change. range(0): 1
+// replaces the flows of ID 3, 0 adds, 2 is the peer: the same 1,024 flows from
+// the start, taking an item that changes nothing. range(1): the speed level.
+void FlowGrowthFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nMode = (int)state.range(0);
+  BuildStage(40, 15, 0);
+  g_StageData.m_nSpeedLevel = (int)state.range(1);
+  g_StageData.SetSpeedLevel((int)state.range(1));
+  auto flow = [](int nId, int nTakes) {
+    cEdFlow f;
+    f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+    f.m_byId = (uint8_t)nId;
+    for (int i = 0; i < nTakes; ++i) {
+      cEdFlowCmd take = CrowdCmd(FLOWCMD_GETITEM, 0);
+      take.m_byParallel = 1;  // a flow's takes run in one step
+      take.m_nParam.At(0) = 1;
+      take.m_nParam.At(1) = 1;
+      f.m_Cmd.push_back(take);
+    }
+    return f;
+  };
+  cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
+  hero.m_Flows.push_back(flow(3, 1));
+  g_StageData.m_PaletteItems.assign(2, cEdItem());
+  if (nMode == 2) {
+    for (int i = 1; i < kMaxCharaFlows; ++i) hero.m_Flows.push_back(flow(4, 2));
+  } else {
+    cEdFlowCmd change;
+    change.m_byList = 1;
+    change.m_byKind = ITEMCMD_CHANGEFLOW;
+    change.m_nParam = {nMode, 3};
+    change.m_Flow.push_back(flow(3, 1));
+    change.m_Flow.push_back(flow(4, 2));
+    g_StageData.m_PaletteItems.At(1).m_Cmds.push_back(change);
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+  SeedRand(1);
+  DRAWING drawing(0);
+  cPlayScene *scene = StartDressedStage();
+  // Adding two flows a change from one stops at 1,023; replacing adds one a change.
+  const int nBound = nMode == 0 ? kMaxCharaFlows - 1 : kMaxCharaFlows;
+  for (int f = 0; f < 200 && scene->m_nState == 2 && (int)g_HeroList.At(0).m_vecFlowRun.size() < nBound; ++f)
+    scene->StatePlay();
+  for (int f = 0; f < 5 && scene->m_nState == 2; ++f) scene->StatePlay();
+  for (auto _ : state) scene->StatePlay();
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
+  else if ((int)g_HeroList.At(0).m_vecFlowRun.size() != nBound) state.SkipWithError("not at the bound");
+  state.counters["flows"] = g_HeroList.empty() ? 0 : (double)g_HeroList.At(0).m_vecFlowRun.size();
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(FlowGrowthFrame)->ArgsProduct({{0, 1, 2}, {1, 10}})->Unit(benchmark::kMillisecond);
 
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
@@ -651,5 +719,11 @@ int main(int argc, char **argv) {
     qv_bench::PrintRatio(t, (std::string("RefusedSummonFrame/0") + level).c_str(),
                          (std::string("RefusedSummonFrame/1") + level).c_str(), 0);
   PrintBudget(t, "RefusedSummonFrame/0/1", 16.7);
+  for (const char *level : {"/1", "/10"})
+    for (const char *mode : {"0", "1"})
+      qv_bench::PrintRatio(t, (std::string("FlowGrowthFrame/") + mode + level).c_str(),
+                           (std::string("FlowGrowthFrame/2") + level).c_str(), 0);
+  PrintBudget(t, "FlowGrowthFrame/0/1", 16.7);
+  PrintBudget(t, "FlowGrowthFrame/1/1", 16.7);
   return 0;
 }

@@ -52,6 +52,9 @@ void LoadProjectOnce() {
   // Whatever the fuzzer finds that makes the block-chara index answer other
   // than the walk of the list is a failure.
   g_bCheckBlockIndex = 1;
+  // So is a chara's runtime flow that a change left bound otherwise than a
+  // walk of all its flows would bind it.
+  g_bCheckFlowLinks = 1;
   if (const char *what = LoadHeadlessProject()) {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);

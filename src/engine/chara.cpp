@@ -232,8 +232,7 @@ void cCharaBase::FinishFlowStep() {
   g_PlayScene->m_pCurFlow = nullptr;
   g_PlayScene->m_pCurCmd = nullptr;
   if (m_bDeleteFlows && !IsFlowBusy()) {
-    for (int i = (int)m_vecFlowRun.size() - 1; i >= 0; --i)
-      if (m_vecFlowRun[(size_t)i].m_bDeleteReq) DeleteFlow(i);
+    EraseFlows([&](int i) { return m_vecFlowRun[(size_t)i].m_bDeleteReq != 0; });
     m_bDeleteFlows = 0;
   }
   if (m_bClearGroups) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/containers.h"
 #include "data/ed_chara.h"
@@ -171,10 +172,26 @@ public:
 
   // ---- the flow runtime's operations on a chara (defined by the flows) ----
   int BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos);
+  // Every runtime flow bound to its stored flow again, its key conditions and
+  // commands with it (after the runs were copied from elsewhere).
   void RebindFlowRuns();
+  // The runs from nFrom on take their index and stored flow again, after flows
+  // were inserted or erased before them: moved flows keep their commands and
+  // key conditions where they were. In a batch of changes, once at its end.
+  void RelinkFlowRuns(int nFrom);
+  // Stops (abort) with what differs when a run is not bound as RebindFlowRuns
+  // would bind it; g_bCheckFlowLinks runs it after every relink.
+  void CheckFlowLinks();
+  // True when a change that removes the flows of the ID (0: all of them) and
+  // adds nNew leaves the chara within its bound on flows.
+  bool FlowChangeFits(uint8_t byIdRemoved, int nNew) const;
   void CopyFlowRuns(const cVector<cFlowRun> &src);
   void DeleteFlow(int nIndex);
   int DeleteFlowsById(uint8_t byId);
+  // Ends and erases the flows for whose index the test is true, in one pass
+  // over both vectors; the index of the first, or -1 when none went. Not while
+  // a flow steps.
+  int EraseFlows(const std::function<bool(int)> &bGoes);
   void ClearFlowFrameFlags();
   void FireFlows(uint8_t byTrigger);
   void FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId);
@@ -214,6 +231,9 @@ public:
   // Nonzero while the chara's flows are walked or one of them steps: the
   // flow vector must then keep its place, and deletions wait for the pass's end.
   int m_nFlowBusy = 0;
+  // Open batches of flow changes, and the first run their relink starts from.
+  int m_nFlowBatch = 0;
+  int m_nRelinkFrom = 0;
   double m_dStartX = 0, m_dStartY = 0;
   int m_bMoved = 0;
   double m_dImpactVX = 0, m_dImpactVY = 0;
@@ -267,6 +287,20 @@ public:
 
 private:
   void CopyCharaBase(const cCharaBase &src);
+};
+
+// A batch of flow changes on one chara (the hero's queued changes): the runs
+// are relinked once, when it ends, instead of after each change. Inside it
+// only the changes themselves touch the flows.
+class cFlowChangeBatch {
+public:
+  explicit cFlowChangeBatch(cCharaBase &chara);
+  ~cFlowChangeBatch();
+  cFlowChangeBatch(const cFlowChangeBatch &) = delete;
+  cFlowChangeBatch &operator=(const cFlowChangeBatch &) = delete;
+
+private:
+  cCharaBase &m_Chara;
 };
 
 // Marks a chara's flows busy for the length of a scope.

@@ -260,6 +260,7 @@ int cHero::RunFlows(int bDeathOnly) {
   if (!m_vecFlowChange.empty()) {
     cVector<cEdFlowCmd> queue;
     queue.swap(m_vecFlowChange);
+    const cFlowChangeBatch batch(*this);
     for (cEdFlowCmd &c : queue) CmdChangeFlow(this, &c, 1);
   }
   FinishFlowStep();

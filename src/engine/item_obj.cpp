@@ -107,17 +107,38 @@ int ExecItemCmd(cHero *pHero, cEdFlowCmd *pCmd) {
   return g_ItemCmdExecTable[pCmd->m_byKind](pHero, pCmd);
 }
 
+namespace {
+
+// A change waits in the hero's queue, unless the queue is full.
+void QueueFlowChange(cHero &hero, const cEdFlowCmd &cmd) {
+  if ((int)hero.m_vecFlowChange.size() >= kMaxQueuedFlowChanges) {
+    SayFlowQueueBound();
+    return;
+  }
+  hero.m_vecFlowChange.push_back(cmd);
+}
+
+// A change whose flows would take the chara past its bound is not made at all:
+// the flows it would have replaced stay.
+bool FlowChangeFits(cCharaBase &chara, uint8_t byIdRemoved, const cEdFlowCmd &cmd) {
+  if (chara.FlowChangeFits(byIdRemoved, (int)cmd.m_Flow.size())) return true;
+  SayFlowBound();
+  return false;
+}
+
+}  // namespace
+
 int CmdChangeFlow(cCharaBase *pChara, cEdFlowCmd *pCmd, int bRunNow) {
   if (!pChara || !pCmd) return 0;
   if (!bRunNow && !g_HeroList.empty() && g_PlayScene->m_pCurChara == &g_HeroList.At(0)) {
-    g_HeroList.At(0).m_vecFlowChange.push_back(*pCmd);
+    QueueFlowChange(g_HeroList.At(0), *pCmd);
     return 0;
   }
   // While the hero's flows step (a flow of theirs started one on another chara
   // that runs this) they must keep their place: the change waits for its pass.
   cHero *pHero = dynamic_cast<cHero *>(pChara);
   if (!bRunNow && pHero && pHero->IsFlowBusy()) {
-    pHero->m_vecFlowChange.push_back(*pCmd);
+    QueueFlowChange(*pHero, *pCmd);
     return 0;
   }
   int mode = pCmd->m_nParam.size() > 0 ? pCmd->m_nParam[0] : 0;
@@ -125,6 +146,7 @@ int CmdChangeFlow(cCharaBase *pChara, cEdFlowCmd *pCmd, int bRunNow) {
   switch (mode) {
     case 0: pChara->BuildFlows(pCmd->m_Flow, 1, -1); break;
     case 1: {
+      if (!FlowChangeFits(*pChara, id, *pCmd)) break;
       int i = pChara->DeleteFlowsById(id);
       pChara->BuildFlows(pCmd->m_Flow, 1, i);
       break;

@@ -392,7 +392,7 @@ void cPlayScene::RemoveOutOfArea() {
   }
   if (!m_bCutItemOut) return;
   for (auto it = g_ItemList.begin(); it != g_ItemList.end();)
-    it = it->IsOutOfArea(g_StageData.m_Areas[2]) ? g_ItemList.erase(it) : std::next(it);
+    it = it->IsOutOfArea(g_StageData.m_Areas[2]) ? EraseItem(it) : std::next(it);
 }
 
 // One sub-step of the frame: 1 when the frame ended early.
@@ -406,7 +406,7 @@ int cPlayScene::RunSubStep() {
         ++it;
     }
     for (auto it = g_ItemList.begin(); it != g_ItemList.end();)
-      it = (it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0) ? g_ItemList.erase(it) : std::next(it);
+      it = (it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0) ? EraseItem(it) : std::next(it);
   }
   for (cChara &c : g_CharaList) {
     c.TickInvincibility();

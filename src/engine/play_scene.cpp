@@ -18,6 +18,14 @@
 
 cPlayScene *g_PlayScene = nullptr;
 
+bool FirstOverBound(int nBound) {
+  if (!g_PlayScene) return true;
+  const uint32_t bit = 1u << nBound;
+  if (g_PlayScene->m_nBoundsSaid & bit) return false;
+  g_PlayScene->m_nBoundsSaid |= bit;
+  return true;
+}
+
 void cWaitState::Set(int nKind, int bKey, int nFrames, int bQuiet) {
   m_nKind = nKind;
   m_bKey = bKey;

@@ -52,6 +52,29 @@ struct BLOCKCHARAINDEX {
 // So many moved block charas make the next question build the index again.
 constexpr size_t kBlockIndexMovedMax = 64;
 
+// What flows can pile up in one stage is bounded far above what a game shows
+// at once, so that a flow adding one every step cannot stop play: past a bound
+// nothing more is added, and the report says so once a stage.
+constexpr size_t kMaxCharaAnimes = 1024;   // animations that commands run on one chara
+constexpr size_t kMaxMessages = 256;       // messages on the play screen
+constexpr size_t kMaxPictures = 256;       // pictures on the play screen
+constexpr size_t kMaxHeroArranges = 1024;  // arrangements waiting for the hero's next item command
+enum PLAYBOUND {
+  PLAYBOUND_FLOWS,
+  PLAYBOUND_FLOWQUEUE,
+  PLAYBOUND_ANIMES,
+  PLAYBOUND_MESSAGES,
+  PLAYBOUND_PICTURES,
+  PLAYBOUND_ARRANGES,
+  PLAYBOUND_SPAWNS,
+  PLAYBOUND_GETITEMDEPTH,
+  PLAYBOUND_GETITEMCMDS,
+  PLAYBOUND_INSTANTRUNS,
+};
+// True when the bound's report line is still to be written in this stage (and
+// from now on it is not); true without a play scene.
+bool FirstOverBound(int nBound);
+
 // 1: every answer of the block-chara index is also found by walking the list,
 // and a difference ends the program with both answers (for the tests and the
 // play fuzzer; it costs a walk a question).
@@ -139,6 +162,8 @@ public:
   void SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &shot, cEdItem &def, int &nIdCounter);
   int PutBlock(double x, double y, cEdShot &shot, cEdBlock &def);
   cList<cChara>::iterator EraseChara(cList<cChara>::iterator it);
+  // Takes the item out of the list, and out of every hero's touched items.
+  cList<cItemObj>::iterator EraseItem(cList<cItemObj>::iterator it);
   void AddToGroup(cCharaBase &chara);
   void RemoveFromGroup(cCharaBase &chara);
   // Removes an attack object from the scene's list and its group list.
@@ -232,6 +257,8 @@ public:
   uint32_t m_nRandSeed = 0;
   int m_bSwallowButtons = 0;
   int m_bKillPending = 0;
+  // The bounds whose report line was written in this stage (bit n: PLAYBOUND n).
+  uint32_t m_nBoundsSaid = 0;
   cVector<int> m_vecStageVar;
   cVector<uint8_t> m_vecGroupActive;
   int m_nNextCharaId = 0, m_nNextItemId = 0, m_nNextAttackId = 0;

@@ -349,6 +349,13 @@ cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
   return g_CharaList.erase(it);
 }
 
+cList<cItemObj>::iterator cPlayScene::EraseItem(cList<cItemObj>::iterator it) {
+  // Item numbers are not given again in a stage, so a hero's touch of an item
+  // that went can never end by itself: it goes with the item.
+  for (cHero &h : g_HeroList) h.EndItemTouch(it->m_nId);
+  return g_ItemList.erase(it);
+}
+
 void CHARAIDINDEX::Note(cChara &c) {
   auto [it, added] = byId.emplace(c.m_nId, &c);
   if (!added) it->second = nullptr;
@@ -414,6 +421,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bInHitPass = 0;
   m_bInert = 0;
   m_bHeroDeathEnded = 0;
+  m_nBoundsSaid = 0;
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
   m_vecGroupAttack.resize(8);
   m_lstAttack.clear();

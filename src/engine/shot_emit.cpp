@@ -358,7 +358,7 @@ struct SpawnStep {
     s_bSpawnCut = false;
   }
   ~SpawnStep() {
-    if (s_bSpawnCut)
+    if (s_bSpawnCut && FirstOverBound(PLAYBOUND_SPAWNS))
       Report("command kind %d: no more objects made in this step (at most %d a step, %d on the stage)", m_nKind,
              kMaxSpawnsPerStep, kMaxLiveSpawned);
   }

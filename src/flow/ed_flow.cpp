@@ -327,7 +327,9 @@ void cEdFlowCmd::CheckDefIndex() {
 
 cEdFlow::cEdFlow() {}
 cEdFlow::cEdFlow(const cEdFlow &src) : cRecord() { *this = src; }
+cEdFlow::cEdFlow(cEdFlow &&src) noexcept : cRecord() { *this = std::move(src); }
 cEdFlow &cEdFlow::operator=(const cEdFlow &src) = default;
+cEdFlow &cEdFlow::operator=(cEdFlow &&src) noexcept = default;
 cEdFlow::~cEdFlow() = default;
 
 void cEdFlow::BuildFieldTable(int nVersion) {

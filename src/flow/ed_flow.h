@@ -65,7 +65,12 @@ class cEdFlow : public cRecord {
 public:
   cEdFlow();
   cEdFlow(const cEdFlow &src);
+  // A chara's flows shift in their vector as flows come and go: a moved flow
+  // keeps its commands and key conditions where they were, so the runtime's
+  // pointers into them stay good and only the flow's own address changes.
+  cEdFlow(cEdFlow &&src) noexcept;
   cEdFlow &operator=(const cEdFlow &src);
+  cEdFlow &operator=(cEdFlow &&src) noexcept;
   ~cEdFlow() override;
 
   void BuildFieldTable(int nVersion) override;

@@ -409,7 +409,7 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
   }
   // Each cut is said once a fetch: the lists still running go on past their fetches.
   if (g_nGetItemDepth >= kMaxGetItemDepth) {
-    if (!g_bGetItemDeepSaid)
+    if (!g_bGetItemDeepSaid && FirstOverBound(PLAYBOUND_GETITEMDEPTH))
       Report("アイテムの取得: アイテムの取得が %d 段より深く入れ子になったので実行しません", kMaxGetItemDepth);
     g_bGetItemDeepSaid = true;
     return 0;
@@ -417,7 +417,7 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
   const cVector<cEdFlowCmd> &src = pList->At(n).m_Cmds;
   g_nGetItemCmds += (int64_t)src.size();
   if (g_nGetItemCmds > kMaxGetItemCmds) {
-    if (!g_bGetItemLongSaid)
+    if (!g_bGetItemLongSaid && FirstOverBound(PLAYBOUND_GETITEMCMDS))
       Report("アイテムの取得: 続けて取得したアイテムのコマンドが %lld を超えたので実行しません", (long long)kMaxGetItemCmds);
     g_bGetItemLongSaid = true;
     return 0;
@@ -448,6 +448,11 @@ int CmdChangeAnimeSet(cCharaBase *pChara, cEdFlowCmd *pCmd) {
 int CmdRunAnime(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   if (g_AnimePatterns.empty()) return 0;
   cFlowRun *pFlow = g_PlayScene ? g_PlayScene->m_pCurFlow : nullptr;
+  if (pChara->m_lstAnime.size() >= kMaxCharaAnimes) {
+    if (FirstOverBound(PLAYBOUND_ANIMES))
+      Report("アニメの実行: キャラのアニメが %zu を超えるので、それより後のアニメは実行しません", kMaxCharaAnimes);
+    return 0;
+  }
   FLOWANIME a;
   a.Pattern.AddList(g_AnimePatterns.At(P(*pCmd, 0)));
   a.bDisplay = 0;
@@ -505,7 +510,15 @@ int CmdArrange(cCharaBase *, cEdFlowCmd *pCmd) {
   ARRANGEENTRY e;
   for (int i = 0; i < 5; ++i) e.nParam[i] = P(*pCmd, i);
   if (pCmd->m_byList != 0) {
-    if (cHero *pHero = FirstHero()) pHero->m_lstArrange.push_back(e);
+    cHero *pHero = FirstHero();
+    if (!pHero) return 0;
+    if (pHero->m_lstArrange.size() >= kMaxHeroArranges) {
+      if (FirstOverBound(PLAYBOUND_ARRANGES))
+        Report("アレンジ: 主人公の次のアイテムコマンドを待つアレンジが %zu を超えるので、それより後のアレンジはしません",
+               kMaxHeroArranges);
+      return 0;
+    }
+    pHero->m_lstArrange.push_back(e);
     return 0;
   }
   cFlowRun *pFlow = g_PlayScene ? g_PlayScene->m_pCurFlow : nullptr;

@@ -128,6 +128,11 @@ int CmdMessage(cCharaBase *pChara, cEdFlowCmd *pCmd, int bQuiet) {
   } else if (bClose) {
     return 0;
   }
+  if (!pOld && g_PlayScene && g_PlayScene->m_lstMessage.size() >= kMaxMessages) {
+    if (FirstOverBound(PLAYBOUND_MESSAGES))
+      Report("メッセージ: 画面のメッセージが %zu を超えるので、それより後のメッセージは表示しません", kMaxMessages);
+    return 0;
+  }
   const int nMode = P(cmd, 0);
   cCharaBase *pFollow = pChara;
   if (nMode >= 4 && nMode <= 6 && !g_HeroList.empty()) pFollow = &g_HeroList.At(0);
@@ -186,6 +191,11 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
       if (pOld) g_FlowDisplay.pfnRemovePicture(pOld);
       return 0;
     }
+  }
+  if (!pOld && g_PlayScene && g_PlayScene->m_lstPicture.size() >= kMaxPictures) {
+    if (FirstOverBound(PLAYBOUND_PICTURES))
+      Report("ピクチャーの表示: 画面のピクチャーが %zu を超えるので、それより後のピクチャーは表示しません", kMaxPictures);
+    return 0;
   }
   const int nScale = P(cmd, 7);
   int bw = 0, bh = 0;

@@ -4,6 +4,9 @@
 #include "flow/flow_run.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/err_box.h"
 #include "core/report.h"
@@ -236,7 +239,7 @@ void cFlowRun::Start(cCharaBase *pOwner) {
     t_bInstantCutSaid = false;
   }
   if (t_nInstantRunDepth >= kMaxInstantRunDepth || ++t_nInstantRuns > kMaxInstantRuns) {
-    if (!t_bInstantCutSaid)
+    if (!t_bInstantCutSaid && FirstOverBound(PLAYBOUND_INSTANTRUNS))
       Report("フローの操作: ステージ開始前のフローの開始が %d 段または %d 回を超えたので、残りは実行しません",
              kMaxInstantRunDepth, kMaxInstantRuns);
     t_bInstantCutSaid = true;
@@ -321,6 +324,19 @@ int cFlowRun::Step(cCharaBase *pOwner) {
 // ---------------------------------------------------------------------------
 // The chara's flows.
 
+int g_bCheckFlowLinks = 0;
+
+void SayFlowBound() {
+  if (FirstOverBound(PLAYBOUND_FLOWS))
+    Report("フローの変更: キャラのフローが %d を超えるので、その変更はしません", kMaxCharaFlows);
+}
+
+void SayFlowQueueBound() {
+  if (FirstOverBound(PLAYBOUND_FLOWQUEUE))
+    Report("フローの変更: 主人公のフロー処理の後に待つ変更が %d を超えるので、それより後の変更はしません",
+           kMaxQueuedFlowChanges);
+}
+
 int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
   if (flows.empty()) return 0;
   if (!bAdd) {
@@ -334,8 +350,13 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
     return (int)flows.size();
   }
   cVector<cEdFlow> &own = m_EdChara.m_Flows;
-  const int nAt = (nPos >= 0 && nPos < (int)own.size()) ? nPos : (int)own.size();
   const int nNew = (int)flows.size();
+  if ((int)own.size() + nNew > kMaxCharaFlows) {
+    SayFlowBound();
+    return 0;
+  }
+  const int nAt = (nPos >= 0 && nPos < (int)own.size()) ? nPos : (int)own.size();
+  const cEdFlow *pBefore = own.data();
   own.insert(own.begin() + nAt, flows.begin(), flows.end());
   cVector<cFlowRun> runs(nNew);
   for (int j = 0; j < nNew; ++j) {
@@ -345,8 +366,10 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
     // Keys held when the flow arrives do not fire it on its edge.
     runs[j].m_bKeyLatch = flow.m_byKeyMode == 0 ? 1 : 0;
   }
-  m_vecFlowRun.insert(m_vecFlowRun.begin() + std::min(nAt, (int)m_vecFlowRun.size()), runs.begin(), runs.end());
-  RebindFlowRuns();
+  m_vecFlowRun.insert(m_vecFlowRun.begin() + std::min(nAt, (int)m_vecFlowRun.size()),
+                      std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+  // A new buffer moved every flow; otherwise only those after the new ones moved.
+  RelinkFlowRuns(own.data() == pBefore ? nAt + nNew : 0);
   for (int j = 0; j < nNew && nAt + j < (int)m_vecFlowRun.size(); ++j) BuildAnimeSchedule(m_vecFlowRun[nAt + j]);
   return nNew;
 }
@@ -362,6 +385,50 @@ void cCharaBase::RebindFlowRuns() {
     for (cKeyCond &kc : flow.m_KeyCond) run.m_vecKeyCond.push_back(&kc);
     for (int j = 0; j < (int)run.m_vecCmdRun.size() && j < (int)flow.m_Cmd.size(); ++j)
       run.m_vecCmdRun[j].m_pEdCmd = &flow.m_Cmd[j];
+  }
+}
+
+void cCharaBase::RelinkFlowRuns(int nFrom) {
+  if (m_nFlowBatch > 0) {
+    m_nRelinkFrom = std::min(m_nRelinkFrom, nFrom);
+    return;
+  }
+  cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  for (int i = std::max(nFrom, 0); i < (int)m_vecFlowRun.size() && i < (int)own.size(); ++i) {
+    m_vecFlowRun[i].m_nIndex = i;
+    m_vecFlowRun[i].m_pEdFlow = &own[i];
+  }
+  if (g_bCheckFlowLinks) CheckFlowLinks();
+}
+
+cFlowChangeBatch::cFlowChangeBatch(cCharaBase &chara) : m_Chara(chara) {
+  if (m_Chara.m_nFlowBatch++ == 0) m_Chara.m_nRelinkFrom = INT_MAX;
+}
+
+cFlowChangeBatch::~cFlowChangeBatch() {
+  if (--m_Chara.m_nFlowBatch == 0 && m_Chara.m_nRelinkFrom != INT_MAX) m_Chara.RelinkFlowRuns(m_Chara.m_nRelinkFrom);
+}
+
+void cCharaBase::CheckFlowLinks() {
+  // What a walk of every flow would bind is what the runs hold.
+  cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  auto differs = [&](int i, const char *what) {
+    std::fprintf(stderr, "flow links differ: chara %d, flow %d of %zu (%zu stored): %s\n", m_nId, i,
+                 m_vecFlowRun.size(), own.size(), what);
+    std::abort();
+  };
+  if (own.size() != m_vecFlowRun.size()) differs(-1, "the counts");
+  for (int i = 0; i < (int)own.size(); ++i) {
+    const cFlowRun &run = m_vecFlowRun[i];
+    const cEdFlow &flow = own[i];
+    if (run.m_nIndex != i) differs(i, "the index");
+    if (run.m_pEdFlow != &flow) differs(i, "the stored flow");
+    if (run.m_vecKeyCond.size() != flow.m_KeyCond.size()) differs(i, "the key-condition count");
+    for (size_t k = 0; k < flow.m_KeyCond.size(); ++k)
+      if (run.m_vecKeyCond[k] != &flow.m_KeyCond[k]) differs(i, "a key condition");
+    if (run.m_vecCmdRun.size() != flow.m_Cmd.size()) differs(i, "the command count");
+    for (size_t j = 0; j < flow.m_Cmd.size(); ++j)
+      if (run.m_vecCmdRun[j].m_pEdCmd != &flow.m_Cmd[j]) differs(i, "a command");
   }
 }
 
@@ -387,7 +454,37 @@ void cCharaBase::DeleteFlow(int nIndex) {
   }
   if (nIndex < (int)m_EdChara.m_Flows.size()) m_EdChara.m_Flows.erase(m_EdChara.m_Flows.begin() + nIndex);
   m_vecFlowRun.erase(m_vecFlowRun.begin() + nIndex);
-  RebindFlowRuns();
+  RelinkFlowRuns(nIndex);
+}
+
+int cCharaBase::EraseFlows(const std::function<bool(int)> &bGoes) {
+  cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  const int n = (int)std::min(own.size(), m_vecFlowRun.size());
+  int nFirst = -1;
+  std::vector<int> serials;
+  for (int i = 0; i < n; ++i) {
+    if (!bGoes(i)) continue;
+    if (nFirst < 0) nFirst = i;
+    cFlowRun &run = m_vecFlowRun[i];
+    run.m_pEdFlow = &own[i];  // its group letter is marked ended
+    run.End(this);
+    serials.push_back(run.m_nSerial);
+  }
+  if (nFirst < 0) return -1;
+  std::sort(serials.begin(), serials.end());
+  m_lstAnime.remove_if([&](const FLOWANIME &a) { return std::binary_search(serials.begin(), serials.end(), a.nFlowId); });
+  // The ones that stay close up in order, in one pass over both vectors.
+  int w = nFirst;
+  for (int r = nFirst; r < n; ++r) {
+    if (bGoes(r)) continue;
+    own[w] = std::move(own[r]);
+    m_vecFlowRun[w] = std::move(m_vecFlowRun[r]);
+    ++w;
+  }
+  own.erase(own.begin() + w, own.begin() + n);
+  m_vecFlowRun.erase(m_vecFlowRun.begin() + w, m_vecFlowRun.begin() + n);
+  RelinkFlowRuns(nFirst);
+  return nFirst;
 }
 
 int cCharaBase::DeleteFlowsById(uint8_t byId) {
@@ -402,18 +499,28 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
     m_lstAnime.clear();
     return 0;
   }
+  cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  if (!IsFlowBusy()) return EraseFlows([&](int i) { return own[i].m_byId == byId; });
+  // While a flow steps the vectors keep their places: each goes when the pass ends.
   int nFirst = -1;
-  for (int i = 0; i < (int)m_vecFlowRun.size();) {
-    cFlowRun &run = m_vecFlowRun[i];
-    if (run.m_pEdFlow->m_byId != byId) {
-      ++i;
-      continue;
-    }
+  for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
+    if (m_vecFlowRun[i].m_pEdFlow->m_byId != byId) continue;
     if (nFirst < 0) nFirst = i;
     DeleteFlow(i);
-    if (IsFlowBusy()) ++i;  // kept in its place until the pass ends
   }
   return nFirst;
+}
+
+bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, int nNew) const {
+  int n = (int)m_EdChara.m_Flows.size();
+  // Below the bound what goes need not be counted.
+  if (n + nNew <= kMaxCharaFlows) return true;
+  // While a flow steps nothing goes before the pass ends.
+  if (!IsFlowBusy()) {
+    if (byIdRemoved == 0) n = 0;
+    for (const cEdFlow &f : m_EdChara.m_Flows) n -= byIdRemoved != 0 && f.m_byId == byIdRemoved;
+  }
+  return n + nNew <= kMaxCharaFlows;
 }
 
 void cCharaBase::ClearFlowFrameFlags() {

@@ -129,6 +129,21 @@ public:
 // Group letters: 0 none, 1..26 = a..z.
 constexpr int kFlowGroupCount = 27;
 
+// A chara holds at most so many flows, and the hero keeps at most so many flow
+// changes waiting for the end of its flow step: flows whose change takes the
+// item that makes it again would otherwise multiply step by step until play
+// stops. A change past a bound is not made, and the report says so once a stage.
+constexpr int kMaxCharaFlows = 1024;
+constexpr int kMaxQueuedFlowChanges = 1024;
+// The report's line of each bound, once a stage.
+void SayFlowBound();
+void SayFlowQueueBound();
+
+// 1: after every relink of a chara's runtime flows each run is checked against
+// what a walk of all the flows would bind, and a difference ends the program
+// (for the tests and the play fuzzer).
+extern int g_bCheckFlowLinks;
+
 // Calls the executor of the command's kind with the chara and the runtime command.
 void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun);
 

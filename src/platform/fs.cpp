@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -279,8 +280,7 @@ static fs::path FolderOf(const std::string &p) {
 // The file a write replaces: a symbolic link is followed to the file it names, so
 // that the link stays a link and that file takes the new contents (the temporary
 // file is made beside it, where the rename can reach). "" for a loop of links.
-static std::string WriteTarget(const char *path) {
-  std::string p = ResolvePath(path);
+static std::string FollowLinks(std::string p) {
   for (int hops = 0; !p.empty() && hops < 40; ++hops) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
@@ -291,6 +291,8 @@ static std::string WriteTarget(const char *path) {
   }
   return "";
 }
+
+static std::string WriteTarget(const char *path) { return FollowLinks(ResolvePath(path)); }
 
 std::string BeginFileWrite(const char *path, int *pErrno) {
   int nErr = 0;
@@ -369,6 +371,35 @@ static bool MatchesAny(const std::string &name, const std::vector<std::string> &
   return false;
 }
 
+// A write through a symbolic link makes its temporary file beside the file the
+// link names, so one killed there is looked for there too. That folder may be
+// another program's, where a write of its own can be under way: only temporary
+// files untouched for a while go from it.
+constexpr int64_t kLinkedTempAgeSeconds = 60;
+
+static void StaleTempsBesideLinkTargets(const std::string &dir, std::vector<fs::path> &stale) {
+  std::error_code ec;
+  const fs::path self = fs::weakly_canonical(dir, ec);
+  std::vector<fs::path> seen;
+  for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+    std::error_code lc;
+    if (!d->is_symlink(lc)) continue;
+    const std::string target = FollowLinks(d->path().string());
+    if (target.empty()) continue;
+    std::error_code cc;
+    const fs::path folder = fs::weakly_canonical(FolderOf(target), cc);
+    if (cc || folder == self || std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
+    seen.push_back(folder);
+    const time_t now = ::time(nullptr);
+    for (fs::directory_iterator t(folder, cc), tend; !cc && t != tend; t.increment(cc)) {
+      struct stat st;
+      const std::string name = t->path().filename().string();
+      if (!IsTempFileName(name) || ::lstat(t->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if ((int64_t)now - (int64_t)st.st_mtime >= kLinkedTempAgeSeconds) stale.push_back(t->path());
+    }
+  }
+}
+
 int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &oldNames) {
   std::string dir = ResolvePath(folder);
   if (dir.empty()) return 0;
@@ -379,6 +410,7 @@ int RemoveStaleTempFiles(const char *folder, const std::vector<std::string> &old
     const std::string name = d->path().filename().string();
     if (IsTempFileName(name) || MatchesAny(name, oldNames)) stale.push_back(d->path());
   }
+  StaleTempsBesideLinkTargets(dir, stale);
   for (const fs::path &p : stale) {
     std::error_code rc;
     if (fs::remove_all(p, rc) > 0 && !rc) ++n;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include <initializer_list>
@@ -12,6 +13,8 @@
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/flow_world.h"
+#include "core/report.h"
+#include "test_support.h"
 
 namespace {
 
@@ -264,6 +267,46 @@ TEST(FlowHold, PicturesByIdAndNumberZero) {
   CmdShowPicture(&w.self, &held);
   EXPECT_EQ(d.holds.size(), 1u);
   ASSERT_EQ(w.Boxes().size(), 1u);
+}
+
+// Messages and pictures that flows show and never take away stop at 256 on
+// the screen: one more is not shown (nor held for), one that replaces another
+// by its ID still is, and the report says so once.
+TEST(FlowHold, MessagesAndPicturesStopAtTheirBoundOnTheScreen) {
+  FlowWorld w;
+  FakeDisplay d;
+  ScopedTempCwd cwd{"display-bound"};
+  const ScopedValue<std::string> report{g_ReportPath};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  cEdFlowCmd msg = Cmd(FLOWCMD_MESSAGE, {{6, 1}, {8, 1}}, "stay");
+  cEdFlowCmd pic = Cmd(FLOWCMD_SHOWPICTURE, {{0, 1}, {7, 100}, {10, 1}});
+  cEdFlowCmd byId = Cmd(FLOWCMD_MESSAGE, {{12, 1}, {13, 5}, {6, 1}}, "again");
+  cEdFlowCmd picById = Cmd(FLOWCMD_SHOWPICTURE, {{0, 1}, {7, 100}, {12, 1}, {13, 4}});
+  CmdMessage(&w.self, &byId, 0);
+  CmdShowPicture(&w.self, &picById);
+  ASSERT_EQ(d.msgs.size(), 1u);
+  ASSERT_EQ(d.pics.size(), 1u);
+  w.scene.m_lstMessage.resize(256);
+  w.scene.m_lstPicture.resize(256);
+  for (int i = 0; i < 3; ++i) {
+    CmdMessage(&w.self, &msg, 0);
+    CmdShowPicture(&w.self, &pic);
+  }
+  EXPECT_EQ(d.msgs.size(), 1u);
+  EXPECT_EQ(d.pics.size(), 1u);
+  EXPECT_TRUE(d.holds.empty());
+  CmdMessage(&w.self, &byId, 0);
+  CmdShowPicture(&w.self, &picById);
+  ASSERT_EQ(d.msgs.size(), 1u);
+  EXPECT_EQ(d.msgs[0]->text, "again");
+  EXPECT_EQ(d.pics.size(), 1u);
+  EXPECT_EQ(w.Boxes().size(), 0u);
+  w.scene.m_lstMessage.clear();
+  w.scene.m_lstPicture.clear();
+  const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+  EXPECT_NE(log.find("画面のメッセージが 256 を超えるので"), std::string::npos) << log;
+  EXPECT_NE(log.find("画面のピクチャーが 256 を超えるので"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ void PlayCleanly(const char *name, Stage &stage, int nFrames = 60) {
     std::filesystem::copy_file(g.Dir() + "/" + rel, std::filesystem::path(out) / file,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  RUN r = RunProgram("qv_trace", {"--check-index", "--frames", std::to_string(nFrames), g.Dir(), rel});
+  RUN r = RunProgram("qv_trace",
+                     {"--check-index", "--check-flows", "--frames", std::to_string(nFrames), g.Dir(), rel});
   EXPECT_FALSE(r.bTimedOut) << name;
   EXPECT_EQ(r.nExit, 0) << name << "\n" << r.err;
   EXPECT_NE(r.out.find("frame = " + std::to_string(nFrames) + "\n"), std::string::npos) << name;
@@ -133,6 +134,33 @@ TEST(FlowRegress, AnItemThatFetchesItselfThreeTimes) {
   st.s.m_PaletteItems.At(1) = item;
   st.chara().m_Flows.push_back(Flow(FLOWTRIGGER_BEFORE_STAGE, {Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}})}));
   PlayCleanly("get_item_fetches_itself", st);
+}
+
+TEST(FlowRegress, FlowChangesWhoseFlowsTakeTheirItemAgain) {
+  // Item 1 replaces (mode 1) or adds to (mode 0) the hero's flows of ID C with
+  // one that takes it once and one that takes it twice: the hero's flows and
+  // its waiting changes doubled every step until play stopped.
+  for (int nMode : {1, 0}) {
+    Stage st;
+    auto takes = [](int n, int id) {
+      std::initializer_list<cEdFlowCmd> one = {Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}})};
+      std::initializer_list<cEdFlowCmd> two = {Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}}),
+                                               Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}})};
+      return Flow(FLOWTRIGGER_ALWAYS, n == 1 ? one : two, id);
+    };
+    cEdFlowCmd change;
+    change.m_byList = 1;
+    change.m_byKind = ITEMCMD_CHANGEFLOW;
+    change.m_nParam = {nMode, 3};
+    change.m_Flow = {takes(1, 3), takes(2, 4)};
+    cEdItem item;
+    item.m_Cmds.push_back(change);
+    st.s.m_PaletteItems.assign(2, cEdItem());
+    st.s.m_PaletteItems.At(1) = item;
+    st.hero().m_Flows.push_back(takes(1, 3));
+    // The bounds are met in the first 20 frames; the rest plays at them.
+    PlayCleanly(nMode == 1 ? "flow_change_takes_its_item" : "flow_add_takes_its_item", st);
+  }
 }
 
 // A 常時 flow that waits half a second and erases the chara (ステータスの操作2, 消滅 of itself).

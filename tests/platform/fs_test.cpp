@@ -176,6 +176,22 @@ TEST_F(Resolver, StaleTemporaryFilesGoAtStartAndNothingElse) {
   EXPECT_EQ(RemoveStaleTempFiles("missing"), 0);
 }
 
+// A save through a link that was killed left its temporary file beside the
+// file the link names; the next start takes it there too once a minute has
+// passed since it was touched (a newer one may be another program's write).
+TEST_F(Resolver, AKilledWriteThroughALinkLeavesNoTemporaryFileBesideItsTarget) {
+  cwd_.Write("u/keep.dat", "k");
+  cwd_.Write("elsewhere/Option.dat", "o");
+  std::filesystem::create_symlink(dir_ / "elsewhere" / "Option.dat", dir_ / "u" / "Option.dat");
+  for (const char *n : {".qv-tmp-killedwrite", ".qv-tmp-underway00", "notes.txt"}) cwd_.Write(std::filesystem::path("elsewhere") / n, "x");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(61);
+  std::filesystem::last_write_time(dir_ / "elsewhere" / ".qv-tmp-killedwrite", old);
+  EXPECT_EQ(RemoveStaleTempFiles("u"), 1);
+  const std::vector<std::string> kept{".qv-tmp-underway00", "Option.dat", "notes.txt"};
+  EXPECT_EQ(Names(dir_ / "elsewhere"), kept);
+  EXPECT_EQ(ReadText(dir_ / "u" / "Option.dat"), "o");
+}
+
 TEST_F(Resolver, ACopiedFolderHasTheUsualModeAndAFullDiskIsNamed) {
   ScopedUmask mask(022);
   cwd_.Write("def/sub/a.dat", "a");

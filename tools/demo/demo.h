@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Into the default folder: System.dat, the database tables, WorldMap.dat, the
@@ -23,6 +24,12 @@ bool WriteFuzzPlayInputs(const char *dir);
 bool WriteCrowdStage(const char *name, unsigned seed, std::vector<uint8_t> *pKeys);
 // nCount such stages into dir as crowd-NNNN.lvlx_782 (seeds 1000 on), to be played by qv_trace.
 bool WriteCrowdStages(const char *dir, int nCount);
+// Calls write (i) for i = 0 .. nCount - 1 with the folder (made when
+// missing) as the working folder and the working data version ours.
+bool WriteNumberedStages(const char *dir, int nCount, const std::function<bool(int)> &write);
+// N random stages of computer charas whose flows use every command kind and
+// trigger, as the play fuzzer's seeds are (flow-NNNN.lvlx_782), for qv_trace.
+bool WriteFlowStages(const char *dir, int nCount);
 
 // The files WriteDemoSounds makes, in the program's path form, for the records
 // that name them: System.dat's 17 system sounds, the Sound table's rows 1 on,

@@ -10,6 +10,7 @@
 // through it all.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -223,7 +224,7 @@ bool WriteCrowdStage(const char *name, unsigned seed, std::vector<uint8_t> *pKey
   return true;
 }
 
-bool WriteCrowdStages(const char *dir, int nCount) {
+bool WriteNumberedStages(const char *dir, int nCount, const std::function<bool(int)> &write) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -234,12 +235,16 @@ bool WriteCrowdStages(const char *dir, int nCount) {
   const uint32_t nVersion = g_DataVersion;
   g_DataVersion = kDataVersion;
   bool ok = true;
-  for (int i = 0; i < nCount && ok; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "crowd-%04d.lvlx_782", i);
-    ok = WriteCrowdStage(name, 1000u + (unsigned)i, nullptr);
-  }
+  for (int i = 0; i < nCount && ok; ++i) ok = write(i);
   g_DataVersion = nVersion;
   fs::current_path(old, ec);
   return ok;
+}
+
+bool WriteCrowdStages(const char *dir, int nCount) {
+  return WriteNumberedStages(dir, nCount, [](int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "crowd-%04d.lvlx_782", i);
+    return WriteCrowdStage(name, 1000u + (unsigned)i, nullptr);
+  });
 }

@@ -292,6 +292,18 @@ struct KEPT {
 
 }  // namespace
 
+bool WriteFlowStages(const char *dir, int nCount) {
+  // Seeds past the fuzzer's own, so that these stages are others than its seeds.
+  return WriteNumberedStages(dir, nCount, [](int i) {
+    Filler fill(100000u + (unsigned)i);
+    cStageData s;
+    fill.Stage(s, i);
+    char name[32];
+    std::snprintf(name, sizeof name, "flow-%04d.lvlx_782", i);
+    return s.SaveFile(name) == 1;
+  });
+}
+
 bool WriteFuzzPlayInputs(const char *dir) {
   namespace fs = std::filesystem;
   std::error_code ec;

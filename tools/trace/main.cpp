@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/default_data.h"
+#include "core/report.h"
 #include "core/record.h"
 #include "core/tables.h"
 #include "data/common_palette.h"
@@ -35,7 +37,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--directdraw] [--shots DIR [--every N]]\n"
+    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--check-flows] [--report FILE]\n"
+    "                [--directdraw] [--shots DIR [--every N]]\n"
     "                <game folder> <stage file>\n"
     "  plays the stage as a test play without a screen and prints each frame's state.\n"
     "  --frames N   frames to play at most (default 600)\n"
@@ -44,6 +47,9 @@ const char kUsage[] =
     "  --level L    play at speed level L instead of the stage's own\n"
     "  --check-index check every answer of the block-chara index against a walk of the chara list\n"
     "               and stop with both answers at the first that differs\n"
+    "  --check-flows check after every change of a chara's flows that each runtime flow is bound as a\n"
+    "               walk of all the flows would bind it, and stop at the first that is not\n"
+    "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
     "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
     "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
     "  --every N    with --shots, write only every N-th drawn frame (default 1)\n";
@@ -201,6 +207,7 @@ int main(int argc, char **argv) {
   int nLevel = -1;
   const char *keysFile = nullptr;
   const char *shotsDir = nullptr;
+  const char *reportFile = nullptr;
   long nEvery = 1;
   int bDirectDraw = 0;
   std::vector<std::string> args;
@@ -225,6 +232,10 @@ int main(int argc, char **argv) {
       if (!(keysFile = value("--keys"))) return 1;
     } else if (a == "--check-index") {
       g_bCheckBlockIndex = 1;
+    } else if (a == "--check-flows") {
+      g_bCheckFlowLinks = 1;
+    } else if (a == "--report") {
+      if (!(reportFile = value("--report"))) return 1;
     } else if (a == "--directdraw") {
       bDirectDraw = 1;
     } else if (a == "--shots") {
@@ -256,7 +267,10 @@ int main(int argc, char **argv) {
     shots.dir = full;
     shots.nEvery = nEvery;
   }
+  // The log is named from where qv_trace was started, not from the game folder.
+  const std::string report = reportFile ? std::filesystem::absolute(reportFile).string() : "";
   if (chdir(args[0].c_str()) != 0) return Fail("cannot enter the game folder ", args[0]);
+  if (!report.empty() && !ReportInit(report.c_str())) return Fail("cannot write the report log ", report);
   g_DataVersion = 782;
   g_bStripCR = 1;
   LinkPlayDisplay();
