@@ -200,6 +200,7 @@ int BoxInOwnWindow(BoxModel &b) {
   io.LogFilename = nullptr;
   AddUiFont();
   io.Fonts->Build();
+  UseGlyphSource(io.Fonts);
   ImGui::StyleColorsLight();
   ImGui::GetStyle().WindowRounding = 0;
   ImGui::GetStyle().WindowBorderSize = 0;
@@ -329,6 +330,13 @@ void DrawBoxOver(BoxModel &b, const char *id) {
 
 void DrawOpenBox() {
   if (s_InWindow) DrawBoxOver(*s_InWindow, "###box");
+}
+
+void DrawBoxOverPicture(BoxModel &b, int nTimes) {
+  BoxModel *was = s_InWindow;
+  s_InWindow = &b;
+  for (int i = 0; i < nTimes; ++i) HostRedraw();
+  s_InWindow = was;
 }
 
 // Every box of the program: over the main window while it is shown, in its own window
