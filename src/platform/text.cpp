@@ -173,6 +173,8 @@ GlyphSource *g_Source = nullptr;
 
 void SetGlyphSource(GlyphSource *source) { g_Source = source; }
 
+bool GlyphSourceReplaced() { return g_Source != nullptr; }
+
 GlyphSource *GetGlyphSource() {
   if (g_Source) return g_Source;
   static FreeTypeSource freetype;

@@ -21,11 +21,21 @@ public:
   // width: the character width asked for (0 = the face's own aspect).
   virtual bool Glyph(const std::string &face, int cellHeight, int width, uint32_t codepoint, bool mono,
                      GlyphImage *out) = 0;
+  // How far a line of glyphs reaches above its baseline (ascent) and below it (descent),
+  // in pixels from the cell's top: a source that says nothing keeps every glyph inside
+  // the cell asked for, its baseline at the cell's bottom.
+  virtual void Cell(const std::string &face, int cellHeight, int *ascent, int *descent) {
+    (void)face;
+    *ascent = cellHeight;
+    *descent = 0;
+  }
 };
 
 // Null restores the FreeType source.
 void SetGlyphSource(GlyphSource *source);
 GlyphSource *GetGlyphSource();
+// A source set by SetGlyphSource stands in for the installed fonts.
+bool GlyphSourceReplaced();
 
 // A glyph is a solid block from the cell's top-left: cellHeight / 2 wide for code points
 // below U+0100 and half-width katakana, cellHeight wide for the rest, cellHeight − 1

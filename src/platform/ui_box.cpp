@@ -8,7 +8,11 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/thread.h"
@@ -35,13 +39,52 @@ float ButtonsWidth(const BoxModel &b) {
   return n * kButtonW + (n - 1) * kButtonGap;
 }
 
+// The box's text in lines as drawn (UTF-8 ranges of the text): its own line ends, and
+// breaks between words where a line would be wider than kWrap. A line is given the
+// glyphs' whole cell, from the face's ascent above the baseline to its descent below:
+// an underscore or a descender sits in the cell's lowest rows, and the next line starts
+// under them, never in the same rows.
+struct BoxText {
+  std::vector<std::pair<const char *, const char *>> lines;
+  float width = 0, pitch = 0;
+  float Height() const { return pitch * (float)lines.size(); }
+};
+
+BoxText LayOutBoxText(const ImFont *font, const std::string &text) {
+  BoxText t;
+  t.pitch = std::ceil(font->Ascent - font->Descent);
+  const char *end = text.c_str() + text.size();
+  for (const char *s = text.c_str();;) {
+    const char *eol = std::find(s, end, '\n');
+    for (const char *p = s;;) {
+      const char *brk = font->CalcWordWrapPositionA(1.0f, p, eol, kWrap);
+      // A character wider than the line alone still takes a line of its own.
+      if (brk == p && p < eol)
+        do ++brk;
+        while (brk < eol && ((unsigned char)*brk & 0xC0) == 0x80);
+      t.lines.emplace_back(p, brk);
+      t.width = std::max(t.width, font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, p, brk).x);
+      // The blanks at a break go with it.
+      for (p = brk; p < eol && (*p == ' ' || *p == '\t');) ++p;
+      if (p >= eol) break;
+    }
+    if (eol == end) break;
+    s = eol + 1;
+  }
+  return t;
+}
+
 // The text, then the buttons centred under it; the focused one framed. The caller has
 // begun the ImGui window.
 void DrawBoxContents(BoxModel &b) {
   ImGui::SetCursorPos(ImVec2(kPad, ImGui::GetCursorPosY() + kPad / 2));
-  ImGui::PushTextWrapPos(kPad + kWrap);
-  ImGui::TextUnformatted(b.text.c_str());
-  ImGui::PopTextWrapPos();
+  const BoxText text = LayOutBoxText(ImGui::GetFont(), b.text);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImDrawList *dl = ImGui::GetWindowDrawList();
+  for (size_t i = 0; i < text.lines.size(); ++i)
+    dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(at.x, at.y + text.pitch * (float)i),
+                ImGui::GetColorU32(ImGuiCol_Text), text.lines[i].first, text.lines[i].second);
+  ImGui::Dummy(ImVec2(text.width, text.Height()));
   ImGui::Dummy(ImVec2(0, kPad / 2));
   float width = ImGui::GetWindowWidth();
   ImGui::SetCursorPosX(std::max(kPad, (width - ButtonsWidth(b)) / 2));
@@ -200,15 +243,16 @@ int BoxInOwnWindow(BoxModel &b) {
   io.LogFilename = nullptr;
   AddUiFont();
   io.Fonts->Build();
+  UseGlyphSource(io.Fonts);
   ImGui::StyleColorsLight();
   ImGui::GetStyle().WindowRounding = 0;
   ImGui::GetStyle().WindowBorderSize = 0;
   // The window fits the text (wrapped at a readable width) and the buttons.
   ImFont *font = io.Fonts->Fonts.empty() ? io.Fonts->AddFontDefault() : io.Fonts->Fonts[0];
   if (!font->IsLoaded()) io.Fonts->Build();
-  ImVec2 text = font->CalcTextSizeA(font->FontSize, 10000.0f, kWrap, b.text.c_str());
-  int w = (int)std::clamp(std::max(text.x, ButtonsWidth(b)) + 2 * kPad + 16, 300.0f, kWrap + 2 * kPad + 16);
-  int h = (int)(text.y + kButtonH + 3 * kPad + 16);
+  const BoxText text = LayOutBoxText(font, b.text);
+  int w = (int)std::clamp(std::max(text.width, ButtonsWidth(b)) + 2 * kPad + 16, 300.0f, kWrap + 2 * kPad + 16);
+  int h = (int)(text.Height() + kButtonH + 3 * kPad + 16);
   std::string title = b.caption;
   SDL_Window *win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                      SDL_WINDOW_HIDDEN);
@@ -329,6 +373,13 @@ void DrawBoxOver(BoxModel &b, const char *id) {
 
 void DrawOpenBox() {
   if (s_InWindow) DrawBoxOver(*s_InWindow, "###box");
+}
+
+void DrawBoxOverPicture(BoxModel &b, int nTimes) {
+  BoxModel *was = s_InWindow;
+  s_InWindow = &b;
+  for (int i = 0; i < nTimes; ++i) HostRedraw();
+  s_InWindow = was;
 }
 
 // Every box of the program: over the main window while it is shown, in its own window

@@ -311,6 +311,7 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   io.LogFilename = nullptr;
   ui::AddUiFont();
   ui::SetDrawDialogFont(ui::AddDialogFont(io.Fonts));
+  ui::UseGlyphSource(io.Fonts);
   ImGui::StyleColorsLight();
   ImGui::GetStyle().WindowRounding = 0;
   ImGui_ImplSDL2_InitForSDLRenderer(window);

@@ -161,6 +161,10 @@ bool ScriptHasKeyStep();
 // A box drawn over the dialogs (inside the overlay's frame), centred; id tells the
 // ImGui windows of two boxes apart. A click on a button answers.
 void DrawBoxOver(BoxModel &b, const char *id);
+// The box shown over the main window's picture nTimes, as its modal loop shows it (a
+// box that fits its contents finds its size in its first frames), then taken down, so
+// that a test can read what the window showed.
+void DrawBoxOverPicture(BoxModel &b, int nTimes);
 // Shows a box on the UI thread as said above; the button pressed, or 0 when it could
 // not be shown.
 int ShowOurBox(const char *text, const char *caption, UINT type);
@@ -178,6 +182,10 @@ namespace ui {
 // The dialogs' font (ui_layout.cpp): added to an atlas (null when the face is not
 // installed); the drawing context's copy is the one drawn with.
 ImFont *AddDialogFont(ImFontAtlas *atlas);
+// The atlas's fonts (built here when they are not yet) take their glyphs and cell from
+// a glyph source that a test set, so that what is drawn does not depend on the installed
+// fonts; nothing changes while the installed fonts are used.
+void UseGlyphSource(ImFontAtlas *atlas);
 void SetDrawDialogFont(ImFont *font);
 ImFont *DrawDialogFont();
 // A dialog window drawn with a caption bar.

@@ -120,6 +120,35 @@ ImFont *AddDialogFont(ImFontAtlas *atlas) {
   return atlas->AddFontFromFileTTF(file.c_str(), pixels, &cfg, atlas->GetGlyphRangesJapanese());
 }
 
+void UseGlyphSource(ImFontAtlas *atlas) {
+  if (!atlas || !GlyphSourceReplaced()) return;
+  if (!atlas->IsBuilt()) atlas->Build();
+  GlyphSource *source = GetGlyphSource();
+  // Each glyph is drawn as the block that holds it, in the atlas's white pixel: the
+  // sources that stand in for the fonts draw solid glyphs.
+  const ImVec2 white = atlas->TexUvWhitePixel;
+  for (ImFont *font : atlas->Fonts) {
+    const int cell = (int)std::lround(font->FontSize);
+    for (ImFontGlyph &g : font->Glyphs) {
+      GlyphImage image;
+      if (!source->Glyph("", cell, 0, g.Codepoint, false, &image)) image = GlyphImage();
+      g.X0 = (float)image.left;
+      g.Y0 = (float)image.top;
+      g.X1 = (float)(image.left + image.width);
+      g.Y1 = (float)(image.top + image.height);
+      g.U0 = g.U1 = white.x;
+      g.V0 = g.V1 = white.y;
+      g.AdvanceX = (float)image.advance;
+      g.Visible = image.width > 0 && image.height > 0;
+    }
+    int ascent = cell, descent = 0;
+    source->Cell("", cell, &ascent, &descent);
+    font->Ascent = (float)ascent;
+    font->Descent = (float)-descent;
+    font->BuildLookupTable();
+  }
+}
+
 void SetDrawDialogFont(ImFont *font) { s_pDrawFont = font; }
 ImFont *DrawDialogFont() { return s_pDrawFont; }
 
