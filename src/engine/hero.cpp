@@ -260,8 +260,15 @@ int cHero::RunFlows(int bDeathOnly) {
   if (!m_vecFlowChange.empty()) {
     cVector<cEdFlowCmd> queue;
     queue.swap(m_vecFlowChange);
-    const cFlowChangeBatch batch(*this);
-    for (cEdFlowCmd &c : queue) CmdChangeFlow(this, &c, 1);
+    {
+      const cFlowChangeBatch batch(*this);
+      for (cEdFlowCmd &c : queue) CmdChangeFlow(this, &c, 1);
+    }
+    // The emptied queue keeps its room for the next step's changes.
+    if (m_vecFlowChange.empty()) {
+      queue.clear();
+      m_vecFlowChange.swap(queue);
+    }
   }
   FinishFlowStep();
   ++m_nStepCount;

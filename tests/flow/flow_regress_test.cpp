@@ -158,8 +158,12 @@ TEST(FlowRegress, FlowChangesWhoseFlowsTakeTheirItemAgain) {
     st.s.m_PaletteItems.assign(2, cEdItem());
     st.s.m_PaletteItems.At(1) = item;
     st.hero().m_Flows.push_back(takes(1, 3));
-    // The bounds are met in the first 20 frames; the rest plays at them.
-    PlayCleanly(nMode == 1 ? "flow_change_takes_its_item" : "flow_add_takes_its_item", st);
+    // The bounds are met in the first ten frames; the time limit of a second
+    // ends the play at about frame 60, so that the fuzzer's run of the stage
+    // stays short.
+    st.s.m_bTimeLimit = 1;
+    st.s.m_nTimeLimit = 1;
+    PlayCleanly(nMode == 1 ? "flow_change_takes_its_item" : "flow_add_takes_its_item", st, 50);
   }
 }
 
