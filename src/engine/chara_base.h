@@ -184,7 +184,7 @@ public:
   void CheckFlowLinks();
   // True when a change that removes the flows of the ID (0: all of them) and
   // adds nNew leaves the chara within its bound on flows.
-  bool FlowChangeFits(uint8_t byIdRemoved, int nNew) const;
+  bool FlowChangeFits(uint8_t byIdRemoved, int nNew);
   void CopyFlowRuns(const cVector<cFlowRun> &src);
   void DeleteFlow(int nIndex);
   int DeleteFlowsById(uint8_t byId);
@@ -231,9 +231,13 @@ public:
   // Nonzero while the chara's flows are walked or one of them steps: the
   // flow vector must then keep its place, and deletions wait for the pass's end.
   int m_nFlowBusy = 0;
-  // Open batches of flow changes, and the first run their relink starts from.
+  // Open batches of flow changes, and the first run their relink starts from;
+  // in a batch, the flows of ID m_nFitsId (-1: none counted) that a change
+  // would remove, until a change is made.
   int m_nFlowBatch = 0;
   int m_nRelinkFrom = 0;
+  int m_nFitsId = -1;
+  int m_nFitsGoing = 0;
   double m_dStartX = 0, m_dStartY = 0;
   int m_bMoved = 0;
   double m_dImpactVX = 0, m_dImpactVY = 0;

@@ -389,6 +389,7 @@ void cCharaBase::RebindFlowRuns() {
 }
 
 void cCharaBase::RelinkFlowRuns(int nFrom) {
+  m_nFitsId = -1;  // the flows changed
   if (m_nFlowBatch > 0) {
     m_nRelinkFrom = std::min(m_nRelinkFrom, nFrom);
     return;
@@ -402,7 +403,7 @@ void cCharaBase::RelinkFlowRuns(int nFrom) {
 }
 
 cFlowChangeBatch::cFlowChangeBatch(cCharaBase &chara) : m_Chara(chara) {
-  if (m_Chara.m_nFlowBatch++ == 0) m_Chara.m_nRelinkFrom = INT_MAX;
+  if (m_Chara.m_nFlowBatch++ == 0) m_Chara.m_nRelinkFrom = INT_MAX, m_Chara.m_nFitsId = -1;
 }
 
 cFlowChangeBatch::~cFlowChangeBatch() {
@@ -495,6 +496,7 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
       for (cFlowRun &run : m_vecFlowRun) run.End(this);
       m_vecFlowRun.clear();
       m_EdChara.m_Flows.clear();
+      m_nFitsId = -1;
     }
     m_lstAnime.clear();
     return 0;
@@ -511,16 +513,21 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
   return nFirst;
 }
 
-bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, int nNew) const {
+bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, int nNew) {
   int n = (int)m_EdChara.m_Flows.size();
   // Below the bound what goes need not be counted.
   if (n + nNew <= kMaxCharaFlows) return true;
   // While a flow steps nothing goes before the pass ends.
-  if (!IsFlowBusy()) {
-    if (byIdRemoved == 0) n = 0;
-    for (const cEdFlow &f : m_EdChara.m_Flows) n -= byIdRemoved != 0 && f.m_byId == byIdRemoved;
+  if (IsFlowBusy()) return false;
+  if (byIdRemoved == 0) return nNew <= kMaxCharaFlows;
+  // In a batch the count is kept until a change is made: the refused changes
+  // at the bound, one after another, count once.
+  if (m_nFlowBatch == 0 || m_nFitsId != byIdRemoved) {
+    m_nFitsGoing = 0;
+    for (const cEdFlow &f : m_EdChara.m_Flows) m_nFitsGoing += f.m_byId == byIdRemoved;
+    m_nFitsId = m_nFlowBatch > 0 ? byIdRemoved : -1;
   }
-  return n + nNew <= kMaxCharaFlows;
+  return n - m_nFitsGoing + nNew <= kMaxCharaFlows;
 }
 
 void cCharaBase::ClearFlowFrameFlags() {
