@@ -472,15 +472,8 @@ TEST_F(XDialogs, AClickInTheNameBoxPutsTheCaretWhereItWent) {
   XPlayer &player = *started;
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  // Title: the options; there the ranking name (the fifth row): the dialog opens, its
-  // name selected. The name goes, and "HIJ" is typed.
-  uint64_t shown = player.Title();
-  shown = player.Step("Down", 5, shown);
-  shown = player.ScreenStep("z", shown);
-  shown = player.Step("Down", 4, shown);
-  shown = player.Step("z", shown);
-  shown = player.TapStep("BackSpace", 1, shown);
-  shown = player.TapStep("BackSpace", 2, shown, 5);
+  // The name dialog of the options, emptied, and "HIJ" typed.
+  uint64_t shown = OpenEmptyNameDialog(player);
   for (const char *key : {"shift+h", "shift+i", "shift+j"}) shown = player.TapStep(key, 1, shown);
 
   // The box is the white inside the dialog's upper half (the OK button below it has white
