@@ -108,9 +108,16 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
     case CtrlKind::Edit: {
       dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
       dl->AddRect(tl, br, ImGui::GetColorU32(ImGuiCol_Border));
-      DrawLineEdit(dl, at(l.text.left, l.text.top), LineEdit{CtrlText(d, c.id), c.caret, c.anchor}, focused);
-      ImGui::InvisibleButton(id.c_str(), ImVec2((float)c.w, (float)c.h));
-      if (ImGui::IsItemClicked()) SetFocus(c.hwnd);
+      // A click puts the caret at the character nearest to it and a drag selects, as in
+      // the file dialogs' name field; the click gives the box the focus too.
+      LineEdit e{CtrlText(d, c.id), c.caret, c.anchor, c.scroll};
+      if (LineEditPointer(e, id.c_str(), ImVec2((float)c.w, (float)c.h), (float)(l.text.left - c.x))) {
+        SetFocus(c.hwnd);
+        focused = c.hwnd == d->focus;
+      }
+      // The text may run up to the border, as the layout lets a full name do.
+      DrawLineEdit(dl, at(l.text.left, l.text.top), (float)(c.x + c.w - 1 - l.text.left), e, focused);
+      c.caret = e.caret, c.anchor = e.anchor, c.scroll = e.scroll;
       SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};
       if (focused) SetTextInputRect(r);
       break;

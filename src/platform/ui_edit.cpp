@@ -63,12 +63,54 @@ EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl) {
   return EditKeyResult::Moved;
 }
 
-void DrawLineEdit(ImDrawList *dl, ImVec2 p, const LineEdit &field, bool bFocused) {
-  LineEdit e = field;
+void EditScrollToCaret(LineEdit &e, float width, const std::string &comp, TextMeasure measure) {
   Clamp(e);
+  const float caretX = measure(e.text.substr(0, (size_t)e.caret)) + measure(comp);
+  const float endX = measure(e.text) + measure(comp);
+  // The caret is a line one pixel wide: at most width - 1 from the field's left.
+  const float room = std::max(width - 1, 0.0f);
+  e.scroll = std::clamp(e.scroll, 0.0f, std::max(endX - room, 0.0f));
+  if (caretX < e.scroll) e.scroll = caretX;
+  if (caretX - e.scroll > room) e.scroll = caretX - room;
+}
+
+int EditCaretAt(const LineEdit &e, float x, TextMeasure measure) {
+  const float at = x + e.scroll;
+  int i = 0;
+  float left = 0;
+  while (i < (int)e.text.size()) {
+    const int next = NextChar(e.text, i);
+    const float right = measure(e.text.substr(0, (size_t)next));
+    if (at < (left + right) / 2) break;
+    i = next;
+    left = right;
+  }
+  return i;
+}
+
+void EditPointer(LineEdit &e, float x, bool bPress, bool bShift, TextMeasure measure) {
+  Clamp(e);
+  e.caret = EditCaretAt(e, x, measure);
+  if (bPress && !bShift) e.anchor = e.caret;
+}
+
+namespace {
+
+float CurrentFontWidth(const std::string &sjis) {
+  return sjis.empty() ? 0.0f : ImGui::CalcTextSize(SJISToUTF8(sjis).c_str()).x;
+}
+
+}  // namespace
+
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocused) {
+  Clamp(e);
+  EditScrollToCaret(e, width, bFocused ? Composition() : std::string(), CurrentFontWidth);
   const int from = SelFrom(e), to = SelTo(e);
   const float fh = ImGui::GetFontSize();
-  float x = p.x, caretX = p.x;
+  // What is scrolled out of the field is cut at its edges; the selection's mark reaches
+  // a pixel above and below the text.
+  dl->PushClipRect(ImVec2(p.x, p.y - 1), ImVec2(p.x + width, p.y + fh + 1), true);
+  float x = p.x - e.scroll, caretX = x;
   // The bytes [a, b) of the text, marked when they are the selection.
   auto run = [&](int a, int b, bool bSelected) {
     if (b <= a) return;
@@ -90,6 +132,18 @@ void DrawLineEdit(ImDrawList *dl, ImVec2 p, const LineEdit &field, bool bFocused
   if (to != from) caretAt(to);
   run(to, (int)e.text.size(), false);
   if (bFocused) dl->AddLine(ImVec2(caretX, p.y), ImVec2(caretX, p.y + fh), IM_COL32(0, 0, 0, 255));
+  dl->PopClipRect();
+}
+
+bool LineEditPointer(LineEdit &e, const char *id, ImVec2 size, float textLeft) {
+  ImGui::InvisibleButton(id, size);
+  const float x = ImGui::GetIO().MousePos.x - (ImGui::GetItemRectMin().x + textLeft);
+  const bool pressed = ImGui::IsItemClicked();
+  if (pressed)
+    EditPointer(e, x, true, ImGui::GetIO().KeyShift, CurrentFontWidth);
+  else if (ImGui::IsItemActive() && ImGui::IsMouseDown(0))
+    EditPointer(e, x, false, false, CurrentFontWidth);
+  return pressed;
 }
 
 }  // namespace ui

@@ -59,8 +59,10 @@ bool IsFolder(const std::string &entry) { return !entry.empty() && entry.back() 
 void Refresh(FileBrowser &b) {
   b.entries = ListFolderForFilter(b.folder.c_str(), b.pattern.c_str());
   if (!b.folder.empty()) b.entries.insert(b.entries.begin(), "..\\");
-  b.selected = -1;
+  b.selected = b.current = -1;
   b.problem.clear();
+  // A list that has the keys keeps a current row in the folder it enters.
+  if (b.focus == kFocusList && !b.entries.empty()) b.current = 0;
   if (b.save) return;
   b.name.text.clear();
   b.nameFromList = false;
@@ -103,24 +105,118 @@ bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
   return r != EditKeyResult::NotMine;
 }
 
-// The name given is there already: the dialog asks whether to replace that file, named
-// as it would be saved, in a message box of its own over the dialog.
-void AskOverwrite(FileBrowser &b) {
-  const std::string text = "「" + b.name.text + "」は既にあります。\n上書きしますか？";
-  BoxInit(b.question, text.c_str(), b.title.c_str(), MB_YESNO);
-  b.confirmOverwrite = true;
+// A message box of the dialog's own over it.
+void ShowBox(FileBrowser &b, FileBrowser::Box box, const std::string &text, UINT type) {
+  BoxInit(b.question, text.c_str(), b.title.c_str(), type);
+  b.box = box;
   ScriptRecordQuestion(b, text);
 }
 
-// The question answered: Yes saves over the file; No goes back to the dialog, the name
-// still selected so that another can be typed over it.
-void TakeOverwriteAnswer(FileBrowser &b) {
+// The name given is there already: the dialog asks whether to replace that file, named
+// as it would be saved.
+void AskOverwrite(FileBrowser &b) {
+  ShowBox(b, FileBrowser::Box::Overwrite, "「" + b.name.text + "」は既にあります。\n上書きしますか？", MB_YESNO);
+}
+
+// The name cannot be taken: the box says why, and the dialog stays with the name.
+void TellProblem(FileBrowser &b, const std::string &text) {
+  ShowBox(b, FileBrowser::Box::Problem, text, MB_OK | MB_ICONWARNING);
+}
+
+// The box answered: Yes to the question saves over the file. Otherwise the dialog is
+// back at the name, all of it selected, so that another can be typed over it or the
+// one given mended.
+void TakeBoxAnswer(FileBrowser &b) {
   if (!b.question.answer) return;
-  b.confirmOverwrite = false;
-  if (b.question.answer == IDYES) b.ok = b.done = true;
+  const FileBrowser::Box was = b.box;
+  b.box = FileBrowser::Box::None;
+  if (was == FileBrowser::Box::Overwrite && b.question.answer == IDYES) {
+    b.ok = b.done = true;
+    return;
+  }
+  b.focus = kFocusName;
+  BrowserSelectName(b);
+}
+
+// Characters that a file name on the kit's home system cannot hold, so that a game
+// folder holding such a file could no longer be copied back there. '*' and '?' are not
+// among them: typed, they are a pattern for the list.
+bool IsForbiddenInName(const std::string &name, int at) {
+  const unsigned char c = (unsigned char)name[(size_t)at];
+  return c < 0x20 || std::strchr("\"<>|:", c) != nullptr;
+}
+
+// The names of devices there, which no file can have, with any extension.
+bool IsDeviceName(const std::string &fileName) {
+  std::string stem = fileName.substr(0, fileName.find('.'));
+  for (char &c : stem) c = Lower(c);
+  static const char *const kDevices[] = {"con", "prn", "aux", "nul"};
+  for (const char *d : kDevices)
+    if (stem == d) return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '1' &&
+         stem[3] <= '9';
+}
+
+// A name with '*' or '?' in its file-name part filters the list, in the folder its
+// folder part names, as the system's dialogs take such a name; the name stays, selected.
+void TakeAsPattern(FileBrowser &b, size_t fileAt) {
+  b.folder += b.name.text.substr(0, fileAt);
+  b.pattern = b.name.text.substr(fileAt);
+  const std::string pattern = b.pattern;
+  Refresh(b);
+  b.selected = b.current = -1;
+  b.name.text = pattern;
+  b.nameFromList = false;
+  BrowserSelectName(b);
+}
+
+// A name is looked at before anything is opened or saved: '/' is a folder's end as '\'
+// is; a name that cannot be a file's is answered in a box, and one that is a pattern
+// filters the list. False when the dialog stays.
+bool NameCanBeTaken(FileBrowser &b) {
+  std::string &name = b.name.text;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  bool wild = false;
+  for (int i = 0; i < (int)name.size(); i = NextChar(name, i)) {
+    if (IsForbiddenInName(name, i)) {
+      TellProblem(b, "「" + name + "」はファイル名に使えません。\n次の文字は使えません: : * ? \" < > |");
+      return false;
+    }
+    wild = wild || name[(size_t)i] == '*' || name[(size_t)i] == '?';
+  }
+  const size_t fileAt = FileNamePartAt(name);
+  const std::string folderPart = name.substr(0, fileAt);
+  if (folderPart.find_first_of("*?") != std::string::npos) {
+    TellProblem(b, "「" + name + "」はファイル名に使えません。\nフォルダー名に * と ? は使えません。");
+    return false;
+  }
+  if (!folderPart.empty()) {
+    DWORD attr = GetFileAttributesA((b.folder + folderPart).c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+      TellProblem(b, "フォルダー「" + folderPart.substr(0, folderPart.size() - 1) +
+                         "」が見つかりません。\nフォルダー名を確かめてください。");
+      return false;
+    }
+  }
+  if (wild) {
+    TakeAsPattern(b, fileAt);
+    return false;
+  }
+  if (IsDeviceName(name.substr(fileAt))) {
+    TellProblem(b, "「" + name + "」は装置の名前なので、ファイル名に使えません。");
+    return false;
+  }
+  return true;
 }
 
 const char *const kCancel = u8"キャンセル";
+
+// The frame around the item just drawn that has the keyboard focus.
+void FocusFrame() {
+  ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 2, lo.y - 2), ImVec2(hi.x + 2, hi.y + 2), IM_COL32(0, 90, 200, 255),
+                                      0, 0, 2.0f);
+}
 
 // A button of the dialog: the one Enter presses stands out, the one with the keyboard
 // focus is framed.
@@ -128,11 +224,7 @@ bool FocusButton(const char *label, bool bDefault, bool bFocused) {
   PushButtonColours(bDefault);
   bool pressed = ImGui::Button(label, ImVec2(90, 0));
   ImGui::PopStyleColor(3);
-  if (bFocused) {
-    ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
-    ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 2, lo.y - 2), ImVec2(hi.x + 2, hi.y + 2),
-                                        IM_COL32(0, 90, 200, 255), 0, 0, 2.0f);
-  }
+  if (bFocused) FocusFrame();
   return pressed;
 }
 
@@ -160,6 +252,8 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
   b.folder = WithSlash(ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "");
   if (ResolvePath(b.folder.c_str()).empty()) b.folder.clear();
   b.pattern = FirstPattern(ofn->lpstrFilter);
+  // The path goes back with two NULs after it, and no path there is longer than 259.
+  b.maxPath = std::min<size_t>(ofn->nMaxFile, MAX_PATH + 1);
   if (ofn->lpstrDefExt) b.defExt = ofn->lpstrDefExt[0] == '.' ? ofn->lpstrDefExt + 1 : ofn->lpstrDefExt;
   if (bSave) {
     // The proposed name, selected: what is typed replaces it.
@@ -223,9 +317,15 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
 
 FileBrowser *CurrentBrowser() { return s_Browser; }
 
+ListLook BrowserListLook(const FileBrowser &b) {
+  // With the keys in the list, its current row is what Enter takes.
+  if (b.focus == kFocusList && b.box == FileBrowser::Box::None) return {true, b.current, true};
+  return {false, b.selected, b.nameFromList};
+}
+
 void BrowserSelect(FileBrowser &b, int index) {
   if (index < 0 || index >= (int)b.entries.size()) return;
-  b.selected = index;
+  b.selected = b.current = index;
   b.scrollToSelected = true;
   b.problem.clear();
   const std::string &e = b.entries[(size_t)index];
@@ -261,6 +361,7 @@ void BrowserAccept(FileBrowser &b) {
       BrowserPick(b, b.selected);
     return;
   }
+  if (!NameCanBeTaken(b)) return;
   std::string path = b.folder + b.name.text;
   DWORD attr = GetFileAttributesA(path.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -293,7 +394,11 @@ void BrowserAccept(FileBrowser &b) {
     b.name.text = found;
     BrowserSelectName(b);
   }
-  if (b.save && attr != INVALID_FILE_ATTRIBUTES && !b.confirmOverwrite) {
+  if ((b.folder + b.name.text).size() + 2 > b.maxPath) {
+    TellProblem(b, "「" + b.name.text + "」は長すぎます。\nもっと短い名前にしてください。");
+    return;
+  }
+  if (b.save && attr != INVALID_FILE_ATTRIBUTES) {
     AskOverwrite(b);
     return;
   }
@@ -301,9 +406,9 @@ void BrowserAccept(FileBrowser &b) {
 }
 
 void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
-  if (b.confirmOverwrite) {
+  if (b.box != FileBrowser::Box::None) {
     BoxKey(b.question, vk, bShift);
-    TakeOverwriteAnswer(b);
+    TakeBoxAnswer(b);
     return;
   }
   int n = (int)b.entries.size();
@@ -314,6 +419,12 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
       static const int kOrder[4] = {kFocusList, kFocusName, kFocusOk, kFocusCancel};
       int at = (int)(std::find(kOrder, kOrder + 4, b.focus) - kOrder);
       b.focus = kOrder[(at + (bShift ? 3 : 1)) % 4];
+      // The list comes to the keys on its selection, or on its first row when nothing
+      // is selected: that row is marked, not taken, so the name stays as it was.
+      if (b.focus == kFocusList && b.current < 0 && n) {
+        b.current = b.selected >= 0 ? b.selected : 0;
+        b.scrollToSelected = true;
+      }
       return;
     }
     case VK_RETURN:
@@ -321,9 +432,13 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
         b.done = true;
         return;
       }
-      if (b.focus == kFocusList && b.selected >= 0 && b.selected < n && IsFolder(b.entries[(size_t)b.selected])) {
-        BrowserPick(b, b.selected);
-        return;
+      if (b.focus == kFocusList && b.current >= 0 && b.current < n) {
+        // The current row: a folder is entered, a file is taken as the name.
+        if (IsFolder(b.entries[(size_t)b.current])) {
+          BrowserPick(b, b.current);
+          return;
+        }
+        if (b.current != b.selected) BrowserSelect(b, b.current);
       }
       BrowserAccept(b);
       return;
@@ -335,10 +450,11 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
     return;
   }
   int to = -1;
-  if (vk == VK_DOWN) to = std::min(b.selected + 1, n - 1);
-  if (vk == VK_UP) to = std::max(b.selected - 1, 0);
-  if (vk == VK_NEXT) to = std::min(b.selected + page, n - 1);
-  if (vk == VK_PRIOR) to = std::max(b.selected - page, 0);
+  const int from = b.focus == kFocusList ? b.current : b.selected;
+  if (vk == VK_DOWN) to = std::min(from + 1, n - 1);
+  if (vk == VK_UP) to = std::max(from - 1, 0);
+  if (vk == VK_NEXT) to = std::min(from + page, n - 1);
+  if (vk == VK_PRIOR) to = std::max(from - page, 0);
   if (vk == VK_HOME && b.focus == kFocusList) to = 0;
   if (vk == VK_END && b.focus == kFocusList) to = n - 1;
   if (to < 0 || !n) return;
@@ -347,16 +463,16 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
 }
 
 void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShift, bool bCtrl) {
-  if (b.confirmOverwrite) {
+  if (b.box != FileBrowser::Box::None) {
     BoxKeyEvent(b.question, vk, bDown, bRepeat, bShift);
-    TakeOverwriteAnswer(b);
+    TakeBoxAnswer(b);
     return;
   }
   if (bDown) BrowserKey(b, vk, bShift, bCtrl);
 }
 
 void BrowserType(FileBrowser &b, const std::string &sjis) {
-  if (sjis.empty() || b.confirmOverwrite) return;
+  if (sjis.empty() || b.box != FileBrowser::Box::None) return;
   EditReplace(b.name, sjis);
   NameTyped(b);
   b.focus = kFocusName;
@@ -369,8 +485,8 @@ const ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoM
 
 std::string U8(const std::string &sjis) { return SJISToUTF8(sjis); }
 
-// The name field, a LineEdit. A click puts the caret at the character boundary nearest
-// to it.
+// The name field, a LineEdit: a click puts the caret at the character boundary nearest
+// to it, a drag selects.
 void DrawNameField(FileBrowser &b) {
   ImGui::TextUnformatted(u8"ファイル名:");
   ImGui::SameLine();
@@ -378,27 +494,14 @@ void DrawNameField(FileBrowser &b) {
   ImVec2 tl = ImGui::GetCursorScreenPos();
   float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetFrameHeight();
   ImVec2 br(tl.x + w, tl.y + h);
-  // While the dialog asks its question, the keys are the question's.
-  const bool focused = b.focus == kFocusName && !b.confirmOverwrite;
+  const float fh = ImGui::GetFontSize();
+  const float inset = 4;
+  if (LineEditPointer(b.name, "##name", ImVec2(w, h), inset)) b.focus = kFocusName;
+  // While a box is up over the dialog, the keys are the box's.
+  const bool focused = b.focus == kFocusName && b.box == FileBrowser::Box::None;
   dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
   dl->AddRect(tl, br, focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
-  const float fh = ImGui::GetFontSize();
-  ImVec2 p(tl.x + 4, tl.y + (h - fh) / 2);
-  DrawLineEdit(dl, p, b.name, focused);
-  // The x where the first n bytes of the name end.
-  auto xAt = [&](int n) { return p.x + ImGui::CalcTextSize(U8(b.name.text.substr(0, (size_t)n)).c_str()).x; };
-  ImGui::InvisibleButton("##name", ImVec2(w, h));
-  if (ImGui::IsItemClicked()) {
-    float mx = ImGui::GetIO().MousePos.x;
-    int at = 0;
-    for (int i = 0; i < (int)b.name.text.size();) {
-      int next = NextChar(b.name.text, i);
-      if (mx < (xAt(i) + xAt(next)) / 2) break;
-      at = i = next;
-    }
-    b.name.caret = b.name.anchor = at;
-    b.focus = kFocusName;
-  }
+  DrawLineEdit(dl, ImVec2(tl.x + inset, tl.y + (h - fh) / 2), w - 2 * inset, b.name, focused);
   SDL_Rect r{(int)tl.x, (int)tl.y, (int)w, (int)h};
   SetTextInputRect(r);
 }
@@ -410,25 +513,26 @@ void DrawBrowser(FileBrowser &b) {
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), 0, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(480, 350));
   std::string caption = U8(b.title) + "###files";
-  // While the dialog asks whether to replace a file, the question alone takes the pointer.
-  const ImGuiWindowFlags asking = b.confirmOverwrite ? ImGuiWindowFlags_NoInputs : 0;
+  // While a box is up over the dialog, the box alone takes the pointer.
+  const bool boxUp = b.box != FileBrowser::Box::None;
+  const ImGuiWindowFlags asking = boxUp ? ImGuiWindowFlags_NoInputs : 0;
   if (ImGui::Begin(caption.c_str(), nullptr, kFlags | asking)) {
     std::string folder = b.folder.empty() ? std::string(".") : U8(b.folder);
     ImGui::TextUnformatted(folder.c_str());
     ImGui::BeginChild("list", ImVec2(0, 230), true);
-    // Only the selection is marked; the row under the pointer is not, so that it
-    // never looks selected.
-    // A typed name is what Enter opens: the selection then shows pale.
-    ImU32 mark = b.nameFromList ? IM_COL32(0, 90, 200, 255) : IM_COL32(200, 210, 225, 255);
+    // Only the marked row is marked; the row under the pointer is not, so that it never
+    // looks selected. A typed name is what Enter opens: the selection then shows pale.
+    const ListLook look = BrowserListLook(b);
+    ImU32 mark = look.strong ? IM_COL32(0, 90, 200, 255) : IM_COL32(200, 210, 225, 255);
     ImGui::PushStyleColor(ImGuiCol_Header, mark);
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_HeaderActive, mark);
     for (int i = 0; i < (int)b.entries.size(); ++i) {
       std::string label = U8(b.entries[(size_t)i]) + "##" + std::to_string(i);
-      bool selected = i == b.selected;
+      bool selected = i == look.marked;
       if (selected) {
-        // The selection stays marked under the pointer too: its text is drawn for the mark.
-        ImGui::PushStyleColor(ImGuiCol_Text, b.nameFromList ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
+        // The mark stays under the pointer too: its text is drawn for the mark.
+        ImGui::PushStyleColor(ImGuiCol_Text, look.strong ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255));
         ImGui::PushStyleColor(ImGuiCol_HeaderHovered, mark);
       }
       bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
@@ -449,6 +553,7 @@ void DrawBrowser(FileBrowser &b) {
     b.scrollToSelected = false;
     ImGui::PopStyleColor(3);
     ImGui::EndChild();
+    if (look.framed) FocusFrame();
     DrawNameField(b);
     ImGui::TextUnformatted(U8(b.pattern).c_str());
     if (!b.problem.empty()) {
@@ -460,9 +565,9 @@ void DrawBrowser(FileBrowser &b) {
     if (FocusButton(kCancel, b.focus == kFocusCancel, b.focus == kFocusCancel)) b.done = true;
   }
   ImGui::End();
-  if (b.confirmOverwrite) {
+  if (boxUp) {
     DrawBoxOver(b.question, "###overwrite");
-    TakeOverwriteAnswer(b);
+    TakeBoxAnswer(b);
   }
 }
 

@@ -29,6 +29,7 @@ struct Ctrl {
   HWND hwnd = nullptr;
   int checked = 0;
   int caret = 0, anchor = 0;  // an edit's caret and the other end of its selection (bytes)
+  float scroll = 0;           // an edit's text hidden at its left (pixels)
   bool enabled = true;
 };
 
@@ -85,8 +86,9 @@ bool ScriptTurn(Dialog *d);
 
 void ScriptRecordBrowser(const FileBrowser &b);
 bool ScriptBrowserTurn(FileBrowser &b);
-// The save dialog's question whether to replace a file goes to the log as a box seen:
-// the dialog's title, and the text (Shift-JIS) as its one text.
+// A box over a file dialog (the question whether to replace a file, what is wrong with
+// a name) goes to the log as a box seen: the dialog's title, and the text (Shift-JIS)
+// as its one text.
 void ScriptRecordQuestion(const FileBrowser &b, const std::string &text);
 
 // A box or dialog is drawn in the main window: a window still hidden (during start-up)
@@ -105,9 +107,12 @@ int NextChar(const std::string &s, int pos);
 // A line of text being edited (Shift-JIS): the file dialogs' name and the dialogs' edit
 // controls. The caret and the other end of its selection are bytes of the text; the
 // text between them is selected, and typing replaces it.
+// A field narrower than its text shows the part around the caret: scroll is how much
+// of the text (pixels) is hidden at the field's left.
 struct LineEdit {
   std::string text;
   int caret = 0, anchor = 0;
+  float scroll = 0;
 };
 // The selection's two ends in order.
 int SelFrom(const LineEdit &e);
@@ -122,9 +127,28 @@ enum class EditKeyResult { NotMine, Moved, Changed };
 // its near end), Ctrl+A selects all, Backspace and Delete take the selection, or the
 // character before (after) the caret. NotMine for a key the field leaves to its owner.
 EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl);
-// The field's text drawn at p, its selection marked; when it has the keyboard, the
-// composition in progress at the caret and the caret after it.
-void DrawLineEdit(ImDrawList *dl, ImVec2 p, const LineEdit &e, bool bFocused);
+// The width of a piece of Shift-JIS text as a field draws it.
+typedef float (*TextMeasure)(const std::string &sjis);
+// Keeps the caret in a field that shows width pixels of text: the scroll moves as little
+// as brings the caret (after comp, the composition in progress) into view, and once the
+// text's end is in view again the text slides back, so that no room is left empty past
+// its end while some of its start is hidden.
+void EditScrollToCaret(LineEdit &e, float width, const std::string &comp, TextMeasure measure);
+// The character boundary nearest to x, in pixels from the field's left where its text
+// starts (the scroll added).
+int EditCaretAt(const LineEdit &e, float x, TextMeasure measure);
+// The pointer at x (as above) on the field: going down it puts the caret there, ending
+// the selection (with Shift, the selection stretches to there); dragged, the caret
+// follows it and the selection runs from where it went down.
+void EditPointer(LineEdit &e, float x, bool bPress, bool bShift, TextMeasure measure);
+// The field's text drawn at p, cut to width and scrolled to keep the caret in view (the
+// scroll kept in e), its selection marked; when it has the keyboard, the composition in
+// progress at the caret and the caret after it.
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocused);
+// The pointer on a field of the given size at the drawing's place, its text starting
+// textLeft pixels in: a press places the caret, a drag selects (EditPointer, measured in
+// the current font). True when the pointer went down on it (the field takes the focus).
+bool LineEditPointer(LineEdit &e, const char *id, ImVec2 size, float textLeft);
 
 // The composition in progress drawn at p (underlined): the x where it ends.
 float DrawComposition(ImDrawList *dl, ImVec2 p);
@@ -216,6 +240,7 @@ struct FileBrowser {
   std::string pattern;   // the filter's pattern
   std::vector<std::string> entries;  // folders (with '\') first, then files
   int selected = -1;
+  int current = -1;      // the list's row that the keys move and Enter takes
   std::string defExt;    // the extension a saved name typed without one gets
   LineEdit name;         // the file name field
   bool nameFromList = false;  // the name is the selected entry's
@@ -225,10 +250,22 @@ struct FileBrowser {
   // A key went down while the dialog was up: text that comes before that belongs to
   // the key that opened the dialog, not to the name.
   bool keyDownSeen = false;
+  size_t maxPath = MAX_PATH;  // room for the chosen path and its two NULs
   bool done = false, ok = false;
-  bool confirmOverwrite = false;  // asking whether to replace name
-  BoxModel question;              // that question, a message box over the dialog
+  // A message box over the dialog: the question whether to replace the named file, or
+  // why the name cannot be taken. While it is up, the keys and the pointer are its.
+  enum class Box { None, Overwrite, Problem };
+  Box box = Box::None;
+  BoxModel question;
 };
+// How the list shows the keyboard: framed while it has the focus; the marked row (-1:
+// none), drawn strong when Enter takes it and pale when a typed name goes before it.
+struct ListLook {
+  bool framed = false;
+  int marked = -1;
+  bool strong = false;
+};
+ListLook BrowserListLook(const FileBrowser &b);
 FileBrowser *CurrentBrowser();
 // Draws the dialog (inside the overlay's frame).
 void DrawBrowser(FileBrowser &b);
@@ -236,13 +273,16 @@ void DrawBrowser(FileBrowser &b);
 void BrowserPick(FileBrowser &b, int index);
 // Selects an entry without opening it (the arrow keys, one click).
 void BrowserSelect(FileBrowser &b, int index);
-// The OK button: a name that names a folder opens it; otherwise the dialog ends.
+// The OK button: a name that names a folder opens it; a name with '*' or '?' becomes
+// the list's filter; a name that cannot be a file name (a character no file name holds,
+// a folder that is not there, too long, a device's name) is answered in a box over the
+// dialog, which stays; otherwise the dialog ends.
 void BrowserAccept(FileBrowser &b);
 // A key on the dialog: Up, Down and the page keys move the selection (with Home and
 // End too while the list has the focus); in the name field the keys of a LineEdit;
-// Enter opens the name (or the selected folder), Esc cancels, Tab moves the focus.
-// While the dialog asks whether to replace a file, the keys are the question's, as on
-// a message box.
+// Enter opens the name, or in the list its current row (a folder is entered, a file
+// taken), Esc cancels, Tab moves the focus. While a box is up over the dialog, the keys
+// are the box's.
 void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl = false);
 // A key going down or up on the shown dialog: the dialog's keys act as they go down,
 // the question's as a message box takes them (BoxKeyEvent).

@@ -156,7 +156,7 @@ bool ScriptBrowserTurn(FileBrowser &b) {
     b.name.text = UTF8ToSJIS(rest);
     BrowserSelectName(b);
     BrowserAccept(b);
-    if (b.confirmOverwrite) b.ok = b.done = true;
+    if (b.box == FileBrowser::Box::Overwrite) b.ok = b.done = true;
     if (!b.done) b.done = true;  // a name that cannot be taken cancels
   } else {
     b.done = true;  // "cancel", or a step meant for another dialog

@@ -9,10 +9,14 @@
 #include "core/tables.h"
 #include "media/gfx/gfx_fixture.h"
 #include "platform/input.h"
+#include "platform/text.h"
+#include "platform/ui_internal.h"
 #include "platform/window.h"
 #include "test_support.h"
 
 namespace {
+
+using namespace ui;
 
 struct BootGuard {
   cBootData saved = g_BootData;
@@ -386,6 +390,7 @@ TEST(FileDialogs, TheOpenDialogOpensWhatTheKeyboardChose) {
 TEST(FileDialogs, ASavedNameWithoutAnExtensionGetsTheDefaultOne) {
   ScopedTempCwd cwd("save_ext");
   cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  cwd.Write("user_data/rcdx/sub.d/keep.txt", "x");
   FlushPathCache();
   const FileDialogRow rows[] = {
       {"no extension", {"file myrun"}, "user_data\\rcdx\\myrun.rcdx_782"},
@@ -393,6 +398,7 @@ TEST(FileDialogs, ASavedNameWithoutAnExtensionGetsTheDefaultOne) {
       {"an extension of its own", {"file myrun.txt"}, "user_data\\rcdx\\myrun.txt"},
       {"the replay's extension", {"file myrun.rcdx_782"}, "user_data\\rcdx\\myrun.rcdx_782"},
       {"a point in a folder's name only", {"file sub.d\\myrun"}, "user_data\\rcdx\\sub.d\\myrun.rcdx_782"},
+      {"a slash ends a folder's name too", {"file sub.d/myrun"}, "user_data\\rcdx\\sub.d\\myrun.rcdx_782"},
       {"typed, Enter", {"type myrun", "key 13"}, "user_data\\rcdx\\myrun.rcdx_782"},
       {"an existing file's name asks first", {"type old", "key 13"}, nullptr},
       {"and Enter replaces it", {"type old", "key 13", "key 13"}, "user_data\\rcdx\\old.rcdx_782"},
@@ -469,6 +475,247 @@ TEST(FileDialogs, TheNameFieldHasACaretAndASelection) {
       {"double-width characters", {u8"type 王者", "key 37", "type x", "key 13"}, u8"user_data\\rcdx\\王x者.rcdx_782"},
   };
   for (const auto &row : rows) ExpectSaved(row);
+}
+
+// Text measured as the synthetic glyph source draws it in a 12-pixel cell: a single-byte
+// character 6 pixels wide, a double-byte one 12.
+float SyntheticWidth(const std::string &sjis) {
+  SyntheticGlyphSource glyphs;
+  float w = 0;
+  for (uint32_t cp : SJISCodepoints(sjis.c_str(), (int)sjis.size())) {
+    GlyphImage g;
+    glyphs.Glyph("", 12, 0, cp, true, &g);
+    w += (float)g.advance;
+  }
+  return w;
+}
+
+// A field 61 pixels wide: the caret may stand in its columns 0 to 60, so ten single-byte
+// characters fill it. Each row is one step on the field as the last row left it, then the
+// field drawn again: the caret's place (pixels from the text's start) and how much of the
+// text is hidden at the left.
+TEST(FileDialogs, TheNameFieldScrollsToKeepTheCaretInView) {
+  const struct {
+    const char *name;
+    const char *typed;  // or a key, pressed times times (negative: with Shift)
+    int vk, times;
+    const char *comp;
+    int caretX, scroll;
+  } rows[] = {
+      {"ten characters fill the field", "abcdefghij", 0, 0, "", 60, 0},
+      {"the eleventh pushes the start out", "k", 0, 0, "", 66, 6},
+      {"and three more", "lmn", 0, 0, "", 84, 24},
+      {"a composition at the end goes in view too", nullptr, 0, 0, u8"かな", 108, 48},
+      {"Home shows the start", nullptr, VK_HOME, 1, "", 0, 0},
+      {"Right to the field's last column", nullptr, VK_RIGHT, 10, "", 60, 0},
+      {"and one past it", nullptr, VK_RIGHT, 1, "", 66, 6},
+      {"End shows the end", nullptr, VK_END, 1, "", 84, 24},
+      {"Left inside the field leaves it", nullptr, VK_LEFT, 3, "", 66, 24},
+      {"Left past its start brings the text in", nullptr, VK_LEFT, 8, "", 18, 18},
+      {"Shift+End selects to the end and shows it", nullptr, -VK_END, 1, "", 84, 24},
+      {"Shift+Home selects to the start and shows it", nullptr, -VK_HOME, 1, "", 0, 0},
+      {"End", nullptr, VK_END, 1, "", 84, 24},
+      {"Backspace at the end: the text slides back", nullptr, VK_BACK, 1, "", 78, 18},
+      {"Shift+Home", nullptr, -VK_HOME, 1, "", 0, 0},
+      {"Backspace takes it all", nullptr, VK_BACK, 1, "", 0, 0},
+      {"double-width characters", u8"王者王者王者", 0, 0, "", 72, 12},
+      {"Left among them", nullptr, VK_LEFT, 1, "", 60, 12},
+      {"Backspace: the text fits again and slides back", nullptr, VK_BACK, 1, "", 48, 0},
+  };
+  LineEdit e;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.typed) EditReplace(e, UTF8ToSJIS(row.typed));
+    for (int i = 0; i < row.times; ++i) EditKey(e, std::abs(row.vk), row.vk < 0, false);
+    const std::string comp = UTF8ToSJIS(row.comp);
+    EditScrollToCaret(e, 61, comp, SyntheticWidth);
+    EXPECT_EQ(SyntheticWidth(e.text.substr(0, (size_t)e.caret)) + SyntheticWidth(comp), (float)row.caretX);
+    EXPECT_EQ(e.scroll, (float)row.scroll);
+  }
+}
+
+// The file dialog's name field and the name box both place the caret where the pointer
+// goes down and select by dragging, over "ab王c": its character boundaries lie at 0, 6,
+// 12, 24 and 30 pixels (bytes 0, 1, 2, 4, 5), and the pointer goes to the nearest.
+TEST(NameEntry, AClickPlacesTheCaretAtTheNearestCharacterAndADragSelects) {
+  const struct {
+    const char *name;
+    float scroll;
+    float x;
+    bool press, shift;
+    int caret, anchor;
+  } rows[] = {
+      {"left of the text", 0, -5, true, false, 0, 0},
+      {"nearer the start of a", 0, 2, true, false, 0, 0},
+      {"nearer its end", 0, 4, true, false, 1, 1},
+      {"before the double-width character", 0, 17, true, false, 2, 2},
+      {"after it", 0, 19, true, false, 4, 4},
+      {"past the end", 0, 100, true, false, 5, 5},
+      {"a field scrolled by 6 pixels", 6, 1, true, false, 1, 1},
+      {"dragged onto the double-width character's end", 0, 19, false, false, 4, 1},
+      {"and on past the end", 0, 40, false, false, 5, 1},
+      {"and back before where it went down", 0, 1, false, false, 0, 1},
+      {"Shift and a click stretch the selection", 0, 28, true, true, 5, 1},
+      {"a click alone ends it", 0, 13, true, false, 2, 2},
+  };
+  LineEdit e{UTF8ToSJIS(u8"ab王c"), 5, 0};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    e.scroll = row.scroll;
+    EditPointer(e, row.x, row.press, row.shift, SyntheticWidth);
+    EXPECT_EQ(e.caret, row.caret);
+    EXPECT_EQ(e.anchor, row.anchor);
+  }
+}
+
+// The save dialog over data\lvlx\ ("..\", "sub\", "a.lvlx_782", "b.lvlx_782"), opening on
+// the proposed name "new" with nothing selected in the list and the keys in the name field,
+// worked by keys (negative: with Shift): the list is framed while it has the keys, and its
+// current row marked, the one that Enter takes; the arrows move that row.
+TEST(FileDialogs, TheFocusedListIsFramedAndItsRowMarked) {
+  ScopedTempCwd cwd("list_focus");
+  cwd.Write("data/lvlx/a.lvlx_782", "x");
+  cwd.Write("data/lvlx/b.lvlx_782", "x");
+  cwd.Write("data/lvlx/sub/c.lvlx_782", "x");
+  FlushPathCache();
+  const struct {
+    const char *name;
+    std::vector<int> keys;
+    bool framed;
+    int marked;
+    bool strong;
+    const char *nameText, *folder;
+  } rows[] = {
+      {"opening: the name field has the keys", {}, false, -1, false, "new", "data\\lvlx\\"},
+      {"Shift+Tab: the first row marked, not taken", {-VK_TAB}, true, 0, true, "new", "data\\lvlx\\"},
+      {"Down to the folder", {-VK_TAB, VK_DOWN}, true, 1, true, "new", "data\\lvlx\\"},
+      {"Down to the first file, which is the name", {-VK_TAB, VK_DOWN, VK_DOWN}, true, 2, true, "a.lvlx_782", "data\\lvlx\\"},
+      {"End", {-VK_TAB, VK_END}, true, 3, true, "b.lvlx_782", "data\\lvlx\\"},
+      {"Up from the end", {-VK_TAB, VK_END, VK_UP}, true, 2, true, "a.lvlx_782", "data\\lvlx\\"},
+      {"Tab on: the selection stays marked", {-VK_TAB, VK_END, VK_TAB}, false, 3, true, "b.lvlx_782", "data\\lvlx\\"},
+      {"Tab round the dialog to the list", {VK_TAB, VK_TAB, VK_TAB}, true, 0, true, "new", "data\\lvlx\\"},
+      {"Enter on the folder enters it", {-VK_TAB, VK_DOWN, VK_RETURN}, true, 0, true, "new", "data\\lvlx\\sub\\"},
+      {"and its first row is the way back", {-VK_TAB, VK_DOWN, VK_RETURN, VK_RETURN}, true, 0, true, "new", "data\\lvlx\\"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    FileBrowser b;
+    b.save = true;
+    b.folder = "data\\lvlx\\";
+    b.pattern = "*.lvlx_782";
+    b.entries = {"..\\", "sub\\", "a.lvlx_782", "b.lvlx_782"};
+    b.name.text = "new";
+    BrowserSelectName(b);
+    for (int vk : row.keys) BrowserKey(b, std::abs(vk), vk < 0);
+    const ListLook look = BrowserListLook(b);
+    EXPECT_EQ(look.framed, row.framed);
+    EXPECT_EQ(look.marked, row.marked);
+    if (look.marked >= 0) {
+      EXPECT_EQ(look.strong, row.strong);
+    }
+    EXPECT_EQ(b.name.text, row.nameText);
+    EXPECT_EQ(b.folder, row.folder);
+    EXPECT_FALSE(b.done);
+  }
+}
+
+// Enter in the list takes the file of its current row: the dialog asks whether to replace
+// it, and Enter again chooses it.
+TEST(FileDialogs, EnterInTheListTakesTheFileOfItsRow) {
+  ScopedTempCwd cwd("list_enter");
+  cwd.Write("user_data/rcdx/a.rcdx_782", "x");
+  cwd.Write("user_data/rcdx/b.rcdx_782", "x");
+  FlushPathCache();
+  ExpectSaved({"Shift+Tab, Down twice, Enter, Enter", {"key -9", "key 40", "key 40", "key 13", "key 13"},
+               "user_data\\rcdx\\b.rcdx_782"});
+  std::vector<DialogSeen> log = GetDialogLog();
+  ASSERT_EQ(log.size(), 2u);  // the dialog, then the question about b.rcdx_782
+  EXPECT_NE(SJISToUTF8(log[1].texts[0].second).find(u8"「b.rcdx_782」"), std::string::npos);
+}
+
+// A name that cannot be a file's name, typed into the replay's save dialog and given by
+// Enter: the dialog answers in a box of its own (or, for '*' and '?', filters its list by
+// the name) and stays with the name; mended, it is saved. The dialog gives back only the
+// mended name, and the folder holds what it held.
+TEST(FileDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
+  ScopedTempCwd cwd("save_bad_names");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  const std::vector<std::string> kMend = {"key 35", "key 37", "key 8"};  // End, Left, Backspace: the middle goes
+  const std::string kLong(240, 'x');
+  const struct {
+    const char *typed;
+    const char *box;  // a part of the box's text; null: no box
+    std::vector<std::string> mend;
+    const char *saved;
+  } rows[] = {
+      {"a*b", nullptr, kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"a?b", nullptr, kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"a\"b", u8"「a\"b」はファイル名に使えません。", kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"a<b", u8"「a<b」はファイル名に使えません。", kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"a>b", u8"「a>b」はファイル名に使えません。", kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"a|b", u8"「a|b」はファイル名に使えません。", kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"a:b", u8"「a:b」はファイル名に使えません。", kMend, "user_data\\rcdx\\ab.rcdx_782"},
+      {"p/q", u8"フォルダー「p」が見つかりません。", kMend, "user_data\\rcdx\\pq.rcdx_782"},
+      {"p\\q", u8"フォルダー「p」が見つかりません。", kMend, "user_data\\rcdx\\pq.rcdx_782"},
+      {"con", u8"「con」は装置の名前なので", {"key 35", "type x"}, "user_data\\rcdx\\conx.rcdx_782"},
+      {kLong.c_str(), u8"は長すぎます。", {"type short"}, "user_data\\rcdx\\short.rcdx_782"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.typed);
+    std::vector<std::string> steps = {std::string("type ") + row.typed, "key 13", "key 13"};
+    steps.insert(steps.end(), row.mend.begin(), row.mend.end());
+    steps.push_back("key 13");
+    ExpectSaved({row.typed, steps, row.saved});
+    std::vector<DialogSeen> log = GetDialogLog();
+    ASSERT_EQ(log.size(), row.box ? 2u : 1u);
+    if (row.box) {
+      const std::string text = SJISToUTF8(log[1].texts[0].second);
+      EXPECT_NE(text.find(row.box), std::string::npos) << text;
+    }
+    std::vector<std::string> files;
+    for (const auto &f : std::filesystem::directory_iterator(cwd.Dir() / "user_data" / "rcdx"))
+      files.push_back(f.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"old.rcdx_782"});
+  }
+}
+
+// A name with '*' or '?' filters the list, in the folder its folder part names; the name
+// stays in the field as the pattern, and nothing is chosen.
+TEST(FileDialogs, ANameWithAStarOrAQuestionMarkFiltersTheList) {
+  ScopedTempCwd cwd("save_pattern");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  cwd.Write("user_data/rcdx/notes.txt", "x");
+  cwd.Write("user_data/rcdx/sub/more.txt", "x");
+  cwd.Write("user_data/rcdx/sub/run.rcdx_782", "x");
+  FlushPathCache();
+  const struct {
+    const char *typed;
+    const char *folder, *pattern;
+    std::vector<std::string> entries;
+  } rows[] = {
+      {"*.txt", "user_data\\rcdx\\", "*.txt", {"..\\", "sub\\", "notes.txt"}},
+      {"o?d*", "user_data\\rcdx\\", "o?d*", {"..\\", "sub\\", "old.rcdx_782"}},
+      {"sub/*.txt", "user_data\\rcdx\\sub\\", "*.txt", {"..\\", "more.txt"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.typed);
+    FileBrowser b;
+    b.save = true;
+    b.folder = "user_data\\rcdx\\";
+    b.pattern = "*.rcdx_782";
+    b.defExt = "rcdx_782";
+    b.name.text = row.typed;
+    BrowserAccept(b);
+    EXPECT_FALSE(b.done);
+    EXPECT_EQ(b.box, FileBrowser::Box::None);
+    EXPECT_EQ(b.folder, row.folder);
+    EXPECT_EQ(b.pattern, row.pattern);
+    EXPECT_EQ(b.entries, row.entries);
+    EXPECT_EQ(b.name.text, row.pattern);
+    EXPECT_EQ(SelFrom(b.name), 0);
+    EXPECT_EQ(SelTo(b.name), (int)b.name.text.size());
+  }
 }
 
 // A message box from the keyboard: the first button has the focus, Tab, Shift+Tab and

@@ -3,8 +3,10 @@
 // works them: in full screen the save dialog sits whole on the screen and its name
 // field and button take the pointer's clicks, on both back-ends; a name typed without
 // an extension is saved with the replay's, and the replay list opens it; the name
-// field's caret, selection and keys. With QV_SHOTS naming a folder, the screens the
-// tests look at are kept there as PNG files.
+// field's caret, selection and keys, and a long name scrolled to its caret; the list
+// framed with its row marked while it has the keys; names that cannot be a file's
+// answered in the dialog; a click in the ranking name's box placing the caret. With
+// QV_SHOTS naming a folder, the screens the tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +61,8 @@ struct Shot {
 // that Enter presses (lighter while the pointer is over it), and the marked selection
 // of the name field.
 constexpr uint32_t kDefaultButton = 0xCCE4F7, kDefaultButtonLit = 0xE5F1FB, kSelection = 0x005AC8;
+// The face of a dialog of the program (the name dialog's).
+constexpr uint32_t kDialogFace = 0xF0F0F0;
 
 class XDialogs : public ::testing::Test {
 protected:
@@ -106,6 +110,17 @@ protected:
   // The pointer to x, y of the screen and a click there.
   void Click(int x, int y) {
     ASSERT_EQ(m_X.Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}).nExit, 0);
+  }
+  // The close a window manager sends, and the player's clean end after it.
+  void Close(XPlayer &player, unsigned long w) {
+    ASSERT_TRUE(m_X.SendDeleteWindow(w));
+    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  }
+  // Keys pressed and let go in turn, by one xdotool; the player takes them in order.
+  void Type(const std::vector<std::string> &keys) {
+    std::vector<std::string> args;
+    for (const std::string &k : keys) args.insert(args.end(), {"key", k});
+    ASSERT_EQ(m_X.Xdotool(args).nExit, 0);
   }
 
   // A player on the display, with a play log of its own (which it opens as it starts).
@@ -186,8 +201,7 @@ TEST_F(XDialogs, InFullScreenTheSaveDialogSitsOnTheScreenAndTakesThePointer) {
     Click((save.x0 + save.x1) / 2, save.MidY());
     EXPECT_TRUE(AwaitFile(Replays() / "fs_stage1_00.rcdx_782", 120)) << "the click on the save button saved nothing";
 
-    ASSERT_TRUE(m_X.SendDeleteWindow(w));
-    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+    Close(player, w);
   }
 }
 
@@ -206,8 +220,7 @@ TEST_F(XDialogs, ANameTypedWithoutAnExtensionIsSavedWithTheReplaysOwn) {
     m_X.Tap("Return");
     EXPECT_TRUE(AwaitFile(Replays() / "myrun.rcdx_782", 120)) << "no myrun.rcdx_782";
     EXPECT_FALSE(fs::exists(Replays() / "myrun")) << "saved without its extension";
-    ASSERT_TRUE(m_X.SendDeleteWindow(w));
-    EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+    Close(player, w);
   }
   // The title's replay row (the fifth): the replay list, which starts on the one replay.
   std::unique_ptr<XPlayer> started = Start();
@@ -220,8 +233,7 @@ TEST_F(XDialogs, ANameTypedWithoutAnExtensionIsSavedWithTheReplaysOwn) {
   Keep(w, "shot_replay_list_default_extension.png");
   m_X.Tap("Return");
   EXPECT_TRUE(AwaitFile(PlayLog(), 120, "frame")) << "the replay list did not open the saved replay: " << player.Errors();
-  ASSERT_TRUE(m_X.SendDeleteWindow(w));
-  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  Close(player, w);
 }
 
 // The name field from the keyboard, each row in a save dialog of its own over the
@@ -258,8 +270,7 @@ TEST_F(XDialogs, TheNameFieldsCaretAndSelectionFollowTheKeys) {
     m_X.Tap("Return");
     EXPECT_TRUE(AwaitFile(Replays() / row.saved, 120)) << "not saved as " << row.saved;
   }
-  ASSERT_TRUE(m_X.SendDeleteWindow(w));
-  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  Close(player, w);
 }
 
 // A replay saved under the name of an older one asks whether to replace it: Tab takes
@@ -287,8 +298,220 @@ TEST_F(XDialogs, TheOverwriteQuestionAnsweredNoByTabAndEnterKeepsTheOlderReplay)
   m_X.Tap("Return");
   EXPECT_TRUE(AwaitFile(Replays() / "new.rcdx_782", 120)) << "the dialog did not go back to the name";
   EXPECT_TRUE(ReadText(Replays() / "old.rcdx_782") == older) << "the older replay was replaced";
-  ASSERT_TRUE(m_X.SendDeleteWindow(w));
-  EXPECT_EQ(player.WaitExit(60000), 0) << player.Errors();
+  Close(player, w);
+}
+
+// Whether a pixel is ink: the dark of text and the caret, drawn over the field's white.
+bool Dark(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 0xA0 && ((rgb >> 8) & 0xFF) < 0xA0 && (rgb & 0xFF) < 0xA0; }
+
+// The rightmost column inside the box that holds a vertical run of ink at least n pixels
+// high: a caret; -1 when there is none.
+int CaretIn(const Shot &s, const Box &box, int n) {
+  for (int x = box.x1 - 2; x > box.x0; --x)
+    for (int y = box.y0 + 1, run = 0; y < box.y1 - 1; ++y) {
+      run = Dark(s.px[(size_t)y * s.w + x]) ? run + 1 : 0;
+      if (run >= n) return x;
+    }
+  return -1;
+}
+
+// A name longer than the field, typed with its end at the caret: the field shows the end,
+// the last characters typed and the caret after them inside its frame, and the name is
+// saved whole.
+TEST_F(XDialogs, ALongNamesEndAndTheCaretAreSeenInTheField) {
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  uint64_t shown = OpenSaveDialog(player, w);
+  std::vector<std::string> keys;
+  const std::string name = "verylongreplayname";
+  for (int i = 0; i < 4; ++i)
+    for (char c : name) keys.push_back(std::string(1, c));
+  keys.push_back("End");
+  keys.insert(keys.end(), {"X", "Y"});
+  Type(keys);
+  shown = player.TapStep("shift+z", 1, shown);
+  Keep(w, "shot_long_name.png");
+
+  // The focused field's frame is the only thing in the focus colour. Inside it the caret
+  // is a line the height of the text (13 pixels), taller than any letter of the name,
+  // at the field's end, with the Z just before it.
+  Shot s = Grab(w);
+  Box field = s.Find(kSelection);
+  ASSERT_FALSE(field.Empty()) << "no focused name field";
+  const int caretX = CaretIn(s, field, 12);
+  ASSERT_GE(caretX, 0) << "no caret in the field";
+  EXPECT_GE(caretX, field.x1 - 12) << "the caret is not at the field's end";
+  int ink = 0;
+  for (int x = caretX - 9; x < caretX - 1; ++x)
+    for (int y = field.y0 + 1; y < field.y1 - 1; ++y) ink += Dark(s.px[(size_t)y * s.w + x]);
+  EXPECT_GT(ink, 5) << "no character before the caret";
+
+  m_X.Tap("Return");
+  const std::string saved = name + name + name + name + "XYZ.rcdx_782";
+  EXPECT_TRUE(AwaitFile(Replays() / saved, 120)) << "not saved as " << saved;
+  Close(player, w);
+}
+
+// The rows of a picture that hold more than n pixels of a colour, within the columns
+// [x0, x1).
+std::vector<int> RowsWith(const Shot &s, uint32_t rgb, int n, int x0, int x1) {
+  std::vector<int> rows;
+  for (int y = 0; y < s.h; ++y) {
+    int count = 0;
+    for (int x = std::max(x0, 0); x < std::min(x1, s.w); ++x) count += s.px[(size_t)y * s.w + x] == rgb;
+    if (count > n) rows.push_back(y);
+  }
+  return rows;
+}
+
+// The save dialog over two replays ("..\", "a.rcdx_782", "b.rcdx_782"), opening with
+// nothing selected in its list: Shift+Tab gives the list the keys, and it is framed, its
+// first row marked across the list; Down moves the mark one row down.
+TEST_F(XDialogs, TheFocusedListIsFramedWithItsRowMarkedAndAnArrowMovesTheRow) {
+  m_Game.Write("user_data/rcdx/a.rcdx_782", "x");
+  m_Game.Write("user_data/rcdx/b.rcdx_782", "x");
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+  uint64_t shown = OpenSaveDialog(player, w);
+  // The dialog is 480 wide in the middle of the 640 x 480 picture: the list's frame lines
+  // and its marked row run across most of it, the name's selection much less.
+  const int x0 = 80, x1 = 560, across = 300;
+
+  shown = player.TapStep("shift+Tab", 1, shown);
+  Keep(w, "shot_list_focus.png");
+  std::vector<int> rows = RowsWith(Grab(w), kSelection, across, x0, x1);
+  ASSERT_GE(rows.size(), 4u) << "the list is not framed";
+  // The frame's top and bottom lines, and between them the marked row.
+  const int top = rows.front(), bottom = rows.back();
+  EXPECT_GT(bottom - top, 150) << "the list is not framed";
+  auto markedRows = [&](const std::vector<int> &r) {
+    std::vector<int> inside;
+    for (int y : r)
+      if (y > top + 2 && y < bottom - 2) inside.push_back(y);
+    return inside;
+  };
+  std::vector<int> first = markedRows(rows);
+  ASSERT_GE(first.size(), 10u) << "no row marked";
+  EXPECT_LT(first.front() - top, 20) << "the marked row is not the first";
+
+  shown = player.TapStep("Down", 1, shown);
+  rows = RowsWith(Grab(w), kSelection, across, x0, x1);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), top) << "the frame moved";
+  EXPECT_EQ(rows.back(), bottom) << "the frame moved";
+  std::vector<int> second = markedRows(rows);
+  ASSERT_EQ(second.size(), first.size()) << "no row marked after Down";
+  EXPECT_GE(second.front(), first.back()) << "Down did not move the mark a row down";
+
+  m_X.Tap("Escape");
+  Close(player, w);
+}
+
+// Names that cannot be a file's, given by Enter in the save dialog: "a*b" filters the list
+// and "p/q" names a folder that is not there, which a box over the dialog says. Either way
+// the dialog stays with the name, selected; cancelled, it has written nothing, and play
+// goes on with no box after it.
+TEST_F(XDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
+  const struct {
+    const char *name;
+    std::vector<std::string> keys;
+    bool bBox;
+  } rows[] = {
+      {"a*b", {"a", "shift+8", "b"}, false},
+      {"p/q", {"p", "slash", "q"}, true},
+  };
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+    uint64_t shown = OpenSaveDialog(player, w);
+    for (const std::string &key : row.keys) shown = player.TapStep(key, 1, shown);
+    shown = player.TapStep("Return", 1, shown);
+    // A box over the dialog: its OK button stands out as the dialog's save button does,
+    // below it.
+    Box buttons = Grab(w).Find(kDefaultButton);
+    EXPECT_EQ(buttons.y1 - buttons.y0 > 40, row.bBox) << "box over the dialog: " << !row.bBox;
+    if (row.bBox) {
+      Keep(w, "shot_bad_name_box.png");
+      // Enter answers the box as it is let go.
+      m_X.Tap("Return");
+      shown = player.Settled(shown);
+    }
+    // The dialog is still up with the name, all of it selected.
+    EXPECT_FALSE(Grab(w).Find(kSelection).Empty()) << "the dialog is gone";
+    EXPECT_TRUE(fs::is_empty(Replays())) << "a file was written";
+    const long frames = player.Frames();
+    m_X.Tap("Escape");
+    bool bPlaying = false;
+    for (int n = 0; n < 1200 && !bPlaying; ++n) {
+      bPlaying = player.Frames() > frames + 5;
+      if (!bPlaying) SleepMs(100);
+    }
+    EXPECT_TRUE(bPlaying) << "play does not go on after the dialog";
+    EXPECT_TRUE(fs::is_empty(Replays())) << "a file was written";
+  }
+  Close(player, w);
+}
+
+// The ranking name's box in the options: a click between two of its letters puts the
+// caret there, so that Backspace takes the letter before the click, not the last one.
+TEST_F(XDialogs, AClickInTheNameBoxPutsTheCaretWhereItWent) {
+  const fs::path option = m_Game.Dir() / "user_data" / "Option.dat";
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  // The name dialog of the options, emptied, and "HIJ" typed.
+  uint64_t shown = OpenEmptyNameDialog(player);
+  for (const char *key : {"shift+h", "shift+i", "shift+j"}) shown = player.TapStep(key, 1, shown);
+
+  // The box is the white inside the dialog's upper half (the OK button below it has white
+  // letters); in it, the ink of the three letters and the caret after them.
+  Shot s = Grab(w);
+  const Box dialog = s.Find(kDialogFace);
+  ASSERT_FALSE(dialog.Empty()) << "no dialog";
+  Box edit{s.w, s.h, 0, 0};
+  for (int y = dialog.y0; y < dialog.MidY(); ++y)
+    for (int x = dialog.x0; x < dialog.x1; ++x)
+      if (s.px[(size_t)y * s.w + x] == 0xFFFFFF) {
+        edit.x0 = std::min(edit.x0, x), edit.y0 = std::min(edit.y0, y);
+        edit.x1 = std::max(edit.x1, x + 1), edit.y1 = std::max(edit.y1, y + 1);
+      }
+  ASSERT_FALSE(edit.Empty()) << "no name box";
+  const int caretX = CaretIn(s, edit, 10);
+  ASSERT_GE(caretX, 0) << "no caret in the name box";
+  // The letters: runs of columns with ink, left of the caret.
+  std::vector<std::pair<int, int>> letters;
+  for (int x = edit.x0, in = -1; x < caretX - 1; ++x) {
+    bool ink = false;
+    for (int y = edit.y0; y < edit.y1; ++y) ink = ink || Dark(s.px[(size_t)y * s.w + x]);
+    if (ink && in < 0) in = x;
+    if (!ink && in >= 0) letters.push_back({in, x}), in = -1;
+  }
+  ASSERT_GE(letters.size(), 2u) << "the letters are not seen apart";
+  // Between the H and the I, then Backspace: the H goes.
+  const int x = (letters[0].second + letters[1].first) / 2, y = edit.MidY();
+  ASSERT_EQ(m_X.Xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"})
+                .nExit,
+            0);
+  shown = m_X.AwaitChange(w, shown);  // the caret moved
+  Keep(w, "shot_name_box_click.png");
+  shown = player.TapStep("BackSpace", 1, shown);
+  shown = player.TapStep("Return", 1, shown);
+  player.Step("x", shown);
+  EXPECT_TRUE(AwaitFile(option, 120, "IJ")) << "the name kept is not \"IJ\": " << ReadText(option);
+  Close(player, w);
 }
 
 }  // namespace

@@ -560,3 +560,17 @@ inline uint64_t OpenFreePlayDialog(XPlayer &player) {
   shown = player.Step("Down", 3, shown);
   return player.Step("z", shown);
 }
+
+// From the title as it first stands still: the options (its sixth row), there the ranking
+// name (their fifth row) decided, so that the name dialog comes up over them; the name it
+// shows taken away (three characters; the box may take them all at the first press when
+// it starts selected). The picture then shown.
+inline uint64_t OpenEmptyNameDialog(XPlayer &player) {
+  uint64_t shown = player.Title();
+  shown = player.Step("Down", 5, shown);
+  shown = player.ScreenStep("z", shown);
+  shown = player.Step("Down", 4, shown);
+  shown = player.Step("z", shown);
+  shown = player.TapStep("BackSpace", 1, shown);
+  return player.TapStep("BackSpace", 2, shown, 5);
+}

@@ -103,17 +103,9 @@ TEST_F(XSession, TheNameEntryTakesThreeDoubleWidthCharactersTypedOnTheKeyboard) 
   ASSERT_NE(w, 0u) << player.Errors();
   // The three characters have keys of their own on the server before anything is typed.
   ASSERT_TRUE(m_X.BindCharacters(u8"勇者王"));
-  // Title: the options; there the ranking name (the fifth row): the dialog opens.
-  uint64_t shown = player.Title();
-  shown = player.Step("Down", 5, shown);
-  shown = player.ScreenStep("z", shown);
-  shown = player.Step("Down", 4, shown);
-  shown = player.Step("z", shown);
-  // The name it shows goes (three characters; the field may take them all at the first
-  // press when it starts selected), and three full-width characters are typed, each
+  // The name dialog of the options, emptied, and three full-width characters typed, each
   // shown before the next.
-  shown = player.TapStep("BackSpace", 1, shown);
-  shown = player.TapStep("BackSpace", 2, shown, 5);
+  uint64_t shown = OpenEmptyNameDialog(player);
   for (const std::string &key : XServer::KeyNames(u8"勇者王")) shown = player.TapStep(key, 1, shown);
   shown = player.TapStep("Return", 1, shown);
   player.Step("x", shown);
