@@ -177,11 +177,15 @@ public:
   void RebindFlowRuns();
   // The runs from nFrom on take their index and stored flow again, after flows
   // were inserted or erased before them: moved flows keep their commands and
-  // key conditions where they were. In a batch of changes, once at its end.
+  // key conditions where they were.
   void RelinkFlowRuns(int nFrom);
   // Stops (abort) with what differs when a run is not bound as RebindFlowRuns
   // would bind it; g_bCheckFlowLinks runs it after every relink.
   void CheckFlowLinks();
+  // Stops (abort) when a run of the chara's vector does not lead to the
+  // stored flow at its own place; g_bCheckFlowLinks runs it where a run's
+  // stored flow is read to end, fire or pick flows.
+  void CheckFlowLink(const cFlowRun &run) const;
   // True when a change that removes the flows of the ID (0: all of them) and
   // adds nNew leaves the chara within its bound on flows.
   bool FlowChangeFits(uint8_t byIdRemoved, int nNew);
@@ -231,11 +235,9 @@ public:
   // Nonzero while the chara's flows are walked or one of them steps: the
   // flow vector must then keep its place, and deletions wait for the pass's end.
   int m_nFlowBusy = 0;
-  // Open batches of flow changes, and the first run their relink starts from;
-  // in a batch, the flows of ID m_nFitsId (-1: none counted) that a change
-  // would remove, until a change is made.
+  // Open batches of flow changes; in a batch, the flows of ID m_nFitsId (-1:
+  // none counted) that a change would remove, until a change is made.
   int m_nFlowBatch = 0;
-  int m_nRelinkFrom = 0;
   int m_nFitsId = -1;
   int m_nFitsGoing = 0;
   double m_dStartX = 0, m_dStartY = 0;
@@ -293,9 +295,9 @@ private:
   void CopyCharaBase(const cCharaBase &src);
 };
 
-// A batch of flow changes on one chara (the hero's queued changes): the runs
-// are relinked once, when it ends, instead of after each change. Inside it
-// only the changes themselves touch the flows.
+// A batch of flow changes on one chara (the hero's queued changes): inside
+// it, the refused changes at the flow bound count the flows they would remove
+// once, until a change is made.
 class cFlowChangeBatch {
 public:
   explicit cFlowChangeBatch(cCharaBase &chara);

@@ -575,6 +575,7 @@ void CmdFlowOp(cCharaBase *pChara, cCmdRun *pRun) {
   }
   for (int i = 0; i < (int)pWhose->m_vecFlowRun.size(); ++i) {
     cFlowRun &run = pWhose->m_vecFlowRun[i];
+    if (g_bCheckFlowLinks) pWhose->CheckFlowLink(run);
     if (run.m_pEdFlow->m_byId == nId) ApplyFlowOp(*pWhose, run, nOp, bOwn);
   }
 }

@@ -268,6 +268,7 @@ void cFlowRun::Start(cCharaBase *pOwner) {
 }
 
 void cFlowRun::End(cCharaBase *pOwner) {
+  if (g_bCheckFlowLinks && pOwner) pOwner->CheckFlowLink(*this);
   if (!m_bRunning) return;
   m_bRunning = 0;
   m_lstArrange.clear();
@@ -276,6 +277,7 @@ void cFlowRun::End(cCharaBase *pOwner) {
 }
 
 void cFlowRun::StopForever(cCharaBase *pOwner) {
+  if (g_bCheckFlowLinks && pOwner) pOwner->CheckFlowLink(*this);
   m_bStopped = 1;
   if (!m_bRunning) return;
   for (cCmdRun &c : m_vecCmdRun) c.m_nCount = 0;
@@ -390,10 +392,9 @@ void cCharaBase::RebindFlowRuns() {
 
 void cCharaBase::RelinkFlowRuns(int nFrom) {
   m_nFitsId = -1;  // the flows changed
-  if (m_nFlowBatch > 0) {
-    m_nRelinkFrom = std::min(m_nRelinkFrom, nFrom);
-    return;
-  }
+  // At once, in a batch too: the next change of the batch ends runs and reads
+  // their group letters through these links. It costs no more than the shift
+  // of the flows behind the change that made it necessary.
   cVector<cEdFlow> &own = m_EdChara.m_Flows;
   for (int i = std::max(nFrom, 0); i < (int)m_vecFlowRun.size() && i < (int)own.size(); ++i) {
     m_vecFlowRun[i].m_nIndex = i;
@@ -403,11 +404,21 @@ void cCharaBase::RelinkFlowRuns(int nFrom) {
 }
 
 cFlowChangeBatch::cFlowChangeBatch(cCharaBase &chara) : m_Chara(chara) {
-  if (m_Chara.m_nFlowBatch++ == 0) m_Chara.m_nRelinkFrom = INT_MAX, m_Chara.m_nFitsId = -1;
+  if (m_Chara.m_nFlowBatch++ == 0) m_Chara.m_nFitsId = -1;
 }
 
-cFlowChangeBatch::~cFlowChangeBatch() {
-  if (--m_Chara.m_nFlowBatch == 0 && m_Chara.m_nRelinkFrom != INT_MAX) m_Chara.RelinkFlowRuns(m_Chara.m_nRelinkFrom);
+cFlowChangeBatch::~cFlowChangeBatch() { --m_Chara.m_nFlowBatch; }
+
+void cCharaBase::CheckFlowLink(const cFlowRun &run) const {
+  const cVector<cEdFlow> &own = m_EdChara.m_Flows;
+  const cFlowRun *pFirst = m_vecFlowRun.data();
+  // A run outside the chara's vector (being built) has no place to check.
+  if (m_vecFlowRun.empty() || &run < pFirst || &run >= pFirst + m_vecFlowRun.size()) return;
+  const int i = (int)(&run - pFirst);
+  if (run.m_nIndex == i && i < (int)own.size() && run.m_pEdFlow == &own[i]) return;
+  std::fprintf(stderr, "flow link used stale: chara %d, flow %d of %zu (%zu stored) holds index %d\n", m_nId, i,
+               m_vecFlowRun.size(), own.size(), run.m_nIndex);
+  std::abort();
 }
 
 void cCharaBase::CheckFlowLinks() {
@@ -467,7 +478,6 @@ int cCharaBase::EraseFlows(const std::function<bool(int)> &bGoes) {
     if (!bGoes(i)) continue;
     if (nFirst < 0) nFirst = i;
     cFlowRun &run = m_vecFlowRun[i];
-    run.m_pEdFlow = &own[i];  // its group letter is marked ended
     run.End(this);
     serials.push_back(run.m_nSerial);
   }
@@ -506,6 +516,7 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
   // While a flow steps the vectors keep their places: each goes when the pass ends.
   int nFirst = -1;
   for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
+    if (g_bCheckFlowLinks) CheckFlowLink(m_vecFlowRun[i]);
     if (m_vecFlowRun[i].m_pEdFlow->m_byId != byId) continue;
     if (nFirst < 0) nFirst = i;
     DeleteFlow(i);
@@ -545,6 +556,7 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
   cCharaBase *pPartnerChara = dynamic_cast<cCharaBase *>(pPartner);
   for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
     cFlowRun &run = m_vecFlowRun[i];
+    if (g_bCheckFlowLinks) CheckFlowLink(run);
     const cEdFlow &flow = *run.m_pEdFlow;
     if (flow.m_byTrigger != byTrigger) continue;
     if (bMarkEarly) {

@@ -140,8 +140,9 @@ void SayFlowBound();
 void SayFlowQueueBound();
 
 // 1: after every relink of a chara's runtime flows each run is checked against
-// what a walk of all the flows would bind, and a difference ends the program
-// (for the tests and the play fuzzer).
+// what a walk of all the flows would bind, and wherever a run's stored flow is
+// read to end, fire or pick flows it is checked to be the flow at its place; a
+// difference ends the program (for the tests and the play fuzzer).
 extern int g_bCheckFlowLinks;
 
 // Calls the executor of the command's kind with the chara and the runtime command.

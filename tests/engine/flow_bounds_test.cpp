@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/report.h"
 #include "engine/engine_world.h"
@@ -13,6 +14,8 @@
 #include "data/run_tables.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_run.h"
+#include "flow/status_op.h"
+#include "item_cmds.h"
 #include "test_support.h"
 
 namespace {
@@ -29,16 +32,6 @@ cEdFlowCmd TakeItem(int n) {
 cEdFlow WithId(cEdFlow f, int nId) {
   f.m_byId = (uint8_t)nId;
   return f;
-}
-
-// The item command フローの変更 (mode 0 add, 1 replace) of the flows of ID nId.
-cEdFlowCmd ChangeFlows(int nMode, int nId, std::initializer_list<cEdFlow> flows) {
-  cEdFlowCmd c;
-  c.m_byList = 1;
-  c.m_byKind = ITEMCMD_CHANGEFLOW;
-  c.m_nParam = {nMode, nId};
-  c.m_Flow = flows;
-  return c;
 }
 
 int Count(const std::string &text, const std::string &what) {
@@ -148,6 +141,89 @@ TEST(FlowChanges, BelowTheBoundsTheyTakeThePlaceTheirModeGives) {
   CmdChangeFlow(&hero, &none, 1);
   EXPECT_EQ(ids(), "1782596");
   for (int i = 0; i < (int)hero.m_vecFlowRun.size(); ++i) EXPECT_EQ(hero.m_vecFlowRun[i].m_nIndex, i);
+}
+
+// ステータス操作: the stage score plus one.
+cEdFlowCmd ScorePlusOne() {
+  cEdFlowCmd c = TestCmd(FLOWCMD_STATUSOP, 0);
+  c.m_nParam.assign(18, 0);
+  c.m_nParam.At(3) = 5;  // the stage's statuses
+  c.m_nParam.At(4) = 3;  // its score
+  c.m_nParam.At(5) = STATUSOP_ADD;
+  c.m_nParam.At(7) = 1;
+  return c;
+}
+
+cEdFlow InGroup(cEdFlow f, int nGroup) {
+  f.m_byGroup = (uint8_t)nGroup;
+  return f;
+}
+
+cEdFlow LongWait(int nId, int nGroup = 0) { return InGroup(WithId(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 300)}), nId), nGroup); }
+
+cEdFlowCmd DeleteFlows(int nId) { return ChangeFlows(2, nId, {}); }
+
+struct BATCH {
+  const char *name;
+  std::vector<cEdFlowCmd> changes;
+};
+
+class FlowBatch : public ::testing::TestWithParam<BATCH> {};
+
+// The hero holds A (ID 1, a long wait), B (ID 2, group a, a long wait) and G
+// (ID 4), which takes item 1 in its first step. The item's changes all wait
+// for the end of that step and run there together; the last adds N (ID 5,
+// group a: the score plus one). An earlier change of the batch moves the flows
+// (a deletion before B, flows added in front of it, a buffer grown past its
+// room); a later one ends every flow, B with them, so group a is free when
+// the step ends. N then starts in frame 2 and in every frame after it, once a
+// frame: after 120 frames the score is 119.
+TEST_P(FlowBatch, AChangeOfAllFlowsEndsEachThroughItsOwnFlow) {
+  const ScopedValue<int> check{g_bCheckFlowLinks, 1};
+  EngineWorld w;
+  w.Floor(12);
+  cEdChara &h = w.Hero(3, 11);
+  h.m_Flows = {LongWait(1), LongWait(2, 1), WithId(TestAlwaysFlow({TakeItem(1)}), 4)};
+  for (const cEdFlowCmd &c : GetParam().changes) w.stage().m_PaletteItems.At(1).m_Cmds.push_back(c);
+  w.stage().m_PaletteItems.At(1).m_Cmds.push_back(ChangeFlows(0, 0, {InGroup(WithId(TestAlwaysFlow({ScorePlusOne()}), 5), 1)}));
+  w.Start(1);
+  w.Frame();
+  EXPECT_EQ(g_PlayShell.pfnSave()->nStageScore, 0);
+  ASSERT_FALSE(w.hero().m_vecFlowRun.empty());
+  EXPECT_EQ(w.hero().m_vecFlowRun.back().m_pEdFlow->m_byId, 5);
+  EXPECT_EQ(w.hero().m_vecGroupStarted.At(1), 0);
+  for (int f = 2; f <= 120; ++f) w.Frame();
+  EXPECT_EQ(g_PlayShell.pfnSave()->nStageScore, 119);
+}
+
+std::vector<cEdFlowCmd> AddThenDeleteAll(int nAdded) {
+  std::vector<cEdFlow> flows;
+  for (int i = 0; i < nAdded; ++i) flows.push_back(LongWait(7));
+  cEdFlowCmd add = ChangeFlows(0, 0, {});
+  add.m_Flow = cVector<cEdFlow>(flows.begin(), flows.end());
+  return {add, DeleteFlows(0)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FlowBatch,
+    ::testing::Values(BATCH{"DeleteOneThenDeleteAll", {DeleteFlows(1), DeleteFlows(0)}},
+                      BATCH{"DeleteOneThenReplaceAll", {DeleteFlows(1), ChangeFlows(1, 0, {LongWait(6)})}},
+                      BATCH{"ReplaceOneByTwoThenDeleteAll", {ChangeFlows(1, 1, {LongWait(6), LongWait(6)}), DeleteFlows(0)}},
+                      BATCH{"AddFortyThenDeleteAll", AddThenDeleteAll(40)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// With the link check on, a run whose stored flow is not the one at its place
+// stops play where it is first read, before it can end another flow's group.
+TEST(FlowBatchDeathTest, AStaleLinkStopsAtItsFirstUse) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const ScopedValue<int> check{g_bCheckFlowLinks, 1};
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11).m_Flows = {LongWait(1), LongWait(2, 1)};
+  w.Start(1);
+  cHero &hero = w.hero();
+  hero.m_vecFlowRun[1].m_pEdFlow = &hero.m_EdChara.m_Flows[0];
+  EXPECT_DEATH(hero.DeleteFlowsById(0), "flow link used stale: chara [0-9]+, flow 1 of 2");
 }
 
 // Arrangements waiting for the hero's next item command and the animations

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "data/stage_data.h"
 #include "data/stage_fixture.h"
 #include "demo_game.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_labels.h"
+#include "item_cmds.h"
 #include "test_support.h"
 
 namespace {
@@ -148,13 +150,8 @@ TEST(FlowRegress, FlowChangesWhoseFlowsTakeTheirItemAgain) {
                                                Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}})};
       return Flow(FLOWTRIGGER_ALWAYS, n == 1 ? one : two, id);
     };
-    cEdFlowCmd change;
-    change.m_byList = 1;
-    change.m_byKind = ITEMCMD_CHANGEFLOW;
-    change.m_nParam = {nMode, 3};
-    change.m_Flow = {takes(1, 3), takes(2, 4)};
     cEdItem item;
-    item.m_Cmds.push_back(change);
+    item.m_Cmds.push_back(ChangeFlows(nMode, 3, {takes(1, 3), takes(2, 4)}));
     st.s.m_PaletteItems.assign(2, cEdItem());
     st.s.m_PaletteItems.At(1) = item;
     st.hero().m_Flows.push_back(takes(1, 3));
@@ -164,6 +161,42 @@ TEST(FlowRegress, FlowChangesWhoseFlowsTakeTheirItemAgain) {
     st.s.m_bTimeLimit = 1;
     st.s.m_nTimeLimit = 1;
     PlayCleanly(nMode == 1 ? "flow_change_takes_its_item" : "flow_add_takes_its_item", st, 50);
+  }
+}
+
+TEST(FlowRegress, SeveralFlowChangesOfOneStepOfTheHero) {
+  // The hero's flows: ID 1 and ID 2 (group a) wait long, ID 4 takes item 1 in
+  // its first step. The item's changes run together when that step ends, each
+  // after another has moved the flows: deleting one before a change of all,
+  // adding more than the flows' room holds before deleting all, replacing one
+  // before adding. The last change brings a flow of group a (ID 5).
+  cEdFlowCmd wait = Cmd(FLOWCMD_WAIT, {}, 0);
+  wait.m_sTime = 300;
+  cEdFlow grouped = Flow(FLOWTRIGGER_ALWAYS, {wait}, 2);
+  grouped.m_byGroup = 1;
+  cEdFlow added = Flow(FLOWTRIGGER_ALWAYS, {Code("C1 = C1 + 1")}, 5);
+  added.m_byGroup = 1;
+  cEdFlowCmd many = ChangeFlows(0, 0, {});
+  many.m_Flow.assign(40, Flow(FLOWTRIGGER_ALWAYS, {wait}, 7));
+  struct KEPT {
+    const char *name;
+    std::vector<cEdFlowCmd> changes;
+  };
+  const KEPT kept[] = {
+      {"batch_delete_then_delete_all", {ChangeFlows(2, 1, {}), ChangeFlows(2, 0, {}), ChangeFlows(0, 0, {added})}},
+      {"batch_delete_then_replace_all", {ChangeFlows(2, 1, {}), ChangeFlows(1, 0, {added})}},
+      {"batch_grow_then_delete_all", {many, ChangeFlows(2, 0, {}), ChangeFlows(0, 0, {added})}},
+      {"batch_replace_then_add", {ChangeFlows(1, 1, {Flow(FLOWTRIGGER_ALWAYS, {wait}, 6)}), ChangeFlows(0, 0, {added})}},
+  };
+  for (const KEPT &k : kept) {
+    Stage st;
+    st.hero().m_Flows = {Flow(FLOWTRIGGER_ALWAYS, {wait}, 1), grouped,
+                         Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}})}, 4)};
+    cEdItem item;
+    for (const cEdFlowCmd &c : k.changes) item.m_Cmds.push_back(c);
+    st.s.m_PaletteItems.assign(2, cEdItem());
+    st.s.m_PaletteItems.At(1) = item;
+    PlayCleanly(k.name, st);
   }
 }
 

@@ -304,6 +304,104 @@ bool WriteFlowStages(const char *dir, int nCount) {
   });
 }
 
+namespace {
+
+// A stage whose hero takes items from its flows, and whose items carry several
+// flow changes each: the changes of one step wait for its end and run there
+// one after another, deleting, replacing and adding the hero's flows (ID 0:
+// all of them), now and then many at once.
+class BatchFiller {
+public:
+  explicit BatchFiller(unsigned seed) : m_Fill(seed) {}
+
+  cEdFlowCmd Command() {
+    cEdFlowCmd c;
+    if (m_Fill.Chance(50)) {
+      c.m_byKind = FLOWCMD_STATUSOP;
+      c.m_nParam.assign((size_t)c.ParamCount(), 0);
+      c.m_nParam.at(3) = 5;  // the stage's score plus one
+      c.m_nParam.at(4) = 3;
+      c.m_nParam.at(5) = 1;
+      c.m_nParam.at(7) = 1;
+    } else {
+      c.m_byKind = FLOWCMD_WAIT;
+      c.m_nParam.assign((size_t)c.ParamCount(), 0);
+      c.m_sTime = (int16_t)m_Fill.Int(1, 300);
+    }
+    c.m_byParallel = (uint8_t)(m_Fill.Chance(40) ? 1 : 0);
+    return c;
+  }
+
+  cEdFlow Flow() {
+    cEdFlow f;
+    f.m_byTrigger = (uint8_t)(m_Fill.Chance(85) ? FLOWTRIGGER_ALWAYS : FLOWTRIGGER_NONE);
+    f.m_byId = (uint8_t)m_Fill.Int(0, 5);
+    f.m_byGroup = (uint8_t)(m_Fill.Chance(50) ? 0 : m_Fill.Int(1, 3));
+    for (int n = m_Fill.Int(1, 3); n > 0; --n) f.m_Cmd.push_back(Command());
+    return f;
+  }
+
+  // A flow of the hero that waits from half a second to five, then takes an
+  // item: the flows stay far below their bound over a few seconds of play.
+  cEdFlow Taker() {
+    cEdFlow f = Flow();
+    f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+    f.m_Cmd.clear();
+    cEdFlowCmd wait;
+    wait.m_byKind = FLOWCMD_WAIT;
+    wait.m_nParam.assign((size_t)wait.ParamCount(), 0);
+    wait.m_sTime = (int16_t)m_Fill.Int(5, 50);
+    cEdFlowCmd take;
+    take.m_byKind = FLOWCMD_GETITEM;
+    take.m_nParam.assign((size_t)take.ParamCount(), 0);
+    take.m_nParam.at(0) = 1;  // the stage palette
+    take.m_nParam.at(1) = m_Fill.Int(1, 3);
+    f.m_Cmd = {wait, take};
+    return f;
+  }
+
+  cEdFlowCmd Change() {
+    cEdFlowCmd c;
+    c.m_byList = 1;
+    c.m_byKind = ITEMCMD_CHANGEFLOW;
+    const int nMode = m_Fill.Int(0, 2);
+    c.m_nParam = {nMode, m_Fill.Chance(30) ? 0 : m_Fill.Int(1, 5)};
+    if (nMode != 2) {
+      // Now and then more than the flows' room holds, so that it grows.
+      const int nFlows = m_Fill.Chance(10) ? m_Fill.Int(10, 40) : m_Fill.Int(1, 3);
+      for (int n = 0; n < nFlows; ++n) c.m_Flow.push_back(Flow());
+    }
+    return c;
+  }
+
+  void Stage(cStageData &s) {
+    MakeRunStage(s, "batch", 30);
+    s.m_nSpeedLevel = m_Fill.Chance(50) ? 1 : 10;
+    cEdChara &hero = s.m_PlacedCharas.At(0);
+    for (int n = m_Fill.Int(1, 4); n > 0; --n) hero.m_Flows.push_back(Flow());
+    for (int n = m_Fill.Int(1, 3); n > 0; --n) hero.m_Flows.insert(hero.m_Flows.begin() + m_Fill.Int(0, (int)hero.m_Flows.size()), Taker());
+    s.m_PaletteItems.assign(4, cEdItem());
+    for (int i = 1; i <= 3; ++i)
+      for (int n = m_Fill.Int(2, 5); n > 0; --n) s.m_PaletteItems.At(i).m_Cmds.push_back(Change());
+  }
+
+private:
+  Filler m_Fill;
+};
+
+}  // namespace
+
+bool WriteBatchStages(const char *dir, int nCount) {
+  return WriteNumberedStages(dir, nCount, [](int i) {
+    BatchFiller fill(200000u + (unsigned)i);
+    cStageData s;
+    fill.Stage(s);
+    char name[32];
+    std::snprintf(name, sizeof name, "batch-%04d.lvlx_782", i);
+    return s.SaveFile(name) == 1;
+  });
+}
+
 bool WriteFuzzPlayInputs(const char *dir) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -36,6 +36,7 @@ int main(int argc, char **argv) {
         "usage: qv_demo <game folder>\n"
         "       qv_demo --crowd-stages N <folder>\n"
         "       qv_demo --flow-stages N <folder>\n"
+        "       qv_demo --batch-stages N <folder>\n"
         "       qv_demo --help\n"
         "Writes the demo game into the game folder (made when missing): the media in it,\n"
         "the project's record files in its default folder, and the play fuzzer's seed\n"
@@ -44,18 +45,24 @@ int main(int argc, char **argv) {
         "--crowd-stages writes N random stages of block charas among walkers into the folder\n"
         "(crowd-NNNN.lvlx_782), to be played by qv_trace.\n"
         "--flow-stages writes N random stages of charas whose flows use every command kind and\n"
-        "trigger, as the play fuzzer's seeds do, into the folder (flow-NNNN.lvlx_782).\n");
+        "trigger, as the play fuzzer's seeds do, into the folder (flow-NNNN.lvlx_782).\n"
+        "--batch-stages writes N random stages whose hero takes items that change its flows\n"
+        "several times in one step into the folder (batch-NNNN.lvlx_782).\n");
     return 0;
   }
   const bool bCrowd = argc >= 2 && std::strcmp(argv[1], "--crowd-stages") == 0;
-  if (bCrowd || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
+  const bool bBatch = argc >= 2 && std::strcmp(argv[1], "--batch-stages") == 0;
+  if (bCrowd || bBatch || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
     char *end = nullptr;
     const long n = argc == 4 ? std::strtol(argv[2], &end, 10) : -1;
     if (argc != 4 || *end || n < 0 || n > 100000) {
       std::fprintf(stderr, "qv_demo: %s needs a count (0 to 100000) and a folder\n", argv[1]);
       return 2;
     }
-    if (!(bCrowd ? WriteCrowdStages(argv[3], (int)n) : WriteFlowStages(argv[3], (int)n))) {
+    const bool ok = bCrowd ? WriteCrowdStages(argv[3], (int)n)
+                    : bBatch ? WriteBatchStages(argv[3], (int)n)
+                             : WriteFlowStages(argv[3], (int)n);
+    if (!ok) {
       std::fprintf(stderr, "qv_demo: cannot write the stages into %s\n", argv[3]);
       return 1;
     }
