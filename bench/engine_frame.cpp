@@ -42,6 +42,7 @@
 #include "flow/ed_move.h"
 #include "flow/ed_shot.h"
 #include "flow/flow_labels.h"
+#include "flow/flow_run.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "ratios.h"
@@ -661,6 +662,111 @@ void FlowGrowthFrame(benchmark::State &state) {
 }
 BENCHMARK(FlowGrowthFrame)->ArgsProduct({{0, 1, 2}, {1, 10}})->Unit(benchmark::kMillisecond);
 
+// The worst frame each budget of a frame lets one stage ask, played with the
+// shape that meets it (range(0)): 0 the hero's flow takes an item three times
+// a frame and the item takes itself twice (65,536 item commands a frame); 1 two
+// flows of 3,000 starts of a ステージ開始前 flow (4,096 starts a frame); 2 33 flows
+// of 4,000 side-by-side commands (131,072 steps a frame); 3 each take adds two
+// flows whose loop repeats a 5,000-letter text (what the flows hold stops at
+// 192 MB); 5 1,024 takes a frame of an item whose change carries 1,100 flows
+// (each waits, and is refused, at the end of the step); 4, the peer, the same
+// hero with one flow that takes an item of one command.
+void FrameBudgetFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nShape = (int)state.range(0);
+  BuildStage(40, 15, 0);
+  g_StageData.m_nSpeedLevel = 1;
+  g_StageData.SetSpeedLevel(1);
+  auto cmd = [](int nKind, bool bParallel) {
+    cEdFlowCmd c = CrowdCmd(nKind, 0);
+    c.m_byParallel = bParallel ? 1 : 0;
+    return c;
+  };
+  auto loop = [&](int nCount) {
+    cEdFlowCmd c = cmd(FLOWCMD_LOOP, false);
+    c.m_nParam.At(0) = nCount;
+    c.m_nParam.At(1) = 1;
+    return c;
+  };
+  auto flow = [](int nTrigger, std::initializer_list<cEdFlowCmd> cmds) {
+    cEdFlow f;
+    f.m_byTrigger = (uint8_t)nTrigger;
+    f.m_Cmd = cmds;
+    return f;
+  };
+  cEdFlowCmd take = cmd(FLOWCMD_GETITEM, true);
+  take.m_nParam.At(0) = 1;
+  take.m_nParam.At(1) = 1;
+  cEdFlowCmd itemTake;
+  itemTake.m_byList = 1;
+  itemTake.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
+  itemTake.m_nParam = {1, 1};
+  cEdFlowCmd code = cmd(FLOWCMD_RUNCODE, true);
+  code.m_strText = "C1 = C1 + 1";
+  cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
+  g_StageData.m_PaletteItems.assign(2, cEdItem());
+  cVector<cEdFlowCmd> &item = g_StageData.m_PaletteItems.At(1).m_Cmds;
+  switch (nShape) {
+  case 0:
+    hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {loop(3), take}));
+    item = {itemTake, itemTake};
+    break;
+  case 1: {
+    cEdFlowCmd start = cmd(FLOWCMD_FLOWOP, true);
+    start.m_nParam.At(1) = 2;
+    start.m_nParam.At(2) = 2;
+    cEdFlow instant = flow(FLOWTRIGGER_BEFORE_STAGE, {code});
+    instant.m_byId = 2;
+    hero.m_Flows = {instant, flow(FLOWTRIGGER_ALWAYS, {loop(3000), start}), flow(FLOWTRIGGER_ALWAYS, {loop(3000), start})};
+    break;
+  }
+  case 2:
+    for (int i = 0; i < 33; ++i) hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {loop(4000), code}));
+    break;
+  case 3: {
+    hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {take}));
+    cEdFlowCmd big = cmd(FLOWCMD_RUNCODE, false);
+    big.m_strText = "C1 = 1" + std::string(4994, ' ');
+    cEdFlowCmd change;
+    change.m_byList = 1;
+    change.m_byKind = ITEMCMD_CHANGEFLOW;
+    change.m_nParam = {0, 0};
+    change.m_Flow = {flow(FLOWTRIGGER_ALWAYS, {loop(5000), big}), flow(FLOWTRIGGER_ALWAYS, {loop(5000), big})};
+    item = {change};
+    break;
+  }
+  case 5: {
+    hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {loop(1024), take}));
+    cEdFlowCmd change;
+    change.m_byList = 1;
+    change.m_byKind = ITEMCMD_CHANGEFLOW;
+    change.m_nParam = {0, 0};
+    change.m_Flow.assign(1100, flow(FLOWTRIGGER_ALWAYS, {cmd(FLOWCMD_WAIT, false)}));
+    item = {change};
+    break;
+  }
+  default:
+    hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {take}));
+    item = {code};
+    item.back().m_byList = 1;
+    item.back().m_byKind = FLOWCMD_RUNCODE - kItemCmdKindOffset;
+    break;
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+  SeedRand(1);
+  DRAWING drawing(0);
+  cPlayScene *scene = StartDressedStage();
+  // The shape of what the flows hold meets its bound in its first ten frames.
+  for (int f = 0; f < 20 && scene->m_nState == 2; ++f) scene->StatePlay();
+  for (auto _ : state) scene->StatePlay();
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
+  state.counters["MB held"] = (double)g_nFlowBytesHeld / (1 << 20);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(FrameBudgetFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
 void SdlSamePicture(benchmark::State &state) {
@@ -725,5 +831,9 @@ int main(int argc, char **argv) {
                            (std::string("FlowGrowthFrame/2") + level).c_str(), 0);
   PrintBudget(t, "FlowGrowthFrame/0/1", 16.7);
   PrintBudget(t, "FlowGrowthFrame/1/1", 16.7);
+  for (const char *shape : {"0", "1", "2", "3", "5"}) {
+    qv_bench::PrintRatio(t, (std::string("FrameBudgetFrame/") + shape).c_str(), "FrameBudgetFrame/4", 0);
+    PrintBudget(t, std::string("FrameBudgetFrame/") + shape, 16.7);
+  }
   return 0;
 }

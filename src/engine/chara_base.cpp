@@ -29,6 +29,7 @@ cCharaBase &cCharaBase::operator=(const cCharaBase &src) {
 
 cCharaBase::~cCharaBase() {
   if (!m_bDetached) Detach();
+  HoldFlowBytes(-m_nFlowBytes);
 }
 
 void cCharaBase::Assign(const cCharaBase &src) {

@@ -187,8 +187,12 @@ public:
   // stored flow is read to end, fire or pick flows.
   void CheckFlowLink(const cFlowRun &run) const;
   // True when a change that removes the flows of the ID (0: all of them) and
-  // adds nNew leaves the chara within its bound on flows.
-  bool FlowChangeFits(uint8_t byIdRemoved, int nNew);
+  // adds the flows leaves the chara within its bound on flows and all the
+  // charas within what their flows may hold; else false, and the report says
+  // which bound once a stage.
+  bool FlowChangeFits(uint8_t byIdRemoved, const cVector<cEdFlow> &flows);
+  // The chara's share of g_nFlowBytesHeld changes by the bytes.
+  void HoldFlowBytes(int64_t nBytes);
   void CopyFlowRuns(const cVector<cFlowRun> &src);
   void DeleteFlow(int nIndex);
   int DeleteFlowsById(uint8_t byId);
@@ -240,6 +244,8 @@ public:
   int m_nFlowBatch = 0;
   int m_nFitsId = -1;
   int m_nFitsGoing = 0;
+  // The bytes its runs hold, counted in g_nFlowBytesHeld while the chara lives.
+  int64_t m_nFlowBytes = 0;
   double m_dStartX = 0, m_dStartY = 0;
   int m_bMoved = 0;
   double m_dImpactVX = 0, m_dImpactVY = 0;

@@ -55,6 +55,7 @@ void cHero::CopyHero(const cHero &src) {
 void cHero::InitFromDef(int nId, cEdChara *pDef, double startX, double startY) {
   if (pDef && pDef->m_byGiant == 0) pDef->m_byGiant = 1;
   cCharaBase::InitFromDef(pDef, startX, startY, 0);
+  m_vecFlowChange.clear();
   int offX, offY, w, h;
   CalcHitBoxes(offX, offY, w, h);
   cEdChara &d = m_EdChara;
@@ -258,11 +259,11 @@ int cHero::RunFlows(int bDeathOnly) {
   g_PlayScene->m_pCurFlow = nullptr;
   g_PlayScene->m_pCurCmd = nullptr;
   if (!m_vecFlowChange.empty()) {
-    cVector<cEdFlowCmd> queue;
+    cVector<FLOWCHANGE> queue;
     queue.swap(m_vecFlowChange);
     {
       const cFlowChangeBatch batch(*this);
-      for (cEdFlowCmd &c : queue) CmdChangeFlow(this, &c, 1);
+      for (const FLOWCHANGE &c : queue) CmdChangeFlow(this, const_cast<cEdFlowCmd *>(c.pCmd), 1);
     }
     // The emptied queue keeps its room for the next step's changes.
     if (m_vecFlowChange.empty()) {
@@ -362,14 +363,19 @@ bool cHero::IsItemUntouched(int itemId) const {
 
 void cHero::EndItemTouch(int itemId) { m_lstTouching.remove(itemId); }
 
-int cHero::RunItemCommands(cVector<cEdFlowCmd> &list) {
+int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list) {
   g_PlayScene->m_bItemMsgShown = 0;
-  for (cEdFlowCmd &cmd : list) {
-    if (cmd.m_byKind != 23) {
+  for (const cEdFlowCmd &src : list) {
+    int r;
+    if (src.m_byKind != 23 && !m_lstArrange.empty()) {
+      cEdFlowCmd cmd = src;
       ApplyHeroArrangeList(this, &cmd);
       m_lstArrange.clear();
+      r = ExecItemCmd(this, &cmd);
+    } else {
+      // The executors only read the command.
+      r = ExecItemCmd(this, const_cast<cEdFlowCmd *>(&src));
     }
-    int r = ExecItemCmd(this, &cmd);
     if (m_nHp <= 0) return 2;
     if (r) return r;
   }

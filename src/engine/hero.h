@@ -4,6 +4,8 @@
 // display and the limited sight.
 #pragma once
 
+#include <memory>
+
 #include "engine/chara_base.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_run.h"
@@ -17,6 +19,14 @@ struct HITBOXDISP {
   int nColor = 0;
   int x = 0, y = 0, w = 0, h = 0;
   int nCounter = 0;
+};
+
+// A flow change waiting for the end of the hero's flow step: the command of a
+// palette item's list that a fetch ran where it stands, or a copy of one made
+// for its run alone.
+struct FLOWCHANGE {
+  const cEdFlowCmd *pCmd = nullptr;
+  std::shared_ptr<const cEdFlowCmd> pOwn;
 };
 
 class cHero : public cCharaBase {
@@ -45,7 +55,9 @@ public:
   void EndItemTouch(int itemId);
   void SaveFootCell() { m_pPrevFootCell = m_pLastFootCell; }
   void SaveFacing() { m_nSavedFacing = m_bRight; }
-  int RunItemCommands(cVector<cEdFlowCmd> &list);
+  // Runs the item commands in order; a command that waiting arrangements
+  // change runs as a copy, the list itself is left as it was.
+  int RunItemCommands(const cVector<cEdFlowCmd> &list);
   void ShowPicture(int nIconKind, int nGraphic, int nRow);
   void BuildHitBoxDisplay();
   void DrawWithHitBoxes(DDSURFACEDATA *pDst, int bPause);
@@ -68,7 +80,7 @@ public:
   HITRECT m_rcHit3;
   HITBOX m_Box3, m_BaseBox3;
   cVector<HITBOXDISP> m_vecHitDisp;
-  cVector<cEdFlowCmd> m_vecFlowChange;
+  cVector<FLOWCHANGE> m_vecFlowChange;
   cArrangeList m_lstArrange;
 
 private:

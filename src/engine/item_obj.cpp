@@ -115,15 +115,16 @@ void QueueFlowChange(cHero &hero, const cEdFlowCmd &cmd) {
     SayFlowQueueBound();
     return;
   }
-  hero.m_vecFlowChange.push_back(cmd);
-}
-
-// A change whose flows would take the chara past its bound is not made at all:
-// the flows it would have replaced stay.
-bool FlowChangeFits(cCharaBase &chara, uint8_t byIdRemoved, const cEdFlowCmd &cmd) {
-  if (chara.FlowChangeFits(byIdRemoved, (int)cmd.m_Flow.size())) return true;
-  SayFlowBound();
-  return false;
+  // A palette item's command stays where it is until the queue is emptied at
+  // the end of the step; any other is kept as a copy.
+  FLOWCHANGE c;
+  if (IsFetchedItemCmd(&cmd)) {
+    c.pCmd = &cmd;
+  } else {
+    c.pOwn = std::make_shared<const cEdFlowCmd>(cmd);
+    c.pCmd = c.pOwn.get();
+  }
+  hero.m_vecFlowChange.push_back(std::move(c));
 }
 
 }  // namespace
@@ -146,7 +147,8 @@ int CmdChangeFlow(cCharaBase *pChara, cEdFlowCmd *pCmd, int bRunNow) {
   switch (mode) {
     case 0: pChara->BuildFlows(pCmd->m_Flow, 1, -1); break;
     case 1: {
-      if (!FlowChangeFits(*pChara, id, *pCmd)) break;
+      // A change past a bound is not made at all: the flows it would have replaced stay.
+      if (!pChara->FlowChangeFits(id, pCmd->m_Flow)) break;
       int i = pChara->DeleteFlowsById(id);
       pChara->BuildFlows(pCmd->m_Flow, 1, i);
       break;

@@ -485,6 +485,7 @@ void cPlayScene::StatePlay() {
   }
   if (g_PlayShell.pfnCheckReplaySaveKey()) return;
   ++m_nFrame;
+  m_Budget = FRAMEBUDGET();
   cInput *in = g_Inputs.empty() ? nullptr : &g_Inputs.At(0);
   if (in) {
     if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY) {

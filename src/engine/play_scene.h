@@ -70,6 +70,19 @@ enum PLAYBOUND {
   PLAYBOUND_GETITEMDEPTH,
   PLAYBOUND_GETITEMCMDS,
   PLAYBOUND_INSTANTRUNS,
+  PLAYBOUND_CMDSTEPS,
+  PLAYBOUND_FLOWBYTES,
+};
+// What one displayed frame of play may ask of the flows, far above what a game
+// asks: past it the rest of that kind of work of the frame is not done (a flow
+// keeps its place for the next frame), and the report says so once a stage.
+constexpr int64_t kFrameItemCmds = 65536;   // item commands that アイテムの取得 runs
+constexpr int kFrameInstantRuns = 4096;     // ステージ開始前 flows started during play
+constexpr int64_t kFrameCmdSteps = 131072;  // steps of the commands of every chara's flows
+struct FRAMEBUDGET {
+  int64_t nItemCmds = 0;
+  int nInstantRuns = 0;
+  int64_t nCmdSteps = 0;
 };
 // True when the bound's report line is still to be written in this stage (and
 // from now on it is not); true without a play scene.
@@ -259,6 +272,8 @@ public:
   int m_bKillPending = 0;
   // The bounds whose report line was written in this stage (bit n: PLAYBOUND n).
   uint32_t m_nBoundsSaid = 0;
+  // What the flows asked in this frame so far (emptied as each frame starts).
+  FRAMEBUDGET m_Budget;
   cVector<int> m_vecStageVar;
   cVector<uint8_t> m_vecGroupActive;
   int m_nNextCharaId = 0, m_nNextItemId = 0, m_nNextAttackId = 0;

@@ -422,6 +422,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bInert = 0;
   m_bHeroDeathEnded = 0;
   m_nBoundsSaid = 0;
+  m_Budget = FRAMEBUDGET();
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
   m_vecGroupAttack.resize(8);
   m_lstAttack.clear();

@@ -455,14 +455,17 @@ int ExpandLoopCmd(cVector<cEdFlowCmd> &vec) {
   return 1;
 }
 
-void ExpandLoopCmds(cVector<cEdFlowCmd> &vec) {
-  if (std::none_of(vec.begin(), vec.end(), IsLoopCmd)) return;
+namespace {
+
+// The places of the list's commands in the list its loops expand to (each
+// place a command of the list as it stands); true when the expansion was cut.
+bool ExpansionOrder(const cVector<cEdFlowCmd> &vec, cVector<int> &order) {
   // The passes of ExpandLoopCmd, each expanding the first loop left, are made
   // on the commands' places in the list as it stood: a pass then moves and
   // copies numbers, and each command is copied once, when the list is made.
   cVector<int64_t> weight(vec.size());
   for (size_t i = 0; i < vec.size(); ++i) weight[i] = CmdWeight(vec[i]);
-  cVector<int> order(vec.size());
+  order.assign(vec.size(), 0);
   int64_t nWeight = 0;
   for (size_t i = 0; i < vec.size(); ++i) {
     order[i] = (int)i;
@@ -507,6 +510,29 @@ void ExpandLoopCmds(cVector<cEdFlowCmd> &vec) {
     if (end != order.end()) bCut = true;
     order.erase(end, order.end());
   }
+  return bCut;
+}
+
+}  // namespace
+
+int64_t SumOfExpanded(const cVector<cEdFlowCmd> &vec, const std::function<int64_t(const cEdFlowCmd &)> &value) {
+  cVector<int64_t> each(vec.size());
+  for (size_t i = 0; i < vec.size(); ++i) each[i] = value(vec[i]);
+  int64_t nSum = 0;
+  if (std::none_of(vec.begin(), vec.end(), IsLoopCmd)) {
+    for (int64_t v : each) nSum += v;
+    return nSum;
+  }
+  cVector<int> order;
+  ExpansionOrder(vec, order);
+  for (int i : order) nSum += each[(size_t)i];
+  return nSum;
+}
+
+void ExpandLoopCmds(cVector<cEdFlowCmd> &vec) {
+  if (std::none_of(vec.begin(), vec.end(), IsLoopCmd)) return;
+  cVector<int> order;
+  const bool bCut = ExpansionOrder(vec, order);
   // The last place of each command takes it; the others take copies.
   cVector<int> last(vec.size(), -1);
   for (int k = 0; k < (int)order.size(); ++k) last[order[k]] = k;

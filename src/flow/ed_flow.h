@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -110,6 +111,9 @@ void RemoveTestPlayFlows(cVector<cEdFlow> &vec);
 int ExpandLoopCmd(cVector<cEdFlowCmd> &vec);
 // Expands every loop command, outer loops first.
 void ExpandLoopCmds(cVector<cEdFlowCmd> &vec);
+// The sum of the value over the commands the list holds once its loops are
+// expanded, found without copying a command.
+int64_t SumOfExpanded(const cVector<cEdFlowCmd> &vec, const std::function<int64_t(const cEdFlowCmd &)> &value);
 
 // Assign one command's optional record from another's as a new record.
 void CopyMoveRecord(std::shared_ptr<cEdMove> &dst, const std::shared_ptr<cEdMove> &src);

@@ -30,11 +30,10 @@ namespace {
 enum { FLOWOP_START, FLOWOP_END, FLOWOP_PAUSE, FLOWOP_RESUME, FLOWOP_DELETE, FLOWOP_STOP };
 enum { FLOWSCOPE_THIS, FLOWSCOPE_OTHERS, FLOWSCOPE_ID };
 enum { DIR_LEFT = 2, DIR_RIGHT, DIR_UP = 6, DIR_DOWN, DIR_UPLEFT, DIR_DOWNLEFT, DIR_UPRIGHT, DIR_DOWNRIGHT };
-// Item lists that fetch items that fetch items stop this deep, and one fetch
-// with all it fetches in turn runs at most this many item commands: a list
-// that fetches its own item k times would otherwise run k^16 lists.
+// Item lists that fetch items that fetch items stop this deep, and the fetches
+// of one frame run at most kFrameItemCmds item commands in all: a list that
+// fetches its own item k times would otherwise run k^16 lists a fetch.
 constexpr int kMaxGetItemDepth = 16;
-constexpr int64_t kMaxGetItemCmds = 1 << 16;
 constexpr int kMaxVanishDepth = 1000;
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
@@ -247,12 +246,19 @@ cCharaBase *FindTarget(cCharaBase &c, const cEdFlowCmd &cmd) {
 }
 
 int g_nGetItemDepth = 0;
-int64_t g_nGetItemCmds = 0;  // item commands fetched under the outermost fetch
-bool g_bGetItemDeepSaid = false, g_bGetItemLongSaid = false;
+bool g_bGetItemDeepSaid = false;
+// The palette lists that fetches run where they stand, innermost last.
+cVector<const cVector<cEdFlowCmd> *> g_vecFetchedLists;
 
 }  // namespace
 
 // ---- cores ----
+
+bool IsFetchedItemCmd(const cEdFlowCmd *pCmd) {
+  for (const cVector<cEdFlowCmd> *pList : g_vecFetchedLists)
+    if (!pList->empty() && pCmd >= pList->data() && pCmd < pList->data() + pList->size()) return true;
+  return false;
+}
 
 int32_t CmdParam(const cEdFlowCmd &cmd, int i) { return cmd.m_nParam.empty() ? 0 : cmd.m_nParam.At(i); }
 
@@ -403,11 +409,8 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
   const int nPalette = P(*pCmd, 0), n = P(*pCmd, 1);
   cVector<cEdItem> *pList = nPalette == 0 ? &g_CommonPalette.m_Items : (nPalette == 1 ? &g_StageData.m_PaletteItems : nullptr);
   if (!pList || pList->empty()) return 0;
-  if (g_nGetItemDepth == 0) {
-    g_nGetItemCmds = 0;
-    g_bGetItemDeepSaid = g_bGetItemLongSaid = false;
-  }
-  // Each cut is said once a fetch: the lists still running go on past their fetches.
+  if (g_nGetItemDepth == 0) g_bGetItemDeepSaid = false;
+  // Each cut is said once a stage: the lists still running go on past their fetches.
   if (g_nGetItemDepth >= kMaxGetItemDepth) {
     if (!g_bGetItemDeepSaid && FirstOverBound(PLAYBOUND_GETITEMDEPTH))
       Report("アイテムの取得: アイテムの取得が %d 段より深く入れ子になったので実行しません", kMaxGetItemDepth);
@@ -415,18 +418,21 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
     return 0;
   }
   const cVector<cEdFlowCmd> &src = pList->At(n).m_Cmds;
-  g_nGetItemCmds += (int64_t)src.size();
-  if (g_nGetItemCmds > kMaxGetItemCmds) {
-    if (!g_bGetItemLongSaid && FirstOverBound(PLAYBOUND_GETITEMCMDS))
-      Report("アイテムの取得: 続けて取得したアイテムのコマンドが %lld を超えたので実行しません", (long long)kMaxGetItemCmds);
-    g_bGetItemLongSaid = true;
+  int64_t &nFetched = g_PlayScene->m_Budget.nItemCmds;
+  nFetched += (int64_t)src.size();
+  if (nFetched > kFrameItemCmds) {
+    if (FirstOverBound(PLAYBOUND_GETITEMCMDS))
+      Report("アイテムの取得: 1 フレームに取得したアイテムのコマンドが %lld を超えたので、このフレームの残りは実行しません",
+             (long long)kFrameItemCmds);
     return 0;
   }
-  // The item's own list runs on a copy: its commands may change the palette.
-  cVector<cEdFlowCmd> cmds = src;
+  // Nothing in play changes the palette, so the item's list runs where it
+  // stands: a take costs the commands it runs, not a copy of the item.
+  g_vecFetchedLists.push_back(&src);
   ++g_nGetItemDepth;
-  const int r = pHero->RunItemCommands(cmds);
+  const int r = pHero->RunItemCommands(src);
   --g_nGetItemDepth;
+  g_vecFetchedLists.pop_back();
   if (r != 0) g_PlayScene->m_nEndRequest = r;
   return 0;
 }

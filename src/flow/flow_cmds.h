@@ -32,6 +32,9 @@ int CmdStatusOp(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdStatusOp2(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdVanish(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdGetItem(cCharaBase *pChara, cEdFlowCmd *pCmd);
+// True while the command is one of a palette item's own list that a fetch runs
+// where it stands (it stays there through the frame).
+bool IsFetchedItemCmd(const cEdFlowCmd *pCmd);
 int CmdChangeGraphic(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdChangeAnimeSet(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdRunAnime(cCharaBase *pChara, cEdFlowCmd *pCmd);

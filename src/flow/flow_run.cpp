@@ -55,13 +55,27 @@ struct CURRENTSAVE {
 
 // ステージ開始前 flows run inside the start that fires them; one that starts
 // another nests a start in a start. The nesting is bounded, and so are the
-// starts under one outermost start: flows that each start all the others
-// would otherwise try every order of them.
+// starts of one frame: flows that each start all the others would otherwise
+// try every order of them.
 constexpr int kMaxInstantRunDepth = 64;
-constexpr int kMaxInstantRuns = 4096;
 thread_local int t_nInstantRunDepth = 0;
-thread_local int t_nInstantRuns = 0;
-thread_local bool t_bInstantCutSaid = false;
+
+// One more ステージ開始前 start of the frame; false past the frame's budget.
+bool SpendInstantRun() {
+  return !g_PlayScene || ++g_PlayScene->m_Budget.nInstantRuns <= kFrameInstantRuns;
+}
+
+}  // namespace
+
+bool SpendCmdStep() {
+  if (!g_PlayScene || ++g_PlayScene->m_Budget.nCmdSteps <= kFrameCmdSteps) return true;
+  if (FirstOverBound(PLAYBOUND_CMDSTEPS))
+    Report("フローの実行: 1 フレームのコマンドの実行が %lld を超えたので、このフレームの残りは次のフレームに回します",
+           (long long)kFrameCmdSteps);
+  return false;
+}
+
+namespace {
 
 void SetCurFlow(cFlowRun *p) {
   if (g_PlayScene) g_PlayScene->m_pCurFlow = p;
@@ -234,15 +248,10 @@ void cFlowRun::Start(cCharaBase *pOwner) {
     pOwner->m_vecGroupFrame.At(g) = 1;
   }
   if (m_pEdFlow->m_byTrigger != FLOWTRIGGER_BEFORE_STAGE) return;
-  if (t_nInstantRunDepth == 0) {
-    t_nInstantRuns = 0;
-    t_bInstantCutSaid = false;
-  }
-  if (t_nInstantRunDepth >= kMaxInstantRunDepth || ++t_nInstantRuns > kMaxInstantRuns) {
-    if (!t_bInstantCutSaid && FirstOverBound(PLAYBOUND_INSTANTRUNS))
-      Report("フローの操作: ステージ開始前のフローの開始が %d 段または %d 回を超えたので、残りは実行しません",
-             kMaxInstantRunDepth, kMaxInstantRuns);
-    t_bInstantCutSaid = true;
+  if (t_nInstantRunDepth >= kMaxInstantRunDepth || !SpendInstantRun()) {
+    if (FirstOverBound(PLAYBOUND_INSTANTRUNS))
+      Report("フローの操作: ステージ開始前のフローの開始が %d 段または 1 フレームに %d 回を超えたので、残りは実行しません",
+             kMaxInstantRunDepth, kFrameInstantRuns);
     End(pOwner);
     return;
   }
@@ -256,6 +265,7 @@ void cFlowRun::Start(cCharaBase *pOwner) {
   m_bBreak = 0;
   for (cCmdRun &c : m_vecCmdRun) {
     if (c.m_pEdCmd->m_byKind < FLOWCMD_FLOWOP || !IsParallel(c)) continue;
+    if (!SpendCmdStep()) break;
     c.Reset();
     if (!c.Step(pOwner)) ECErrBoxF("使用時間0なので、ここにくることはあり得ないはず！");
     c.m_bDone = 1;
@@ -292,6 +302,8 @@ int cFlowRun::Step(cCharaBase *pOwner) {
   for (int i = 0; i <= m_nCmd && i < n; ++i) {
     cCmdRun &c = m_vecCmdRun[i];
     if (c.m_bDone) continue;
+    // Past the frame's budget the flow waits where it is for the next frame.
+    if (!SpendCmdStep()) return 0;
     if (c.m_nCount == 0) {
       c.Reset();
       if (!IsParallel(c) && !IsKeyHeldMessage(c)) m_bMsgHold = 0;
@@ -333,6 +345,50 @@ void SayFlowBound() {
     Report("フローの変更: キャラのフローが %d を超えるので、その変更はしません", kMaxCharaFlows);
 }
 
+void SayFlowBytesBound() {
+  if (FirstOverBound(PLAYBOUND_FLOWBYTES))
+    Report("フロー: 全キャラのフローのコマンドが %lld MB を超えるので、それを超える変更やキャラのフローは作りません",
+           (long long)(kMaxFlowBytes >> 20));
+}
+
+int64_t g_nFlowBytesHeld = 0;
+
+namespace {
+
+int64_t StoredFlowBytes(const cEdFlow &flow);
+
+// A command with what it allocates: its runtime, parameters, text, optional
+// records and the flows it carries.
+int64_t CmdBytes(const cEdFlowCmd &c) {
+  int64_t n = (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)) + (int64_t)c.m_nParam.size() * 4;
+  if (c.m_strText.size() >= sizeof(std::string)) n += (int64_t)c.m_strText.size() + 1;
+  if (c.m_Move) n += (int64_t)sizeof(cEdMove) + 16;
+  if (c.m_Shot) n += (int64_t)sizeof(cEdShot) + 16;
+  if (c.m_CondList) n += (int64_t)(sizeof(cCondList) + 16 + c.m_CondList->m_Cond.size() * sizeof(cCond));
+  for (const cEdFlow &f : c.m_Flow) n += StoredFlowBytes(f);
+  return n;
+}
+
+int64_t FlowHeadBytes(const cEdFlow &flow) {
+  return (int64_t)(sizeof(cEdFlow) + sizeof(cFlowRun) + flow.m_KeyCond.size() * (sizeof(cKeyCond) + sizeof(void *)) +
+                   flow.m_Cond.size() * sizeof(cCond));
+}
+
+int64_t StoredFlowBytes(const cEdFlow &flow) {
+  int64_t n = FlowHeadBytes(flow);
+  for (const cEdFlowCmd &c : flow.m_Cmd) n += CmdBytes(c);
+  return n;
+}
+
+}  // namespace
+
+int64_t ExpandedFlowBytes(const cEdFlow &flow) { return FlowHeadBytes(flow) + SumOfExpanded(flow.m_Cmd, CmdBytes); }
+
+void cCharaBase::HoldFlowBytes(int64_t nBytes) {
+  m_nFlowBytes += nBytes;
+  g_nFlowBytesHeld += nBytes;
+}
+
 void SayFlowQueueBound() {
   if (FirstOverBound(PLAYBOUND_FLOWQUEUE))
     Report("フローの変更: 主人公のフロー処理の後に待つ変更が %d を超えるので、それより後の変更はしません",
@@ -342,11 +398,22 @@ void SayFlowQueueBound() {
 int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
   if (flows.empty()) return 0;
   if (!bAdd) {
+    HoldFlowBytes(-m_nFlowBytes);
     m_vecFlowRun.clear();
     m_vecFlowRun.resize(flows.size());
     for (int j = 0; j < (int)flows.size(); ++j) {
       ExpandLoopCmds(flows[j].m_Cmd);
+      // The flows past what all the charas' flows may hold are not made.
+      const int64_t nBytes = StoredFlowBytes(flows[j]);
+      if (g_nFlowBytesHeld + nBytes > kMaxFlowBytes) {
+        SayFlowBytesBound();
+        flows.erase(flows.begin() + j, flows.end());
+        m_vecFlowRun.resize((size_t)j);
+        break;
+      }
       BuildFlowRun(m_vecFlowRun[j], j, flows[j], *this);
+      m_vecFlowRun[j].m_nBytes = nBytes;
+      HoldFlowBytes(nBytes);
       BuildAnimeSchedule(m_vecFlowRun[j]);
     }
     return (int)flows.size();
@@ -357,6 +424,13 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
     SayFlowBound();
     return 0;
   }
+  cVector<int64_t> bytes(nNew);
+  int64_t nNewBytes = 0;
+  for (int j = 0; j < nNew; ++j) nNewBytes += bytes[j] = ExpandedFlowBytes(flows[j]);
+  if (g_nFlowBytesHeld + nNewBytes > kMaxFlowBytes) {
+    SayFlowBytesBound();
+    return 0;
+  }
   const int nAt = (nPos >= 0 && nPos < (int)own.size()) ? nPos : (int)own.size();
   const cEdFlow *pBefore = own.data();
   own.insert(own.begin() + nAt, flows.begin(), flows.end());
@@ -365,11 +439,13 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
     cEdFlow &flow = own[nAt + j];
     ExpandLoopCmds(flow.m_Cmd);
     BuildFlowRun(runs[j], nAt + j, flow, *this);
+    runs[j].m_nBytes = bytes[j];
     // Keys held when the flow arrives do not fire it on its edge.
     runs[j].m_bKeyLatch = flow.m_byKeyMode == 0 ? 1 : 0;
   }
   m_vecFlowRun.insert(m_vecFlowRun.begin() + std::min(nAt, (int)m_vecFlowRun.size()),
                       std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+  HoldFlowBytes(nNewBytes);
   // A new buffer moved every flow; otherwise only those after the new ones moved.
   RelinkFlowRuns(own.data() == pBefore ? nAt + nNew : 0);
   for (int j = 0; j < nNew && nAt + j < (int)m_vecFlowRun.size(); ++j) BuildAnimeSchedule(m_vecFlowRun[nAt + j]);
@@ -441,12 +517,19 @@ void cCharaBase::CheckFlowLinks() {
     if (run.m_vecCmdRun.size() != flow.m_Cmd.size()) differs(i, "the command count");
     for (size_t j = 0; j < flow.m_Cmd.size(); ++j)
       if (run.m_vecCmdRun[j].m_pEdCmd != &flow.m_Cmd[j]) differs(i, "a command");
+    if (run.m_nBytes != StoredFlowBytes(flow)) differs(i, "the bytes it holds");
   }
+  int64_t nBytes = 0;
+  for (const cFlowRun &run : m_vecFlowRun) nBytes += run.m_nBytes;
+  if (nBytes != m_nFlowBytes) differs(-1, "the bytes the chara holds");
 }
 
 void cCharaBase::CopyFlowRuns(const cVector<cFlowRun> &src) {
   m_vecFlowRun = src;
   RebindFlowRuns();
+  int64_t nBytes = 0;
+  for (const cFlowRun &run : m_vecFlowRun) nBytes += run.m_nBytes;
+  HoldFlowBytes(nBytes - m_nFlowBytes);
 }
 
 void cCharaBase::DeleteFlow(int nIndex) {
@@ -465,6 +548,7 @@ void cCharaBase::DeleteFlow(int nIndex) {
     return;
   }
   if (nIndex < (int)m_EdChara.m_Flows.size()) m_EdChara.m_Flows.erase(m_EdChara.m_Flows.begin() + nIndex);
+  HoldFlowBytes(-run.m_nBytes);
   m_vecFlowRun.erase(m_vecFlowRun.begin() + nIndex);
   RelinkFlowRuns(nIndex);
 }
@@ -474,14 +558,17 @@ int cCharaBase::EraseFlows(const std::function<bool(int)> &bGoes) {
   const int n = (int)std::min(own.size(), m_vecFlowRun.size());
   int nFirst = -1;
   std::vector<int> serials;
+  int64_t nBytes = 0;
   for (int i = 0; i < n; ++i) {
     if (!bGoes(i)) continue;
     if (nFirst < 0) nFirst = i;
     cFlowRun &run = m_vecFlowRun[i];
     run.End(this);
     serials.push_back(run.m_nSerial);
+    nBytes += run.m_nBytes;
   }
   if (nFirst < 0) return -1;
+  HoldFlowBytes(-nBytes);
   std::sort(serials.begin(), serials.end());
   m_lstAnime.remove_if([&](const FLOWANIME &a) { return std::binary_search(serials.begin(), serials.end(), a.nFlowId); });
   // The ones that stay close up in order, in one pass over both vectors.
@@ -506,6 +593,7 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
       for (cFlowRun &run : m_vecFlowRun) run.End(this);
       m_vecFlowRun.clear();
       m_EdChara.m_Flows.clear();
+      HoldFlowBytes(-m_nFlowBytes);
       m_nFitsId = -1;
     }
     m_lstAnime.clear();
@@ -524,21 +612,37 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
   return nFirst;
 }
 
-bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, int nNew) {
-  int n = (int)m_EdChara.m_Flows.size();
-  // Below the bound what goes need not be counted.
-  if (n + nNew <= kMaxCharaFlows) return true;
-  // While a flow steps nothing goes before the pass ends.
-  if (IsFlowBusy()) return false;
-  if (byIdRemoved == 0) return nNew <= kMaxCharaFlows;
-  // In a batch the count is kept until a change is made: the refused changes
-  // at the bound, one after another, count once.
-  if (m_nFlowBatch == 0 || m_nFitsId != byIdRemoved) {
-    m_nFitsGoing = 0;
-    for (const cEdFlow &f : m_EdChara.m_Flows) m_nFitsGoing += f.m_byId == byIdRemoved;
-    m_nFitsId = m_nFlowBatch > 0 ? byIdRemoved : -1;
+bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, const cVector<cEdFlow> &flows) {
+  const int n = (int)m_EdChara.m_Flows.size(), nNew = (int)flows.size();
+  bool bFits = n + nNew <= kMaxCharaFlows;  // below the bound what goes need not be counted
+  if (!bFits && !IsFlowBusy()) {  // while a flow steps nothing goes before the pass ends
+    if (byIdRemoved == 0) {
+      bFits = nNew <= kMaxCharaFlows;
+    } else {
+      // In a batch the count is kept until a change is made: the refused
+      // changes at the bound, one after another, count once.
+      if (m_nFlowBatch == 0 || m_nFitsId != byIdRemoved) {
+        m_nFitsGoing = 0;
+        for (const cEdFlow &f : m_EdChara.m_Flows) m_nFitsGoing += f.m_byId == byIdRemoved;
+        m_nFitsId = m_nFlowBatch > 0 ? byIdRemoved : -1;
+      }
+      bFits = n - m_nFitsGoing + nNew <= kMaxCharaFlows;
+    }
   }
-  return n - m_nFitsGoing + nNew <= kMaxCharaFlows;
+  if (!bFits) {
+    SayFlowBound();
+    return false;
+  }
+  int64_t nNewBytes = 0;
+  for (const cEdFlow &f : flows) nNewBytes += ExpandedFlowBytes(f);
+  if (g_nFlowBytesHeld + nNewBytes <= kMaxFlowBytes) return true;
+  int64_t nGoing = 0;
+  if (!IsFlowBusy())
+    for (const cFlowRun &run : m_vecFlowRun)
+      if (byIdRemoved == 0 || (run.m_pEdFlow && run.m_pEdFlow->m_byId == byIdRemoved)) nGoing += run.m_nBytes;
+  if (g_nFlowBytesHeld - nGoing + nNewBytes <= kMaxFlowBytes) return true;
+  SayFlowBytesBound();
+  return false;
 }
 
 void cCharaBase::ClearFlowFrameFlags() {

@@ -105,6 +105,7 @@ public:
   int m_nIndex = 0;
   int m_nSerial = 0;
   cEdFlow *m_pEdFlow = nullptr;
+  int64_t m_nBytes = 0;  // what its stored flow and it hold (see kMaxFlowBytes)
   bool m_bCondMet = false;
   cVector<cKeyCond *> m_vecKeyCond;  // oldest first
   int m_bKeyHeld = 0;
@@ -135,15 +136,30 @@ constexpr int kFlowGroupCount = 27;
 // stops. A change past a bound is not made, and the report says so once a stage.
 constexpr int kMaxCharaFlows = 1024;
 constexpr int kMaxQueuedFlowChanges = 1024;
+// What all the charas' stored flows and their runs may hold in memory, counted
+// after loop expansion: a change, or a chara's flows at its set-up, that would
+// take them past it is not made (a flow whose loops repeat a long text
+// thousands of times would otherwise fill memory in a few doublings).
+constexpr int64_t kMaxFlowBytes = int64_t(192) << 20;
+// What they hold now, in bytes (an estimate of what their records allocate).
+extern int64_t g_nFlowBytesHeld;
+// A stored flow's bytes once its loops are expanded, runtime included, found
+// without expanding it.
+int64_t ExpandedFlowBytes(const cEdFlow &flow);
 // The report's line of each bound, once a stage.
 void SayFlowBound();
 void SayFlowQueueBound();
+void SayFlowBytesBound();
 
 // 1: after every relink of a chara's runtime flows each run is checked against
 // what a walk of all the flows would bind, and wherever a run's stored flow is
 // read to end, fire or pick flows it is checked to be the flow at its place; a
 // difference ends the program (for the tests and the play fuzzer).
 extern int g_bCheckFlowLinks;
+
+// One more command step of the frame; false when the frame's budget of steps
+// is spent (the report then says so once a stage).
+bool SpendCmdStep();
 
 // Calls the executor of the command's kind with the chara and the runtime command.
 void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun);

@@ -273,4 +273,128 @@ TEST(FlowChanges, AnItemThatGoesLeavesTheHerosTouchedItems) {
   EXPECT_EQ(w.hero().m_lstTouching, cList<int>{nStaying});
 }
 
+// ループ: the next nLength commands nCount times in all.
+cEdFlowCmd Loop(int nCount, int nLength) {
+  cEdFlowCmd c = TestCmd(FLOWCMD_LOOP, 0);
+  c.m_nParam.At(0) = nCount;
+  c.m_nParam.At(1) = nLength;
+  return c;
+}
+
+// An item command of kind n (the item command table's numbers).
+cEdFlowCmd ItemCmd(int nKind, std::initializer_list<int32_t> params) {
+  cEdFlowCmd c;
+  c.m_byList = 1;
+  c.m_byKind = (uint8_t)nKind;
+  c.m_nParam = params;
+  return c;
+}
+
+int64_t Score() { return g_PlayShell.pfnSave()->nStageScore; }
+
+struct ReportFile {
+  ScopedTempCwd cwd{"frame-budget"};
+  ScopedValue<std::string> report{g_ReportPath};
+  ReportFile() { EXPECT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1); }
+  std::string Text() { return ReadText(cwd.Dir() / "Report_Game.txt"); }
+};
+
+// The hero's flow takes item 1 three times a frame; the item takes itself
+// twice, then adds one to the score: every list fetched adds one. A fetch
+// counts the item's three commands against the frame's 65,536, so 21,845
+// lists run in a frame (65,535 commands), however many fetches start them,
+// and the next frame runs as many again. The depth bound of 16 is met first.
+TEST(FrameBudget, ItemTakesOfAFrameStopAtTheirCommandsInAll) {
+  ReportFile report;
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11).m_Flows.push_back(TestAlwaysFlow({Loop(3, 1), TakeItem(1)}));
+  cEdFlowCmd score = ScorePlusOne();
+  score.m_byList = 1;
+  score.m_byKind = 7;  // the item command ステータスの操作
+  w.stage().m_PaletteItems.At(1).m_Cmds = {ItemCmd(10, {1, 1}), ItemCmd(10, {1, 1}), score};
+  w.Start(1);
+  w.Frame();
+  EXPECT_EQ(Score(), 21845);
+  w.Frame();
+  EXPECT_EQ(Score(), 2 * 21845);
+  const std::string log = report.Text();
+  EXPECT_EQ(Count(log, "\r\n"), 2) << log;
+  EXPECT_EQ(Count(log, "1 フレームに取得したアイテムのコマンドが 65536 を超えた"), 1) << log;
+  EXPECT_EQ(Count(log, "16 段より深く"), 1) << log;
+}
+
+// A ステージ開始前 flow (the score plus one) runs once at set-up, then as often
+// as two flows of 3,000 starts each start it in a frame, up to the frame's
+// 4,096 starts.
+TEST(FrameBudget, InstantRunsOfAFrameStopAt4096) {
+  ReportFile report;
+  EngineWorld w;
+  w.Floor(12);
+  cEdFlowCmd start = Parallel(TestCmd(FLOWCMD_FLOWOP, 0));
+  start.m_nParam.At(1) = 2;  // the flows of an ID
+  start.m_nParam.At(2) = 2;
+  cEdFlowCmd score = Parallel(ScorePlusOne());
+  w.Hero(3, 11).m_Flows = {BeforeStageFlow(2, {score}), TestAlwaysFlow({Loop(3000, 1), start}),
+                           TestAlwaysFlow({Loop(3000, 1), start})};
+  w.Start(1);
+  EXPECT_EQ(Score(), 1);
+  w.Frame();
+  EXPECT_EQ(Score(), 1 + 4096);
+  w.Frame();
+  EXPECT_EQ(Score(), 1 + 2 * 4096);
+  const std::string log = report.Text();
+  EXPECT_EQ(Count(log, "\r\n"), 1) << log;
+  EXPECT_EQ(Count(log, "1 フレームに 4096 回を超えた"), 1) << log;
+}
+
+// 33 flows of 4,000 side-by-side commands ask 132,000 steps of the first
+// frame: 131,072 are made, each the score plus one, and the rest wait.
+TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
+  ReportFile report;
+  EngineWorld w;
+  w.Floor(12);
+  cEdChara &h = w.Hero(3, 11);
+  for (int i = 0; i < 33; ++i) h.m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), Parallel(ScorePlusOne())}));
+  w.Start(1);
+  w.Frame();
+  EXPECT_EQ(Score(), 131072);
+  // The flow the budget ran out in keeps its place for the next frame.
+  EXPECT_EQ(w.hero().m_vecFlowRun[32].m_bRunning, 1);
+  const std::string log = report.Text();
+  EXPECT_EQ(Count(log, "\r\n"), 1) << log;
+  EXPECT_EQ(Count(log, "1 フレームのコマンドの実行が 131072 を超えた"), 1) << log;
+}
+
+// Each take adds two flows whose loop repeats a 5,000-letter コードの実行 (cut
+// at 4,096 commands): some 21 MB each. The change that would take what all the
+// flows hold past 192 MB is not made, nor any after it, and what they hold goes
+// with the charas.
+TEST(FrameBudget, WhatTheFlowsHoldStopsAtItsBound) {
+  ReportFile report;
+  const int64_t nBefore = g_nFlowBytesHeld;
+  const ScopedValue<int> check{g_bCheckFlowLinks, 1};
+  {
+    EngineWorld w;
+    w.Floor(12);
+    w.Hero(3, 11).m_Flows.push_back(TestAlwaysFlow({TakeItem(1)}));
+    cEdFlowCmd code = TestCmd(FLOWCMD_RUNCODE, 0);
+    code.m_strText = "C1 = 1" + std::string(4994, ' ');
+    const cEdFlow big = TestAlwaysFlow({Loop(5000, 1), code});
+    w.stage().m_PaletteItems.At(1).m_Cmds.push_back(ChangeFlows(0, 0, {big, big}));
+    w.Start(1);
+    for (int f = 0; f < 15; ++f) {
+      w.Frame();
+      ASSERT_LE(g_nFlowBytesHeld, kMaxFlowBytes) << "frame " << f;
+    }
+    const size_t nFlows = w.hero().m_vecFlowRun.size();
+    EXPECT_GT(nFlows, 3u);
+    EXPECT_EQ(nFlows % 2, 1u);
+    EXPECT_GT(g_nFlowBytesHeld + 2 * ExpandedFlowBytes(big), kMaxFlowBytes);
+    const std::string log = report.Text();
+    EXPECT_EQ(Count(log, "192 MB を超える"), 1) << log;
+  }
+  EXPECT_EQ(g_nFlowBytesHeld, nBefore);
+}
+
 }  // namespace

@@ -210,18 +210,23 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
   again.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
   again.m_nParam.assign(2, 0);  // common palette, item 0: itself
   // Fetching itself once, the item runs at 16 levels. Fetching itself three
-  // times it would run 3^0 + ... + 3^15 lists; one fetch with all it fetches in
-  // turn runs at most 65536 item commands, 4 of them a list: 16384 lists.
+  // times it would run 3^0 + ... + 3^15 lists; the fetches of one frame run at
+  // most 65536 item commands in all, 4 of them a list: 16384 lists, and a
+  // second fetch in the same frame runs none. The next frame runs as many again.
   for (int k : {1, 3}) {
     item.m_Cmds.clear();
     item.m_Cmds.push_back(count);
     for (int i = 0; i < k; ++i) item.m_Cmds.push_back(again);
     g_CommonPalette.m_Items.assign(1, item);
+    w.scene->m_Budget = FRAMEBUDGET();
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
     EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16384) << k;
     EXPECT_EQ(w.scene->m_nEndRequest, 0);
-    // The bound holds each fetch from the outside anew.
+    g_CommonVars.At(1) = 0;
+    CmdGetItem(&w.hero(), &again);
+    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 0) << k;
+    w.Frame();
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
     EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16384) << k;
