@@ -5,8 +5,8 @@
 // an extension is saved with the replay's, and the replay list opens it; the name
 // field's caret, selection and keys, and a long name scrolled to its caret; the list
 // framed with its row marked while it has the keys; names that cannot be a file's
-// answered in the dialog, a name too long for the disk among them; a click in the
-// ranking name's box placing the caret. With
+// answered in the dialog, a name too long for the disk among them; a failed story save
+// told in a box; a click in the ranking name's box placing the caret. With
 // QV_SHOTS naming a folder, the screens the tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
@@ -149,6 +149,16 @@ protected:
     StartPlay(player);
     EXPECT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
     return OpenSaveDialog(player, w);
+  }
+  bool Shows(unsigned long w, uint32_t rgb) { return !Grab(w).Find(rgb).Empty(); }
+  // Waits until the window shows the colour, or no longer shows it (bShown false);
+  // false at the deadline.
+  bool AwaitShown(unsigned long w, uint32_t rgb, bool bShown, int nDeadlineSeconds = 120) {
+    for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
+      if (Shows(w, rgb) == bShown) return true;
+      SleepMs(100);
+    }
+    return false;
   }
   // Whether the game runs frames again (nothing holds it: no dialog, no box), within
   // two minutes.
@@ -517,6 +527,41 @@ TEST_F(XDialogs, ANameTooLongForTheDiskIsAnsweredInTheDialog) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"short.rcdx_782", listed}));
   EXPECT_EQ(m_Game.Report().find("could not be written"), std::string::npos) << m_Game.Report();
+  Close(player, w);
+}
+
+// A story save that the disk refuses (a folder stands where slot 2's file goes): world
+// map, menu, save, slot 2, yes. A box over the game says so, and once it is answered the
+// game goes on; the slot's place keeps what it held, and the report log says why.
+TEST_F(XDialogs, AFailedStorySaveIsToldInABoxAndTheSlotKeepsWhatItHeld) {
+  m_Game.Write("user_data/story/Story02.dat/kept.txt", "kept");
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  uint64_t shown = player.Title();
+  shown = player.ScreenStep("z", shown);  // a new game: the world map
+  shown = player.ScreenStep("x", shown);  // its menu
+  shown = player.Step("z", shown);        // save: the slot list
+  shown = player.Step("Down", shown);     // slot 2
+  shown = player.Step("z", shown);        // the question, on no
+  shown = player.Step("Up", shown);       // yes
+  // The box's OK button has a colour the game's picture does not hold.
+  ASSERT_FALSE(Shows(w, kDefaultButton)) << "the game's own picture has the box's colour";
+  // The game waits for the box, which the window shows once the UI thread has drawn it.
+  player.Hold("z", shown);
+  ASSERT_TRUE(AwaitShown(w, kDefaultButton, true)) << "no box over the game";
+  Keep(w, "shot_story_save_failed.png");
+  m_X.Tap("Return");
+  EXPECT_TRUE(AwaitShown(w, kDefaultButton, false)) << "the box is still up";
+  EXPECT_TRUE(GameGoesOn(player)) << "the game does not go on after the box";
+  EXPECT_TRUE(fs::is_directory(m_Game.Dir() / "user_data" / "story" / "Story02.dat"));
+  EXPECT_EQ(ReadText(m_Game.Dir() / "user_data" / "story" / "Story02.dat" / "kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(m_Game.Dir() / "user_data" / "story" / "Story01.dat"));
+  EXPECT_NE(m_Game.Report().find("user_data\\story\\Story02.dat could not be written (Is a directory); the slot keeps what "
+                                 "it held"),
+            std::string::npos)
+      << m_Game.Report();
   Close(player, w);
 }
 
