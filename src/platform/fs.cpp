@@ -12,6 +12,7 @@
 #include <random>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -140,6 +141,28 @@ std::string ResolvePath(const char *path) {
   }
   if (out.empty()) out = ".";
   return out;
+}
+
+bool PathTooLongForFileSystem(const char *path) {
+  const std::string real = ResolvePath(path);
+  if (real.empty()) return false;
+  if (real.size() + 1 > PATH_MAX) return true;
+  const bool absolute = real[0] == '/';
+  std::string dir = absolute ? "/" : ".";
+  long nameMax = NAME_MAX;
+  for (size_t start = absolute ? 1 : 0; start < real.size();) {
+    size_t end = real.find('/', start);
+    if (end == std::string::npos) end = real.size();
+    const std::string name = real.substr(start, end - start);
+    // Each file system has its own limit; a folder that is not there keeps the one
+    // of the folder above it.
+    const long n = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (n > 0) nameMax = n;
+    if ((long)name.size() > nameMax) return true;
+    dir = dir == "." ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+    start = end + 1;
+  }
+  return false;
 }
 
 FILE *OpenFile(const char *path, const char *mode) {

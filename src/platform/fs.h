@@ -19,6 +19,13 @@
 // names, and relative paths that climb above the working folder. The last
 // component need not exist (a file about to be created).
 std::string ResolvePath(const char *path);
+// True when the Linux path of a program path is longer than the file system takes: a
+// component whose UTF-8 name is longer than its folder's file system holds (pathconf;
+// a folder not made yet is asked of the nearest one that is), or the whole path beyond
+// PATH_MAX. A Japanese character of two bytes in Shift-JIS takes three in UTF-8, so a
+// name that fits the program's 259 bytes can still be too long for the disk. False for
+// a refused path.
+bool PathTooLongForFileSystem(const char *path);
 // fopen over ResolvePath; null when refused or when the file cannot be opened.
 FILE *OpenFile(const char *path, const char *mode);
 // Forgets the cached folder listings (after files were created or removed outside us).

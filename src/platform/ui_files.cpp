@@ -209,6 +209,37 @@ bool NameCanBeTaken(FileBrowser &b) {
   return true;
 }
 
+// A name that nothing could be opened or saved under, answered in a box: a path longer
+// than the program carries (259 bytes, Shift-JIS), or a name longer than the disk
+// holds (its file system counts the UTF-8 bytes, which are more). False when it fits.
+bool TellIfTooLong(FileBrowser &b) {
+  const std::string path = b.folder + b.name.text;
+  if (path.size() + 2 <= b.maxPath && !PathTooLongForFileSystem(path.c_str())) return false;
+  TellProblem(b, "「" + b.name.text + "」は長すぎます。\nもっと短い名前にしてください。");
+  return true;
+}
+
+// A name typed without its extension in the open dialog opens the one file of the
+// list's kind that it names, in the folder its folder part names ("replays\run" opens
+// replays\run.rcdx_782), as the system's dialog gives such a name the default
+// extension. False when there is no such file, or more than one.
+bool TakeListedFileOfName(FileBrowser &b) {
+  const size_t fileAt = FileNamePartAt(b.name.text);
+  const std::string folderPart = b.name.text.substr(0, fileAt), stem = b.name.text.substr(fileAt);
+  const std::vector<std::string> entries =
+      folderPart.empty() ? b.entries : ListFolderForFilter((b.folder + folderPart).c_str(), b.pattern.c_str());
+  std::string found;
+  int matches = 0;
+  for (const std::string &e : entries)
+    if (!IsFolder(e) && e.size() > stem.size() + 1 && e.compare(0, stem.size(), stem) == 0 && e[stem.size()] == '.' &&
+        e.find('.', stem.size() + 1) == std::string::npos)
+      found = e, ++matches;
+  if (matches != 1) return false;
+  b.name.text = folderPart + found;
+  BrowserSelectName(b);
+  return true;
+}
+
 const char *const kCancel = u8"キャンセル";
 
 // The frame around the item just drawn that has the keyboard focus.
@@ -378,25 +409,15 @@ void BrowserAccept(FileBrowser &b) {
     BrowserSelectName(b);
     attr = GetFileAttributesA((b.folder + b.name.text).c_str());
   }
+  if (TellIfTooLong(b)) return;
   if (!b.save && attr == INVALID_FILE_ATTRIBUTES) {
-    // A name typed without its extension opens the one listed file it names.
-    std::string found;
-    int matches = 0;
-    for (const std::string &e : b.entries)
-      if (!IsFolder(e) && e.size() > b.name.text.size() + 1 && e.compare(0, b.name.text.size(), b.name.text) == 0 &&
-          e[b.name.text.size()] == '.' && e.find('.', b.name.text.size() + 1) == std::string::npos)
-        found = e, ++matches;
-    if (matches != 1) {
+    if (!TakeListedFileOfName(b)) {
       // The file must exist: the dialog stays, saying so.
       b.problem = "「" + b.name.text + "」が見つかりません。";
       return;
     }
-    b.name.text = found;
-    BrowserSelectName(b);
-  }
-  if ((b.folder + b.name.text).size() + 2 > b.maxPath) {
-    TellProblem(b, "「" + b.name.text + "」は長すぎます。\nもっと短い名前にしてください。");
-    return;
+    // The extension found may take the path past the program's bound.
+    if (TellIfTooLong(b)) return;
   }
   if (b.save && attr != INVALID_FILE_ATTRIBUTES) {
     AskOverwrite(b);

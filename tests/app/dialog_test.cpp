@@ -1,6 +1,9 @@
 // Dialogs driven by the scripted driver: the launcher, the name entry over the
 // edit control and the input method, the open and save dialogs.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "app/shell/boot_data.h"
 #include "app/shell/system_ini.h"
@@ -633,6 +636,13 @@ TEST(FileDialogs, EnterInTheListTakesTheFileOfItsRow) {
   EXPECT_NE(SJISToUTF8(log[1].texts[0].second).find(u8"「b.rcdx_782」"), std::string::npos);
 }
 
+// n of "あ", in UTF-8: three bytes each, where the program's Shift-JIS has two.
+std::string Wide(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += u8"あ";
+  return s;
+}
+
 // A name that cannot be a file's name, typed into the replay's save dialog and given by
 // Enter: the dialog answers in a box of its own (or, for '*' and '?', filters its list by
 // the name) and stays with the name; mended, it is saved. The dialog gives back only the
@@ -643,6 +653,13 @@ TEST(FileDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
   FlushPathCache();
   const std::vector<std::string> kMend = {"key 35", "key 37", "key 8"};  // End, Left, Backspace: the middle goes
   const std::string kLong(240, 'x');
+  // On the disk a name is UTF-8, three bytes for each "あ" (two in the program), and at
+  // most 255 bytes: 80 of them with the extension and 20 letters more are 269 bytes
+  // (189 in the program); 83 are 249 bytes, and the extension they get makes 258; 82
+  // with it are 255, which fits.
+  ASSERT_EQ(::pathconf(".", _PC_NAME_MAX), 255) << "the rows count on names of at most 255 bytes";
+  const std::string kWide = Wide(80) + ".rcdx_782" + std::string(20, 'b'), kWide83 = Wide(83), kWide82 = Wide(82);
+  const std::string kWide82Saved = "user_data\\rcdx\\" + kWide82 + ".rcdx_782";
   const struct {
     const char *typed;
     const char *box;  // a part of the box's text; null: no box
@@ -660,6 +677,9 @@ TEST(FileDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
       {"p\\q", u8"フォルダー「p」が見つかりません。", kMend, "user_data\\rcdx\\pq.rcdx_782"},
       {"con", u8"「con」は装置の名前なので", {"key 35", "type x"}, "user_data\\rcdx\\conx.rcdx_782"},
       {kLong.c_str(), u8"は長すぎます。", {"type short"}, "user_data\\rcdx\\short.rcdx_782"},
+      {kWide.c_str(), u8"は長すぎます。", {"type short"}, "user_data\\rcdx\\short.rcdx_782"},
+      {kWide83.c_str(), u8"は長すぎます。", {"type short"}, "user_data\\rcdx\\short.rcdx_782"},
+      {kWide82.c_str(), nullptr, {}, kWide82Saved.c_str()},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.typed);
@@ -677,6 +697,52 @@ TEST(FileDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
     for (const auto &f : std::filesystem::directory_iterator(cwd.Dir() / "user_data" / "rcdx"))
       files.push_back(f.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"old.rcdx_782"});
+  }
+}
+
+// The replay list's open dialog over user_data\rcdx\: a name typed without its
+// extension opens the one replay of that name, also in a folder that a folder part names;
+// a name longer than the disk holds (269 bytes in UTF-8, 189 in the program) is answered
+// in a box over the dialog, which stays.
+TEST(FileDialogs, TheOpenDialogFindsATypedNamesReplayInTheFolderItNames) {
+  ScopedTempCwd cwd("open_folder_part");
+  const std::string wide = Wide(80);
+  cwd.Write("user_data/rcdx/myrun.rcdx_782", "x");
+  cwd.Write(std::filesystem::path("user_data/rcdx") / (wide + ".rcdx_782"), "x");
+  cwd.Write("user_data/rcdx/my replays/in space.rcdx_782", "x");
+  cwd.Write("user_data/rcdx/my replays/twice.rcdx_782", "x");
+  cwd.Write("user_data/rcdx/my replays/twice.rcdx_700", "x");
+  FlushPathCache();
+  const std::string kWide = wide + ".rcdx_782" + std::string(20, 'b');
+  const char *kInSpace = "user_data\\rcdx\\my replays\\in space.rcdx_782";
+  const struct {
+    const char *typed;
+    const char *box;  // a part of the box's text; null: no box
+    const char *chosen;
+  } rows[] = {
+      {"myrun", nullptr, "user_data\\rcdx\\myrun.rcdx_782"},
+      {"my replays/in space", nullptr, kInSpace},
+      {"my replays\\in space", nullptr, kInSpace},
+      {"my replays/in space.rcdx_782", nullptr, kInSpace},
+      {"my replays/twice", nullptr, nullptr},
+      {"my replays/nothing", nullptr, nullptr},
+      {kWide.c_str(), u8"は長すぎます。", nullptr},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.typed);
+    // Enter, and Enter again for the box; then the dialog is closed.
+    ScopedDialogScript script({std::string("type ") + row.typed, "key 13", "key 13"});
+    char path[MAX_PATH];
+    int chosen = OpenFileDialog(nullptr, path, MAX_PATH, "user_data\\rcdx", "t", "ReplayFile ( *.rcdx_* )\0*.rcdx_*\0",
+                                "rcdx_*", 0, nullptr);
+    EXPECT_EQ(chosen, row.chosen ? 1 : 0);
+    EXPECT_EQ(SJISToUTF8(path), row.chosen ? row.chosen : "");
+    std::vector<DialogSeen> log = GetDialogLog();
+    ASSERT_EQ(log.size(), row.box ? 2u : 1u);
+    if (row.box) {
+      const std::string text = SJISToUTF8(log[1].texts[0].second);
+      EXPECT_NE(text.find(row.box), std::string::npos) << text;
+    }
   }
 }
 

@@ -5,10 +5,12 @@
 // an extension is saved with the replay's, and the replay list opens it; the name
 // field's caret, selection and keys, and a long name scrolled to its caret; the list
 // framed with its row marked while it has the keys; names that cannot be a file's
-// answered in the dialog; a click in the ranking name's box placing the caret. With
+// answered in the dialog, a name too long for the disk among them; a failed story save
+// told in a box; a click in the ranking name's box placing the caret. With
 // QV_SHOTS naming a folder, the screens the tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +142,40 @@ protected:
     uint64_t shown = m_X.Picture(w);
     player.Hold("F1", shown);
     return player.Settled(shown);
+  }
+  // From the title: play under way, the pointer away from the dialog's place, and the
+  // replay's save dialog over the play.
+  uint64_t SaveDialogInPlay(XPlayer &player, unsigned long w) {
+    StartPlay(player);
+    EXPECT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+    return OpenSaveDialog(player, w);
+  }
+  bool Shows(unsigned long w, uint32_t rgb) { return !Grab(w).Find(rgb).Empty(); }
+  // Waits until the window shows the colour, or no longer shows it (bShown false);
+  // false at the deadline.
+  bool AwaitShown(unsigned long w, uint32_t rgb, bool bShown, int nDeadlineSeconds = 120) {
+    for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
+      if (Shows(w, rgb) == bShown) return true;
+      SleepMs(100);
+    }
+    return false;
+  }
+  // Whether the game runs frames again (nothing holds it: no dialog, no box), within
+  // two minutes.
+  static bool GameGoesOn(XPlayer &player) {
+    const long frames = player.Frames();
+    for (int n = 0; n < 1200; ++n) {
+      if (player.Frames() > frames + 5) return true;
+      SleepMs(100);
+    }
+    return false;
+  }
+  // Whether a message box stands over the file dialog: the box's OK button stands out as
+  // the dialog's save button does, below it, so that the two together are far taller
+  // than one button.
+  bool BoxOverTheDialog(unsigned long w) {
+    Box buttons = Grab(w).Find(kDefaultButton);
+    return buttons.y1 - buttons.y0 > 40;
   }
 
   XServer m_X{"1280x1024x24"};
@@ -377,9 +413,7 @@ TEST_F(XDialogs, TheFocusedListIsFramedWithItsRowMarkedAndAnArrowMovesTheRow) {
   XPlayer &player = *started;
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  StartPlay(player);
-  ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
-  uint64_t shown = OpenSaveDialog(player, w);
+  uint64_t shown = SaveDialogInPlay(player, w);
   // The dialog is 480 wide in the middle of the 640 x 480 picture: the list's frame lines
   // and its marked row run across most of it, the name's selection much less.
   const int x0 = 80, x1 = 560, across = 300;
@@ -438,10 +472,7 @@ TEST_F(XDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
     uint64_t shown = OpenSaveDialog(player, w);
     for (const std::string &key : row.keys) shown = player.TapStep(key, 1, shown);
     shown = player.TapStep("Return", 1, shown);
-    // A box over the dialog: its OK button stands out as the dialog's save button does,
-    // below it.
-    Box buttons = Grab(w).Find(kDefaultButton);
-    EXPECT_EQ(buttons.y1 - buttons.y0 > 40, row.bBox) << "box over the dialog: " << !row.bBox;
+    EXPECT_EQ(BoxOverTheDialog(w), row.bBox) << "box over the dialog: " << !row.bBox;
     if (row.bBox) {
       Keep(w, "shot_bad_name_box.png");
       // Enter answers the box as it is let go.
@@ -451,16 +482,86 @@ TEST_F(XDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
     // The dialog is still up with the name, all of it selected.
     EXPECT_FALSE(Grab(w).Find(kSelection).Empty()) << "the dialog is gone";
     EXPECT_TRUE(fs::is_empty(Replays())) << "a file was written";
-    const long frames = player.Frames();
     m_X.Tap("Escape");
-    bool bPlaying = false;
-    for (int n = 0; n < 1200 && !bPlaying; ++n) {
-      bPlaying = player.Frames() > frames + 5;
-      if (!bPlaying) SleepMs(100);
-    }
-    EXPECT_TRUE(bPlaying) << "play does not go on after the dialog";
+    EXPECT_TRUE(GameGoesOn(player)) << "play does not go on after the dialog";
     EXPECT_TRUE(fs::is_empty(Replays())) << "a file was written";
   }
+  Close(player, w);
+}
+
+// A name the disk cannot hold, made from the replay listed: "あ" x 80 with the replay's
+// extension (169 bytes in the program, 249 in UTF-8 on the disk) and 20 letters more,
+// 269 bytes where a name holds 255. Enter is answered by a box over the dialog, and the
+// dialog stays with the name; a short name typed over it is saved, with no box after
+// the dialog, and the listed replay keeps its bytes.
+TEST_F(XDialogs, ANameTooLongForTheDiskIsAnsweredInTheDialog) {
+  std::string wide;
+  for (int i = 0; i < 80; ++i) wide += u8"あ";
+  const std::string listed = wide + ".rcdx_782";
+  m_Game.Write(fs::path("user_data/rcdx") / listed, "older");
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  uint64_t shown = SaveDialogInPlay(player, w);
+  // The list ("..\", the replay) takes the keys on its first row; Down takes the replay
+  // as the name, Tab goes back to the name, End to its end.
+  for (const char *key : {"shift+Tab", "Down", "Tab", "End"}) shown = player.TapStep(key, 1, shown);
+  Type(std::vector<std::string>(19, "b"));
+  shown = player.TapStep("b", 1, shown);
+  shown = player.TapStep("Return", 1, shown);
+  EXPECT_TRUE(BoxOverTheDialog(w)) << "no box over the dialog";
+  Keep(w, "shot_too_long_name_box.png");
+  // Enter answers the box as it is let go.
+  m_X.Tap("Return");
+  shown = player.Settled(shown);
+  EXPECT_FALSE(BoxOverTheDialog(w)) << "the box is still up";
+  EXPECT_FALSE(Grab(w).Find(kSelection).Empty()) << "the dialog is gone";
+  for (const char *key : {"s", "h", "o", "r", "t"}) shown = player.TapStep(key, 1, shown);
+  m_X.Tap("Return");
+  EXPECT_TRUE(AwaitFile(Replays() / "short.rcdx_782", 120)) << "the dialog did not stay for another name";
+  EXPECT_TRUE(GameGoesOn(player)) << "play does not go on after the dialog";
+  EXPECT_EQ(ReadText(Replays() / listed), "older");
+  std::vector<std::string> files;
+  for (const auto &e : fs::directory_iterator(Replays())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"short.rcdx_782", listed}));
+  EXPECT_EQ(m_Game.Report().find("could not be written"), std::string::npos) << m_Game.Report();
+  Close(player, w);
+}
+
+// A story save that the disk refuses (a folder stands where slot 2's file goes): world
+// map, menu, save, slot 2, yes. A box over the game says so, and once it is answered the
+// game goes on; the slot's place keeps what it held, and the report log says why.
+TEST_F(XDialogs, AFailedStorySaveIsToldInABoxAndTheSlotKeepsWhatItHeld) {
+  m_Game.Write("user_data/story/Story02.dat/kept.txt", "kept");
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  uint64_t shown = player.Title();
+  shown = player.ScreenStep("z", shown);  // a new game: the world map
+  shown = player.ScreenStep("x", shown);  // its menu
+  shown = player.Step("z", shown);        // save: the slot list
+  shown = player.Step("Down", shown);     // slot 2
+  shown = player.Step("z", shown);        // the question, on no
+  shown = player.Step("Up", shown);       // yes
+  // The box's OK button has a colour the game's picture does not hold.
+  ASSERT_FALSE(Shows(w, kDefaultButton)) << "the game's own picture has the box's colour";
+  // The game waits for the box, which the window shows once the UI thread has drawn it.
+  player.Hold("z", shown);
+  ASSERT_TRUE(AwaitShown(w, kDefaultButton, true)) << "no box over the game";
+  Keep(w, "shot_story_save_failed.png");
+  m_X.Tap("Return");
+  EXPECT_TRUE(AwaitShown(w, kDefaultButton, false)) << "the box is still up";
+  EXPECT_TRUE(GameGoesOn(player)) << "the game does not go on after the box";
+  EXPECT_TRUE(fs::is_directory(m_Game.Dir() / "user_data" / "story" / "Story02.dat"));
+  EXPECT_EQ(ReadText(m_Game.Dir() / "user_data" / "story" / "Story02.dat" / "kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(m_Game.Dir() / "user_data" / "story" / "Story01.dat"));
+  EXPECT_NE(m_Game.Report().find("user_data\\story\\Story02.dat could not be written (Is a directory); the slot keeps what "
+                                 "it held"),
+            std::string::npos)
+      << m_Game.Report();
   Close(player, w);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -208,6 +209,42 @@ TEST_F(Resolver, ACopiedFolderHasTheUsualModeAndAFullDiskIsNamed) {
   ResetFsFaults();
   EXPECT_EQ(nErrno, ENOSPC);
   for (const std::string &n : Names(dir_)) EXPECT_FALSE(IsTempFileName(n)) << n;
+}
+
+// A Shift-JIS name within the program's 259 bytes can still be longer than the disk
+// holds: there it is UTF-8, three bytes for each "あ" where Shift-JIS has two, and a
+// component holds at most 255 bytes on the usual Linux file systems. A folder that is
+// not there yet is held to the limit of the one above it; the whole path to PATH_MAX.
+TEST_F(Resolver, ANameLongerInUTF8ThanTheDiskHoldsIsTooLong) {
+  ASSERT_EQ(::pathconf(".", _PC_NAME_MAX), 255) << "the cases count on names of at most 255 bytes";
+  auto a = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += u8"あ";
+    return s;
+  };
+  std::string deep;
+  for (int i = 0; i < 17; ++i) deep += std::string(250, 'd') + "\\";  // 17 x 251 bytes: past 4,096
+  const struct {
+    const char *name;
+    std::string path;  // UTF-8
+    bool bTooLong;
+  } rows[] = {
+      {"85 x 3 bytes: 255", a(85), false},
+      {"85 x 3 bytes and one more", a(85) + "x", true},
+      {"255 ASCII bytes", std::string(255, 'x'), false},
+      {"256 ASCII bytes", std::string(256, 'x'), true},
+      {"in a folder that is there", "bmp\\" + a(85) + "x", true},
+      {"in a folder not made yet", "new\\" + a(85) + "x", true},
+      {"fitting, in a folder not made yet", "new\\" + a(85), false},
+      {"a folder's name too long", a(86) + "\\x.dat", true},
+      {"the whole path past PATH_MAX", deep + "x.dat", true},
+      {"refused: not this question", "..\\" + a(86), false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string sjis = UTF8ToSJIS(row.path);
+    EXPECT_EQ(PathTooLongForFileSystem(sjis.c_str()), row.bTooLong);
+  }
 }
 
 TEST(GameFolderPath, NamesOutsideShiftJISStillReachTheGameFiles) {

@@ -141,6 +141,10 @@ bool cSaveData::SaveSlot(int nSlot) {
   if (!SaveFile(path.c_str(), false, &nErrno)) {
     m_Time = old;
     ReportUnwrittenFile(path.c_str(), nErrno, "the slot keeps what it held");
+    // Said on screen too, as a replay that was not saved is: a player who quit now
+    // would lose the progress without knowing it.
+    ErrBoxF("スロット %d の保存に失敗しました。\n%s: %s\nスロットの内容は変わっていません。", nSlot + 1, path.c_str(),
+            WriteErrorText(nErrno));
     return false;
   }
   if (nSlot < (int)g_SaveSlots.size()) g_SaveSlots.At(nSlot).SetDate(*this);
