@@ -200,6 +200,45 @@ TEST(FlowRegress, SeveralFlowChangesOfOneStepOfTheHero) {
   }
 }
 
+TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
+  // The hero's flow takes item 1 three times a frame, and the item takes itself
+  // twice; two flows start a ステージ開始前 flow 3,000 times each; 33 flows of
+  // 4,000 side-by-side commands; each take adds two flows whose loop repeats a
+  // long text. A time limit of a second keeps the fuzzer's run of them short.
+  auto loop = [](int nCount) { return Cmd(FLOWCMD_LOOP, {{0, nCount}, {1, 1}}, 0); };
+  cEdFlowCmd take = Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}});
+  cEdFlowCmd itemTake = ChangeFlows(0, 0, {});
+  itemTake.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
+  itemTake.m_nParam = {1, 1};
+  cEdFlowCmd longText = Code("C1 = 1", 0);
+  longText.m_strText += std::string(4994, ' ');
+  const cEdFlow added = Flow(FLOWTRIGGER_ALWAYS, {loop(5000), longText});
+  struct KEPT {
+    const char *name;
+    std::vector<cEdFlow> flows;
+    std::vector<cEdFlowCmd> item;
+  };
+  std::vector<cEdFlow> wide(33, Flow(FLOWTRIGGER_ALWAYS, {loop(4000), Code("C1 = C1 + 1")}));
+  const KEPT kept[] = {
+      {"budget_item_takes_itself_twice", {Flow(FLOWTRIGGER_ALWAYS, {loop(3), take})}, {itemTake, itemTake}},
+      {"budget_instant_starts",
+       {Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1")}, 2), Flow(FLOWTRIGGER_ALWAYS, {loop(3000), FlowOp(0, 2, 2)}),
+        Flow(FLOWTRIGGER_ALWAYS, {loop(3000), FlowOp(0, 2, 2)})},
+       {}},
+      {"budget_command_steps", wide, {}},
+      {"bound_flow_bytes", {Flow(FLOWTRIGGER_ALWAYS, {take})}, {ChangeFlows(0, 0, {added, added})}},
+  };
+  for (const KEPT &k : kept) {
+    Stage st;
+    st.hero().m_Flows = cVector<cEdFlow>(k.flows.begin(), k.flows.end());
+    st.s.m_PaletteItems.assign(2, cEdItem());
+    st.s.m_PaletteItems.At(1).m_Cmds = cVector<cEdFlowCmd>(k.item.begin(), k.item.end());
+    st.s.m_bTimeLimit = 1;
+    st.s.m_nTimeLimit = 1;
+    PlayCleanly(k.name, st, 50);
+  }
+}
+
 // A 常時 flow that waits half a second and erases the chara (ステータスの操作2, 消滅 of itself).
 cEdFlow VanishLater() {
   cEdFlowCmd wait = Cmd(FLOWCMD_WAIT, {}, 0);
