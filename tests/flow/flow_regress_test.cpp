@@ -203,7 +203,7 @@ TEST(FlowRegress, SeveralFlowChangesOfOneStepOfTheHero) {
 TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
   // The hero's flow takes item 1 three times a frame, and the item takes itself
   // twice; two flows start a ステージ開始前 flow 3,000 times each; 33 flows of
-  // 4,000 side-by-side commands; each take adds two flows whose loop repeats a
+  // 4,000 side-by-side commands, then a long wait; each take adds two flows whose loop repeats a
   // long text. A time limit of a second keeps the fuzzer's run of them short.
   auto loop = [](int nCount) { return Cmd(FLOWCMD_LOOP, {{0, nCount}, {1, 1}}, 0); };
   cEdFlowCmd take = Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}});
@@ -218,7 +218,11 @@ TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
     std::vector<cEdFlow> flows;
     std::vector<cEdFlowCmd> item;
   };
-  std::vector<cEdFlow> wide(33, Flow(FLOWTRIGGER_ALWAYS, {loop(4000), Code("C1 = C1 + 1")}));
+  // The wide flows wait once their commands are done, so that the budget is
+  // met in the first frames and the rest of the play is cheap.
+  cEdFlowCmd rest = Cmd(FLOWCMD_WAIT, {}, 0);
+  rest.m_sTime = 32767;
+  std::vector<cEdFlow> wide(33, Flow(FLOWTRIGGER_ALWAYS, {loop(4000), Code("C1 = C1 + 1"), rest}));
   const KEPT kept[] = {
       {"budget_item_takes_itself_twice", {Flow(FLOWTRIGGER_ALWAYS, {loop(3), take})}, {itemTake, itemTake}},
       {"budget_instant_starts",
