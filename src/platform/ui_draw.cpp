@@ -106,8 +106,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
       break;
     }
     case CtrlKind::Edit: {
-      dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
-      dl->AddRect(tl, br, ImGui::GetColorU32(ImGuiCol_Border));
+      DrawFieldFrame(dl, tl, ImVec2((float)c.w, (float)c.h), ImGui::GetColorU32(ImGuiCol_Border));
       // A click puts the caret at the character nearest to it and a drag selects, as in
       // the file dialogs' name field; the click gives the box the focus too.
       LineEdit e{CtrlText(d, c.id), c.caret, c.anchor, c.scroll};
@@ -116,7 +115,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
         focused = c.hwnd == d->focus;
       }
       // The text may run up to the border, as the layout lets a full name do.
-      DrawLineEdit(dl, at(l.text.left, l.text.top), (float)(c.x + c.w - 1 - l.text.left), e, focused);
+      DrawLineEdit(dl, at(l.text.left, c.y), (float)(c.x + c.w - 1 - l.text.left), (float)c.h, e, focused);
       c.caret = e.caret, c.anchor = e.anchor, c.scroll = e.scroll;
       SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};
       if (focused) SetTextInputRect(r);

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/input.h"
 #include "platform/ui_internal.h"
@@ -102,28 +103,41 @@ float CurrentFontWidth(const std::string &sjis) {
 
 }  // namespace
 
-void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocused) {
+float LineEditCell() {
+  const ImFont *font = ImGui::GetFont();
+  return std::ceil(font->Ascent - font->Descent);
+}
+
+void DrawFieldFrame(ImDrawList *dl, ImVec2 tl, ImVec2 size, ImU32 frame) {
+  const ImVec2 br(tl.x + size.x, tl.y + size.y);
+  dl->AddRectFilled(tl, br, frame);
+  dl->AddRectFilled(ImVec2(tl.x + 1, tl.y + 1), ImVec2(br.x - 1, br.y - 1), IM_COL32(255, 255, 255, 255));
+}
+
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, float height, LineEdit &e, bool bFocused) {
   Clamp(e);
   EditScrollToCaret(e, width, bFocused ? Composition() : std::string(), CurrentFontWidth);
   const int from = SelFrom(e), to = SelTo(e);
-  const float fh = ImGui::GetFontSize();
-  // What is scrolled out of the field is cut at its edges; the selection's mark reaches
-  // a pixel above and below the text.
-  dl->PushClipRect(ImVec2(p.x, p.y - 1), ImVec2(p.x + width, p.y + fh + 1), true);
+  // The text's whole cell, in the box's middle on whole pixels; the caret and the
+  // selection's mark are the cell's height. Nothing of the text reaches the box's edge.
+  const float cell = LineEditCell();
+  const float top = p.y + std::floor((height - cell) / 2), bottom = top + cell;
+  // What is scrolled out of the field is cut at its edges.
+  dl->PushClipRect(ImVec2(p.x, top), ImVec2(p.x + width, bottom), true);
   float x = p.x - e.scroll, caretX = x;
   // The bytes [a, b) of the text, marked when they are the selection.
   auto run = [&](int a, int b, bool bSelected) {
     if (b <= a) return;
     std::string utf8 = SJISToUTF8(e.text.substr((size_t)a, (size_t)(b - a)));
     float w = ImGui::CalcTextSize(utf8.c_str()).x;
-    if (bSelected) dl->AddRectFilled(ImVec2(x, p.y - 1), ImVec2(x + w, p.y + fh + 1), IM_COL32(0, 90, 200, 255));
-    dl->AddText(ImVec2(x, p.y), bSelected ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255), utf8.c_str());
+    if (bSelected) dl->AddRectFilled(ImVec2(x, top), ImVec2(x + w, bottom), IM_COL32(0, 90, 200, 255));
+    dl->AddText(ImVec2(x, top), bSelected ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255), utf8.c_str());
     x += w;
   };
   // A composition shows at the caret, pushing the text after it on.
   auto caretAt = [&](int at) {
     if (at != e.caret) return;
-    if (bFocused) x = DrawComposition(dl, ImVec2(x, p.y));
+    if (bFocused) x = DrawComposition(dl, ImVec2(x, top));
     caretX = x;
   };
   run(0, from, false);
@@ -131,7 +145,9 @@ void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocu
   run(from, to, true);
   if (to != from) caretAt(to);
   run(to, (int)e.text.size(), false);
-  if (bFocused) dl->AddLine(ImVec2(caretX, p.y), ImVec2(caretX, p.y + fh), IM_COL32(0, 0, 0, 255));
+  // A filled column of whole pixels: a line would be smoothed over two columns, and
+  // at the field's first column the clip would leave little of it.
+  if (bFocused) dl->AddRectFilled(ImVec2(caretX, top), ImVec2(caretX + 1, bottom), IM_COL32(0, 0, 0, 255));
   dl->PopClipRect();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 
 struct ImDrawList;
+typedef unsigned int ImU32;
 struct SDL_Window;
 struct SDL_Rect;
 struct ImVec2;
@@ -141,10 +142,17 @@ int EditCaretAt(const LineEdit &e, float x, TextMeasure measure);
 // the selection (with Shift, the selection stretches to there); dragged, the caret
 // follows it and the selection runs from where it went down.
 void EditPointer(LineEdit &e, float x, bool bPress, bool bShift, TextMeasure measure);
-// The field's text drawn at p, cut to width and scrolled to keep the caret in view (the
-// scroll kept in e), its selection marked; when it has the keyboard, the composition in
-// progress at the caret and the caret after it.
-void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocused);
+// The rows a line of the current font takes: its whole cell, from the face's ascent
+// above the baseline to its descent below (an underscore or a descender is drawn in
+// the lowest), whole pixels.
+float LineEditCell();
+// A field's box of the given size at tl: white inside a frame one pixel wide.
+void DrawFieldFrame(ImDrawList *dl, ImVec2 tl, ImVec2 size, ImU32 frame);
+// The field's text drawn from p.x in a box from p.y height pixels high, its cell in the
+// middle of the box; cut to width and scrolled to keep the caret in view (the scroll
+// kept in e), its selection marked; when it has the keyboard, the composition in
+// progress at the caret and the caret after it, the cell's height, at every place.
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, float height, LineEdit &e, bool bFocused);
 // The pointer on a field of the given size at the drawing's place, its text starting
 // textLeft pixels in: a press places the caret, a drag selects (EditPointer, measured in
 // the current font). True when the pointer went down on it (the field takes the focus).
@@ -269,6 +277,9 @@ ListLook BrowserListLook(const FileBrowser &b);
 FileBrowser *CurrentBrowser();
 // Draws the dialog (inside the overlay's frame).
 void DrawBrowser(FileBrowser &b);
+// The dialog shown over the main window's picture nTimes, as its modal loop shows it,
+// then taken down, so that a test can read what the window showed.
+void DrawBrowserOverPicture(FileBrowser &b, int nTimes);
 // Picks an entry: a folder is entered, a file becomes the name.
 void BrowserPick(FileBrowser &b, int index);
 // Selects an entry without opening it (the arrow keys, one click).
