@@ -22,6 +22,12 @@ struct DrawState {
   bool attached = false;
   ImGuiContext *context = nullptr;  // the main window's (a box of its own has another)
   bool textInput = false;
+  // The modifier keys as the events come, one by one: a Shift let go just after a click
+  // was held for the click, though it is up by the time the click is drawn. The click
+  // waiting to be drawn keeps those of its press.
+  Uint16 mods = 0;
+  Uint16 pressMods = 0;
+  bool pressWaiting = false;
 };
 
 DrawState &DS() {
@@ -183,6 +189,17 @@ void MoveOntoPicture(ImDrawData *dd, SDL_Renderer *r) {
   dd->DisplaySize.y += dy;
 }
 
+// The pointer's clicks are taken with the modifier keys of their press (Shift+click
+// stretches a field's selection).
+void UseModifiers() {
+  ImGuiIO &io = ImGui::GetIO();
+  const Uint16 mods = DS().pressWaiting ? DS().pressMods : DS().mods;
+  DS().pressWaiting = false;
+  io.KeyShift = (mods & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mods & KMOD_CTRL) != 0;
+  io.KeyAlt = (mods & KMOD_ALT) != 0;
+}
+
 void DrawOverlay(SDL_Renderer *r) {
   if (!DS().attached || !AnythingUp()) return;
   ImGuiContext *was = ImGui::GetCurrentContext();
@@ -190,6 +207,7 @@ void DrawOverlay(SDL_Renderer *r) {
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   UsePictureCoordinates(r);
+  UseModifiers();
   ImGui::NewFrame();
   for (Dialog *d : OpenDialogs()) DrawDialog(d);
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
@@ -212,6 +230,7 @@ void WantTextInput(bool bOn) {
 // While something of ours is up it takes the mouse and the text input; keys go on
 // to the window, which posts them to the dialog.
 bool FilterEvent(const SDL_Event &e) {
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) DS().mods = e.key.keysym.mod;
   if (!AnythingUp()) {
     WantTextInput(false);
     return false;
@@ -245,6 +264,10 @@ bool FilterEvent(const SDL_Event &e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL: {
+      if (e.type == SDL_MOUSEBUTTONDOWN && !DS().pressWaiting) {
+        DS().pressMods = DS().mods;
+        DS().pressWaiting = true;
+      }
       ImGuiContext *was = ImGui::GetCurrentContext();
       ImGui::SetCurrentContext(DS().context);
       ImGui_ImplSDL2_ProcessEvent(&e);
@@ -323,6 +346,7 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   ImGui_ImplSDL2_InitForSDLRenderer(window);
   ImGui_ImplSDLRenderer_Init(renderer);
   ui::DS().attached = true;
+  ui::DS().mods = (Uint16)SDL_GetModState();
   HostSetOverlay(ui::DrawOverlay);
   SetWindowEventFilter(ui::FilterEvent);
 }
