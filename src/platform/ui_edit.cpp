@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/ui_internal.h"
+#include "platform/window_internal.h"
 
 namespace ui {
 
@@ -19,7 +21,72 @@ void Clamp(LineEdit &e) {
   e.anchor = std::clamp(e.anchor, 0, (int)e.text.size());
 }
 
+const int kInsertKey = 0x2D;
+
+enum class ClipboardDeed { Copy, Cut, Paste };
+
+// Which of the clipboard's keys this is, as the system's edit controls take them:
+// Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut, Ctrl+V and Shift+Insert
+// paste. False for any other key.
+bool ClipboardKey(int vk, bool bShift, bool bCtrl, ClipboardDeed *pDeed) {
+  if (bCtrl && (vk == 'C' || vk == kInsertKey)) *pDeed = ClipboardDeed::Copy;
+  else if ((bCtrl && vk == 'X') || (bShift && !bCtrl && vk == VK_DELETE)) *pDeed = ClipboardDeed::Cut;
+  else if ((bCtrl && vk == 'V') || (bShift && !bCtrl && vk == kInsertKey)) *pDeed = ClipboardDeed::Paste;
+  else return false;
+  return true;
+}
+
+EditKeyResult DoClipboard(LineEdit &e, ClipboardDeed deed, const EditFits &fits) {
+  const LineEdit was = e;
+  const int from = SelFrom(e), to = SelTo(e);
+  if (deed == ClipboardDeed::Paste) {
+    // A character that has no Shift-JIS form comes as '?'.
+    EditPaste(e, PasteLine(UTF8ToSJIS(ClipboardTextUTF8())), fits);
+    return e.text == was.text ? EditKeyResult::Moved : EditKeyResult::Changed;
+  }
+  // Nothing selected: the clipboard keeps what it holds.
+  if (from == to) return EditKeyResult::Moved;
+  SetClipboardTextUTF8(SJISToUTF8(e.text.substr((size_t)from, (size_t)(to - from))));
+  if (deed == ClipboardDeed::Copy) return EditKeyResult::Moved;
+  EditReplace(e, "");
+  return EditKeyResult::Changed;
+}
+
 }  // namespace
+
+std::string PasteLine(const std::string &sjis) {
+  // No byte of a double-byte character is a line end.
+  return sjis.substr(0, sjis.find_first_of("\r\n"));
+}
+
+void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits) {
+  Clamp(e);
+  const LineEdit was = e;
+  // Where the text may be cut: between its characters, never inside a double-byte one.
+  std::vector<int> ends{0};
+  for (int i = 0; i < (int)sjis.size();) ends.push_back(i = NextChar(sjis, i));
+  auto with = [&](size_t n) {
+    LineEdit t = was;
+    EditReplace(t, sjis.substr(0, (size_t)ends[n]));
+    return t;
+  };
+  size_t most = ends.size() - 1;
+  // The most characters the field keeps, found by halving: a field that keeps a text
+  // keeps every shorter one, so a handful of tries find it in a long text.
+  if (fits && !fits(with(most))) {
+    size_t kept = 0, refused = most;
+    while (refused - kept > 1) {
+      const size_t mid = (kept + refused) / 2;
+      if (fits(with(mid)))
+        kept = mid;
+      else
+        refused = mid;
+    }
+    most = kept;
+  }
+  // A paste of which nothing fits leaves the field as it was, its selection too.
+  if (most > 0 || sjis.empty()) e = with(most);
+}
 
 int SelFrom(const LineEdit &e) { return std::min(e.caret, e.anchor); }
 int SelTo(const LineEdit &e) { return std::max(e.caret, e.anchor); }
@@ -36,8 +103,10 @@ void EditReplace(LineEdit &e, const std::string &sjis) {
   e.caret = e.anchor = from + (int)sjis.size();
 }
 
-EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl) {
+EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl, const EditFits &fits) {
   Clamp(e);
+  ClipboardDeed deed;
+  if (ClipboardKey(vk, bShift, bCtrl, &deed)) return DoClipboard(e, deed, fits);
   const bool selected = e.caret != e.anchor;
   int to = -1;
   switch (vk) {

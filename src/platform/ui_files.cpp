@@ -100,7 +100,9 @@ void NameTyped(FileBrowser &b) {
 
 // The keys of the name field; false for a key it leaves to the dialog.
 bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
-  EditKeyResult r = EditKey(b.name, vk, bShift, bCtrl);
+  // A paste is cut to the room the chosen path has.
+  auto fits = [&b](const LineEdit &t) { return b.folder.size() + t.text.size() + 2 <= b.maxPath; };
+  EditKeyResult r = EditKey(b.name, vk, bShift, bCtrl, fits);
   if (r == EditKeyResult::Changed) NameTyped(b);
   return r != EditKeyResult::NotMine;
 }

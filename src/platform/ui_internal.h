@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,12 +123,24 @@ int SelTo(const LineEdit &e);
 void EditSelectAll(LineEdit &e);
 // The selection replaced by text (a typed one, or none); the caret after it.
 void EditReplace(LineEdit &e, const std::string &sjis);
+// Whether the field would keep a text: a field with a limit, or an owner that puts
+// back a text it refuses. A field that keeps a text keeps every shorter one.
+typedef std::function<bool(const LineEdit &)> EditFits;
+// What a paste puts into a one-line field: the text (Shift-JIS) up to its first line end.
+std::string PasteLine(const std::string &sjis);
+// The selection replaced by as much of the text, from its start and in whole characters,
+// as the field keeps (all of it without fits); the caret after it. When not one
+// character fits, the field stays as it was.
+void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits);
 enum class EditKeyResult { NotMine, Moved, Changed };
 // A key on the field: Left, Right, Home and End move the caret by characters (with
 // Shift they stretch the selection; without, Left and Right first end a selection at
 // its near end), Ctrl+A selects all, Backspace and Delete take the selection, or the
-// character before (after) the caret. NotMine for a key the field leaves to its owner.
-EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl);
+// character before (after) the caret. The clipboard's keys, as the system's edit
+// controls have them: Ctrl+C (Ctrl+Insert) copies the selection to the system's
+// clipboard, Ctrl+X (Shift+Delete) cuts it, Ctrl+V (Shift+Insert) pastes the clipboard's
+// first line over it, cut to what fits. NotMine for a key the field leaves to its owner.
+EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl, const EditFits &fits = nullptr);
 // The width of a piece of Shift-JIS text as a field draws it.
 typedef float (*TextMeasure)(const std::string &sjis);
 // Keeps the caret in a field that shows width pixels of text: the scroll moves as little

@@ -608,3 +608,16 @@ bool WindowHasDisplay() {
   const char *driver = SDL_GetCurrentVideoDriver();
   return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
+
+std::string ClipboardTextUTF8() {
+  if (!IsUIThread() || !(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return "";
+  char *text = SDL_GetClipboardText();
+  std::string utf8 = text ? text : "";
+  SDL_free(text);
+  return utf8;
+}
+
+bool SetClipboardTextUTF8(const std::string &utf8) {
+  if (!IsUIThread() || !(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return false;
+  return SDL_SetClipboardText(utf8.c_str()) == 0;
+}
