@@ -219,6 +219,20 @@ TEST(NameEntry, ACharacterTypedIntoAFullNameIsUndoneWhereverTheCaretIs) {
   UnhookKeyboard();
 }
 
+// The name box holding before (UTF-8), worked by the steps and then OK: the name it
+// gave and its selection as OK was clicked (bytes).
+void ExpectNameBox(const char *before, std::vector<std::string> steps, const char *after, int selFrom, int selTo) {
+  s_Name = UTF8ToSJIS(before);
+  s_nOkSelFrom = s_nOkSelTo = -1;
+  steps.push_back("click 1000");
+  ScopedDialogScript script(steps);
+  cTestNameDlg dlg;
+  EXPECT_EQ(dlg.DoModal(0), IDOK);
+  EXPECT_EQ(SJISToUTF8(s_Name), after);
+  EXPECT_EQ(s_nOkSelFrom, selFrom);
+  EXPECT_EQ(s_nOkSelTo, selTo);
+}
+
 // The name box opened as the name entry opens it, the whole name selected, and worked
 // from the keyboard (a negative key: with Shift, '^': with Ctrl): the caret moves by
 // characters, Shift stretches the selection, Ctrl+A selects all, typing, Backspace and
@@ -248,16 +262,7 @@ TEST(NameEntry, TheNameBoxHasTheCaretAndSelectionOfATextField) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    s_Name = UTF8ToSJIS(row.before);
-    s_nOkSelFrom = s_nOkSelTo = -1;
-    std::vector<std::string> steps = row.steps;
-    steps.push_back("click 1000");
-    ScopedDialogScript script(steps);
-    cTestNameDlg dlg;
-    EXPECT_EQ(dlg.DoModal(0), IDOK);
-    EXPECT_EQ(SJISToUTF8(s_Name), row.after);
-    EXPECT_EQ(s_nOkSelFrom, row.selFrom);
-    EXPECT_EQ(s_nOkSelTo, row.selTo);
+    ExpectNameBox(row.before, row.steps, row.after, row.selFrom, row.selTo);
   }
   UnhookKeyboard();
 }
@@ -310,16 +315,7 @@ TEST(NameEntry, TheNameBoxCopiesAndPastesThroughTheClipboard) {
     SCOPED_TRACE(row.name);
     ScopedClipboard clipboard(row.clipboard);
     ASSERT_TRUE(clipboard.bOpen);
-    s_Name = UTF8ToSJIS(row.before);
-    s_nOkSelFrom = s_nOkSelTo = -1;
-    std::vector<std::string> steps = row.steps;
-    steps.push_back("click 1000");
-    ScopedDialogScript script(steps);
-    cTestNameDlg dlg;
-    EXPECT_EQ(dlg.DoModal(0), IDOK);
-    EXPECT_EQ(SJISToUTF8(s_Name), row.after);
-    EXPECT_EQ(s_nOkSelFrom, row.selFrom);
-    EXPECT_EQ(s_nOkSelTo, row.selTo);
+    ExpectNameBox(row.before, row.steps, row.after, row.selFrom, row.selTo);
     EXPECT_EQ(clipboard.Utf8(), row.clipboardAfter);
   }
   UnhookKeyboard();
