@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 // <chrono> itself holds a literal that has no Shift-JIS form; <thread> brings the clocks.
 #include <thread>
@@ -16,6 +17,7 @@ bool IsSJISTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >=
 static std::string Convert(const std::string &in, const char *to, const char *from) {
   iconv_t cd = iconv_open(to, from);
   if (cd == (iconv_t)-1) return in;
+  const bool bFromUTF8 = std::strcmp(from, "UTF-8") == 0;
   std::string out;
   out.resize(in.size() * 4 + 4);
   char *src = const_cast<char *>(in.data());
@@ -25,11 +27,13 @@ static std::string Convert(const std::string &in, const char *to, const char *fr
   while (srcLeft > 0) {
     if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != (size_t)-1) break;
     if (dstLeft == 0) break;
-    // An unconvertible or cut byte becomes '?', and the rest goes on.
+    // An unconvertible or cut character becomes one '?', and the rest goes on: the
+    // bytes of a UTF-8 character that has no Shift-JIS form (an emoji) go with its first.
     *dst++ = '?';
     --dstLeft;
     ++src;
     --srcLeft;
+    while (bFromUTF8 && srcLeft > 0 && ((unsigned char)*src & 0xC0) == 0x80) ++src, --srcLeft;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(out.size() - dstLeft);

@@ -170,6 +170,19 @@ void TakeEdit(Dialog *d, Ctrl &c, const LineEdit &was, const LineEdit &now) {
   c.anchor = was.anchor;
 }
 
+// Whether the edit's owner keeps a text: it goes into the control and the owner hears
+// of it (EN_UPDATE), as a key's change would; an owner that refuses it puts back the
+// text it had.
+EditFits OwnerKeeps(Dialog *d, const Ctrl &c) {
+  return [d, &c](const LineEdit &t) {
+    const std::string before = CtrlText(d, c.id);
+    SetDlgItemTextA(d->hwnd, c.id, t.text.c_str());
+    SendUpdate(d, c);
+    const std::string after = CtrlText(d, c.id);
+    return after == t.text || after != before;
+  };
+}
+
 // What the focused control does with a key itself.
 void ControlKey(Dialog *d, int vk) {
   Ctrl *c = Focused(d);
@@ -184,7 +197,8 @@ void ControlKey(Dialog *d, int vk) {
   if (c && c->kind == CtrlKind::Edit) {
     const LineEdit was = EditOf(d, *c);
     LineEdit now = was;
-    if (EditKey(now, vk, GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0) != EditKeyResult::NotMine)
+    if (EditKey(now, vk, GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0, OwnerKeeps(d, *c)) !=
+        EditKeyResult::NotMine)
       TakeEdit(d, *c, was, now);
     if (vk != VK_RETURN) return;
   }

@@ -22,6 +22,12 @@ struct DrawState {
   bool attached = false;
   ImGuiContext *context = nullptr;  // the main window's (a box of its own has another)
   bool textInput = false;
+  // The modifier keys as the events come, one by one: a Shift let go just after a click
+  // was held for the click, though it is up by the time the click is drawn. The click
+  // waiting to be drawn keeps those of its press.
+  Uint16 mods = 0;
+  Uint16 pressMods = 0;
+  bool pressWaiting = false;
 };
 
 DrawState &DS() {
@@ -106,8 +112,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
       break;
     }
     case CtrlKind::Edit: {
-      dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
-      dl->AddRect(tl, br, ImGui::GetColorU32(ImGuiCol_Border));
+      DrawFieldFrame(dl, tl, ImVec2((float)c.w, (float)c.h), ImGui::GetColorU32(ImGuiCol_Border));
       // A click puts the caret at the character nearest to it and a drag selects, as in
       // the file dialogs' name field; the click gives the box the focus too.
       LineEdit e{CtrlText(d, c.id), c.caret, c.anchor, c.scroll};
@@ -116,7 +121,7 @@ void DrawCtrl(Dialog *d, Ctrl &c, const ImVec2 &client) {
         focused = c.hwnd == d->focus;
       }
       // The text may run up to the border, as the layout lets a full name do.
-      DrawLineEdit(dl, at(l.text.left, l.text.top), (float)(c.x + c.w - 1 - l.text.left), e, focused);
+      DrawLineEdit(dl, at(l.text.left, c.y), (float)(c.x + c.w - 1 - l.text.left), (float)c.h, e, focused);
       c.caret = e.caret, c.anchor = e.anchor, c.scroll = e.scroll;
       SDL_Rect r{(int)tl.x, (int)tl.y, c.w, c.h};
       if (focused) SetTextInputRect(r);
@@ -184,6 +189,17 @@ void MoveOntoPicture(ImDrawData *dd, SDL_Renderer *r) {
   dd->DisplaySize.y += dy;
 }
 
+// The pointer's clicks are taken with the modifier keys of their press (Shift+click
+// stretches a field's selection).
+void UseModifiers() {
+  ImGuiIO &io = ImGui::GetIO();
+  const Uint16 mods = DS().pressWaiting ? DS().pressMods : DS().mods;
+  DS().pressWaiting = false;
+  io.KeyShift = (mods & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mods & KMOD_CTRL) != 0;
+  io.KeyAlt = (mods & KMOD_ALT) != 0;
+}
+
 void DrawOverlay(SDL_Renderer *r) {
   if (!DS().attached || !AnythingUp()) return;
   ImGuiContext *was = ImGui::GetCurrentContext();
@@ -191,6 +207,7 @@ void DrawOverlay(SDL_Renderer *r) {
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   UsePictureCoordinates(r);
+  UseModifiers();
   ImGui::NewFrame();
   for (Dialog *d : OpenDialogs()) DrawDialog(d);
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
@@ -213,6 +230,7 @@ void WantTextInput(bool bOn) {
 // While something of ours is up it takes the mouse and the text input; keys go on
 // to the window, which posts them to the dialog.
 bool FilterEvent(const SDL_Event &e) {
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) DS().mods = e.key.keysym.mod;
   if (!AnythingUp()) {
     WantTextInput(false);
     return false;
@@ -246,6 +264,10 @@ bool FilterEvent(const SDL_Event &e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL: {
+      if (e.type == SDL_MOUSEBUTTONDOWN && !DS().pressWaiting) {
+        DS().pressMods = DS().mods;
+        DS().pressWaiting = true;
+      }
       ImGuiContext *was = ImGui::GetCurrentContext();
       ImGui::SetCurrentContext(DS().context);
       ImGui_ImplSDL2_ProcessEvent(&e);
@@ -324,6 +346,7 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   ImGui_ImplSDL2_InitForSDLRenderer(window);
   ImGui_ImplSDLRenderer_Init(renderer);
   ui::DS().attached = true;
+  ui::DS().mods = (Uint16)SDL_GetModState();
   HostSetOverlay(ui::DrawOverlay);
   SetWindowEventFilter(ui::FilterEvent);
 }

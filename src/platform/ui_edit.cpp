@@ -4,9 +4,12 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/ui_internal.h"
+#include "platform/window_internal.h"
 
 namespace ui {
 
@@ -18,7 +21,72 @@ void Clamp(LineEdit &e) {
   e.anchor = std::clamp(e.anchor, 0, (int)e.text.size());
 }
 
+const int kInsertKey = 0x2D;
+
+enum class ClipboardDeed { Copy, Cut, Paste };
+
+// Which of the clipboard's keys this is, as the system's edit controls take them:
+// Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut, Ctrl+V and Shift+Insert
+// paste. False for any other key.
+bool ClipboardKey(int vk, bool bShift, bool bCtrl, ClipboardDeed *pDeed) {
+  if (bCtrl && (vk == 'C' || vk == kInsertKey)) *pDeed = ClipboardDeed::Copy;
+  else if ((bCtrl && vk == 'X') || (bShift && !bCtrl && vk == VK_DELETE)) *pDeed = ClipboardDeed::Cut;
+  else if ((bCtrl && vk == 'V') || (bShift && !bCtrl && vk == kInsertKey)) *pDeed = ClipboardDeed::Paste;
+  else return false;
+  return true;
+}
+
+EditKeyResult DoClipboard(LineEdit &e, ClipboardDeed deed, const EditFits &fits) {
+  const LineEdit was = e;
+  const int from = SelFrom(e), to = SelTo(e);
+  if (deed == ClipboardDeed::Paste) {
+    // A character that has no Shift-JIS form comes as '?'.
+    EditPaste(e, PasteLine(UTF8ToSJIS(ClipboardTextUTF8())), fits);
+    return e.text == was.text ? EditKeyResult::Moved : EditKeyResult::Changed;
+  }
+  // Nothing selected: the clipboard keeps what it holds.
+  if (from == to) return EditKeyResult::Moved;
+  SetClipboardTextUTF8(SJISToUTF8(e.text.substr((size_t)from, (size_t)(to - from))));
+  if (deed == ClipboardDeed::Copy) return EditKeyResult::Moved;
+  EditReplace(e, "");
+  return EditKeyResult::Changed;
+}
+
 }  // namespace
+
+std::string PasteLine(const std::string &sjis) {
+  // No byte of a double-byte character is a line end.
+  return sjis.substr(0, sjis.find_first_of("\r\n"));
+}
+
+void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits) {
+  Clamp(e);
+  const LineEdit was = e;
+  // Where the text may be cut: between its characters, never inside a double-byte one.
+  std::vector<int> ends{0};
+  for (int i = 0; i < (int)sjis.size();) ends.push_back(i = NextChar(sjis, i));
+  auto with = [&](size_t n) {
+    LineEdit t = was;
+    EditReplace(t, sjis.substr(0, (size_t)ends[n]));
+    return t;
+  };
+  size_t most = ends.size() - 1;
+  // The most characters the field keeps, found by halving: a field that keeps a text
+  // keeps every shorter one, so a handful of tries find it in a long text.
+  if (fits && !fits(with(most))) {
+    size_t kept = 0, refused = most;
+    while (refused - kept > 1) {
+      const size_t mid = (kept + refused) / 2;
+      if (fits(with(mid)))
+        kept = mid;
+      else
+        refused = mid;
+    }
+    most = kept;
+  }
+  // A paste of which nothing fits leaves the field as it was, its selection too.
+  if (most > 0 || sjis.empty()) e = with(most);
+}
 
 int SelFrom(const LineEdit &e) { return std::min(e.caret, e.anchor); }
 int SelTo(const LineEdit &e) { return std::max(e.caret, e.anchor); }
@@ -35,8 +103,10 @@ void EditReplace(LineEdit &e, const std::string &sjis) {
   e.caret = e.anchor = from + (int)sjis.size();
 }
 
-EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl) {
+EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl, const EditFits &fits) {
   Clamp(e);
+  ClipboardDeed deed;
+  if (ClipboardKey(vk, bShift, bCtrl, &deed)) return DoClipboard(e, deed, fits);
   const bool selected = e.caret != e.anchor;
   int to = -1;
   switch (vk) {
@@ -102,28 +172,41 @@ float CurrentFontWidth(const std::string &sjis) {
 
 }  // namespace
 
-void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocused) {
+float LineEditCell() {
+  const ImFont *font = ImGui::GetFont();
+  return std::ceil(font->Ascent - font->Descent);
+}
+
+void DrawFieldFrame(ImDrawList *dl, ImVec2 tl, ImVec2 size, ImU32 frame) {
+  const ImVec2 br(tl.x + size.x, tl.y + size.y);
+  dl->AddRectFilled(tl, br, frame);
+  dl->AddRectFilled(ImVec2(tl.x + 1, tl.y + 1), ImVec2(br.x - 1, br.y - 1), IM_COL32(255, 255, 255, 255));
+}
+
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, float height, LineEdit &e, bool bFocused) {
   Clamp(e);
   EditScrollToCaret(e, width, bFocused ? Composition() : std::string(), CurrentFontWidth);
   const int from = SelFrom(e), to = SelTo(e);
-  const float fh = ImGui::GetFontSize();
-  // What is scrolled out of the field is cut at its edges; the selection's mark reaches
-  // a pixel above and below the text.
-  dl->PushClipRect(ImVec2(p.x, p.y - 1), ImVec2(p.x + width, p.y + fh + 1), true);
+  // The text's whole cell, in the box's middle on whole pixels; the caret and the
+  // selection's mark are the cell's height. Nothing of the text reaches the box's edge.
+  const float cell = LineEditCell();
+  const float top = p.y + std::floor((height - cell) / 2), bottom = top + cell;
+  // What is scrolled out of the field is cut at its edges.
+  dl->PushClipRect(ImVec2(p.x, top), ImVec2(p.x + width, bottom), true);
   float x = p.x - e.scroll, caretX = x;
   // The bytes [a, b) of the text, marked when they are the selection.
   auto run = [&](int a, int b, bool bSelected) {
     if (b <= a) return;
     std::string utf8 = SJISToUTF8(e.text.substr((size_t)a, (size_t)(b - a)));
     float w = ImGui::CalcTextSize(utf8.c_str()).x;
-    if (bSelected) dl->AddRectFilled(ImVec2(x, p.y - 1), ImVec2(x + w, p.y + fh + 1), IM_COL32(0, 90, 200, 255));
-    dl->AddText(ImVec2(x, p.y), bSelected ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255), utf8.c_str());
+    if (bSelected) dl->AddRectFilled(ImVec2(x, top), ImVec2(x + w, bottom), IM_COL32(0, 90, 200, 255));
+    dl->AddText(ImVec2(x, top), bSelected ? IM_COL32(255, 255, 255, 255) : IM_COL32(0, 0, 0, 255), utf8.c_str());
     x += w;
   };
   // A composition shows at the caret, pushing the text after it on.
   auto caretAt = [&](int at) {
     if (at != e.caret) return;
-    if (bFocused) x = DrawComposition(dl, ImVec2(x, p.y));
+    if (bFocused) x = DrawComposition(dl, ImVec2(x, top));
     caretX = x;
   };
   run(0, from, false);
@@ -131,7 +214,9 @@ void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocu
   run(from, to, true);
   if (to != from) caretAt(to);
   run(to, (int)e.text.size(), false);
-  if (bFocused) dl->AddLine(ImVec2(caretX, p.y), ImVec2(caretX, p.y + fh), IM_COL32(0, 0, 0, 255));
+  // A filled column of whole pixels: a line would be smoothed over two columns, and
+  // at the field's first column the clip would leave little of it.
+  if (bFocused) dl->AddRectFilled(ImVec2(caretX, top), ImVec2(caretX + 1, bottom), IM_COL32(0, 0, 0, 255));
   dl->PopClipRect();
 }
 

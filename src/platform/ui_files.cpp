@@ -100,7 +100,9 @@ void NameTyped(FileBrowser &b) {
 
 // The keys of the name field; false for a key it leaves to the dialog.
 bool NameFieldKey(FileBrowser &b, int vk, bool bShift, bool bCtrl) {
-  EditKeyResult r = EditKey(b.name, vk, bShift, bCtrl);
+  // A paste is cut to the room the chosen path has.
+  auto fits = [&b](const LineEdit &t) { return b.folder.size() + t.text.size() + 2 <= b.maxPath; };
+  EditKeyResult r = EditKey(b.name, vk, bShift, bCtrl, fits);
   if (r == EditKeyResult::Changed) NameTyped(b);
   return r != EditKeyResult::NotMine;
 }
@@ -348,6 +350,13 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
 
 FileBrowser *CurrentBrowser() { return s_Browser; }
 
+void DrawBrowserOverPicture(FileBrowser &b, int nTimes) {
+  FileBrowser *was = s_Browser;
+  s_Browser = &b;
+  for (int i = 0; i < nTimes; ++i) HostRedraw();
+  s_Browser = was;
+}
+
 ListLook BrowserListLook(const FileBrowser &b) {
   // With the keys in the list, its current row is what Enter takes.
   if (b.focus == kFocusList && b.box == FileBrowser::Box::None) return {true, b.current, true};
@@ -513,16 +522,14 @@ void DrawNameField(FileBrowser &b) {
   ImGui::SameLine();
   ImDrawList *dl = ImGui::GetWindowDrawList();
   ImVec2 tl = ImGui::GetCursorScreenPos();
-  float w = ImGui::GetContentRegionAvail().x, h = ImGui::GetFrameHeight();
-  ImVec2 br(tl.x + w, tl.y + h);
-  const float fh = ImGui::GetFontSize();
+  // The field holds its text's whole cell inside its frame.
+  float w = ImGui::GetContentRegionAvail().x, h = std::max(ImGui::GetFrameHeight(), LineEditCell() + 4);
   const float inset = 4;
   if (LineEditPointer(b.name, "##name", ImVec2(w, h), inset)) b.focus = kFocusName;
   // While a box is up over the dialog, the keys are the box's.
   const bool focused = b.focus == kFocusName && b.box == FileBrowser::Box::None;
-  dl->AddRectFilled(tl, br, IM_COL32(255, 255, 255, 255));
-  dl->AddRect(tl, br, focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
-  DrawLineEdit(dl, ImVec2(tl.x + inset, tl.y + (h - fh) / 2), w - 2 * inset, b.name, focused);
+  DrawFieldFrame(dl, tl, ImVec2(w, h), focused ? IM_COL32(0, 90, 200, 255) : ImGui::GetColorU32(ImGuiCol_Border));
+  DrawLineEdit(dl, ImVec2(tl.x + inset, tl.y), w - 2 * inset, h, b.name, focused);
   SDL_Rect r{(int)tl.x, (int)tl.y, (int)w, (int)h};
   SetTextInputRect(r);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/ui.h"
 
 struct ImDrawList;
+typedef unsigned int ImU32;
 struct SDL_Window;
 struct SDL_Rect;
 struct ImVec2;
@@ -121,12 +123,24 @@ int SelTo(const LineEdit &e);
 void EditSelectAll(LineEdit &e);
 // The selection replaced by text (a typed one, or none); the caret after it.
 void EditReplace(LineEdit &e, const std::string &sjis);
+// Whether the field would keep a text: a field with a limit, or an owner that puts
+// back a text it refuses. A field that keeps a text keeps every shorter one.
+typedef std::function<bool(const LineEdit &)> EditFits;
+// What a paste puts into a one-line field: the text (Shift-JIS) up to its first line end.
+std::string PasteLine(const std::string &sjis);
+// The selection replaced by as much of the text, from its start and in whole characters,
+// as the field keeps (all of it without fits); the caret after it. When not one
+// character fits, the field stays as it was.
+void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits);
 enum class EditKeyResult { NotMine, Moved, Changed };
 // A key on the field: Left, Right, Home and End move the caret by characters (with
 // Shift they stretch the selection; without, Left and Right first end a selection at
 // its near end), Ctrl+A selects all, Backspace and Delete take the selection, or the
-// character before (after) the caret. NotMine for a key the field leaves to its owner.
-EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl);
+// character before (after) the caret. The clipboard's keys, as the system's edit
+// controls have them: Ctrl+C (Ctrl+Insert) copies the selection to the system's
+// clipboard, Ctrl+X (Shift+Delete) cuts it, Ctrl+V (Shift+Insert) pastes the clipboard's
+// first line over it, cut to what fits. NotMine for a key the field leaves to its owner.
+EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl, const EditFits &fits = nullptr);
 // The width of a piece of Shift-JIS text as a field draws it.
 typedef float (*TextMeasure)(const std::string &sjis);
 // Keeps the caret in a field that shows width pixels of text: the scroll moves as little
@@ -141,10 +155,17 @@ int EditCaretAt(const LineEdit &e, float x, TextMeasure measure);
 // the selection (with Shift, the selection stretches to there); dragged, the caret
 // follows it and the selection runs from where it went down.
 void EditPointer(LineEdit &e, float x, bool bPress, bool bShift, TextMeasure measure);
-// The field's text drawn at p, cut to width and scrolled to keep the caret in view (the
-// scroll kept in e), its selection marked; when it has the keyboard, the composition in
-// progress at the caret and the caret after it.
-void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, LineEdit &e, bool bFocused);
+// The rows a line of the current font takes: its whole cell, from the face's ascent
+// above the baseline to its descent below (an underscore or a descender is drawn in
+// the lowest), whole pixels.
+float LineEditCell();
+// A field's box of the given size at tl: white inside a frame one pixel wide.
+void DrawFieldFrame(ImDrawList *dl, ImVec2 tl, ImVec2 size, ImU32 frame);
+// The field's text drawn from p.x in a box from p.y height pixels high, its cell in the
+// middle of the box; cut to width and scrolled to keep the caret in view (the scroll
+// kept in e), its selection marked; when it has the keyboard, the composition in
+// progress at the caret and the caret after it, the cell's height, at every place.
+void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, float height, LineEdit &e, bool bFocused);
 // The pointer on a field of the given size at the drawing's place, its text starting
 // textLeft pixels in: a press places the caret, a drag selects (EditPointer, measured in
 // the current font). True when the pointer went down on it (the field takes the focus).
@@ -269,6 +290,9 @@ ListLook BrowserListLook(const FileBrowser &b);
 FileBrowser *CurrentBrowser();
 // Draws the dialog (inside the overlay's frame).
 void DrawBrowser(FileBrowser &b);
+// The dialog shown over the main window's picture nTimes, as its modal loop shows it,
+// then taken down, so that a test can read what the window showed.
+void DrawBrowserOverPicture(FileBrowser &b, int nTimes);
 // Picks an entry: a folder is entered, a file becomes the name.
 void BrowserPick(FileBrowser &b, int index);
 // Selects an entry without opening it (the arrow keys, one click).

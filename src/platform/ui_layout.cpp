@@ -48,6 +48,9 @@ float MeasureSjis(const std::string &sjis) { return MeasureUtf8(SJISToUTF8(sjis)
 
 int LineHeight() { return (int)std::lround(MeasureFont()->FontSize); }
 
+// From the face's ascent above the baseline to its descent below.
+int CellHeight() { return (int)std::ceil(MeasureFont()->Ascent - MeasureFont()->Descent); }
+
 int MulDivRound(int a, int b, int c) { return (a * b + c / 2) / c; }
 
 // Double-byte marks that end a phrase stay with the character before them; opening
@@ -194,8 +197,11 @@ CtrlLayout LayoutCtrl(Dialog *d, const Ctrl &c) {
       break;
     }
     case CtrlKind::Edit: {
+      // The line's whole cell in the box's middle, as the field draws it.
+      const int cell = CellHeight();
       l.lines = {text};
-      place(c.x + kEditMargin, c.y + (c.h - h) / 2);
+      place(c.x + kEditMargin, c.y + (c.h - cell) / 2);
+      l.text.bottom = l.text.top + cell;
       break;
     }
   }

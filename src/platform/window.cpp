@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -77,6 +78,26 @@ void PostKey(int vk, int scancode, bool bDown, bool bRepeat, bool bAlt) {
   UINT msg = bAlt || vk == VK_MENU ? (bDown ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (bDown ? WM_KEYDOWN : WM_KEYUP);
   PostMessageA(target, msg, (WPARAM)vk, KeyLParam(scancode, bDown, bRepeat));
 }
+
+// The main window's client area is the picture, however large the window shows it:
+// in full screen (or a window of another size) the picture is scaled onto its place
+// between black bands, as the renderer maps it, and the dialogs go with it. Points of
+// the client area are the picture's pixels, taken to and from the window's here.
+POINT WindowToPicture(int x, int y) {
+  SDL_Renderer *r = HostSDLRenderer();
+  float px = (float)x, py = (float)y;
+  if (r) SDL_RenderWindowToLogical(r, x, y, &px, &py);
+  return {(LONG)std::floor(px), (LONG)std::floor(py)};
+}
+
+POINT PictureToWindow(POINT p) {
+  SDL_Renderer *r = HostSDLRenderer();
+  int x = (int)p.x, y = (int)p.y;
+  if (r) SDL_RenderLogicalToWindow(r, (float)p.x, (float)p.y, &x, &y);
+  return {(LONG)x, (LONG)y};
+}
+
+LPARAM PointLParam(POINT p) { return (LPARAM)((p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16)); }
 
 void PostMain(UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND main = GetMainWindow();
@@ -182,8 +203,8 @@ void HandleEvent(const SDL_Event &e) {
       break;
     }
     case SDL_MOUSEMOTION:
-      Wn().mouse = {e.motion.x, e.motion.y};
-      PostMain(WM_MOUSEMOVE, 0, (LPARAM)((e.motion.x & 0xFFFF) | ((e.motion.y & 0xFFFF) << 16)));
+      Wn().mouse = WindowToPicture(e.motion.x, e.motion.y);
+      PostMain(WM_MOUSEMOVE, 0, PointLParam(Wn().mouse));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -192,7 +213,7 @@ void HandleEvent(const SDL_Event &e) {
       if (!left && e.button.button != SDL_BUTTON_RIGHT) break;
       InputInjectKey(left ? VK_LBUTTON : VK_RBUTTON, down);
       UINT msg = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-      PostMain(msg, 0, (LPARAM)((e.button.x & 0xFFFF) | ((e.button.y & 0xFFFF) << 16)));
+      PostMain(msg, 0, PointLParam(WindowToPicture(e.button.x, e.button.y)));
       break;
     }
     default: break;
@@ -465,8 +486,10 @@ BOOL SetCursorPos(int x, int y) {
   POINT p{x, y};
   if (main) ScreenToClient(main, &p);
   Wn().mouse = p;
-  if (IsUIThread() && HostSDLWindow() && SDL_GetKeyboardFocus() == HostSDLWindow())
-    SDL_WarpMouseInWindow(HostSDLWindow(), p.x, p.y);
+  if (IsUIThread() && HostSDLWindow() && SDL_GetKeyboardFocus() == HostSDLWindow()) {
+    const POINT at = PictureToWindow(p);
+    SDL_WarpMouseInWindow(HostSDLWindow(), (int)at.x, (int)at.y);
+  }
   return TRUE;
 }
 
@@ -584,4 +607,17 @@ bool WindowHasDisplay() {
   if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return false;
   const char *driver = SDL_GetCurrentVideoDriver();
   return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+std::string ClipboardTextUTF8() {
+  if (!IsUIThread() || !(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return "";
+  char *text = SDL_GetClipboardText();
+  std::string utf8 = text ? text : "";
+  SDL_free(text);
+  return utf8;
+}
+
+bool SetClipboardTextUTF8(const std::string &utf8) {
+  if (!IsUIThread() || !(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO)) return false;
+  return SDL_SetClipboardText(utf8.c_str()) == 0;
 }

@@ -35,6 +35,11 @@ void PumpWindowEvents();
 // SDL window with it.
 void WindowForget(HWND hWnd);
 
+// The system clipboard's text (UTF-8), and text put there: the edit controls' copy and
+// paste. On the UI thread, once the video has started; "" (false) otherwise.
+std::string ClipboardTextUTF8();
+bool SetClipboardTextUTF8(const std::string &utf8);
+
 // On an X server: watch the main window's SDL window, and learn once that it was
 // destroyed from outside (then the window is closed as if the player had closed it).
 void WindowWatchX11(SDL_Window *window);

@@ -12,9 +12,11 @@
 #include "core/tables.h"
 #include "media/gfx/gfx_fixture.h"
 #include "platform/input.h"
+#include "platform/present.h"
 #include "platform/text.h"
 #include "platform/ui_internal.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 #include "test_support.h"
 
 namespace {
@@ -220,6 +222,20 @@ TEST(NameEntry, ACharacterTypedIntoAFullNameIsUndoneWhereverTheCaretIs) {
   UnhookKeyboard();
 }
 
+// The name box holding before (UTF-8), worked by the steps and then OK: the name it
+// gave and its selection as OK was clicked (bytes).
+void ExpectNameBox(const char *before, std::vector<std::string> steps, const char *after, int selFrom, int selTo) {
+  s_Name = UTF8ToSJIS(before);
+  s_nOkSelFrom = s_nOkSelTo = -1;
+  steps.push_back("click 1000");
+  ScopedDialogScript script(steps);
+  cTestNameDlg dlg;
+  EXPECT_EQ(dlg.DoModal(0), IDOK);
+  EXPECT_EQ(SJISToUTF8(s_Name), after);
+  EXPECT_EQ(s_nOkSelFrom, selFrom);
+  EXPECT_EQ(s_nOkSelTo, selTo);
+}
+
 // The name box opened as the name entry opens it, the whole name selected, and worked
 // from the keyboard (a negative key: with Shift, '^': with Ctrl): the caret moves by
 // characters, Shift stretches the selection, Ctrl+A selects all, typing, Backspace and
@@ -249,16 +265,61 @@ TEST(NameEntry, TheNameBoxHasTheCaretAndSelectionOfATextField) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    s_Name = UTF8ToSJIS(row.before);
-    s_nOkSelFrom = s_nOkSelTo = -1;
-    std::vector<std::string> steps = row.steps;
-    steps.push_back("click 1000");
-    ScopedDialogScript script(steps);
-    cTestNameDlg dlg;
-    EXPECT_EQ(dlg.DoModal(0), IDOK);
-    EXPECT_EQ(SJISToUTF8(s_Name), row.after);
-    EXPECT_EQ(s_nOkSelFrom, row.selFrom);
-    EXPECT_EQ(s_nOkSelTo, row.selTo);
+    ExpectNameBox(row.before, row.steps, row.after, row.selFrom, row.selTo);
+  }
+  UnhookKeyboard();
+}
+
+// The system's clipboard (SDL's own under its dummy driver, which keeps it in the
+// process), for the life of the object; it starts holding the text given (UTF-8).
+struct ScopedClipboard {
+  bool bOpen = HostOpenWindow("clipboard", 64, 48, false, false);
+  explicit ScopedClipboard(const char *utf8 = "") { SetClipboardTextUTF8(utf8); }
+  ~ScopedClipboard() {
+    SetClipboardTextUTF8("");
+    HostCloseWindow();
+  }
+  std::string Utf8() const { return ClipboardTextUTF8(); }
+};
+
+// The name box's clipboard keys (a negative key: with Shift, '^': with Ctrl), the box
+// opened with the whole name selected: Ctrl+V (Shift+Insert) pastes the clipboard's
+// first line over the selection, as much of it as the three characters leave room for,
+// never half a double-byte character; Ctrl+C (Ctrl+Insert) copies the selection, Ctrl+X
+// (Shift+Delete) cuts it; with nothing selected neither touches the clipboard.
+TEST(NameEntry, TheNameBoxCopiesAndPastesThroughTheClipboard) {
+  RegisterDialogResources();
+  OpensWithTheNameSelected selected;
+  const struct {
+    const char *name;
+    const char *before, *clipboard;
+    std::vector<std::string> steps;
+    const char *after;
+    int selFrom, selTo;  // bytes
+    const char *clipboardAfter;
+  } rows[] = {
+      {"a paste past the limit is cut to it", "", "ABCDE", {"key ^86"}, "ABC", 3, 3, "ABCDE"},
+      {"a paste over the selection", "abc", "x", {"key ^86"}, "x", 1, 1, "x"},
+      {"cut between double-byte characters", "a", u8"王者様", {"key 35", "key ^86"}, u8"a王者", 5, 5, u8"王者様"},
+      {"and a single-byte one after them", u8"王", u8"者a様", {"key 35", "key ^86"}, u8"王者a", 5, 5, u8"者a様"},
+      {"the first line only", "", "ab\r\ncd", {"key ^86"}, "ab", 2, 2, "ab\r\ncd"},
+      {"a character with no Shift-JIS form is one ?", "", u8"😀b", {"key ^86"}, "?b", 2, 2, u8"😀b"},
+      {"nothing fits: the box stays", "abc", "x", {"key 35", "key ^86"}, "abc", 3, 3, "x"},
+      {"Shift+Insert pastes", "abc", "yz", {"key -45"}, "yz", 2, 2, "yz"},
+      {"Ctrl+C copies, the name stays", u8"勇者", "old", {"key ^67"}, u8"勇者", 0, 4, u8"勇者"},
+      {"Ctrl+Insert copies", "abc", "old", {"key 36", "key -39", "key ^45"}, "abc", 0, 1, "a"},
+      {"Ctrl+X cuts, Ctrl+V puts it back at the end", "abc", "old", {"key 36", "key -39", "key ^88", "key 35", "key ^86"},
+       "bca", 3, 3, "a"},
+      {"Shift+Delete cuts", "abc", "old", {"key 35", "key -37", "key -46"}, "ab", 2, 2, "c"},
+      {"nothing selected: Ctrl+C keeps the clipboard", "abc", "old", {"key 35", "key ^67"}, "abc", 3, 3, "old"},
+      {"and so does Ctrl+X", "abc", "old", {"key 35", "key ^88"}, "abc", 3, 3, "old"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedClipboard clipboard(row.clipboard);
+    ASSERT_TRUE(clipboard.bOpen);
+    ExpectNameBox(row.before, row.steps, row.after, row.selFrom, row.selTo);
+    EXPECT_EQ(clipboard.Utf8(), row.clipboardAfter);
   }
   UnhookKeyboard();
 }
@@ -478,6 +539,74 @@ TEST(FileDialogs, TheNameFieldHasACaretAndASelection) {
       {"double-width characters", {u8"type 王者", "key 37", "type x", "key 13"}, u8"user_data\\rcdx\\王x者.rcdx_782"},
   };
   for (const auto &row : rows) ExpectSaved(row);
+}
+
+// The save dialog's name field under Ctrl+V, over "data\\" with room for a path of 20
+// bytes and its two NULs: 13 bytes for the name. The proposal "new" is selected, and
+// the paste replaces it with as much of the clipboard as fits, in whole characters.
+TEST(FileDialogs, APasteIntoTheNameFieldIsCutToThePathsRoom) {
+  const struct {
+    const char *name;
+    const char *clipboard;
+    const char *after;
+  } rows[] = {
+      {"thirteen bytes fit", u8"abcdefghijk王", u8"abcdefghijk王"},
+      {"fourteen do not: the last character goes", u8"abcdefghij王王", u8"abcdefghij王"},
+      {"nor half of it", u8"abcdefghijkl王", "abcdefghijkl"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedClipboard clipboard(row.clipboard);
+    ASSERT_TRUE(clipboard.bOpen);
+    FileBrowser b;
+    b.save = true;
+    b.folder = "data\\";
+    b.maxPath = 20;
+    b.name.text = "new";
+    BrowserSelectName(b);
+    BrowserKey(b, 'V', false, true);
+    EXPECT_EQ(SJISToUTF8(b.name.text), row.after);
+    EXPECT_EQ(b.name.caret, (int)b.name.text.size());
+    EXPECT_EQ(b.name.anchor, b.name.caret);
+    EXPECT_FALSE(b.done);
+  }
+}
+
+// A paste cut to a field's room finds the longest start of the text that the field keeps
+// by halving; walking back from the whole text a character at a time finds the same, for
+// random texts of single- and double-byte characters, fields of random room counted in
+// bytes or in characters, and random selections.
+TEST(FileDialogs, APasteCutByHalvingFindsWhatAWalkBackFinds) {
+  TESTRAND rand{20261217};
+  const char *const kChars[] = {"a", "Z", "_", u8"王", u8"者", u8"ア"};
+  for (int n = 0; n < 300; ++n) {
+    std::string field, paste;
+    for (int i = rand.Next(8); i > 0; --i) field += UTF8ToSJIS(kChars[rand.Next(6)]);
+    for (int i = rand.Next(12); i > 0; --i) paste += UTF8ToSJIS(kChars[rand.Next(6)]);
+    const bool bChars = rand.Next(2) == 1;
+    const int room = rand.Next(16);
+    auto fits = [&](const LineEdit &t) {
+      return (bChars ? (int)SJISCodepoints(t.text.c_str(), (int)t.text.size()).size() : (int)t.text.size()) <= room;
+    };
+    // The caret and the selection's other end on boundaries between characters.
+    std::vector<int> ends{0};
+    for (int i = 0; i < (int)field.size();) ends.push_back(i = NextChar(field, i));
+    LineEdit e{field, ends[(size_t)rand.Next((int)ends.size())], ends[(size_t)rand.Next((int)ends.size())]};
+    LineEdit walked = e;
+    for (std::string part = paste;; part = part.substr(0, (size_t)PrevChar(part, (int)part.size()))) {
+      LineEdit t = e;
+      EditReplace(t, part);
+      if (fits(t) || part.empty()) {
+        if (!part.empty() || paste.empty()) walked = t;
+        break;
+      }
+    }
+    LineEdit halved = e;
+    EditPaste(halved, paste, fits);
+    ASSERT_EQ(halved.text, walked.text) << "case " << n;
+    ASSERT_EQ(halved.caret, walked.caret) << "case " << n;
+    ASSERT_EQ(halved.anchor, walked.anchor) << "case " << n;
+  }
 }
 
 // Text measured as the synthetic glyph source draws it in a 12-pixel cell: a single-byte

@@ -6,8 +6,11 @@
 // field's caret, selection and keys, and a long name scrolled to its caret; the list
 // framed with its row marked while it has the keys; names that cannot be a file's
 // answered in the dialog, a name too long for the disk among them; a failed story save
-// told in a box; a click in the ranking name's box placing the caret. With
-// QV_SHOTS naming a folder, the screens the tests look at are kept there as PNG files.
+// told in a box; a click in the ranking name's box placing the caret; the text of the
+// name field and the name box inside their frames with the caret seen at their start,
+// Shift+click stretching a selection, copy and paste through the desktop's clipboard,
+// and the name dialog's pointer on the dialog in full screen. With QV_SHOTS naming a
+// folder, the screens the tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +68,14 @@ struct Shot {
 constexpr uint32_t kDefaultButton = 0xCCE4F7, kDefaultButtonLit = 0xE5F1FB, kSelection = 0x005AC8;
 // The face of a dialog of the program (the name dialog's).
 constexpr uint32_t kDialogFace = 0xF0F0F0;
+
+// A mode the player starts in: its System.ini lines, and whether they give full screen
+// (on the 1280 x 1024 screen of these tests).
+struct ModeRow {
+  const char *name;
+  const char *ini;
+  bool bFullScreen;
+};
 
 class XDialogs : public ::testing::Test {
 protected:
@@ -129,6 +140,15 @@ protected:
   std::unique_ptr<XPlayer> Start() {
     fs::remove(PlayLog());
     return std::make_unique<XPlayer>(m_X, std::vector<std::string>{"QV_PLAYLOG=" + PlayLog().string()});
+  }
+  // A player started in the row's mode, and its window once it shows (covering the
+  // screen in full screen): 0 when it did not come.
+  unsigned long StartIn(const ModeRow &row, std::unique_ptr<XPlayer> *pPlayer) {
+    m_Game.WriteIni(row.ini);
+    *pPlayer = Start();
+    const unsigned long w = (*pPlayer)->Window();
+    if (w && row.bFullScreen && m_X.WaitForGeometry(w, "1280x1024+0+0", 60) != "1280x1024+0+0") return 0;
+    return w;
   }
   // From the title as it first stands still: free play, Enter on the stage it lists,
   // play under way.
@@ -391,6 +411,198 @@ TEST_F(XDialogs, ALongNamesEndAndTheCaretAreSeenInTheField) {
   Close(player, w);
 }
 
+// The rows of a column of a picture, from y0 to y1 (past the last), that are ink.
+std::vector<int> InkedRows(const Shot &s, int x, int y0, int y1) {
+  std::vector<int> rows;
+  for (int y = y0; y < y1; ++y)
+    if (Dark(s.px[(size_t)y * s.w + x])) rows.push_back(y - y0);
+  return rows;
+}
+
+// The name box of the options' name dialog: the white inside its frame, in the dialog's
+// upper half (the OK button below it has white letters).
+Box NameBoxIn(const Shot &s) {
+  const Box dialog = s.Find(kDialogFace);
+  Box edit{s.w, s.h, 0, 0};
+  for (int y = dialog.y0; y < dialog.MidY(); ++y)
+    for (int x = dialog.x0; x < dialog.x1; ++x)
+      if (s.px[(size_t)y * s.w + x] == 0xFFFFFF) {
+        edit.x0 = std::min(edit.x0, x), edit.y0 = std::min(edit.y0, y);
+        edit.x1 = std::max(edit.x1, x + 1), edit.y1 = std::max(edit.y1, y + 1);
+      }
+  return edit;
+}
+
+// The save dialog's name field in a window, over "stage1_00.rcdx_782" (End: nothing
+// selected, the frame alone in the focus colour). The field is 19 rows high, its frame
+// the rows 0 and 18; the face's cell (14 rows) takes the rows 2 to 15, so that the
+// underscores, drawn in the cell's last row, are seen in row 15, above two blank rows and
+// the frame. Home: the caret stands whole at the text's start, 4 columns in, inking the
+// cell's 14 rows.
+TEST_F(XDialogs, TheNameFieldsTextStaysInsideItsFrameAndTheCaretShowsAtItsStart) {
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+  uint64_t shown = OpenSaveDialog(player, w);
+  shown = player.TapStep("End", 1, shown);
+  Keep(w, "shot_name_field_underscore.png");
+  Shot s = Grab(w);
+  const Box field = s.Find(kSelection);
+  ASSERT_FALSE(field.Empty()) << "no focused name field";
+  ASSERT_EQ(field.y1 - field.y0, 19);
+  auto at = [&](int x, int y) { return s.px[(size_t)(field.y0 + y) * s.w + x]; };
+  int run = 0, longest = 0;
+  for (int x = field.x0 + 1; x < field.x1 - 1; ++x) {
+    EXPECT_EQ(at(x, 18), kSelection) << "the frame's row at column " << x - field.x0;
+    EXPECT_EQ(at(x, 17), 0xFFFFFFu) << "row 17 at column " << x - field.x0;
+    EXPECT_EQ(at(x, 16), 0xFFFFFFu) << "row 16 at column " << x - field.x0;
+    run = at(x, 15) != 0xFFFFFF ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GE(longest, 5) << "no underscore in the cell's last row";
+
+  shown = player.TapStep("Home", 1, shown);
+  Keep(w, "shot_name_field_caret_at_start.png");
+  s = Grab(w);
+  std::vector<int> caret;
+  for (int y = 2; y <= 15; ++y) caret.push_back(y);
+  EXPECT_EQ(InkedRows(s, field.x0 + 4, field.y0, field.y1), caret) << "no whole caret at the start";
+  m_X.Tap("Escape");
+  Close(player, w);
+}
+
+// The ranking name's box of the options, emptied, in a window: the caret stands whole at
+// its start, 2 columns into the white (3 into the box), a line taller than a letter. A
+// paste from another program's clipboard of "勇者王様" and a second line puts in the
+// three characters the box takes, and the options keep them.
+TEST_F(XDialogs, TheNameBoxShowsItsCaretAtTheStartAndTakesAPasteFromTheClipboard) {
+  XClipboard clipboard(m_X);
+  ASSERT_TRUE(clipboard.Offer(u8"勇者王様\nsecond line"));
+  const fs::path option = m_Game.Dir() / "user_data" / "Option.dat";
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  uint64_t shown = OpenEmptyNameDialog(player);
+  Keep(w, "shot_name_box_caret_at_start.png");
+  Shot s = Grab(w);
+  const Box edit = NameBoxIn(s);
+  ASSERT_FALSE(edit.Empty()) << "no name box";
+  EXPECT_EQ(CaretIn(s, edit, 11), edit.x0 + 2) << "no whole caret at the start";
+
+  shown = player.TapStep("ctrl+v", 1, shown);
+  Keep(w, "shot_name_box_paste.png");
+  shown = player.TapStep("Return", 1, shown);
+  player.Step("x", shown);
+  EXPECT_TRUE(AwaitFile(option, 120, UTF8ToSJIS(u8"勇者王"))) << "the name kept is not the paste's first three";
+  EXPECT_EQ(ReadText(option).find(UTF8ToSJIS(u8"勇者王様")), std::string::npos) << "the paste was not cut to three";
+  Close(player, w);
+}
+
+// The name field and the desktop's clipboard: Ctrl+V puts another program's text (its
+// first line) over the selected proposal; Home and Shift+Right six times select "pasted",
+// which Ctrl+C gives the other programs; End and Enter save the pasted name.
+TEST_F(XDialogs, TheNameFieldPastesAndCopiesThroughTheDesktopsClipboard) {
+  XClipboard clipboard(m_X);
+  ASSERT_TRUE(clipboard.Offer("pasted.rcdx_782\nnot this line"));
+  std::unique_ptr<XPlayer> started = Start();
+  XPlayer &player = *started;
+  unsigned long w = player.Window();
+  ASSERT_NE(w, 0u) << player.Errors();
+  StartPlay(player);
+  uint64_t shown = OpenSaveDialog(player, w);
+  shown = player.TapStep("ctrl+v", 1, shown);
+  shown = player.TapStep("Home", 1, shown);
+  shown = player.TapStep("shift+Right", 6, shown);
+  // Copying changes nothing shown: the keys are held until the clipboard says so.
+  m_X.KeysDown("ctrl+c");
+  const std::string copied = clipboard.AwaitText("pasted", 60);
+  m_X.KeysUp("ctrl+c");
+  EXPECT_EQ(copied, "pasted");
+  shown = player.TapStep("End", 1, shown);
+  m_X.Tap("Return");
+  EXPECT_TRUE(AwaitFile(Replays() / "pasted.rcdx_782", 120)) << "the pasted name was not saved";
+  Close(player, w);
+}
+
+// Shift and a click stretch the name field's selection from the caret to the click: End
+// and Left nine times put the caret before ".rcdx_782", and Shift+click at the field's
+// start selects "stage1_00", which "run" typed replaces. On both back-ends, in a window
+// and in full screen (where the picture is shown twice over).
+TEST_F(XDialogs, ShiftAndAClickStretchTheNameFieldsSelection) {
+  const ModeRow rows[] = {
+      {"Direct3D, window", "Direct3D=1\r\nWindowMode=1\r\n", false},
+      {"DirectDraw, full screen", "Direct3D=0\r\nWindowMode=0\r\nBpp=32\r\n", true},
+  };
+  for (const ModeRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto &e : fs::directory_iterator(Replays())) fs::remove(e.path());
+    std::unique_ptr<XPlayer> started;
+    const unsigned long w = StartIn(row, &started);
+    ASSERT_NE(w, 0u) << started->Errors();
+    XPlayer &player = *started;
+    StartPlay(player);
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+    uint64_t shown = OpenSaveDialog(player, w);
+    // The proposal is selected: the field's frame and the selection in one colour.
+    const Box field = Grab(w).Find(kSelection);
+    ASSERT_FALSE(field.Empty()) << "no name field";
+    shown = player.TapStep("End", 1, shown);
+    shown = player.TapStep("Left", 9, shown);
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "--window", std::to_string(w), std::to_string(field.x0 + 2),
+                           std::to_string(field.MidY()), "keydown", "shift", "click", "1", "keyup", "shift"})
+                  .nExit,
+              0);
+    shown = m_X.AwaitChange(w, shown);  // the selection marked
+    for (const char *key : {"r", "u", "n"}) shown = player.TapStep(key, 1, shown);
+    m_X.Tap("Return");
+    EXPECT_TRUE(AwaitFile(Replays() / "run.rcdx_782", 120)) << "Shift+click did not select the name's start";
+    Close(player, w);
+  }
+}
+
+// The name dialog moves the pointer to its corner + (80, 65) in the picture, (320, 285):
+// in full screen, where 1280 x 1024 shows the picture twice over from 32 rows down, that
+// is the screen's (640, 602); in a window, its place + (320, 285). Either way the pointer
+// is on the dialog.
+TEST_F(XDialogs, TheNameDialogPutsThePointerOnItselfInFullScreenAndInAWindow) {
+  const ModeRow rows[] = {
+      {"full screen", "Direct3D=1\r\nWindowMode=0\r\n", true},
+      {"window", "Direct3D=1\r\nWindowMode=1\r\n", false},
+  };
+  for (const ModeRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<XPlayer> started;
+    const unsigned long w = StartIn(row, &started);
+    ASSERT_NE(w, 0u) << started->Errors();
+    XPlayer &player = *started;
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+    OpenNameDialog(player);
+    if (row.bFullScreen) Keep(w, "shot_name_dialog_pointer_full_screen.png");
+    XRUN where = m_X.Xdotool({"getwindowgeometry", "--shell", std::to_string(w)});
+    XRUN pointer = m_X.Xdotool({"getmouselocation", "--shell"});
+    ASSERT_EQ(pointer.nExit, 0);
+    const int px = std::atoi(ShellValue(pointer.out, "X").c_str()), py = std::atoi(ShellValue(pointer.out, "Y").c_str());
+    const int wx = std::atoi(ShellValue(where.out, "X").c_str()), wy = std::atoi(ShellValue(where.out, "Y").c_str());
+    if (row.bFullScreen) {
+      EXPECT_EQ(px, 640);
+      EXPECT_EQ(py, 602);
+    } else {
+      EXPECT_EQ(px, wx + 320);
+      EXPECT_EQ(py, wy + 285);
+    }
+    const Box dialog = Grab(w).Find(kDialogFace);
+    ASSERT_FALSE(dialog.Empty()) << "no dialog";
+    EXPECT_TRUE(px - wx >= dialog.x0 && px - wx < dialog.x1 && py - wy >= dialog.y0 && py - wy < dialog.y1)
+        << "the pointer at (" << px - wx << ", " << py - wy << ") of the window is off the dialog";
+    m_X.Tap("Return");
+    Close(player, w);
+  }
+}
+
 // The rows of a picture that hold more than n pixels of a colour, within the columns
 // [x0, x1).
 std::vector<int> RowsWith(const Shot &s, uint32_t rgb, int n, int x0, int x1) {
@@ -580,15 +792,8 @@ TEST_F(XDialogs, AClickInTheNameBoxPutsTheCaretWhereItWent) {
   // The box is the white inside the dialog's upper half (the OK button below it has white
   // letters); in it, the ink of the three letters and the caret after them.
   Shot s = Grab(w);
-  const Box dialog = s.Find(kDialogFace);
-  ASSERT_FALSE(dialog.Empty()) << "no dialog";
-  Box edit{s.w, s.h, 0, 0};
-  for (int y = dialog.y0; y < dialog.MidY(); ++y)
-    for (int x = dialog.x0; x < dialog.x1; ++x)
-      if (s.px[(size_t)y * s.w + x] == 0xFFFFFF) {
-        edit.x0 = std::min(edit.x0, x), edit.y0 = std::min(edit.y0, y);
-        edit.x1 = std::max(edit.x1, x + 1), edit.y1 = std::max(edit.y1, y + 1);
-      }
+  ASSERT_FALSE(s.Find(kDialogFace).Empty()) << "no dialog";
+  const Box edit = NameBoxIn(s);
   ASSERT_FALSE(edit.Empty()) << "no name box";
   const int caretX = CaretIn(s, edit, 10);
   ASSERT_GE(caretX, 0) << "no caret in the name box";

@@ -1,7 +1,8 @@
 // A private X server for the tests that need a real display: Xvfb on a display
 // number of its own, xdotool against it (keys, windows), the test's own look at a
-// window's picture and the close a window manager sends, and the real player on it. Only
-// what a test started is ever ended, and every wait has a deadline.
+// window's picture, the close a window manager sends and the clipboard other programs
+// share, and the real player on it. Only what a test started is ever ended, and every
+// wait has a deadline.
 //
 // A busy machine slows the player by any amount, so nothing here assumes a frame
 // rate or sleeps a fixed time for the player: a key the game reads is held until
@@ -11,6 +12,7 @@
 // drew it, so frames run say nothing of what the window shows).
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,22 @@
 #include <X11/keysym.h>
 
 #include "test_support.h"
+
+// A window already gone is an answer, not a reason for Xlib to end the test.
+inline void IgnoreXErrors() {
+  XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+}
+
+// The value of a "KEY=value" line of xdotool's --shell output; "?" when there is none.
+inline std::string ShellValue(const std::string &out, const std::string &key) {
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(at, key.size() + 1, key + "=") == 0) return out.substr(at + key.size() + 1, end - at - key.size() - 1);
+    at = end + 1;
+  }
+  return "?";
+}
 
 // A program on PATH; empty when there is none.
 inline std::string FindOnPath(const std::string &name) {
@@ -84,6 +103,9 @@ class XServer {
 public:
   // screen: the screen's size and depth as Xvfb takes it.
   explicit XServer(const std::string &screen = "1024x768x24") : m_Screen(screen) {
+    // The clipboard's server thread has a connection of its own beside the test's.
+    static const bool s_bThreads = XInitThreads() != 0;
+    (void)s_bThreads;
     m_Xvfb = FindOnPath("Xvfb");
     m_Xdotool = FindOnPath("xdotool");
     if (m_Xvfb.empty() || m_Xdotool.empty()) {
@@ -148,11 +170,8 @@ public:
   std::string Geometry(unsigned long w) const {
     XRUN r = Xdotool({"getwindowgeometry", "--shell", std::to_string(w)}, 10);
     if (r.nExit != 0) return "";
-    auto value = [&](const char *key) {
-      size_t p = r.out.find(std::string(key) + "=");
-      return p == std::string::npos ? std::string("?") : r.out.substr(p + std::strlen(key) + 1, r.out.find('\n', p) - p - std::strlen(key) - 1);
-    };
-    return value("WIDTH") + "x" + value("HEIGHT") + "+" + value("X") + "+" + value("Y");
+    return ShellValue(r.out, "WIDTH") + "x" + ShellValue(r.out, "HEIGHT") + "+" + ShellValue(r.out, "X") + "+" +
+           ShellValue(r.out, "Y");
   }
   // Waits until the window's geometry is the one given (or the deadline); the last seen.
   std::string WaitForGeometry(unsigned long w, const std::string &want, int nDeadlineSeconds) const {
@@ -412,8 +431,7 @@ private:
   Display *Connection() {
     if (!m_pDisplay && Up()) {
       m_pDisplay = XOpenDisplay(Name().c_str());
-      // A window already gone is an answer, not a reason for Xlib to end the test.
-      XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+      IgnoreXErrors();
     }
     return m_pDisplay;
   }
@@ -422,6 +440,122 @@ private:
   Display *m_pDisplay = nullptr;
   pid_t m_Pid = -1;
   int m_nDisplay = -1;
+};
+
+// The display's clipboard as the other programs of a desktop hold and read it: the
+// test's own connections to the server, one for each side. Offered text is served by a
+// thread of its own until another program takes the clipboard or the object goes; a
+// read asks the clipboard's owner and waits for its answer, with a deadline.
+class XClipboard {
+public:
+  explicit XClipboard(const XServer &x) : m_Name(x.Name()) {}
+  ~XClipboard() { StopOffering(); }
+  XClipboard(const XClipboard &) = delete;
+  XClipboard &operator=(const XClipboard &) = delete;
+
+  // The clipboard holds the text (UTF-8), owned by the test: true once the server says so.
+  bool Offer(const std::string &utf8) {
+    StopOffering();
+    Display *d = XOpenDisplay(m_Name.c_str());
+    if (!d) return false;
+    IgnoreXErrors();
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    XSetSelectionOwner(d, clipboard, w, CurrentTime);
+    if (XGetSelectionOwner(d, clipboard) != w) {
+      XCloseDisplay(d);
+      return false;
+    }
+    m_bOffering = true;
+    m_Server = std::thread([this, d, utf8] { Serve(d, utf8); });
+    return true;
+  }
+
+  // The clipboard's text as its owner gives it (UTF-8), asked until it holds want or the
+  // deadline passes: what it last gave (empty when nobody answered).
+  std::string AwaitText(const std::string &want, int nDeadlineSeconds) {
+    Display *d = XOpenDisplay(m_Name.c_str());
+    if (!d) return "";
+    IgnoreXErrors();
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom prop = XInternAtom(d, "QV_TEST_CLIPBOARD", False);
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+    while (got != want && std::chrono::steady_clock::now() < end) {
+      XConvertSelection(d, clipboard, utf8, prop, w, CurrentTime);
+      XFlush(d);
+      // The owner's answer, or a second without one (then it is asked again).
+      XEvent e{};
+      bool answered = false;
+      for (int n = 0; n < 100 && !answered; ++n) {
+        answered = XCheckTypedWindowEvent(d, w, SelectionNotify, &e);
+        if (!answered) SleepMs(10);
+      }
+      if (!answered || e.xselection.property == None) continue;
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char *data = nullptr;
+      if (XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data) ==
+              Success &&
+          data) {
+        got.assign((const char *)data, count);
+        XFree(data);
+      }
+      if (got != want) SleepMs(50);
+    }
+    XCloseDisplay(d);
+    return got;
+  }
+
+private:
+  // Answers each request for the text (as UTF8_STRING, STRING or TEXT, or the list of
+  // those) until the clipboard goes to another owner or the object stops it.
+  void Serve(Display *d, const std::string utf8) {
+    const Atom targets = XInternAtom(d, "TARGETS", False), utf8Type = XInternAtom(d, "UTF8_STRING", False);
+    const Atom text = XInternAtom(d, "TEXT", False);
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    while (m_bOffering) {
+      if (!XPending(d)) {
+        poll(&p, 1, 20);
+        continue;
+      }
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == SelectionClear) break;
+      if (e.type != SelectionRequest) continue;
+      const XSelectionRequestEvent &r = e.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = r.requestor;
+      reply.xselection.selection = r.selection;
+      reply.xselection.target = r.target;
+      reply.xselection.time = r.time;
+      reply.xselection.property = r.property == None ? r.target : r.property;
+      if (r.target == targets) {
+        Atom offered[4] = {targets, utf8Type, XA_STRING, text};
+        XChangeProperty(d, r.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
+                        (const unsigned char *)offered, 4);
+      } else if (r.target == utf8Type || r.target == XA_STRING || r.target == text) {
+        XChangeProperty(d, r.requestor, reply.xselection.property, r.target == utf8Type ? utf8Type : XA_STRING, 8,
+                        PropModeReplace, (const unsigned char *)utf8.data(), (int)utf8.size());
+      } else {
+        reply.xselection.property = None;
+      }
+      XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+      XFlush(d);
+    }
+    XCloseDisplay(d);
+  }
+  void StopOffering() {
+    m_bOffering = false;
+    if (m_Server.joinable()) m_Server.join();
+  }
+
+  std::string m_Name;
+  std::atomic<bool> m_bOffering{false};
+  std::thread m_Server;
 };
 
 // The real player of the build on the display, in the working folder; ended by the
@@ -562,15 +696,20 @@ inline uint64_t OpenFreePlayDialog(XPlayer &player) {
 }
 
 // From the title as it first stands still: the options (its sixth row), there the ranking
-// name (their fifth row) decided, so that the name dialog comes up over them; the name it
-// shows taken away (three characters; the box may take them all at the first press when
-// it starts selected). The picture then shown.
-inline uint64_t OpenEmptyNameDialog(XPlayer &player) {
+// name (their fifth row) decided, so that the name dialog comes up over them. The picture
+// then shown.
+inline uint64_t OpenNameDialog(XPlayer &player) {
   uint64_t shown = player.Title();
   shown = player.Step("Down", 5, shown);
   shown = player.ScreenStep("z", shown);
   shown = player.Step("Down", 4, shown);
-  shown = player.Step("z", shown);
+  return player.Step("z", shown);
+}
+
+// The same, and the name it shows taken away (three characters; the box may take them
+// all at the first press when it starts selected).
+inline uint64_t OpenEmptyNameDialog(XPlayer &player) {
+  uint64_t shown = OpenNameDialog(player);
   shown = player.TapStep("BackSpace", 1, shown);
   return player.TapStep("BackSpace", 2, shown, 5);
 }

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "platform/window_internal.h"
 #include "test_support.h"
+#include "ui_pixels.h"
 
 namespace {
 
@@ -78,26 +79,6 @@ TEST(MessageBoxes, HeadlessBoxIsLoggedNotShown) {
   EXPECT_NE(s_Logged.find("本文"), std::string::npos);
 }
 
-// Glyphs whose line reaches past the height asked for, as the boxes' face does at its
-// size (13 asked: 12 rows above the baseline, 2 below, a cell of 14). A glyph is a block
-// from the cell's second row down to the baseline (rows 1 to 11); the underscore is the
-// cell's last row (13), as the face draws it.
-class BaselineGlyphs : public SyntheticGlyphSource {
-public:
-  bool Glyph(const std::string &face, int cellHeight, int width, uint32_t cp, bool mono, GlyphImage *out) override {
-    if (!SyntheticGlyphSource::Glyph(face, cellHeight, width, cp, mono, out)) return false;
-    if (out->width == 0) return true;
-    out->top = cp == '_' ? cellHeight : 1;
-    out->height = cp == '_' ? 1 : cellHeight - 2;
-    out->coverage.assign((size_t)out->width * out->height, 255);
-    return true;
-  }
-  void Cell(const std::string &, int cellHeight, int *ascent, int *descent) override {
-    *ascent = cellHeight - 1;
-    *descent = 2;
-  }
-};
-
 const uint32_t kFrameColour = 0x204060;
 
 // The game's picture, 640 x 480 of one colour, shown through the DirectDraw-like
@@ -144,21 +125,6 @@ void ShowFrameByDirect3D() {
   d3d->Release();
 }
 
-struct ScopedBoxWindow {
-  BaselineGlyphs glyphs;
-  bool bOpen = false;
-  ScopedBoxWindow() {
-    SetGlyphSource(&glyphs);
-    bOpen = HostOpenWindow("box", 640, 480, false, false);
-    if (bOpen) UiAttach(HostSDLWindow(), HostSDLRenderer());
-  }
-  ~ScopedBoxWindow() {
-    UiDetach();
-    HostCloseWindow();
-    SetGlyphSource(nullptr);
-  }
-};
-
 // The overwrite question of the save dialog, two lines, the first with an underscore.
 // Each line has the glyphs' whole cell (14 rows), so the underscore's row is its own:
 // with its line's top row t (one above the first inked row, L), the underscore inks
@@ -174,7 +140,7 @@ TEST(MessageBoxes, AnUnderscoreKeepsItsRowsAboveTheNextLineOverEitherBackEnd) {
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    ScopedBoxWindow window;
+    ScopedUiWindow window;
     ASSERT_TRUE(window.bOpen);
     row.show();
     ASSERT_TRUE(HostShowPendingFrame());
