@@ -164,7 +164,8 @@ void DrawFieldFrame(ImDrawList *dl, ImVec2 tl, ImVec2 size, ImU32 frame);
 // The field's text drawn from p.x in a box from p.y height pixels high, its cell in the
 // middle of the box; cut to width and scrolled to keep the caret in view (the scroll
 // kept in e), its selection marked; when it has the keyboard, the composition in
-// progress at the caret and the caret after it, the cell's height, at every place.
+// progress at the caret and the caret after it: a column the cell's height, wherever
+// it stands.
 void DrawLineEdit(ImDrawList *dl, ImVec2 p, float width, float height, LineEdit &e, bool bFocused);
 // The pointer on a field of the given size at the drawing's place, its text starting
 // textLeft pixels in: a press places the caret, a drag selects (EditPointer, measured in
