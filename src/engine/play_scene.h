@@ -59,6 +59,7 @@ constexpr size_t kMaxCharaAnimes = 1024;   // animations that commands run on on
 constexpr size_t kMaxMessages = 256;       // messages on the play screen
 constexpr size_t kMaxPictures = 256;       // pictures on the play screen
 constexpr size_t kMaxHeroArranges = 1024;  // arrangements waiting for the hero's next item command
+constexpr size_t kMaxEffects = 4096;       // effects running on the play screen
 enum PLAYBOUND {
   PLAYBOUND_FLOWS,
   PLAYBOUND_FLOWQUEUE,
@@ -70,6 +71,9 @@ enum PLAYBOUND {
   PLAYBOUND_GETITEMDEPTH,
   PLAYBOUND_GETITEMCMDS,
   PLAYBOUND_INSTANTRUNS,
+  PLAYBOUND_SWORDS,
+  PLAYBOUND_EFFECTS,
+  PLAYBOUND_LOOPEXPANSION,
 };
 // True when the bound's report line is still to be written in this stage (and
 // from now on it is not); true without a play scene.
