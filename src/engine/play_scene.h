@@ -18,6 +18,7 @@
 #include "engine/hero.h"
 #include "engine/hit_grid.h"
 #include "engine/message.h"
+#include "engine/near_index.h"
 #include "engine/scr_effect_run.h"
 #include "engine/screen_color.h"
 #include "engine/scroll.h"
@@ -311,6 +312,9 @@ public:
   // first (one and the same unless numbers repeat); null when none is.
   cChara *CharaWithId(int nId, bool bLast);
   CHARAIDINDEX m_CharaIds;
+  // The force lists' charas by their centres, for the nearest-chara searches
+  // (FindNearestCharaEx); the contact pass's walk switch walks them too.
+  cNearIndex m_NearIndex;
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);
