@@ -487,6 +487,8 @@ void CmdSword(cCharaBase *pChara, cCmdRun *pRun) {
   cAttackObj &a = g_PlayScene->m_lstAttack.back();
   a.m_pTarget = nullptr;
   a.Register();
+  // The temporary was never registered: its owner has no record of it to look for when it goes.
+  tmp.m_pTarget = tmp.m_pOwner = nullptr;
 }
 
 // ---- prepare functions ----
