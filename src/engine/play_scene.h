@@ -315,6 +315,9 @@ public:
   // The force lists' charas by their centres, for the nearest-chara searches
   // (FindNearestCharaEx); the contact pass's walk switch walks them too.
   cNearIndex m_NearIndex;
+  // The drawing's charas and attacks by layer (Draw's own, kept for their room).
+  cVector<cList<cChara>::iterator> m_DrawCharas[8];
+  cVector<cAttackObj *> m_DrawAttacks[8];
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);
