@@ -20,6 +20,11 @@
 // FlowGrowthFrame plays a hero whose flows multiply through an item's flow
 // change, held at the bounds on a chara's flows and waiting changes, against
 // the same 1,024 flows taking an item that changes nothing (budget 16.7 ms).
+// BoundFrame plays and draws the worst frame of each bound a stage's commands
+// run into (swords past the attack objects, effects past theirs, a loop past
+// its expansion, seekers of the nearest chara past the charas), against the
+// same frame that asks no more than the bound holds (budget 16.7 ms), and the
+// seekers also against the walk of the lists that the index answers for.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -37,6 +42,10 @@
 #include "engine/play_passes.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "engine/play_display.h"
+#include "engine/stage_bitmaps.h"
+#include "flow/flow_display.h"
+#include "data/database.h"
 #include "engine/shot_emit.h"
 #include "flow/ed_flow.h"
 #include "flow/ed_move.h"
@@ -766,6 +775,167 @@ void FrameBudgetFrame(benchmark::State &state) {
   g_PlayScene = nullptr;
 }
 BENCHMARK(FrameBudgetFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+// ---- the bounds of a frame ----
+
+enum BOUNDSHAPE { BOUND_SWORDS, BOUND_EFFECTS, BOUND_LOOP, BOUND_SEEKERS };
+enum BOUNDRUN { AT_BOUND, PEER, SEEKERS_WALKED };
+
+// ループ over the next command: n of it in one step, side by side.
+cEdFlowCmd LoopOfNext(int n) {
+  cEdFlowCmd c = CrowdCmd(FLOWCMD_LOOP, 0);
+  c.m_byParallel = 1;
+  c.m_nParam.At(0) = n;
+  c.m_nParam.At(1) = 1;
+  return c;
+}
+cEdFlowCmd Alongside(int nKind) {
+  cEdFlowCmd c = CrowdCmd(nKind, 0);
+  c.m_byParallel = 1;
+  return c;
+}
+cEdFlow Always(std::vector<cEdFlowCmd> cmds, int nId = 0) {
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  f.m_byId = (uint8_t)nId;
+  for (const cEdFlowCmd &c : cmds) f.m_Cmd.push_back(c);
+  return f;
+}
+
+// The stage of a shape on a 20 x 15 screen at speed level 1 (a step a frame),
+// as the stages that found the bounds: swords of a tenth of a second, 6 flows
+// of 4,000 a step (peer: 4 of 4,096); effects of 32 x 32 dots that run 40 s,
+// 4,000 a step (peer: the 4,096 once); each frame a flow change that brings a
+// loop of 5,000 waits (peer: 4,096); a chara that summons two of its kind a
+// step, each seeking the nearest chara of every list, grown to the 16,384
+// charas of a stage (peer: the same crowd, none seeking).
+void BuildBoundStage(int nShape, int nRun) {
+  BuildStage(20, 15, 0);
+  g_StageData.m_nSpeedLevel = 1;
+  g_StageData.SetSpeedLevel(1);
+  cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
+  cEdChara c = CrowdChara(10, 6, 1);
+  c.m_byFly = 1;
+  const bool bWithin = nRun == PEER;  // the peer asks no more than the bound holds
+  switch (nShape) {
+    case BOUND_SWORDS: {
+      cEdFlowCmd sword = Alongside(FLOWCMD_SWORD);
+      MakeEdShot(sword.m_Shot);
+      for (int i = 0; i < (bWithin ? 4 : 6); ++i) c.m_Flows.push_back(Always({LoopOfNext(bWithin ? 4096 : 4000), sword}));
+      g_StageData.m_PlacedCharas.push_back(c);
+      break;
+    }
+    case BOUND_EFFECTS: {
+      cEdFlowCmd effect = Alongside(FLOWCMD_RUNEFFECT);
+      effect.m_nParam.At(0) = 1;
+      effect.m_nParam.At(6) = 100;
+      cEdFlowCmd wait = CrowdCmd(FLOWCMD_WAIT, 32767);
+      if (bWithin) hero.m_Flows.push_back(Always({LoopOfNext((int)kMaxEffects), effect, wait}));
+      else hero.m_Flows.push_back(Always({LoopOfNext(4000), effect}));
+      break;
+    }
+    case BOUND_LOOP: {
+      cEdFlowCmd take = Alongside(FLOWCMD_GETITEM);
+      take.m_nParam.At(0) = 1;
+      take.m_nParam.At(1) = 1;
+      hero.m_Flows.push_back(Always({take}, 3));
+      cEdFlowCmd change;
+      change.m_byList = 1;
+      change.m_byKind = ITEMCMD_CHANGEFLOW;
+      change.m_nParam = {1, 4};
+      change.m_Flow.push_back(Always({LoopOfNext(bWithin ? kMaxExpandedCmds : 5000), CrowdCmd(FLOWCMD_WAIT, 1)}, 4));
+      g_StageData.m_PaletteItems.assign(2, cEdItem());
+      g_StageData.m_PaletteItems.At(1).m_Cmds.push_back(change);
+      break;
+    }
+    case BOUND_SEEKERS: {
+      cEdFlowCmd summon = Alongside(FLOWCMD_SUMMONCHARA);
+      MakeEdShot(summon.m_Shot);
+      summon.m_Shot->m_byCount = 2;
+      summon.m_Shot->m_bySummonPalette = 1;
+      summon.m_Shot->m_sSummonIndex = 1;
+      summon.m_Shot->m_bOwnerForce = 1;
+      cEdFlowCmd seek = Alongside(FLOWCMD_SETTARGET);
+      seek.m_nParam.At(1) = 2;
+      seek.m_nParam.At(3) = 1;
+      seek.m_nParam.At(4) = 1;
+      if (bWithin) c.m_Flows.push_back(Always({summon}));
+      else c.m_Flows.push_back(Always({summon, seek}));
+      g_StageData.m_PaletteCharas.assign(2, cEdChara());
+      g_StageData.m_PaletteCharas.At(1) = c;
+      g_StageData.m_PlacedCharas.push_back(c);
+      break;
+    }
+    default: break;
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+// Sword type 0 of one frame of a tenth of a second; effect 1 of four cells of
+// 32 x 32 dots, 10 s each, and its sheets; the flows' display commands linked
+// to the play screen.
+struct BOUNDTABLES {
+  BOUNDTABLES() {
+    LinkPlayDisplay();
+    g_Database.m_SwordType.assign(1, cDbSwordType());
+    cDbSwordFrame frame;
+    frame.m_nWidth = frame.m_nHeight = 16;
+    frame.m_nTime = 1;
+    g_Database.m_SwordType.At(0).m_Frame.push_back(frame);
+    g_Database.m_Effect.assign(2, cDbEffect());
+    g_Database.m_Effect.At(1).m_Frame.resize(4);
+    for (cDbEffectFrame &f : g_Database.m_Effect.At(1).m_Frame) f.m_nTime = 100;
+  }
+  // After the stage's set-up, which releases the stage's own sheets; gone before the drawing.
+  void MakeSheets() {
+    g_EffectBmpSurfaces.resize(2);
+    for (DDSURFACEDATA &sd : g_EffectBmpSurfaces) {
+      DDCreateSurface(&sd, 128, 32, 1, 0);
+      for (int x = 0; x < 128; x += 8) DDFillRect(&sd, x, 0, 8, 32, (DWORD)(x % 16 ? 40 + x : 0));
+    }
+  }
+  void ReleaseSheets() {
+    for (DDSURFACEDATA &sd : g_EffectBmpSurfaces) DDReleaseSurface(&sd);
+    g_EffectBmpSurfaces.clear();
+  }
+  ~BOUNDTABLES() {
+    g_Database.m_SwordType.clear();
+    g_Database.m_Effect.clear();
+    ResetFlowDisplay();
+  }
+};
+
+// range(0): the shape; range(1): at the bound, the peer, or (seekers) with
+// every answer of the index also walked, as the lists were walked before;
+// range(2): 1 draws with Direct3D instead of DirectDraw.
+void BoundFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nShape = (int)state.range(0), nRun = (int)state.range(1);
+  BuildBoundStage(nShape, nRun);
+  SeedRand(1);
+  BOUNDTABLES tables;
+  DRAWING drawing((int)state.range(2));
+  cPlayScene *scene = StartDressedStage();
+  tables.MakeSheets();
+  // Up to the bound, and on through the frames that fill it again.
+  for (int f = 0; f < 40 && scene->m_nState == 2; ++f) scene->StatePlay();
+  const int bCheck = g_bCheckNearIndex;
+  g_bCheckNearIndex = nRun == SEEKERS_WALKED;
+  for (auto _ : state) scene->StatePlay();
+  g_bCheckNearIndex = bCheck;
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
+  state.counters["attacks"] = (double)scene->m_lstAttack.size();
+  state.counters["effects"] = (double)scene->m_lstEffect.size();
+  CrowdCounters(state);
+  delete scene;
+  g_PlayScene = nullptr;
+  tables.ReleaseSheets();
+}
+BENCHMARK(BoundFrame)
+    ->ArgsProduct({{BOUND_SWORDS, BOUND_EFFECTS, BOUND_LOOP, BOUND_SEEKERS}, {AT_BOUND, PEER}, {0}})
+    ->ArgsProduct({{BOUND_EFFECTS}, {AT_BOUND, PEER}, {1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BoundFrame)->Args({BOUND_SEEKERS, SEEKERS_WALKED, 0})->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // What a user would write with SDL for the same picture: the layer copied, then
 // the floor's 21 blocks and one cell per chara and shot on the screen.
@@ -835,5 +1005,14 @@ int main(int argc, char **argv) {
     qv_bench::PrintRatio(t, (std::string("FrameBudgetFrame/") + shape).c_str(), "FrameBudgetFrame/4", 0);
     PrintBudget(t, std::string("FrameBudgetFrame/") + shape, 16.7);
   }
+  for (const char *shape : {"0", "1", "2", "3"}) {
+    for (const char *d3d : {"/0", "/1"}) {
+      const std::string at = std::string("BoundFrame/") + shape + "/0" + d3d;
+      if (!t.count(at)) continue;
+      qv_bench::PrintRatio(t, at.c_str(), (std::string("BoundFrame/") + shape + "/1" + d3d).c_str(), 0);
+      PrintBudget(t, at, 16.7);
+    }
+  }
+  qv_bench::PrintRatio(t, "BoundFrame/3/0/0", "BoundFrame/3/2/0", 0);
   return 0;
 }

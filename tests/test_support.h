@@ -101,6 +101,13 @@ inline std::string ReadText(const std::filesystem::path &p) {
   return ss.str();
 }
 
+// How often what stands in text (overlapping ones each counted).
+inline int CountOf(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 struct RUN {
   int nExit = -1;       // -1 when it did not end by itself
   bool bTimedOut = false;

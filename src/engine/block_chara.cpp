@@ -70,6 +70,10 @@ void NoteIndexedObjectChanged(const cStageObj &o) {
   if (g_PlayScene) g_PlayScene->NoteBlockCharaMoved(o);
 }
 
+void NoteNearIndexedChanged(const cStageObj &o) {
+  if (g_PlayScene) g_PlayScene->m_NearIndex.Changed(o);
+}
+
 namespace {
 bool LiveBlockChara(const cChara &c) { return c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead; }
 

@@ -41,7 +41,10 @@ void cCharaBase::CopyCharaBase(const cCharaBase &src) {
   m_bDetached = src.m_bDetached;
   m_vecTarget = src.m_vecTarget;
   m_pParent = src.m_pParent;
+  ClearRefs();
   m_vecRef = src.m_vecRef;
+  m_nRefHoles = src.m_nRefHoles;
+  if (src.m_bRefsMapped) MapRefs();
   m_vecAttackRef = src.m_vecAttackRef;
   m_nAttackRefHoles = src.m_nAttackRefHoles;
   m_bCreditParent = src.m_bCreditParent;
@@ -97,7 +100,7 @@ void cCharaBase::InitFromDef(cEdChara *pDef, double startX, double startY, int16
   m_sTag = sTag;
   m_vecAttackRef.clear();
   m_nAttackRefHoles = 0;
-  m_vecRef.clear();
+  ClearRefs();
   m_vecTarget.assign(4, nullptr);
   m_pParent = nullptr;
   m_nFlowSerial = 0;

@@ -13,6 +13,7 @@
 #include "data/ed_chara.h"
 #include "engine/chara_effect_run.h"
 #include "engine/hit_rect.h"
+#include "engine/ref_places.h"
 #include "engine/stage_obj.h"
 #include "flow/flow_labels.h"
 #include "flow/flow_run.h"
@@ -149,6 +150,9 @@ public:
   void Detach();
   void AddRef(cCharaBase *pChara, int nRelation);
   void RemoveRef(cCharaBase *pChara, int nRelation);
+  bool HasRef(cCharaBase *pChara, int nRelation) const;
+  void ClearRefs();
+  void MapRefs();
   void AddAttackRef(cAttackObj *pAttack, int nRelation);
   void RemoveAttackRef(cAttackObj *pAttack, int nRelation);
   void CloseAttackRefHoles();
@@ -221,7 +225,15 @@ public:
   int m_bDetached = 0;
   cVector<cCharaBase *> m_vecTarget;
   cCharaBase *m_pParent = nullptr;
+  // In the order the records were added; one taken out of a long list leaves a
+  // hole (no chara, relation -1) until the holes are many, then the list closes
+  // up in order. A long list's records are found by the map of their places
+  // (rebuilt when needed: a copy takes none), so that a chara that thousands
+  // of others target is added to and taken from without a search.
   cVector<CHARAREF> m_vecRef;
+  int m_nRefHoles = 0;
+  cRefPlaces m_RefAt;
+  int m_bRefsMapped = 0;
   // In the order the attacks were recorded; a record taken out leaves a null
   // attack behind until the holes are many, then the list closes up in order.
   cVector<ATTACKREF> m_vecAttackRef;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "data/stage_data.h"
@@ -109,21 +110,72 @@ bool cCharaBase::Die() {
   return false;
 }
 
+namespace {
+// A list of relations this long is mapped; a shorter one is searched.
+constexpr size_t kMinMappedRefs = 32;
+constexpr int kMinRefHoles = 8;
+}  // namespace
+
 void cCharaBase::AddRef(cCharaBase *pChara, int nRelation) {
   CHARAREF r = {pChara, nRelation};
+  if (m_bRefsMapped) {
+    if (m_RefAt.Insert(pChara, nRelation, (int)m_vecRef.size())) m_vecRef.push_back(r);
+    return;
+  }
   for (const CHARAREF &e : m_vecRef)
     if (EqualPos(e, r)) return;
   m_vecRef.push_back(r);
+  if (m_vecRef.size() >= kMinMappedRefs) MapRefs();
 }
 
 void cCharaBase::RemoveRef(cCharaBase *pChara, int nRelation) {
   CHARAREF r = {pChara, nRelation};
+  if (m_bRefsMapped) {
+    // A mapped list holds each record once.
+    const int nAt = m_RefAt.Find(pChara, nRelation);
+    if (nAt < 0) return;
+    const size_t i = (size_t)nAt;
+    m_RefAt.Erase(pChara, nRelation);
+    if (i + 1 == m_vecRef.size()) {
+      m_vecRef.pop_back();
+    } else {
+      m_vecRef[i] = {nullptr, -1};
+      ++m_nRefHoles;
+    }
+    if (m_nRefHoles >= kMinRefHoles && (size_t)m_nRefHoles * 2 > m_vecRef.size()) MapRefs();
+    return;
+  }
   for (auto it = m_vecRef.begin(); it != m_vecRef.end();) {
     if (EqualPos(*it, r))
       it = m_vecRef.erase(it);
     else
       ++it;
   }
+}
+
+bool cCharaBase::HasRef(cCharaBase *pChara, int nRelation) const {
+  if (m_bRefsMapped) return m_RefAt.Find(pChara, nRelation) >= 0;
+  CHARAREF r = {pChara, nRelation};
+  for (const CHARAREF &e : m_vecRef)
+    if (EqualPos(e, r)) return true;
+  return false;
+}
+
+// The holes closed up in order and every record's place mapped.
+void cCharaBase::MapRefs() {
+  auto hole = [](const CHARAREF &e) { return !e.pChara && e.nRelation == -1; };
+  m_vecRef.erase(std::remove_if(m_vecRef.begin(), m_vecRef.end(), hole), m_vecRef.end());
+  m_nRefHoles = 0;
+  m_RefAt.Clear();
+  for (size_t i = 0; i < m_vecRef.size(); ++i) m_RefAt.Insert(m_vecRef[i].pChara, m_vecRef[i].nRelation, (int)i);
+  m_bRefsMapped = 1;
+}
+
+void cCharaBase::ClearRefs() {
+  m_vecRef.clear();
+  m_nRefHoles = 0;
+  m_RefAt.Clear();
+  m_bRefsMapped = 0;
 }
 
 namespace {
@@ -202,7 +254,7 @@ void cCharaBase::Detach() {
       if (r.pChara->m_pParent == this) r.pChara->m_pParent = nullptr;
     }
   }
-  m_vecRef.clear();
+  ClearRefs();
   for (int j = 0; j < (int)m_vecTarget.size(); ++j) {
     cCharaBase *t = m_vecTarget[(size_t)j];
     if (!t) continue;

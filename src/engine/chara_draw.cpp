@@ -217,6 +217,7 @@ void cCharaBase::Draw(DDSURFACEDATA *lpDst, int bPause) {
   RefreshDrawRect(*this);
   if (m_bPinX) m_rcDraw.left = m_nPinX, m_rcDraw.right = m_nPinX + m_nDrawW - 1;
   if (m_bPinY) m_rcDraw.top = m_nPinY, m_rcDraw.bottom = m_nPinY + m_nDrawH - 1;
+  NoteNearChanged();
   cGraphicSrc src;
   int offset = GetCellOffset(src);
   src.Set(1, m_EdChara.m_byGraphicKind, m_nGraphic, offset, this, frame);

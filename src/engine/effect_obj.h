@@ -53,6 +53,9 @@ public:
   int Draw(DDSURFACEDATA *dst, DDSURFACEDATA *src, int bFrozen);
 };
 
+// False when the play scene runs as many effects as it may (the report says
+// so once a stage): a new one, from a command or a hit, is not started.
+bool RoomForEffect();
 // A hit effect appended to the play scene's effects (a damage's).
 void AddHitEffect(int nEffect, const HITRECT &a, const HITRECT &b, int8_t size);
 

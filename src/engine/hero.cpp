@@ -126,6 +126,7 @@ void cHero::SetFlyState(int nState, bool bRescale) {
     m_nDrawW *= s, m_nDrawH *= s;
     for (HITBOX *b : {&m_Box1, &m_Box2, &m_Box3}) b->nOffX *= s, b->nOffY *= s, b->nW *= s, b->nH *= s;
   }
+  NoteNearChanged();
   BuildHitBoxDisplay();
 }
 
@@ -163,6 +164,7 @@ void cHero::UpdateDrawRect() {
   m_rcDraw.top = top;
   m_rcDraw.right = left + m_nDrawW - 1;
   m_rcDraw.bottom = top + m_nDrawH - 1;
+  NoteNearChanged();
 }
 
 // The view follows the hero on an axis that does not scroll by itself.

@@ -216,8 +216,15 @@ void SetupScrEffectRun(cScrEffectRun &run, int16_t n, int bReverse) { run.Setup(
 
 }  // namespace
 
+bool RoomForEffect() {
+  if (!g_PlayScene || g_PlayScene->m_lstEffect.size() < kMaxEffects) return true;
+  if (FirstOverBound(PLAYBOUND_EFFECTS))
+    Report("エフェクト: 画面のエフェクトが %zu を超えるので、それより後のエフェクトは出しません", kMaxEffects);
+  return false;
+}
+
 void AddHitEffect(int nEffect, const HITRECT &a, const HITRECT &b, int8_t size) {
-  if (!g_PlayScene) return;
+  if (!g_PlayScene || !RoomForEffect()) return;
   g_PlayScene->m_lstEffect.emplace_back();
   g_PlayScene->m_lstEffect.back().InitAtHit(nEffect, a, b, size);
 }

@@ -21,7 +21,10 @@ bool Airborne(const cCharaBase &c) { return c.m_nAirFrames > 0 || c.m_bFell; }
 // ---- small rules ----
 
 void cPlayScene::UpdateActivation() {
-  if (!g_HeroList.empty()) Hero().m_bExist = Hero().m_bActive = 1;
+  if (!g_HeroList.empty()) {
+    Hero().m_bExist = Hero().m_bActive = 1;
+    Hero().NoteNearChanged();
+  }
   for (uint8_t &g : m_vecGroupActive) g = 0;
   m_nBlockCharas = 0;
   for (cChara &c : g_CharaList) {
@@ -34,6 +37,7 @@ void cPlayScene::UpdateActivation() {
     } else {
       c.m_bExist = c.m_bActive = 0;
     }
+    c.NoteNearChanged();
     // A block chara that appears is one the index does not hold yet.
     if (c.m_bExist != bWas && c.m_EdChara.m_byBlockChara) BlockCharasChanged();
   }

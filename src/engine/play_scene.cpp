@@ -61,6 +61,7 @@ cPlayScene::~cPlayScene() {
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
   m_lstAttack.clear();
   for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
+  m_NearIndex.Reset(&m_vecGroupList);
   g_CharaList.clear();
   BlockCharasChanged();
   m_CharaIds.bValid = 0;
@@ -493,6 +494,15 @@ void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
   g_PlayDraw.pfnPictures(0, bFrozen);
   g_PlayDraw.pfnBlocks(0);
   int layers = g_StageData.m_bZLayers ? 8 : 1;
+  // The charas and attacks of each layer, in their lists' order, taken in one
+  // pass: each layer then draws its own instead of looking at a crowd eight times.
+  if (layers > 1) {
+    for (int i = 0; i < 8; ++i) m_DrawCharas[i].clear(), m_DrawAttacks[i].clear();
+    for (auto it = g_CharaList.begin(); it != g_CharaList.end(); ++it)
+      if (it->m_EdChara.m_byZ < 8) m_DrawCharas[it->m_EdChara.m_byZ].push_back(it);
+    for (cAttackObj &a : m_lstAttack)
+      if (a.m_EdShot.m_byZ < 8) m_DrawAttacks[a.m_EdShot.m_byZ].push_back(&a);
+  }
   for (int i = 0; i < layers; ++i) {
     bool all = layers == 1;
     if (all || g_HeroList.At(0).m_EdChara.m_byZ == i) DrawHero(bFrozen);
@@ -506,23 +516,24 @@ void cPlayScene::Draw(int bPlaying, int bFrozen, int bTimeWarn, int bHint) {
       }
     }
     DDEndSprite();
-    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
-      if (!(all || it->m_EdChara.m_byZ == i)) {
-        ++it;
-        continue;
-      }
-      // A frozen frame never erases: the chara waits for the next unfrozen drawing.
-      if (DrawChara(*it, bFrozen) && !bFrozen)
-        it = EraseChara(it);
-      else
-        ++it;
+    // A frozen frame never erases: the chara waits for the next unfrozen drawing.
+    if (all) {
+      for (auto it = g_CharaList.begin(); it != g_CharaList.end();)
+        it = DrawChara(*it, bFrozen) && !bFrozen ? EraseChara(it) : std::next(it);
+    } else {
+      for (cList<cChara>::iterator it : m_DrawCharas[i])
+        if (DrawChara(*it, bFrozen) && !bFrozen) EraseChara(it);
     }
+    auto drawAttack = [&](cAttackObj &a) {
+      if (!a.IsOnScreen()) return;
+      a.UpdateDrawRect();
+      g_PlayDraw.pfnAttack(a, bFrozen);
+    };
     DDBeginSprite(0);
-    for (cAttackObj &a : m_lstAttack) {
-      if ((all || a.m_EdShot.m_byZ == i) && a.IsOnScreen()) {
-        a.UpdateDrawRect();
-        g_PlayDraw.pfnAttack(a, bFrozen);
-      }
+    if (all) {
+      for (cAttackObj &a : m_lstAttack) drawAttack(a);
+    } else {
+      for (cAttackObj *a : m_DrawAttacks[i]) drawAttack(*a);
     }
     DDEndSprite();
   }

@@ -18,6 +18,7 @@
 #include "engine/hero.h"
 #include "engine/hit_grid.h"
 #include "engine/message.h"
+#include "engine/near_index.h"
 #include "engine/scr_effect_run.h"
 #include "engine/screen_color.h"
 #include "engine/scroll.h"
@@ -59,6 +60,7 @@ constexpr size_t kMaxCharaAnimes = 1024;   // animations that commands run on on
 constexpr size_t kMaxMessages = 256;       // messages on the play screen
 constexpr size_t kMaxPictures = 256;       // pictures on the play screen
 constexpr size_t kMaxHeroArranges = 1024;  // arrangements waiting for the hero's next item command
+constexpr size_t kMaxEffects = 4096;       // effects running on the play screen
 enum PLAYBOUND {
   PLAYBOUND_FLOWS,
   PLAYBOUND_FLOWQUEUE,
@@ -72,6 +74,9 @@ enum PLAYBOUND {
   PLAYBOUND_INSTANTRUNS,
   PLAYBOUND_CMDSTEPS,
   PLAYBOUND_FLOWBYTES,
+  PLAYBOUND_SWORDS,
+  PLAYBOUND_EFFECTS,
+  PLAYBOUND_LOOPEXPANSION,
 };
 // What one displayed frame of play may ask of the flows, far above what a game
 // asks: past it the rest of that kind of work of the frame is not done (a flow
@@ -322,6 +327,12 @@ public:
   // first (one and the same unless numbers repeat); null when none is.
   cChara *CharaWithId(int nId, bool bLast);
   CHARAIDINDEX m_CharaIds;
+  // The force lists' charas by their centres, for the nearest-chara searches
+  // (FindNearestCharaEx); the contact pass's walk switch walks them too.
+  cNearIndex m_NearIndex;
+  // The drawing's charas and attacks by layer (Draw's own, kept for their room).
+  cVector<cList<cChara>::iterator> m_DrawCharas[8];
+  cVector<cAttackObj *> m_DrawAttacks[8];
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);

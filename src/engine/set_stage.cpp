@@ -394,9 +394,11 @@ void cPlayScene::AddToGroup(cCharaBase &c) {
   c.m_pGroupList = &g;
   c.m_itGroupNode = std::prev(g.end());
   ++c.m_nGroupEntries;
+  m_NearIndex.Joined(c);
 }
 
 void cPlayScene::RemoveFromGroup(cCharaBase &c) {
+  m_NearIndex.Leaving(c);
   // A chara in one entry leaves its node; one in several (or put in by
   // another way) is looked for in every list.
   if (c.m_nGroupEntries == 1 && c.m_pGroupList) {
@@ -428,6 +430,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_lstAttack.clear();
   for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
   m_vecGroupList.resize(8);
+  m_NearIndex.Reset(&m_vecGroupList);
   // The heroes outlive the lists just emptied.
   for (cHero &h : g_HeroList) h.m_pGroupList = nullptr, h.m_nGroupEntries = 0;
   g_CharaList.clear();

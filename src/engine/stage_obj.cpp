@@ -1,6 +1,8 @@
 #include "engine/stage_obj.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "data/stage_data.h"
 #include "data/system_data.h"
@@ -59,6 +61,7 @@ void cStageObj::CopyRoot(const cStageObj &src) {
   m_bActive = src.m_bActive;
   m_byCondMet = src.m_byCondMet;
   NoteChanged();
+  NoteNearChanged();
 }
 
 void cStageObj::Assign(const cStageObj &src) {
@@ -75,6 +78,7 @@ void cStageObj::SetScale(int a, int b) {
   m_nDrawOffY = a * m_nBaseDrawOffY;
   m_nDrawW = a * m_nBaseDrawW;
   m_nDrawH = a * m_nBaseDrawH;
+  NoteNearChanged();
   KeepCenterX(a, b);
   ScaleHitBoxes(a);
 }
@@ -116,6 +120,7 @@ void cStageObj::Init(int nId, int nCtrl, int nSide, int nGroup, int nGraphic, co
   m_sTag = sTag;
   m_bExist = m_bActive = 0;
   m_byCondMet = 0;
+  NoteNearChanged();
   SetFlyState(nFlyState);
 }
 
@@ -265,6 +270,7 @@ void cStageObj::UpdateDrawRect() {
   m_rcDraw.top = top;
   m_rcDraw.right = left + m_nDrawW - 1;
   m_rcDraw.bottom = top + m_nDrawH - 1;
+  NoteNearChanged();
 }
 
 bool cStageObj::IsOnScreenAxis(int bIgnoreX, int bIgnoreY) const {
@@ -633,10 +639,38 @@ static cCharaBase *NearestEx(double px, double py, L &list, int nMode, const CHA
   }
 }
 
+[[noreturn]] static void NearIndexDiffers(double px, double py, int nMode, const cCharaBase *walked,
+                                          const cCharaBase *found) {
+  auto print = [](const char *what, const cCharaBase *c) {
+    if (c)
+      std::fprintf(stderr, "  %s: %d at (%d,%d)%s\n", what, c->m_nId, c->CenterX(), c->CenterY(),
+                   c->m_bActive ? " on the screen" : "");
+    else
+      std::fprintf(stderr, "  %s: none\n", what);
+  };
+  std::fprintf(stderr, "nearest-chara index: the nearest chara to (%.17g,%.17g) in mode %d differs from the list's\n", px,
+               py, nMode);
+  print("walk of the list", walked);
+  print("index", found);
+  std::abort();
+}
+
 cCharaBase *FindNearestCharaEx(double px, double py, cList<cCharaBase *> &list, int nMode, const CHARAFILTER &f) {
-  return NearestEx(px, py, list, nMode, f);
+  // A force list of the scene is asked of its index (unless the contact pass walks).
+  cCharaBase *found = nullptr;
+  if (list.empty()) return nullptr;
+  if (!g_PlayScene || g_PlayScene->m_bPlainHitPass || !g_PlayScene->m_NearIndex.Nearest(list, px, py, nMode, f, found))
+    return NearestEx(px, py, list, nMode, f);
+  if (g_bCheckNearIndex) {
+    cCharaBase *walked = NearestEx(px, py, list, nMode, f);
+    if (walked != found) NearIndexDiffers(px, py, nMode, walked, found);
+  }
+  return found;
 }
 cCharaBase *FindNearestCharaEx(double px, double py, cList<cChara> &list, int nMode, const CHARAFILTER &f) {
+  return NearestEx(px, py, list, nMode, f);
+}
+cCharaBase *FindNearestCharaEx(double px, double py, cVector<cCharaBase *> &list, int nMode, const CHARAFILTER &f) {
   return NearestEx(px, py, list, nMode, f);
 }
 

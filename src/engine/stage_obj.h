@@ -19,6 +19,9 @@ class cChara;
 class cStageObj;
 // Told by an object that an index may hold that its rectangle may have changed.
 void NoteIndexedObjectChanged(const cStageObj &o);
+// Told by an object that the nearest-chara index may hold that the centre of
+// its drawn cell or its on-screen state may have changed.
+void NoteNearIndexedChanged(const cStageObj &o);
 
 // Edge codes of ClampX / ClampY (mode 2): inside, outside the scroll range,
 // outside the stage proper, at the grid's edge; the Y codes 4..6 are the bottom's.
@@ -120,6 +123,15 @@ public:
   void NoteChanged() {
     if (m_nIndexStamp) NoteIndexedObjectChanged(*this);
   }
+  // The same for the nearest-chara index (cNearIndex): the stamp of the reset
+  // that holds this object (0: none) and its place there. Every change of the
+  // drawn cell's centre (m_rcDraw, m_nDrawW, m_nDrawH) or of m_bActive comes
+  // through NoteNearChanged. Copies take neither.
+  int m_nNearStamp = 0;
+  int m_nNearSlot = 0;
+  void NoteNearChanged() {
+    if (m_nNearStamp) NoteNearIndexedChanged(*this);
+  }
 
 private:
   void CopyRoot(const cStageObj &src);
@@ -169,6 +181,7 @@ struct CHILDPAIR {
 cCharaBase *FindChildChara(cVector<CHILDPAIR> &pairs, int nKey, const CHARAFILTER &f);
 cCharaBase *FindNearestCharaEx(double px, double py, cList<cCharaBase *> &list, int nMode, const CHARAFILTER &f);
 cCharaBase *FindNearestCharaEx(double px, double py, cList<cChara> &list, int nMode, const CHARAFILTER &f);
+cCharaBase *FindNearestCharaEx(double px, double py, cVector<cCharaBase *> &list, int nMode, const CHARAFILTER &f);
 cCharaBase *FindNearestCharaAt(double px, double py, cList<cCharaBase *> &list);
 
 // ---- random numbers (state x 214013 + 2531011, per thread) ----

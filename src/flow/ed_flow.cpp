@@ -5,6 +5,7 @@
 #include "core/report.h"
 #include "data/common_palette.h"
 #include "data/project_links.h"
+#include "engine/play_scene.h"
 #include "flow/flow_labels.h"
 
 // ---- optional records ----
@@ -543,5 +544,7 @@ void ExpandLoopCmds(cVector<cEdFlowCmd> &vec) {
     else out.push_back(vec[order[k]]);
   }
   vec.swap(out);
-  if (bCut) Report("ループの展開を %d コマンドで打ち切りました", kMaxExpandedCmds);
+  // A flow that is built again and again (a flow change every step) cuts every time: it is said once a stage.
+  if (bCut && FirstOverBound(PLAYBOUND_LOOPEXPANSION))
+    Report("ループの展開を %d コマンドで打ち切りました", kMaxExpandedCmds);
 }

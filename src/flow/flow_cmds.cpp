@@ -217,7 +217,9 @@ cCharaBase *FindTarget(cCharaBase &c, const cEdFlowCmd &cmd) {
   case 1: return &c;
   case 2: {
     if (!bAll) return groups.empty() ? nullptr : FindNearestCharaEx(x, y, groups.At(nForce), P(cmd, 4), f);
-    cList<cCharaBase *> nearest;
+    // The lists' nearest ones, in the lists' order.
+    cVector<cCharaBase *> nearest;
+    nearest.reserve(groups.size());
     for (cList<cCharaBase *> &g : groups)
       if (cCharaBase *p = FindNearestCharaEx(x, y, g, P(cmd, 4), f)) nearest.push_back(p);
     return FindNearestCharaEx(x, y, nearest, P(cmd, 4), f);

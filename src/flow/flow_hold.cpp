@@ -161,7 +161,7 @@ int CmdRunEffect(cCharaBase *pChara, cEdFlowCmd *pCmd) {
     g_FlowDisplay.pfnClearEffects();
     return 0;
   }
-  if (g_Database.m_Effect.empty()) return 0;
+  if (g_Database.m_Effect.empty() || !RoomForEffect()) return 0;
   const cDbEffect &e = g_Database.m_Effect.At(n);
   const int s = P(cmd, 6);
   const int w = ScaledSize(s, e.m_nWidth), h = ScaledSize(s, e.m_nHeight);

@@ -5,6 +5,7 @@
 
 #include "core/err_box.h"
 #include "core/globals.h"
+#include "core/report.h"
 #include "data/database.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
@@ -469,6 +470,12 @@ void CmdSword(cCharaBase *pChara, cCmdRun *pRun) {
   // A sword type without frames has no size to swing.
   if (type.m_Frame.empty()) return;
   if (SoundAllowed(*pChara, cmd)) PlaySE(cmd.m_sSound);
+  // Swords are attack objects as shots are, and stop at the same bound of them on the stage.
+  if (g_PlayScene->m_lstAttack.size() >= (size_t)kMaxLiveSpawned) {
+    if (FirstOverBound(PLAYBOUND_SWORDS))
+      Report("ソード: ステージの攻撃が %d を超えるので、それより後のソードは出しません", kMaxLiveSpawned);
+    return;
+  }
   SHOTSTATE st;
   st.nWidth = type.m_Frame.At(0).m_nWidth;
   st.nHeight = type.m_Frame.At(0).m_nHeight;
@@ -480,6 +487,8 @@ void CmdSword(cCharaBase *pChara, cCmdRun *pRun) {
   cAttackObj &a = g_PlayScene->m_lstAttack.back();
   a.m_pTarget = nullptr;
   a.Register();
+  // The temporary was never registered: its owner has no record of it to look for when it goes.
+  tmp.m_pTarget = tmp.m_pOwner = nullptr;
 }
 
 // ---- prepare functions ----

@@ -731,6 +731,9 @@ void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) 
     return;
   }
   cCharaBase *&slot = m_vecTarget[nSlot];
+  // The chara the slot holds already keeps its record of it: taking it out and
+  // in again would only move it to the end, and nothing reads that order.
+  if (pObj && slot == pObj && pObj->HasRef(this, nSlot)) return;
   if (bClearWhenNone || pObj) {
     if (slot) slot->RemoveRef(this, nSlot);
     slot = nullptr;

@@ -314,17 +314,6 @@ void AddMovingAttack(EngineWorld &w, int g, int x, int y, double vx, double vy, 
   LaunchAttack(w, &w.hero(), shot, st);
 }
 
-// A summon of n charas of the stage palette's first entry, around the summoner.
-cEdFlowCmd SummonFromPalette(int nCount) {
-  cEdFlowCmd summon = TestCmd(FLOWCMD_SUMMONCHARA, 1);
-  MakeEdShot(summon.m_Shot);
-  summon.m_Shot->m_byCount = (uint8_t)nCount;
-  summon.m_Shot->m_byFormation = 4;
-  summon.m_Shot->m_bySummonPalette = 1;
-  summon.m_Shot->m_sSummonIndex = 1;
-  return summon;
-}
-
 // One crowded world from the seed, played for some frames: every hit the
 // contact pass made, in order, and where everything ended.
 std::string PlayCrowd(uint32_t seed, int bPlain) {

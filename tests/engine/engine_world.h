@@ -9,6 +9,7 @@
 #include "data/system_data.h"
 #include "engine/play_draw.h"
 #include "flow/ed_move.h"
+#include "flow/ed_shot.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "media/input/input.h"
@@ -74,6 +75,16 @@ inline cEdFlowCmd TargetNearestOf(int nSlot, int nForce) {
   c.m_nParam.At(4) = 1;
   c.m_nParam.At(5) = 1;
   return c;
+}
+// A summon of n charas of the stage palette's first entry, around the summoner.
+inline cEdFlowCmd SummonFromPalette(int nCount) {
+  cEdFlowCmd summon = TestCmd(FLOWCMD_SUMMONCHARA, 1);
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = (uint8_t)nCount;
+  summon.m_Shot->m_byFormation = 4;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  return summon;
 }
 // フローの操作: start the flows numbered nId of the chara in target slot nSlot.
 inline cEdFlowCmd StartFlowsOf(int nSlot, int nId) {

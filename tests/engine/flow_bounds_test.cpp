@@ -1,14 +1,22 @@
 // Flows that add to themselves: an item whose flow change brings flows that
 // take the item again doubles the hero's flows step by step. The hero's flows
 // and its queue of waiting changes stop at their bounds, the report says so
-// once, and play goes on frame after frame.
+// once, and play goes on frame after frame. So do commands that ask every step
+// for more than a stage holds: swords, effects, and a long loop expanded again
+// each time a flow change brings it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/report.h"
+#include "data/database.h"
 #include "engine/engine_world.h"
+#include "engine/play_display.h"
+#include "engine/shot_emit.h"
+#include "flow/ed_shot.h"
+#include "flow/flow_display.h"
 #include "engine/hero.h"
 #include "engine/item_obj.h"
 #include "data/run_tables.h"
@@ -32,12 +40,6 @@ cEdFlowCmd TakeItem(int n) {
 cEdFlow WithId(cEdFlow f, int nId) {
   f.m_byId = (uint8_t)nId;
   return f;
-}
-
-int Count(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 struct GROWTH {
@@ -83,9 +85,9 @@ TEST_P(FlowGrowth, TheHerosFlowsAndWaitingChangesStopAtTheirBounds) {
     EXPECT_EQ(nId3, 1);
   }
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
-  EXPECT_EQ(Count(log, "\r\n"), 2) << log;
-  EXPECT_EQ(Count(log, "キャラのフローが 1024 を超えるので"), 1) << log;
-  EXPECT_EQ(Count(log, "待つ変更が 1024 を超えるので"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 2) << log;
+  EXPECT_EQ(CountOf(log, "キャラのフローが 1024 を超えるので"), 1) << log;
+  EXPECT_EQ(CountOf(log, "待つ変更が 1024 を超えるので"), 1) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FlowGrowth, ::testing::Values(GROWTH{"Replacing", 1, 1024}, GROWTH{"Adding", 0, 1023}),
@@ -111,8 +113,8 @@ TEST(FlowChanges, TheHeroKeepsAtMost1024WaitingChanges) {
   EXPECT_EQ(w.hero().m_vecFlowChange.size(), 0u);
   EXPECT_EQ(w.hero().m_vecFlowRun.size(), 1024u);
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
-  EXPECT_EQ(Count(log, "\r\n"), 1) << log;
-  EXPECT_EQ(Count(log, "待つ変更が 1024 を超えるので"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "待つ変更が 1024 を超えるので"), 1) << log;
 }
 
 // Below the bounds a change is made whole, in place: replacing the flows of an
@@ -249,9 +251,9 @@ TEST(FlowChanges, WaitingArrangementsAndRunAnimationsStopAtTheirBounds) {
   EXPECT_EQ(w.hero().m_lstArrange.size(), 1024u);
   EXPECT_EQ(w.hero().m_lstAnime.size(), 1024u);
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
-  EXPECT_EQ(Count(log, "\r\n"), 2) << log;
-  EXPECT_EQ(Count(log, "アレンジが 1024 を超えるので"), 1) << log;
-  EXPECT_EQ(Count(log, "キャラのアニメが 1024 を超えるので"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 2) << log;
+  EXPECT_EQ(CountOf(log, "アレンジが 1024 を超えるので"), 1) << log;
+  EXPECT_EQ(CountOf(log, "キャラのアニメが 1024 を超えるので"), 1) << log;
 }
 
 // Item numbers are not given again in a stage: an item that goes while the
@@ -319,9 +321,9 @@ TEST(FrameBudget, ItemTakesOfAFrameStopAtTheirCommandsInAll) {
   w.Frame();
   EXPECT_EQ(Score(), 2 * 21845);
   const std::string log = report.Text();
-  EXPECT_EQ(Count(log, "\r\n"), 2) << log;
-  EXPECT_EQ(Count(log, "1 フレームに取得したアイテムのコマンドが 65536 を超えた"), 1) << log;
-  EXPECT_EQ(Count(log, "16 段より深く"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 2) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームに取得したアイテムのコマンドが 65536 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "16 段より深く"), 1) << log;
 }
 
 // A ステージ開始前 flow (the score plus one) runs once at set-up, then as often
@@ -344,8 +346,8 @@ TEST(FrameBudget, InstantRunsOfAFrameStopAt4096) {
   w.Frame();
   EXPECT_EQ(Score(), 1 + 2 * 4096);
   const std::string log = report.Text();
-  EXPECT_EQ(Count(log, "\r\n"), 1) << log;
-  EXPECT_EQ(Count(log, "1 フレームに 4096 回を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームに 4096 回を超えた"), 1) << log;
 }
 
 // 33 flows of 4,000 side-by-side commands ask 132,000 steps of the first
@@ -362,8 +364,8 @@ TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   // The flow the budget ran out in keeps its place for the next frame.
   EXPECT_EQ(w.hero().m_vecFlowRun[32].m_bRunning, 1);
   const std::string log = report.Text();
-  EXPECT_EQ(Count(log, "\r\n"), 1) << log;
-  EXPECT_EQ(Count(log, "1 フレームのコマンドの実行が 131072 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームのコマンドの実行が 131072 を超えた"), 1) << log;
 }
 
 // Each take adds two flows whose loop repeats a 5,000-letter コードの実行 (cut
@@ -392,9 +394,124 @@ TEST(FrameBudget, WhatTheFlowsHoldStopsAtItsBound) {
     EXPECT_EQ(nFlows % 2, 1u);
     EXPECT_GT(g_nFlowBytesHeld + 2 * ExpandedFlowBytes(big), kMaxFlowBytes);
     const std::string log = report.Text();
-    EXPECT_EQ(Count(log, "192 MB を超える"), 1) << log;
+    EXPECT_EQ(CountOf(log, "192 MB を超える"), 1) << log;
   }
   EXPECT_EQ(g_nFlowBytesHeld, nBefore);
 }
+
+// ループ over the next command: n of it in one step, all side by side.
+cEdFlowCmd LoopOfNext(int n) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_LOOP, 0));
+  c.m_nParam.At(0) = n;
+  c.m_nParam.At(1) = 1;
+  return c;
+}
+
+// ソード of sword type 1.
+cEdFlowCmd Sword() {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_SWORD, 0));
+  MakeEdShot(c.m_Shot);
+  c.m_Shot->m_byMotion = 1;
+  return c;
+}
+
+// エフェクトの実行 of Effect 1 at the chara, full size, not holding the game.
+cEdFlowCmd RunEffect() {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_RUNEFFECT, 0));
+  c.m_nParam.At(0) = 1;
+  c.m_nParam.At(6) = 100;
+  return c;
+}
+
+// Tables of one sword type (one frame of a tenth of a second) and one effect,
+// and the play screen's display linked to the flows, all put back after.
+struct BoundTables {
+  ScopedValue<cVector<cDbSwordType>> swords{g_Database.m_SwordType, cVector<cDbSwordType>(2)};
+  ScopedValue<cVector<cDbEffect>> effects{g_Database.m_Effect, cVector<cDbEffect>(2)};
+  BoundTables() {
+    cDbSwordFrame frame;
+    frame.m_nWidth = frame.m_nHeight = 16;
+    frame.m_nTime = 1;
+    g_Database.m_SwordType.At(1).m_Frame.push_back(frame);
+    g_Database.m_Effect.At(1).m_Frame.resize(4);
+    LinkPlayDisplay();
+  }
+  ~BoundTables() { ResetFlowDisplay(); }
+};
+
+struct SHAPE {
+  const char *name;
+  void (*build)(EngineWorld &w);
+  int nFrames;
+  const char *line;                      // the report line, said once
+  size_t (*count)(EngineWorld &w);      // what the bound holds down
+  size_t nFirstFrame, nBound;            // its count after the first frame, and its most
+};
+
+size_t Attacks(EngineWorld &w) { return w.scene->m_lstAttack.size(); }
+size_t Effects(EngineWorld &w) { return w.scene->m_lstEffect.size(); }
+size_t HeroCmds(EngineWorld &w) {
+  for (const cEdFlow &f : w.hero().m_EdChara.m_Flows)
+    if (f.m_byId == 4) return f.m_Cmd.size();
+  return 0;
+}
+
+class PlayBounds : public ::testing::TestWithParam<SHAPE> {};
+
+// Each shape asks every step for more than its bound and is played on: the
+// count stays at its bound and the report says so once in the stage.
+TEST_P(PlayBounds, AShapeThatAsksTooMuchIsHeldAtItsBoundAndSaidOnce) {
+  const SHAPE &shape = GetParam();
+  ScopedTempCwd cwd{"play-bounds"};
+  const ScopedValue<std::string> report{g_ReportPath};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  BoundTables tables;
+  EngineWorld w;
+  w.Floor(12);
+  shape.build(w);
+  w.Start(1);
+  size_t nMost = 0;
+  for (int f = 0; f < shape.nFrames; ++f) {
+    w.Frame();
+    ASSERT_EQ(w.scene->m_nState, 2) << "frame " << f;
+    if (f == 0) {
+      EXPECT_EQ(shape.count(w), shape.nFirstFrame);
+    }
+    nMost = std::max(nMost, shape.count(w));
+  }
+  EXPECT_EQ(nMost, shape.nBound);
+  const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, shape.line), 1) << log;
+}
+
+// Six flows of 4,000 swords a step ask 24,000 attack objects of the first
+// step: 16,384 are made, and the swords of a tenth of a second last seven
+// steps, so the stage holds them through the frames played.
+void SixFlowsOfSwords(EngineWorld &w) {
+  w.Hero(2, 11);
+  cEdChara &c = w.Chara(25, 11);
+  c.m_nMhp = 1000;
+  for (int i = 0; i < 6; ++i) c.m_Flows.push_back(TestAlwaysFlow({LoopOfNext(4000), Sword()}));
+}
+// 4,000 effects a step that nothing draws, so none ends: 4,000 after the
+// first step, and the second stops at 4,096.
+void EffectsInALoop(EngineWorld &w) { w.Hero(3, 11).m_Flows.push_back(TestAlwaysFlow({LoopOfNext(4000), RunEffect()})); }
+// Each frame the hero takes item 1, whose change puts in the flow of ID 4 a
+// loop of 5,000 waits: each expansion stops at 4,096 commands.
+void ReplacedByALongLoop(EngineWorld &w) {
+  w.Hero(3, 11).m_Flows.push_back(WithId(TestAlwaysFlow({TakeItem(1)}), 3));
+  w.stage().m_PaletteItems.At(1).m_Cmds.push_back(
+      ChangeFlows(1, 4, {WithId(TestAlwaysFlow({LoopOfNext(5000), TestCmd(FLOWCMD_WAIT, 1)}), 4)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PlayBounds,
+    ::testing::Values(
+        SHAPE{"Swords", SixFlowsOfSwords, 6, "ソード: ステージの攻撃が 16384 を超えるので", Attacks, 16384, 16384},
+        SHAPE{"Effects", EffectsInALoop, 30, "エフェクト: 画面のエフェクトが 4096 を超えるので", Effects, 4000, 4096},
+        SHAPE{"LoopExpansion", ReplacedByALongLoop, 30, "ループの展開を 4096 コマンドで打ち切りました", HeroCmds,
+              4096, 4096}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -175,7 +175,9 @@ TEST(Trace, TheFuzzersThunderFillsTheStageForATenthOfASecond) {
 TEST(Trace, TheFuzzersKeptStagesAreItsRegressionInputs) {
   const std::filesystem::path made = ToolPath("game") / "fuzz" / "play";
   const std::filesystem::path kept = ToolPath("game").parent_path().parent_path().parent_path() / "fuzz" / "regress" / "play";
-  for (const char *name : {"thunder-rows.play", "shot-direction.play", "effect-far.play", "picture-far.play"}) {
+  for (const char *name : {"thunder-rows.play", "shot-direction.play", "effect-far.play", "picture-far.play",
+                           "swords-bound.play", "effects-bound.play", "loop-expansion-again.play",
+                           "seekers-nearest.play"}) {
     ASSERT_TRUE(std::filesystem::exists(made / name)) << name;
     EXPECT_TRUE(ReadText(made / name) == ReadText(kept / name)) << name << " differs from " << (kept / name);
   }

@@ -7,7 +7,11 @@
 // by some blocks or onto a walker, scale it, make it vanish or take its life,
 // all at once in the middle of the other charas' turns), walkers carrying an
 // item that warps the hero when they die, and the hero walking and jumping
-// through it all.
+// through it all. Most stages also hold seekers: a crowd of one force, larger
+// than the nearest-chara searches walk, whose charas set their targets to the
+// nearest charas of the force lists by every mode and filter, warp onto them,
+// pace, grow, change their variables, fire shots that home on the nearest and
+// vanish, while summoners bring more that live a few seconds.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -125,6 +129,91 @@ public:
     return c;
   }
 
+  // ターゲットの設定 of the nearest chara into slot nSlot: of one force list or
+  // of all, by any of the modes (on-screen ones first, any, on-screen only),
+  // with the filters (itself, the invincible, block charas, a chara number, a
+  // variable) each now and then.
+  cEdFlowCmd Seek(int nSlot) {
+    cEdFlowCmd c = Cmd(FLOWCMD_SETTARGET, 0, 1);
+    auto p = [&](int i) -> int32_t & { return c.m_nParam.At(i); };
+    p(0) = nSlot;
+    p(1) = 2;
+    p(2) = Int(0, 3);
+    p(3) = Int(0, 2) == 0;
+    p(4) = Int(0, 2);
+    p(5) = Int(0, 1);
+    p(6) = Int(0, 3) == 0;
+    p(7) = Int(0, 3) == 0;
+    p(8) = Int(0, 3) == 0;
+    p(9) = Int(0, 3) == 0;
+    p(10) = Int(0, 3);
+    p(11) = Int(0, 3) == 0;
+    p(12) = Int(0, 2);
+    p(13) = Int(0, 5);
+    p(14) = Int(0, 7);
+    return c;
+  }
+  // A shot that aims at (2) or homes on (5) the nearest chara of a force list.
+  cEdFlowCmd HomingShot() {
+    cEdFlowCmd c = Cmd(FLOWCMD_SHOT, 1, 1);
+    MakeEdShot(c.m_Shot);
+    c.m_Shot->m_byCount = 1;
+    c.m_Shot->m_sSpeed = (int16_t)Int(5, 15);
+    c.m_Shot->m_byMotion = (uint8_t)(Int(0, 1) ? 2 : 5);
+    const int nForce = Int(0, 3);
+    c.m_Shot->m_sMotionParam[0] = 0;
+    c.m_Shot->m_sMotionParam[1] = (int16_t)(c.m_Shot->m_byMotion == 2 ? nForce : 30);
+    c.m_Shot->m_sMotionParam[2] = (int16_t)nForce;
+    c.m_Shot->m_bRangeLimit = 1;
+    c.m_Shot->m_sRange = 10;
+    return c;
+  }
+  cEdChara Seeker(int x, int y, int nForce) {
+    cEdChara c = Chara(x, y, nForce);
+    c.m_byFly = (uint8_t)Int(0, 2);
+    c.m_byCid = (uint8_t)Int(0, 3);
+    c.m_byInvincible = (uint8_t)Int(0, 2);
+    const int nSlot = Int(0, 3);
+    std::vector<cEdFlowCmd> cmds = {Cmd(FLOWCMD_WAIT, Int(1, 4), 0), Seek(nSlot)};
+    switch (Int(0, 5)) {
+      case 0: cmds.push_back(Warp(Int(2, 3) + 4 * Int(0, 1), Int(0, 2), nSlot + 1)); break;
+      case 1: cmds.push_back(StatusOp2(5, Int(1, 2))); break;
+      case 2: {
+        cEdFlowCmd code = Cmd(FLOWCMD_RUNCODE, 0, 1);
+        code.m_strText = "v1=v1+1";
+        cmds.push_back(code);
+        break;
+      }
+      case 3: cmds.push_back(HomingShot()); break;
+      default: break;
+    }
+    c.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, 0, cmds));
+    Pace(c);
+    if (Int(0, 5) == 0)
+      c.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, 0, {Cmd(FLOWCMD_WAIT, Int(20, 200), 0), StatusOp2(0, 0)}));
+    return c;
+  }
+  void Seekers(cStageData &s, int nWidth) {
+    const int nForce = Int(1, 3);
+    const int nPalette = (int)s.m_PaletteCharas.size();
+    s.m_PaletteCharas.push_back(Seeker(0, 0, nForce));
+    for (int n = Int(70, 140); n > 0; --n) s.m_PlacedCharas.push_back(Seeker(Int(3, nWidth - 3), Int(2, 13), nForce));
+    for (int n = Int(0, 3); n > 0; --n) {
+      cEdFlowCmd summon = Cmd(FLOWCMD_SUMMONCHARA, Int(1, 10), 0);
+      MakeEdShot(summon.m_Shot);
+      summon.m_Shot->m_byCount = (uint8_t)Int(1, 4);
+      summon.m_Shot->m_byFormation = 4;
+      summon.m_Shot->m_bySummonPalette = 1;
+      summon.m_Shot->m_sSummonIndex = (int16_t)nPalette;
+      summon.m_Shot->m_bRangeLimit = 1;
+      summon.m_Shot->m_sRange = (int16_t)Int(10, 60);
+      cEdChara summoner = Chara(Int(3, nWidth - 3), Int(2, 10), nForce);
+      summoner.m_byFly = 1;
+      summoner.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, 0, {summon}));
+      s.m_PlacedCharas.push_back(summoner);
+    }
+  }
+
   // Back and forth, left and right (2, 3) or up and down (6, 7), now and then.
   void Pace(cEdChara &c) {
     if (Int(0, 2) == 0) return;
@@ -192,6 +281,7 @@ public:
       summoner.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, 0, {summon}));
       s.m_PlacedCharas.push_back(summoner);
     }
+    if (Int(0, 3) != 0) Seekers(s, nWidth);
   }
 
   // The keys: the hero walks right, now and then jumping, and back.

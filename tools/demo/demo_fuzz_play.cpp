@@ -219,8 +219,9 @@ private:
 };
 
 // Stages that once brought play down, kept among the seeds (and in the fuzzer's
-// regression inputs): a chara whose flow runs its commands all the time.
-void OneFlowStage(cStageData &s, const std::vector<cEdFlowCmd> &cmds, int nTrigger, int nSpeedLevel) {
+// regression inputs): a chara whose flow (or nFlows copies of it) runs its
+// commands all the time.
+void OneFlowStage(cStageData &s, const std::vector<cEdFlowCmd> &cmds, int nTrigger, int nSpeedLevel, int nFlows = 1) {
   MakeRunStage(s, "fuzz", 30);
   s.m_nSpeedLevel = nSpeedLevel;
   cEdChara c;
@@ -233,7 +234,7 @@ void OneFlowStage(cStageData &s, const std::vector<cEdFlowCmd> &cmds, int nTrigg
   cEdFlow f;
   f.m_byTrigger = (uint8_t)nTrigger;
   for (const cEdFlowCmd &cmd : cmds) f.m_Cmd.push_back(cmd);
-  c.m_Flows.push_back(f);
+  for (int i = 0; i < nFlows; ++i) c.m_Flows.push_back(f);
   s.m_PlacedCharas.push_back(c);
 }
 
@@ -283,11 +284,114 @@ cEdFlowCmd FarDisplayCmd(int nKind) {
   return c;
 }
 
+// ループ over the next command: n of it side by side, in one step.
+cEdFlowCmd LoopOfNext(int n) {
+  cEdFlowCmd c = KindCmd(FLOWCMD_LOOP);
+  c.m_sTime = 0;
+  c.m_byParallel = 1;
+  c.m_nParam.At(0) = n;
+  c.m_nParam.At(1) = 1;
+  return c;
+}
+
+cEdFlowCmd Alongside(cEdFlowCmd c) {
+  c.m_sTime = 0;
+  c.m_byParallel = 1;
+  return c;
+}
+
+// Five flows of 4,000 swords once: 20,000 attack objects asked of one step,
+// where the stage holds 16,384 (for a tenth of a second); then they wait.
+std::vector<cEdFlowCmd> SwordsOnce() {
+  cEdFlowCmd sword = Alongside(KindCmd(FLOWCMD_SWORD));
+  MakeEdShot(sword.m_Shot);
+  cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+  wait.m_sTime = 32767;
+  return {LoopOfNext(4000), sword, wait};
+}
+
+// 2,100 effects a step, which no drawing ends here: the screen's 4,096 are
+// full in the second step, and every step after asks again.
+std::vector<cEdFlowCmd> EffectsEveryStep() {
+  cEdFlowCmd effect = Alongside(KindCmd(FLOWCMD_RUNEFFECT));
+  effect.m_nParam.At(0) = 1;
+  effect.m_nParam.At(6) = 100;
+  return {LoopOfNext(2100), effect};
+}
+
+// アイテムの取得 of stage-palette item 1 every step.
+std::vector<cEdFlowCmd> TakeItemOne() {
+  cEdFlowCmd take = Alongside(KindCmd(FLOWCMD_GETITEM));
+  take.m_nParam.At(0) = 1;
+  take.m_nParam.At(1) = 1;
+  return {take};
+}
+
+// Item 1 puts in the hero's flow of ID 4 a loop of 5,000 waits, which the
+// expansion stops at 4,096 commands each time the item is taken.
+void ItemOfALongLoop(cStageData &s) {
+  cEdFlow loop;
+  loop.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  loop.m_byId = 4;
+  loop.m_Cmd.push_back(LoopOfNext(5000));
+  loop.m_Cmd.push_back(KindCmd(FLOWCMD_WAIT));
+  cEdFlowCmd change;
+  change.m_byList = 1;
+  change.m_byKind = ITEMCMD_CHANGEFLOW;
+  change.m_nParam = {1, 4};
+  change.m_Flow.push_back(loop);
+  s.m_PaletteItems.resize(2);
+  s.m_PaletteItems.At(1).m_Cmds.push_back(change);
+}
+
+// A summoner of seekers: three a step, which live a second and a half and
+// each step set their target to the nearest chara of all the lists
+// (themselves among them), warp onto it and pace, so that the summoner's list
+// of a hundred charas and more is joined, left and moved all the time.
+std::vector<cEdFlowCmd> SummonSeekers() {
+  cEdFlowCmd summon = Alongside(KindCmd(FLOWCMD_SUMMONCHARA));
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = 3;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  summon.m_Shot->m_bOwnerForce = 1;
+  summon.m_Shot->m_bRangeLimit = 1;
+  summon.m_Shot->m_sRange = 15;
+  return {summon};
+}
+
+void PaletteOfSeekers(cStageData &s) {
+  cEdFlowCmd seek = Alongside(KindCmd(FLOWCMD_SETTARGET));
+  seek.m_nParam.At(1) = 2;
+  seek.m_nParam.At(3) = 1;
+  seek.m_nParam.At(4) = 1;
+  cEdFlowCmd warp = Alongside(KindCmd(FLOWCMD_WARP));
+  MakeEdMove(warp.m_Move);
+  warp.m_Move->m_byPosMode = 1;
+  warp.m_Move->m_byDir = 3;
+  warp.m_Move->m_sDistance = 2;
+  cEdFlowCmd move = KindCmd(FLOWCMD_STRAIGHTMOVE);
+  MakeEdMove(move.m_Move);
+  move.m_Move->m_byDir = 2;
+  move.m_Move->m_sSpeed = 9;
+  move.m_sTime = 1;
+  cEdChara seeker = s.m_PlacedCharas.back();
+  seeker.m_Flows.clear();
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  f.m_Cmd = {seek, warp, move};
+  seeker.m_Flows.push_back(f);
+  s.m_PaletteCharas.resize(2);
+  s.m_PaletteCharas.At(1) = seeker;
+}
+
 struct KEPT {
   const char *name;
   std::vector<cEdFlowCmd> cmds;
   int nTrigger;
   int nSpeedLevel;
+  int nFlows = 1;
+  void (*pfnMore)(cStageData &s) = nullptr;  // what else the stage holds
 };
 
 }  // namespace
@@ -444,11 +548,16 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"shot-direction.play", {ShotCmd(4, 3, 200, 1)}, FLOWTRIGGER_ALWAYS, 10},
       {"effect-far.play", {FarDisplayCmd(FLOWCMD_RUNEFFECT)}, FLOWTRIGGER_ALWAYS, 10},
       {"picture-far.play", {FarDisplayCmd(FLOWCMD_SHOWPICTURE)}, FLOWTRIGGER_ALWAYS, 10},
+      {"swords-bound.play", SwordsOnce(), FLOWTRIGGER_ALWAYS, 1, 5},
+      {"effects-bound.play", EffectsEveryStep(), FLOWTRIGGER_ALWAYS, 1},
+      {"loop-expansion-again.play", TakeItemOne(), FLOWTRIGGER_ALWAYS, 1, 1, ItemOfALongLoop},
+      {"seekers-nearest.play", SummonSeekers(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfSeekers},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;
     cStageData s;
-    OneFlowStage(s, k.cmds, k.nTrigger, k.nSpeedLevel);
+    OneFlowStage(s, k.cmds, k.nTrigger, k.nSpeedLevel, k.nFlows);
+    if (k.pfnMore) k.pfnMore(s);
     // A stage alone: the fuzzer plays it with its own walk.
     ok = s.SaveFile(k.name) == 1;
   }

@@ -1,0 +1,103 @@
+// The charas of the play scene's force lists by the centres of their drawn
+// cells, for the searches of the nearest chara (target setting, homing shots):
+// a search looks at the cells around its point, nearest first, instead of at
+// every chara of the list, and gives the chara the walk of the list gives: the
+// least distance (the two axes' distances added), and of those the first in
+// the list. A list is taken when it is first asked with many charas in it and
+// followed from then on: charas join it at its back and leave it, and every
+// change of a held chara's centre or on-screen state files it again
+// (cStageObj::NoteNearChanged). The charas on the screen and those off it lie
+// in grids of their own, so that a search for one kind never looks at the
+// other.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers.h"
+
+class cCharaBase;
+class cStageObj;
+struct CHARAFILTER;
+
+// A list with fewer charas than this is walked: the walk costs less than the grids.
+constexpr size_t kNearIndexMin = 64;
+
+// 1: every answer of the index is also found by walking the list, and a
+// difference ends the program with both answers (for the tests and the play
+// fuzzer; it costs a walk a search).
+extern int g_bCheckNearIndex;
+
+class cNearIndex {
+public:
+  // The scene's force lists, new or emptied: nothing of them is held.
+  void Reset(cVector<cList<cCharaBase *>> *pLists);
+  // The nearest chara of list to (px, py) that exists and passes the filter,
+  // by mode (0 the on-screen ones before the others, 1 any, 2 the on-screen
+  // ones only); false when the list is to be walked instead.
+  bool Nearest(cList<cCharaBase *> &list, double px, double py, int nMode, const CHARAFILTER &f, cCharaBase *&found);
+  // c has just been put at the back of its force list.
+  void Joined(cCharaBase &c);
+  // c is about to leave the force lists.
+  void Leaving(cCharaBase &c);
+  // A held object whose centre or on-screen state may have changed.
+  void Changed(const cStageObj &o);
+
+private:
+  // A chara in a cell: its order in the list and the centre it is filed by, so
+  // that a search reads the chara itself only when it could be the answer.
+  struct ITEM {
+    int64_t nRank;
+    int nEntry;
+    int x, y;
+  };
+  struct ENTRY {
+    cCharaBase *c = nullptr;
+    int64_t nRank = 0;
+    int x = 0, y = 0;  // the centre it is filed by
+    int nLayer = -1;   // 1 on the screen, 0 off it, -1 a free entry
+  };
+  // A cell's run of items: its charas in their list's order, then room.
+  struct CELL {
+    int nStart, nCount, nRoom;
+  };
+  // The charas of one layer in cells of 1 << nShift dots, the cells' runs side
+  // by side in one array; coordinates beyond the cells fall into the edge
+  // cells, which reach without end.
+  struct GRID {
+    int nShift = 0, nX0 = 0, nY0 = 0, nCellsX = 1, nCellsY = 1;
+    cVector<CELL> cells;
+    cVector<ITEM> items;
+    int nCount = 0;     // the layer's charas
+    int nBuilt = 0;     // ... when the cells were made
+    int nOutside = 0;   // ... filed in an edge cell from beyond it
+    bool bStale = true; // the cells are made again at the next search (also when a run is full)
+  };
+  struct LIST {
+    bool bHeld = false;
+    bool bWalk = false;  // a chara is in it twice, or in another list too
+    cVector<ENTRY> entries;
+    cVector<int> free;
+    int64_t nNextRank = 0;
+    GRID grids[2];
+  };
+  // The best so far: the least distance, and of those the first in the list
+  // (none: beyond every chara).
+  struct BEST {
+    cCharaBase *c = nullptr;
+    int64_t d = INT64_MAX;
+    int64_t nRank = INT64_MAX;
+  };
+
+  int ListOf(const cList<cCharaBase *> *p) const;
+  void Take(LIST &L, int nList, cList<cCharaBase *> &list);
+  void Unhold(LIST &L);
+  void Build(GRID &g, LIST &L, int nLayer, cList<cCharaBase *> &list);
+  int CellOf(const GRID &g, int64_t x, int64_t y, bool &bOutside) const;
+  void File(LIST &L, int nEntry);
+  void Unfile(LIST &L, int nEntry);
+  void Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px, int64_t py, const CHARAFILTER &f, BEST &best);
+
+  cVector<cList<cCharaBase *>> *m_pLists = nullptr;
+  cVector<LIST> m_Lists;
+  int m_nStamp = 0;  // the stamp of the charas held since the last reset
+};

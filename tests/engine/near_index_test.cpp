@@ -1,0 +1,229 @@
+// The nearest chara of a force list, as ターゲットの設定 asks for it: the least
+// distance (the two axes' distances between the centres added), of those the
+// first in the list, among the charas the mode and the filters let in. A list
+// of many charas is asked of the scene's index, which must give what the walk
+// of the list gives: every world here is played with the index checking itself
+// against the walk, and again with the walk alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/report.h"
+#include "engine/engine_world.h"
+#include "engine/near_index.h"
+#include "engine/shot_emit.h"
+#include "flow/ed_shot.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int kSeekerForce = 2, kSoughtForce = 3;
+
+// ターゲットの設定 of the nearest chara into slot 0: of the sought force's
+// list, or of every list, by mode (0 on-screen ones first, 1 any, 2 on-screen
+// only), leaving itself out; with nCid >= 0 only charas of that chara number.
+cEdFlowCmd SeekNearest(int nMode, bool bAllLists = false, int nCid = -1) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_SETTARGET, 0));
+  c.m_nParam.At(1) = 2;
+  c.m_nParam.At(2) = kSoughtForce;
+  c.m_nParam.At(3) = bAllLists;
+  c.m_nParam.At(4) = nMode;
+  c.m_nParam.At(5) = 1;
+  c.m_nParam.At(9) = nCid >= 0;
+  c.m_nParam.At(10) = nCid;
+  return c;
+}
+
+// A chara that stays where it is put (it flies) and lives through the test.
+cEdChara &Still(EngineWorld &w, int x, int y, int nForce, int nCid = 0) {
+  cEdChara &c = w.Chara(x, y, nForce);
+  c.m_byFly = 1;
+  c.m_nMhp = 1000;
+  c.m_byCid = (uint8_t)nCid;
+  return c;
+}
+
+// The chara of the list with the number, or null.
+cChara *Numbered(int nId) {
+  for (cChara &c : g_CharaList)
+    if (c.m_nId == nId) return &c;
+  return nullptr;
+}
+
+struct PICK {
+  const char *name;
+  int nMode;
+  bool bAllLists;
+  int nCid;
+  // The sought charas, in the order they are placed: block column, row, chara
+  // number, force (0: the sought force); column -1 for none.
+  struct AT {
+    int x, y, cid, force;
+  } sought[3];
+  int nExpected;  // which of them is the target (its place in sought[])
+};
+
+class NearestPick : public ::testing::TestWithParam<PICK> {};
+
+// The seeker stands at column 12, row 6 of a 30 x 15 stage whose screen shows
+// columns 0 to 19; a block is 32 dots, so the distances below are in blocks.
+// Behind the sought ones, 70 more charas of the sought force stand on one point
+// far off the screen (column 28, row 1: 16 + 5 = 21 blocks away), so that the
+// list is long; the hero stands at column 1, row 13 (11 + 7 = 18 blocks).
+TEST_P(NearestPick, TheTargetIsTheNearestAndOfEqualOnesTheFirstInTheLists) {
+  const PICK &pick = GetParam();
+  for (int bWalk : {0, 1}) {
+    SCOPED_TRACE(bWalk ? "walking the list" : "asking the index");
+    const ScopedValue<int> check{g_bCheckNearIndex, 1};
+    EngineWorld w(30, 15);
+    w.Floor(14);
+    w.Hero(1, 13).m_nMhp = 1000;
+    Still(w, 12, 6, kSeekerForce).m_Flows.push_back(TestAlwaysFlow({SeekNearest(pick.nMode, pick.bAllLists, pick.nCid)}));
+    for (const PICK::AT &a : pick.sought)
+      if (a.x >= 0) Still(w, a.x, a.y, a.force ? a.force : kSoughtForce, a.cid);
+    for (int i = 0; i < 70; ++i) Still(w, 28, 1, kSoughtForce);
+    w.Start(1);
+    w.scene->m_bPlainHitPass = bWalk;
+    const int nSeeker = w.chara(0).m_nId, nExpected = w.chara(1 + pick.nExpected).m_nId;
+    w.Frame();
+    cChara *seeker = Numbered(nSeeker);
+    ASSERT_NE(seeker, nullptr);
+    ASSERT_NE(seeker->m_vecTarget.At(0), nullptr);
+    EXPECT_EQ(seeker->m_vecTarget.At(0)->m_nId, nExpected);
+  }
+}
+
+constexpr PICK::AT kNone = {-1, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NearestPick,
+    ::testing::Values(
+        // 2 blocks left and 2 right: equal, the first placed wins, either way round.
+        PICK{"EqualOnesTheFirstPlacedLeft", 1, false, -1, {{10, 6, 0, 0}, {14, 6, 0, 0}, kNone}, 0},
+        PICK{"EqualOnesTheFirstPlacedRight", 1, false, -1, {{14, 6, 0, 0}, {10, 6, 0, 0}, kNone}, 0},
+        // 2 straight down against 1 + 1 diagonally: equal again, the first wins.
+        PICK{"EqualAlongDifferentAxes", 1, false, -1, {{12, 8, 0, 0}, {13, 7, 0, 0}, kNone}, 0},
+        // 3, 2 and 1 blocks away in the order placed: the nearest wins, placed last.
+        PICK{"TheNearestOverTheFirst", 1, false, -1, {{15, 6, 0, 0}, {12, 4, 0, 0}, {12, 7, 0, 0}}, 2},
+        // Chara number 2 only: the nearest (1 block) is number 1, then 3 and 4 blocks.
+        PICK{"AFilterLeavesTheNearestOut", 1, false, 2, {{12, 7, 1, 0}, {9, 6, 2, 0}, {12, 10, 2, 0}}, 1},
+        // Column 21 is off the screen, 9 blocks away; column 2 on it, 10 blocks away.
+        PICK{"AnyModeTakesTheOneOffTheScreen", 1, false, -1, {{21, 6, 0, 0}, {2, 6, 0, 0}, kNone}, 0},
+        PICK{"OnScreenOnlyLeavesItOut", 2, false, -1, {{21, 6, 0, 0}, {2, 6, 0, 0}, kNone}, 1},
+        PICK{"OnScreenFirstPrefersTheScreen", 0, false, -1, {{21, 6, 0, 0}, {2, 6, 0, 0}, kNone}, 1},
+        // Chara number 1 only: none on the screen, so the nearest off it.
+        PICK{"OnScreenFirstElseOffIt", 0, false, 1, {{21, 6, 1, 0}, {2, 6, 0, 0}, {25, 6, 1, 0}}, 0},
+        // Force 1 holds a chara 1 block away, the sought force one 3 blocks away.
+        PICK{"OneListOnlyItsOwn", 1, false, -1, {{12, 9, 0, 0}, {11, 6, 0, 1}, kNone}, 0},
+        PICK{"EveryListTheNearestOfThem", 1, true, -1, {{12, 9, 0, 0}, {11, 6, 0, 1}, kNone}, 1},
+        // 2 blocks each, in force 3 placed first and in force 1: the first list wins.
+        PICK{"EqualOnesOfEveryListTheFirstList", 1, true, -1, {{12, 8, 0, 0}, {12, 4, 0, 1}, kNone}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A summon of n charas of palette entry 1 of the summoner's force, side by side with the flow's other commands.
+cEdFlowCmd SummonOwnKind(int n) {
+  cEdFlowCmd c = Parallel(SummonFromPalette(n));
+  c.m_sTime = 0;
+  c.m_Shot->m_bOwnerForce = 1;
+  return c;
+}
+
+// Every chara and what its target slots hold, by number.
+std::string Crowd() {
+  std::string s;
+  for (const cChara &c : g_CharaList) {
+    s += std::to_string(c.m_nId) + "@" + std::to_string(c.CenterX()) + "," + std::to_string(c.CenterY()) + ">";
+    for (const cCharaBase *t : c.m_vecTarget) s += (t ? std::to_string(t->m_nId) : "-") + " ";
+    s += "\n";
+  }
+  return s;
+}
+
+// 150 seekers of two forces (75 each) pace up and down or left and right, each step set
+// a target slot to the nearest chara by a mode and a filter of their own,
+// warp onto it or grow; summoners bring more that live half a second; the
+// hero walks right, so that the screen passes over them. The index checks
+// every answer against the walk, and the whole crowd ends as it does when the
+// walk answers.
+TEST(NearestIndex, ACrowdThatMovesAndChangesFindsWhatTheWalkFinds) {
+  auto play = [](int bWalk) {
+    const ScopedValue<int> check{g_bCheckNearIndex, 1};
+    EngineWorld w(60, 15);
+    w.Floor(14);
+    w.Hero(1, 13).m_nMhp = 100000;
+    for (int i = 0; i < 150; ++i) {
+      const int nMode = i % 3, nSlot = i % 4;
+      cEdChara &c = w.Chara(3 + (i * 7) % 55, 2 + (i * 5) % 11, i % 2 ? 1 : kSoughtForce);
+      c.m_nMhp = 100000;
+      c.m_byFly = (uint8_t)(i % 2);
+      c.m_byCid = (uint8_t)(i % 3);
+      cEdFlowCmd seek = SeekNearest(nMode, i % 5 == 0, i % 7 == 0 ? 1 : -1);
+      seek.m_nParam.At(0) = nSlot;
+      seek.m_nParam.At(2) = i % 3 ? kSoughtForce : 1;
+      cEdFlowCmd then = i % 4 == 1 ? WarpBy(2 + 4 * (i % 2), 1, nSlot + 1) : i % 4 == 2 ? StatusOp2(5, 1 + i % 2)
+                                                                                        : TestCmd(FLOWCMD_WAIT, 1);
+      c.m_Flows.push_back(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 1 + i % 3), seek, then}));
+      c.m_Flows.push_back(TestAlwaysFlow({TestMove(i % 2 ? 2 + i % 2 : 6 + i % 2, 5 + i % 9, 10 + i % 20),
+                                          TestMove(i % 2 ? 3 - i % 2 : 7 - i % 2, 5 + i % 9, 10 + i % 20)}));
+    }
+    cEdChara kind = w.Chara(0, 0, kSoughtForce);
+    w.stage().m_PlacedCharas.pop_back();
+    kind.m_nMhp = 100000;
+    kind.m_byFly = 1;
+    kind.m_Flows.push_back(TestAlwaysFlow({SeekNearest(1)}));
+    w.stage().m_PaletteCharas.At(1) = kind;
+    for (int x : {10, 30, 50}) {
+      cEdFlowCmd summon = SummonOwnKind(2);
+      summon.m_sTime = 20;
+      summon.m_Shot->m_bRangeLimit = 1;
+      summon.m_Shot->m_sRange = 5;
+      Still(w, x, 3, kSoughtForce).m_Flows.push_back(TestAlwaysFlow({summon}));
+    }
+    w.Start(1);
+    w.scene->m_bPlainHitPass = bWalk;
+    w.Keys(2, 0);
+    std::string log;
+    for (int f = 0; f < 240; ++f) {
+      w.Frame();
+      if (f % 40 == 39) log += Crowd();
+    }
+    EXPECT_EQ(w.scene->m_nState, 2);
+    EXPECT_GT(g_CharaList.size(), 150u);
+    return log;
+  };
+  const std::string indexed = play(0), walked = play(1);
+  EXPECT_TRUE(indexed == walked);
+}
+
+// A chara that summons two of its own kind every step, each of which does the
+// same and sets its target to the nearest chara of all the lists (itself
+// among them): 1, 3, 9, ... charas, until the stage's 16,384 charas; there
+// every summon is refused, the report says so once, and every chara still
+// seeks each step.
+TEST(NearestIndex, ASelfSummoningCrowdSeeksOnAtTheBoundOfCharas) {
+  ScopedTempCwd cwd{"near-bound"};
+  const ScopedValue<std::string> report{g_ReportPath};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  EngineWorld w(20, 15);
+  w.Floor(14);
+  w.Hero(1, 13).m_nMhp = 100000;
+  cEdFlowCmd seek = SeekNearest(1, true);
+  seek.m_nParam.At(5) = 0;
+  cEdChara &first = Still(w, 10, 6, kSoughtForce);
+  first.m_Flows.push_back(TestAlwaysFlow({SummonOwnKind(2), seek}));
+  w.stage().m_PaletteCharas.At(1) = first;
+  w.Start(1);
+  for (int f = 0; f < 14; ++f) {
+    w.Frame();
+    ASSERT_EQ(w.scene->m_nState, 2) << "frame " << f;
+  }
+  EXPECT_EQ(g_CharaList.size(), (size_t)kMaxLiveSpawned);
+  int nSeeking = 0;
+  for (const cChara &c : g_CharaList) nSeeking += c.m_vecTarget.At(0) != nullptr && c.m_vecTarget.At(0) != &w.hero();
+  EXPECT_EQ(nSeeking, kMaxLiveSpawned);
+  const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
+}
+
+}  // namespace
