@@ -373,7 +373,8 @@ static void GatherRow(T *__restrict out, const T *__restrict row, const int *col
 
 // Source rows of pictures far apart in memory each start where the processor's own
 // prefetcher has stopped: the next row a stretch reads is asked for while this one is
-// drawn, from its first column to its last (either way round).
+// drawn, from its first column to its last (either way round). Rows of sprites are too
+// short to be worth it.
 static void PrefetchColumns(const uint8_t *row, int first, int last, int bpp) {
   const uint8_t *p = row + (ptrdiff_t)std::min(first, last) * bpp, *end = row + (ptrdiff_t)(std::max(first, last) + 1) * bpp;
   for (; p < end; p += 64) __builtin_prefetch(p);
@@ -513,7 +514,8 @@ void Stretch(const Canvas &dst, int dx, int dy, int dw, int dh, const Canvas &sr
     if (srow != last) {
       int next = i + 1, nextRow = srow;
       while (next < i1 && (nextRow = rowOf(next)) == srow) ++next;
-      if (nextRow != srow && nextRow >= 0 && nextRow < src.height) PrefetchColumns(src.Row(nextRow), c[0], c[n - 1], bpp);
+      if (nextRow != srow && nextRow >= 0 && nextRow < src.height && n >= 64)
+        PrefetchColumns(src.Row(nextRow), c[0], c[n - 1], bpp);
     }
 #ifdef __SSE2__
     if (bpp == 4 && g_Kernels == Kernels::AVX2 && Aligned(dst) && Aligned(src)) {
@@ -687,8 +689,10 @@ __attribute__((target("avx2"))) static int KeyBulkAVX2(uint32_t *d, const uint32
   for (; i + 8 <= n; i += 8) {
     __m256i v = _mm256_loadu_si256((const __m256i *)(s + i)), a = _mm256_srli_epi32(v, 24);
     __m256i clear = _mm256_cmpeq_epi32(a, zero);
+    int mc = _mm256_movemask_epi8(clear);
+    if (mc == -1) continue;  // all see-through
     if (_mm256_movemask_epi8(_mm256_or_si256(clear, _mm256_cmpeq_epi32(a, full))) != -1) break;
-    v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)(d + i)), clear);
+    if (mc) v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)(d + i)), clear);
     _mm256_storeu_si256((__m256i *)(d + i), v);
   }
   return i;
@@ -1191,7 +1195,8 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
     nextRow = py + 1 < py1 ? rowOf(py + 1) : row;
     const uint32_t *src = (const uint32_t *)(const void *)t->Row(row);
     uint32_t *dst = (uint32_t *)(void *)(rt.Row(py)) + px0;
-    if (!plain && nextRow != row) PrefetchColumns(t->Row(nextRow), cols[0], contiguous ? cols[0] + n - 1 : cols[n - 1], 4);
+    if (!plain && nextRow != row && n >= 64)
+      PrefetchColumns(t->Row(nextRow), cols[0], contiguous ? cols[0] + n - 1 : cols[n - 1], 4);
     if (plain) {
       // Texture rows a page or more apart each start where the processor's prefetcher
       // has stopped: ask for the next row while this one is copied.
