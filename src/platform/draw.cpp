@@ -385,14 +385,19 @@ static void PrefetchColumns(const uint8_t *row, int first, int last, int bpp) {
 // (or sixteen) of its first one is read as one (or two) loads of eight pixels from there
 // and put in order by a permute, instead of eight loads. Nearest scaling from 50 % up
 // keeps every group so. A group that reaches past the row's width, the last pixels and
-// other columns are read one by one as GatherRow reads them.
+// other columns are read one by one as GatherRow reads them. The groups of one kind
+// come in runs (all but the last few of a row, mostly), each drawn by a loop of its own.
 struct GatherPlan {
   enum : uint8_t { ONE_BY_ONE, WITHIN_8, WITHIN_16 };
-  std::vector<int> rel;        // each column less the first column of its group
-  std::vector<uint8_t> kind;   // of each whole group
+  struct Run {
+    int g0, g1;  // groups g0 to g1 − 1
+    uint8_t kind;
+  };
+  std::vector<int> rel;   // each column less the first column of its group
+  std::vector<Run> runs;  // the whole groups, in runs of one kind
   void Make(const int *cols, int n, int width) {
     rel.resize((size_t)n);
-    kind.assign((size_t)(n / 8), ONE_BY_ONE);
+    runs.clear();
     for (int g = 0; g < n / 8; ++g) {
       const int *c = cols + 8 * g;
       int lo = 0, hi = 0;
@@ -401,40 +406,75 @@ struct GatherPlan {
         lo = std::min(lo, c[k] - c[0]);
         hi = std::max(hi, c[k] - c[0]);
       }
-      if (lo < 0 || c[0] < 0) continue;
-      if (hi < 8 && c[0] <= width - 8) kind[(size_t)g] = WITHIN_8;
-      else if (hi < 16 && c[0] <= width - 16) kind[(size_t)g] = WITHIN_16;
+      uint8_t kind = ONE_BY_ONE;
+      if (lo >= 0 && c[0] >= 0 && hi < 8 && c[0] <= width - 8) kind = WITHIN_8;
+      else if (lo >= 0 && c[0] >= 0 && hi < 16 && c[0] <= width - 16) kind = WITHIN_16;
+      if (runs.empty() || runs.back().kind != kind) runs.push_back({g, g, kind});
+      runs.back().g1 = g + 1;
     }
   }
 };
 
 #ifdef __SSE2__
-// Group g of a row by the plan.
+// Group g of a row, of kind K.
+template <int K>
 __attribute__((target("avx2"))) static inline __m256i GatherGroupAVX2(const uint32_t *row, const int *cols,
-                                                                      const GatherPlan &plan, int g) {
+                                                                      const int *rel, int g) {
   const int j = 8 * g, base = cols[j];
-  const __m256i idx = _mm256_loadu_si256((const __m256i *)(plan.rel.data() + j));
-  switch (plan.kind[(size_t)g]) {
-    case GatherPlan::WITHIN_8:
-      return _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base)), idx);
-    case GatherPlan::WITHIN_16: {
-      // The permute reads the low three bits of each offset: the first eight give the
-      // offsets below 8, the next eight those from 8.
-      const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base)), idx);
-      const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base + 8)), idx);
-      return _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(idx, _mm256_set1_epi32(7)));
-    }
-    default: {
-      const int *c = cols + j;
-      return _mm256_setr_epi32((int)row[c[0]], (int)row[c[1]], (int)row[c[2]], (int)row[c[3]], (int)row[c[4]],
-                               (int)row[c[5]], (int)row[c[6]], (int)row[c[7]]);
-    }
+  if constexpr (K == GatherPlan::WITHIN_8) {
+    const __m256i idx = _mm256_loadu_si256((const __m256i *)(rel + j));
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base)), idx);
+  } else if constexpr (K == GatherPlan::WITHIN_16) {
+    // The permute reads the low three bits of each offset: the first eight give the
+    // offsets below 8, the next eight those from 8.
+    const __m256i idx = _mm256_loadu_si256((const __m256i *)(rel + j));
+    const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base)), idx);
+    const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base + 8)), idx);
+    return _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(idx, _mm256_set1_epi32(7)));
+  } else {
+    const int *c = cols + j;
+    return _mm256_setr_epi32((int)row[c[0]], (int)row[c[1]], (int)row[c[2]], (int)row[c[3]], (int)row[c[4]],
+                             (int)row[c[5]], (int)row[c[6]], (int)row[c[7]]);
   }
 }
 
+template <int K, class Draw>
+__attribute__((target("avx2"))) static inline void GroupsOfKindAVX2(const uint32_t *row, const int *cols,
+                                                                    const int *rel, int g0, int g1, Draw &draw) {
+  for (int g = g0; g < g1; ++g) draw(g, GatherGroupAVX2<K>(row, cols, rel, g));
+}
+
+// draw (g, pixels) for every whole group g of a row, run by run.
+template <class Draw>
+__attribute__((target("avx2"))) static inline void ForEachGroupAVX2(const uint32_t *row, const int *cols,
+                                                                    const GatherPlan &plan, Draw &draw) {
+  for (const GatherPlan::Run &r : plan.runs) switch (r.kind) {
+      case GatherPlan::WITHIN_8: GroupsOfKindAVX2<GatherPlan::WITHIN_8>(row, cols, plan.rel.data(), r.g0, r.g1, draw); break;
+      case GatherPlan::WITHIN_16: GroupsOfKindAVX2<GatherPlan::WITHIN_16>(row, cols, plan.rel.data(), r.g0, r.g1, draw); break;
+      default: GroupsOfKindAVX2<GatherPlan::ONE_BY_ONE>(row, cols, plan.rel.data(), r.g0, r.g1, draw); break;
+    }
+}
+
+// The group stored as it is.
+struct StoreGroup {
+  uint32_t *out;
+  __attribute__((target("avx2"))) void operator()(int g, __m256i v) const { _mm256_storeu_si256((__m256i *)(out + 8 * g), v); }
+};
+
+// The group stored where it is not the key; the target kept where it is.
+struct StoreKeyedGroup {
+  uint32_t *out;
+  uint32_t key;
+  __attribute__((target("avx2"))) void operator()(int g, __m256i v) const {
+    __m256i *p = (__m256i *)(out + 8 * g);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(v, _mm256_loadu_si256(p), _mm256_cmpeq_epi32(v, _mm256_set1_epi32((int)key))));
+  }
+};
+
 __attribute__((target("avx2"))) static void GatherRowAVX2(uint32_t *__restrict out, const uint32_t *__restrict row,
                                                           const int *cols, const GatherPlan &plan, int n) {
-  for (int g = 0; g < n / 8; ++g) _mm256_storeu_si256((__m256i *)(out + 8 * g), GatherGroupAVX2(row, cols, plan, g));
+  StoreGroup store{out};
+  ForEachGroupAVX2(row, cols, plan, store);
   const int done = n / 8 * 8;
   GatherRow(out + done, row, cols + done, n - done);
 }
@@ -444,14 +484,11 @@ __attribute__((target("avx2"))) static void GatherRowAVX2(uint32_t *__restrict o
 __attribute__((target("avx2"))) static void StretchRowAVX2(uint32_t *__restrict d, const uint32_t *__restrict row,
                                                            const int *cols, const GatherPlan &plan, int n,
                                                            const uint32_t *key) {
-  const __m256i k = _mm256_set1_epi32(key ? (int)*key : 0);
-  for (int g = 0; g < n / 8; ++g) {
-    __m256i v = GatherGroupAVX2(row, cols, plan, g);
-    if (key) v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)(d + 8 * g)), _mm256_cmpeq_epi32(v, k));
-    _mm256_storeu_si256((__m256i *)(d + 8 * g), v);
-  }
+  if (!key) return GatherRowAVX2(d, row, cols, plan, n);
+  StoreKeyedGroup store{d, *key};
+  ForEachGroupAVX2(row, cols, plan, store);
   for (int j = n / 8 * 8; j < n; ++j)
-    if (!key || row[cols[j]] != *key) d[j] = row[cols[j]];
+    if (row[cols[j]] != *key) d[j] = row[cols[j]];
 }
 #endif
 
@@ -754,25 +791,34 @@ static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n
 }
 
 #ifdef __SSE2__
-// RowBlend on a stretched row of texels, blended as it is gathered: a group of alpha 0
-// and 255 only chooses between target and texel, any other goes pixel by pixel.
+// A group of texels blended as RowBlend blends them: a group of alpha 0 and 255 only
+// chooses between target and texel, any other goes pixel by pixel.
+struct BlendGroup {
+  uint32_t *out;
+  uint32_t m;
+  bool xrgb;
+  const Shading &sh;
+  __attribute__((target("avx2"))) void operator()(int g, __m256i v) const {
+    const __m256i a = _mm256_srli_epi32(v, 24), clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    __m256i *p = (__m256i *)(out + 8 * g);
+    if (_mm256_movemask_epi8(_mm256_or_si256(clear, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)))) != -1) {
+      alignas(32) uint32_t texels[8];
+      _mm256_store_si256((__m256i *)texels, v);
+      BlendTexels(out + 8 * g, texels, 8, m, xrgb, sh);
+      return;
+    }
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(v, _mm256_loadu_si256(p), clear));
+  }
+};
+
+// RowBlend on a stretched row of texels, blended as it is gathered.
 __attribute__((target("avx2"))) static void StretchBlendRowAVX2(uint32_t *__restrict d, const uint32_t *__restrict row,
                                                                 const int *cols, const GatherPlan &plan, int n,
                                                                 uint32_t m, bool xrgb, const Shading &sh) {
-  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(255);
-  alignas(32) uint32_t texels[8];
-  for (int g = 0; g < n / 8; ++g) {
-    __m256i v = GatherGroupAVX2(row, cols, plan, g), a = _mm256_srli_epi32(v, 24);
-    __m256i clear = _mm256_cmpeq_epi32(a, zero);
-    if (_mm256_movemask_epi8(_mm256_or_si256(clear, _mm256_cmpeq_epi32(a, full))) != -1) {
-      _mm256_store_si256((__m256i *)texels, v);
-      BlendTexels(d + 8 * g, texels, 8, m, xrgb, sh);
-      continue;
-    }
-    v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)(d + 8 * g)), clear);
-    _mm256_storeu_si256((__m256i *)(d + 8 * g), v);
-  }
+  BlendGroup blend{d, m, xrgb, sh};
+  ForEachGroupAVX2(row, cols, plan, blend);
   const int done = n / 8 * 8;
+  uint32_t texels[8];
   GatherRow(texels, row, cols + done, n - done);
   BlendTexels(d + done, texels, n - done, m, xrgb, sh);
 }
