@@ -6,7 +6,8 @@
 // pictures' surfaces), measured in the same run. ReplacedFrame is the frame of a flow
 // that shows every picture again by its ID with the same file before the passes draw
 // them, against the passes alone. Printed over interleaved repetitions: each ratio, and each
-// median frame against the 16.7 ms of a frame at 60 a second.
+// median frame against the 16.7 ms of a frame at 60 a second; then a hash of the frame
+// each back-end draws, to hold beside another build's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -234,6 +235,21 @@ void PictureMemcpy(benchmark::State &state) {
 }
 BENCHMARK(PictureMemcpy)->Unit(benchmark::kMillisecond);
 
+// A hash of the frame the passes draw on a cleared screen (FNV-1a of its rows), so that
+// two builds' runs show whether they draw the same bytes.
+uint64_t DrawnFrameHash(int bD3D) {
+  PICTURES pictures(bD3D);
+  if (!pictures.ok) return 0;
+  DDFillRGB(&g_BackBuffer, 0x204060);
+  pictures.Draw();
+  cSurfaceLock lock;
+  if (!lock.Lock(&g_BackBuffer)) return 0;
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < 480; ++y)
+    for (int i = 0; i < 640 * lock.m_nBytesPerPixel; ++i) h = (h ^ lock.Row(y)[i]) * 1099511628211ull;
+  return h;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -251,6 +267,8 @@ void PrintBudget(const qv_bench::Times &t, const char *name, double ms) {
 int main(int argc, char **argv) {
   qv_bench::Times t = qv_bench::Run(argc, argv);
   std::printf("drawn a frame: %zu pictures on the screen, %.1f MB\n", ShownParts().size(), DrawnBytes() / 1e6);
+  std::printf("frame hash: DirectDraw %016llx, Direct3D %016llx\n", (unsigned long long)DrawnFrameHash(0),
+              (unsigned long long)DrawnFrameHash(1));
   for (const char *ours : {"PicturePasses/0", "PicturePasses/1"}) qv_bench::PrintRatio(t, ours, "PictureMemcpy", 0);
   qv_bench::PrintRatio(t, "ReplacedFrame/0", "PicturePasses/0", 0);
   qv_bench::PrintRatio(t, "ReplacedFrame/1", "PicturePasses/1", 0);
