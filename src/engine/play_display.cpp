@@ -154,12 +154,18 @@ void *FindPicture(int nId) {
   return nullptr;
 }
 
+// Under DirectDraw a picture goes to system memory when it is stretched without the
+// video stretch, or when video memory runs low.
+int PictureInSystemMemory(int nScale) {
+  if (!g_DDContext) return 0;
+  return (nScale != 100 && !g_PlayShell.pfnVideoStretch()) || VideoMemoryLow() ? 1 : 0;
+}
+
 void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
   w = h = 0;
   if (!g_PlayScene || g_Database.m_Picture.empty()) return nullptr;
   const cDbPicture &row = g_Database.m_Picture.At(nPicture);
-  int bSystem = 0;
-  if (g_DDContext) bSystem = (nScale != 100 && !g_PlayShell.pfnVideoStretch()) || VideoMemoryLow() ? 1 : 0;
+  const int bSystem = PictureInSystemMemory(nScale);
   g_PictureSurfaces.emplace_back();
   DDSURFACEDATA &sd = g_PictureSurfaces.back();
   DDSURFACEDEF def{};
@@ -176,6 +182,22 @@ void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
   w = sd.nWidth;
   h = sd.nHeight;
   return &g_PlayScene->m_lstPicture.back();
+}
+
+// The bitmap a picture holds is the one row nPicture would load when the row names the
+// file it was loaded from and it would go to the same memory.
+void *ReusePicture(void *pOld, int nPicture, int nScale, int &w, int &h) {
+  w = h = 0;
+  // A row outside the table is left to the load, which reports it.
+  if (!g_PlayScene || nPicture < 0 || nPicture >= (int)g_Database.m_Picture.size()) return nullptr;
+  const int i = IndexOf(g_PlayScene->m_lstPicture, pOld);
+  if (i < 0 || i >= (int)g_PictureSurfaces.size()) return nullptr;
+  const DDSURFACEDATA &sd = *IterAt(g_PictureSurfaces, i);
+  if (g_Database.m_Picture.At(nPicture).m_strFile != sd.szFileName || sd.nMemory != PictureInSystemMemory(nScale))
+    return nullptr;
+  w = sd.nWidth;
+  h = sd.nHeight;
+  return pOld;
 }
 
 void PlacePicture(void *pPicture, const cEdFlowCmd &cmd, int x, int y, int w, int h, int nFrames, void *pReplace) {
@@ -329,6 +351,7 @@ void LinkPlayDisplay() {
   g_FlowDisplay.pfnRemoveAllPictures = ClearPictures;
   g_FlowDisplay.pfnFindPicture = FindPicture;
   g_FlowDisplay.pfnLoadPicture = LoadPicture;
+  g_FlowDisplay.pfnReusePicture = ReusePicture;
   g_FlowDisplay.pfnPlacePicture = PlacePicture;
   g_FlowDisplay.pfnRemovePicture = RemovePicture;
   g_FlowDisplay.pfnStartCharaEffect = StartCharaEffect;

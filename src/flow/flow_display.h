@@ -33,11 +33,14 @@ struct FLOWDISPLAY {
   void (*pfnClearEffects)();
   void (*pfnAddEffect)(int nEffect, int x, int y, int w, int h, int bHold);
   // Pictures. Load: the bitmap of Picture row n into a new surface, its size
-  // out; null when it cannot be loaded. Place: the loaded picture shown, in
-  // the place of pReplace when given.
+  // out; null when it cannot be loaded. Reuse: pOld itself, its size out, when
+  // its surface already holds the bitmap that Load would give it; else null.
+  // Place: the loaded (or reused) picture shown, in the place of pReplace when
+  // given.
   void (*pfnRemoveAllPictures)();
   void *(*pfnFindPicture)(int nId);
   void *(*pfnLoadPicture)(int nPicture, int nScale, int &w, int &h);
+  void *(*pfnReusePicture)(void *pOld, int nPicture, int nScale, int &w, int &h);
   void (*pfnPlacePicture)(void *pPicture, const cEdFlowCmd &cmd, int x, int y, int w, int h, int nFrames,
                           void *pReplace);
   void (*pfnRemovePicture)(void *pPicture);

@@ -33,6 +33,10 @@ void *LoadNoPicture(int, int, int &w, int &h) {
   w = h = 0;
   return &g_NoDisplay;
 }
+void *ReuseNoPicture(void *, int, int, int &w, int &h) {
+  w = h = 0;
+  return nullptr;
+}
 void PlaceNoPicture(void *, const cEdFlowCmd &, int, int, int, int, int, void *) {}
 void NoCharaEffect(cCharaBase &, int, int, int) {}
 int NoScrEffect(int, int, int) { return 0; }
@@ -40,9 +44,9 @@ void NoScreenColor(const cEdFlowCmd &) {}
 void HoldNoFrame(int) {}
 
 const FLOWDISPLAY kDefaultDisplay = {
-    NoHandle,      NotSameSize,   ShowNothing,   ShowNoWait,     RemoveNothing,  NoEffects,  AddNoEffect,
-    NoEffects,     NoHandle,      LoadNoPicture, PlaceNoPicture, RemoveNothing,  NoCharaEffect,
-    NoScrEffect,   NoEffects,     NoScreenColor, HoldNoFrame,   ShowNoWait,
+    NoHandle,      NotSameSize,    ShowNothing,   ShowNoWait,     RemoveNothing,  NoEffects,  AddNoEffect,
+    NoEffects,     NoHandle,       LoadNoPicture, ReuseNoPicture, PlaceNoPicture, RemoveNothing,
+    NoCharaEffect, NoScrEffect,    NoEffects,     NoScreenColor,  HoldNoFrame,    ShowNoWait,
 };
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
@@ -199,7 +203,10 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   }
   const int nScale = P(cmd, 7);
   int bw = 0, bh = 0;
-  void *pPic = g_FlowDisplay.pfnLoadPicture(n, nScale, bw, bh);
+  // Shown again by its ID with the same bitmap, a picture keeps the one it has:
+  // a flow may do so every frame.
+  void *pPic = pOld ? g_FlowDisplay.pfnReusePicture(pOld, n, nScale, bw, bh) : nullptr;
+  if (!pPic) pPic = g_FlowDisplay.pfnLoadPicture(n, nScale, bw, bh);
   if (!pPic) {
     // The command ends here: there is no picture to show or to hold for.
     const char *file = g_Database.m_Picture.empty() ? "" : g_Database.m_Picture.At(n).m_strFile.c_str();

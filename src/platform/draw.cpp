@@ -149,6 +149,8 @@ static inline __m128i Equal128(__m128i a, __m128i b) {
 }
 
 // One group of 16 bytes: untouched when all of it is key, stored whole when none is.
+// (The AVX2 group below is stored always, the target's own pixels kept where the key
+// is: a branch that pictures' outlines and holes leave to chance costs more.)
 template <typename T>
 static inline void KeyedGroupSSE2(T *d, const T *s, __m128i key) {
   __m128i v = _mm_loadu_si128((const __m128i *)s), eq = Equal128<T>(v, key);
@@ -184,9 +186,7 @@ __attribute__((target("avx2"))) static inline __m256i Equal256(__m256i a, __m256
 template <typename T>
 __attribute__((target("avx2"))) static inline void KeyedGroupAVX2(T *d, const T *s, __m256i key) {
   __m256i v = _mm256_loadu_si256((const __m256i *)s), eq = Equal256<T>(v, key);
-  int m = _mm256_movemask_epi8(eq);
-  if (m == -1) return;
-  if (m) v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)d), eq);
+  v = _mm256_blendv_epi8(v, _mm256_loadu_si256((const __m256i *)d), eq);
   _mm256_storeu_si256((__m256i *)d, v);
 }
 
@@ -359,10 +359,147 @@ static inline int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
+// Rows of these formats are read and written as whole 16- or 32-bit pixels.
+static bool Aligned(const Canvas &c) {
+  const int bpp = BytesPerPixel(c.format);
+  return (uintptr_t)c.bits % bpp == 0 && c.pitch % bpp == 0;
+}
+
 // Gathers the source pixels of one stretched row.
 template <typename T>
 static void GatherRow(T *__restrict out, const T *__restrict row, const int *cols, int n) {
   for (int j = 0; j < n; ++j) out[j] = row[cols[j]];
+}
+
+// Source rows of pictures far apart in memory each start where the processor's own
+// prefetcher has stopped: the next row a stretch reads is asked for while this one is
+// drawn, from its first column to its last (either way round). Rows of sprites are too
+// short to be worth it.
+static void PrefetchColumns(const uint8_t *row, int first, int last, int bpp) {
+  const uint8_t *p = row + (ptrdiff_t)std::min(first, last) * bpp, *end = row + (ptrdiff_t)(std::max(first, last) + 1) * bpp;
+  for (; p < end; p += 64) __builtin_prefetch(p);
+}
+
+// The columns of a stretched rectangle are the same for every row: they are looked at
+// once, in groups of eight, so that with AVX2 a group whose columns lie within eight
+// (or sixteen) of its first one is read as one (or two) loads of eight pixels from there
+// and put in order by a permute, instead of eight loads. Nearest scaling from 50 % up
+// keeps every group so. A group that reaches past the row's width, the last pixels and
+// other columns are read one by one as GatherRow reads them. The groups of one kind
+// come in runs (all but the last few of a row, mostly), each drawn by a loop of its own.
+struct GatherPlan {
+  enum : uint8_t { ONE_BY_ONE, WITHIN_8, WITHIN_16 };
+  struct Run {
+    int g0, g1;  // groups g0 to g1 − 1
+    uint8_t kind;
+  };
+  std::vector<int> rel;   // each column less the first column of its group
+  std::vector<Run> runs;  // the whole groups, in runs of one kind
+  void Make(const int *cols, int n, int width) {
+    rel.resize((size_t)n);
+    runs.clear();
+    for (int g = 0; g < n / 8; ++g) {
+      const int *c = cols + 8 * g;
+      int lo = 0, hi = 0;
+      for (int k = 0; k < 8; ++k) {
+        rel[(size_t)(8 * g + k)] = c[k] - c[0];
+        lo = std::min(lo, c[k] - c[0]);
+        hi = std::max(hi, c[k] - c[0]);
+      }
+      uint8_t kind = ONE_BY_ONE;
+      if (lo >= 0 && c[0] >= 0 && hi < 8 && c[0] <= width - 8) kind = WITHIN_8;
+      else if (lo >= 0 && c[0] >= 0 && hi < 16 && c[0] <= width - 16) kind = WITHIN_16;
+      if (runs.empty() || runs.back().kind != kind) runs.push_back({g, g, kind});
+      runs.back().g1 = g + 1;
+    }
+  }
+};
+
+#ifdef __SSE2__
+// Group g of a row, of kind K.
+template <int K>
+__attribute__((target("avx2"))) static inline __m256i GatherGroupAVX2(const uint32_t *row, const int *cols,
+                                                                      const int *rel, int g) {
+  const int j = 8 * g, base = cols[j];
+  if constexpr (K == GatherPlan::WITHIN_8) {
+    const __m256i idx = _mm256_loadu_si256((const __m256i *)(rel + j));
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base)), idx);
+  } else if constexpr (K == GatherPlan::WITHIN_16) {
+    // The permute reads the low three bits of each offset: the first eight give the
+    // offsets below 8, the next eight those from 8.
+    const __m256i idx = _mm256_loadu_si256((const __m256i *)(rel + j));
+    const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base)), idx);
+    const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(row + base + 8)), idx);
+    return _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(idx, _mm256_set1_epi32(7)));
+  } else {
+    const int *c = cols + j;
+    return _mm256_setr_epi32((int)row[c[0]], (int)row[c[1]], (int)row[c[2]], (int)row[c[3]], (int)row[c[4]],
+                             (int)row[c[5]], (int)row[c[6]], (int)row[c[7]]);
+  }
+}
+
+template <int K, class Draw>
+__attribute__((target("avx2"))) static inline void GroupsOfKindAVX2(const uint32_t *row, const int *cols,
+                                                                    const int *rel, int g0, int g1, Draw &draw) {
+  for (int g = g0; g < g1; ++g) draw(g, GatherGroupAVX2<K>(row, cols, rel, g));
+}
+
+// draw (g, pixels) for every whole group g of a row, run by run.
+template <class Draw>
+__attribute__((target("avx2"))) static inline void ForEachGroupAVX2(const uint32_t *row, const int *cols,
+                                                                    const GatherPlan &plan, Draw &draw) {
+  for (const GatherPlan::Run &r : plan.runs) switch (r.kind) {
+      case GatherPlan::WITHIN_8: GroupsOfKindAVX2<GatherPlan::WITHIN_8>(row, cols, plan.rel.data(), r.g0, r.g1, draw); break;
+      case GatherPlan::WITHIN_16: GroupsOfKindAVX2<GatherPlan::WITHIN_16>(row, cols, plan.rel.data(), r.g0, r.g1, draw); break;
+      default: GroupsOfKindAVX2<GatherPlan::ONE_BY_ONE>(row, cols, plan.rel.data(), r.g0, r.g1, draw); break;
+    }
+}
+
+// The group stored as it is.
+struct StoreGroup {
+  uint32_t *out;
+  __attribute__((target("avx2"))) void operator()(int g, __m256i v) const { _mm256_storeu_si256((__m256i *)(out + 8 * g), v); }
+};
+
+// The group stored where it is not the key; the target kept where it is.
+struct StoreKeyedGroup {
+  uint32_t *out;
+  uint32_t key;
+  __attribute__((target("avx2"))) void operator()(int g, __m256i v) const {
+    __m256i *p = (__m256i *)(out + 8 * g);
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(v, _mm256_loadu_si256(p), _mm256_cmpeq_epi32(v, _mm256_set1_epi32((int)key))));
+  }
+};
+
+__attribute__((target("avx2"))) static void GatherRowAVX2(uint32_t *__restrict out, const uint32_t *__restrict row,
+                                                          const int *cols, const GatherPlan &plan, int n) {
+  StoreGroup store{out};
+  ForEachGroupAVX2(row, cols, plan, store);
+  const int done = n / 8 * 8;
+  GatherRow(out + done, row, cols + done, n - done);
+}
+
+// A stretched row of 32-bit pixels drawn onto the target as it is gathered: with a key
+// the target stays where the source holds it, as KeyedRow leaves it.
+__attribute__((target("avx2"))) static void StretchRowAVX2(uint32_t *__restrict d, const uint32_t *__restrict row,
+                                                           const int *cols, const GatherPlan &plan, int n,
+                                                           const uint32_t *key) {
+  if (!key) return GatherRowAVX2(d, row, cols, plan, n);
+  StoreKeyedGroup store{d, *key};
+  ForEachGroupAVX2(row, cols, plan, store);
+  for (int j = n / 8 * 8; j < n; ++j)
+    if (row[cols[j]] != *key) d[j] = row[cols[j]];
+}
+#endif
+
+// One row of 32-bit pixels of a stretch by the plan made from its columns.
+static void GatherRow32(uint32_t *__restrict out, const uint32_t *__restrict row, const int *cols,
+                        const GatherPlan &plan, int n) {
+#ifdef __SSE2__
+  if (g_Kernels == Kernels::AVX2) return GatherRowAVX2(out, row, cols, plan, n);
+#endif
+  (void)plan;
+  GatherRow(out, row, cols, n);
 }
 
 void Stretch(const Canvas &dst, int dx, int dy, int dw, int dh, const Canvas &srcIn, int sx, int sy, int sw, int sh,
@@ -404,10 +541,27 @@ void Stretch(const Canvas &dst, int dx, int dy, int dw, int dh, const Canvas &sr
   int n = jb - ja, bpp = BytesPerPixel(src.format);
   thread_local std::vector<uint8_t> gathered;
   gathered.resize((size_t)n * bpp + 4);
+  thread_local GatherPlan plan;
+  if (bpp == 4) plan.Make(c, n, src.width);
+  auto rowOf = [&](int i) { return sy + (int)FloorDiv((int64_t)(2 * i + 1) * sh, 2 * (int64_t)dh); };
   int last = -1;  // the source row gathered last: a row stretched down is gathered once
   for (int i = i0; i < i1; ++i) {
-    int srow = sy + (int)FloorDiv((int64_t)(2 * i + 1) * sh, 2 * (int64_t)dh);
+    int srow = rowOf(i);
     if (srow < 0 || srow >= src.height) continue;
+    if (srow != last) {
+      int next = i + 1, nextRow = srow;
+      while (next < i1 && (nextRow = rowOf(next)) == srow) ++next;
+      if (nextRow != srow && nextRow >= 0 && nextRow < src.height && n >= 64)
+        PrefetchColumns(src.Row(nextRow), c[0], c[n - 1], bpp);
+    }
+#ifdef __SSE2__
+    if (bpp == 4 && g_Kernels == Kernels::AVX2 && Aligned(dst) && Aligned(src)) {
+      StretchRowAVX2((uint32_t *)(void *)(dst.Row(dy + i) + (dx + ja) * bpp), (const uint32_t *)(const void *)src.Row(srow),
+                     c, plan, n, key);
+      last = srow;
+      continue;
+    }
+#endif
     if (srow != last) {
       const uint8_t *row = src.Row(srow);
       switch (bpp) {
@@ -416,7 +570,7 @@ void Stretch(const Canvas &dst, int dx, int dy, int dw, int dh, const Canvas &sr
         case 3:
           for (int j = 0; j < n; ++j) memcpy(gathered.data() + 3 * j, row + 3 * c[j], 3);
           break;
-        default: GatherRow<uint32_t>((uint32_t *)(void *)gathered.data(), (const uint32_t *)(const void *)row, c, n); break;
+        default: GatherRow32((uint32_t *)(void *)gathered.data(), (const uint32_t *)(const void *)row, c, plan, n); break;
       }
       last = srow;
     }
@@ -612,6 +766,16 @@ static void RowCopy(uint32_t *__restrict d, const uint32_t *__restrict s, int n,
 
 // Source-alpha blending of unmodified texels: alpha 0 (the colour key) leaves the target,
 // 255 replaces it, anything between blends. xrgb: the target's unused byte reads as opaque.
+static inline void BlendTexels(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m, bool xrgb,
+                               const Shading &sh) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t v = s[i], a = v >> 24;
+    if (a == 0) continue;
+    if (a == 255) d[i] = v | m;
+    else d[i] = BlendPixel(sh, v, xrgb ? d[i] | 0xFF000000u : d[i]) | m;
+  }
+}
+
 static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n, uint32_t m, bool xrgb,
                      const Shading &sh) {
   int i = 0;
@@ -620,14 +784,45 @@ static void RowBlend(uint32_t *__restrict d, const uint32_t *__restrict s, int n
     i += g_Kernels == Kernels::AVX2 ? KeyBulkAVX2(d + i, s + i, n - i) : KeyBulkSSE2(d + i, s + i, n - i);
 #endif
     // Pixel by pixel up to the next group of four, or to the end.
-    for (int end = std::min(n, i + 4); i < end; ++i) {
-      uint32_t v = s[i], a = v >> 24;
-      if (a == 0) continue;
-      if (a == 255) d[i] = v | m;
-      else d[i] = BlendPixel(sh, v, xrgb ? d[i] | 0xFF000000u : d[i]) | m;
-    }
+    const int end = std::min(n, i + 4);
+    BlendTexels(d + i, s + i, end - i, m, xrgb, sh);
+    i = end;
   }
 }
+
+#ifdef __SSE2__
+// A group of texels blended as RowBlend blends them: a group of alpha 0 and 255 only
+// chooses between target and texel, any other goes pixel by pixel.
+struct BlendGroup {
+  uint32_t *out;
+  uint32_t m;
+  bool xrgb;
+  const Shading &sh;
+  __attribute__((target("avx2"))) void operator()(int g, __m256i v) const {
+    const __m256i a = _mm256_srli_epi32(v, 24), clear = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    __m256i *p = (__m256i *)(out + 8 * g);
+    if (_mm256_movemask_epi8(_mm256_or_si256(clear, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)))) != -1) {
+      alignas(32) uint32_t texels[8];
+      _mm256_store_si256((__m256i *)texels, v);
+      BlendTexels(out + 8 * g, texels, 8, m, xrgb, sh);
+      return;
+    }
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(v, _mm256_loadu_si256(p), clear));
+  }
+};
+
+// RowBlend on a stretched row of texels, blended as it is gathered.
+__attribute__((target("avx2"))) static void StretchBlendRowAVX2(uint32_t *__restrict d, const uint32_t *__restrict row,
+                                                                const int *cols, const GatherPlan &plan, int n,
+                                                                uint32_t m, bool xrgb, const Shading &sh) {
+  BlendGroup blend{d, m, xrgb, sh};
+  ForEachGroupAVX2(row, cols, plan, blend);
+  const int done = n / 8 * 8;
+  uint32_t texels[8];
+  GatherRow(texels, row, cols + done, n - done);
+  BlendTexels(d + done, texels, n - done, m, xrgb, sh);
+}
+#endif
 
 // Texels faded by the diffuse alpha da: a texel of alpha 255 blends with alpha da (each
 // channel as in BlendColourRow32, the texel's own in place of one colour), one of alpha 0
@@ -710,12 +905,6 @@ static bool FadedByDiffuse(const Shading &s, uint32_t diffuse) {
   const bool colour = (s.colorOp == OP_SELECTARG1 && s.colorArg1 == ARG_TEXTURE) ||
                       ((diffuse & 0xFFFFFF) == 0xFFFFFF && TexelTimesDiffuse(s.colorOp, s.colorArg1, s.colorArg2));
   return s.blend && colour && TexelTimesDiffuse(s.alphaOp, s.alphaArg1, s.alphaArg2);
-}
-
-// Rows of these formats are read and written as whole 16- or 32-bit pixels.
-static bool Aligned(const Canvas &c) {
-  const int bpp = BytesPerPixel(c.format);
-  return (uintptr_t)c.bits % bpp == 0 && c.pitch % bpp == 0;
 }
 
 // The textures the devices make, at 32 bits (A8R8G8B8) and at 16 (A1R5G5B5, whose alpha
@@ -1042,10 +1231,18 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
     return;
   }
   bool plain = kind == RectKind::Copy && !orMask && contiguous;
-  for (int py = py0; py < py1; ++py) {
-    int row = rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height);
+  thread_local GatherPlan plan;
+  if (!contiguous) plan.Make(cols.data(), n, t->width);
+  // The texel row gathered last: a row scaled up is gathered once for all the pixel rows
+  // that take it (the texture is never the target, so the row stays as it was read).
+  int gatheredRow = -1;
+  auto rowOf = [&](int py) { return rowsInOrder ? rowFirst + (py - py0) : Wrap(Floor(V0 + (py - yV) * dVdy), t->height); };
+  for (int py = py0, row = rowOf(py0), nextRow; py < py1; ++py, row = nextRow) {
+    nextRow = py + 1 < py1 ? rowOf(py + 1) : row;
     const uint32_t *src = (const uint32_t *)(const void *)t->Row(row);
     uint32_t *dst = (uint32_t *)(void *)(rt.Row(py)) + px0;
+    if (!plain && nextRow != row && n >= 64)
+      PrefetchColumns(t->Row(nextRow), cols[0], contiguous ? cols[0] + n - 1 : cols[n - 1], 4);
     if (plain) {
       // Texture rows a page or more apart each start where the processor's prefetcher
       // has stopped: ask for the next row while this one is copied.
@@ -1059,7 +1256,14 @@ static void DrawRect(const Canvas &rt, double x0, double y0, double x1, double y
     if (contiguous) {
       src += cols[0];
     } else {  // scaled or wrapped: the row's texels first, then the same kernels
-      for (int i = 0; i < n; ++i) gathered[i] = src[cols[i]];
+#ifdef __SSE2__
+      if (kind == RectKind::Blend && g_Kernels == Kernels::AVX2) {
+        StretchBlendRowAVX2(dst, src, cols.data(), plan, n, orMask, xrgb, s);
+        continue;
+      }
+#endif
+      if (row != gatheredRow || rt.bits == t->bits) GatherRow32(gathered.data(), src, cols.data(), plan, n);
+      gatheredRow = row;
       src = gathered.data();
     }
     if (kind == RectKind::Copy) RowCopy(dst, src, n, orMask);

@@ -8,8 +8,10 @@
 #include "data/run_tables.h"
 #include "display_world.h"
 #include "engine/effect_obj.h"
+#include "engine/play_shell.h"
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_cmds.h"
+#include "flow/flow_display.h"
 #include "test_support.h"
 
 namespace {
@@ -138,6 +140,63 @@ TEST_F(PictureShow, ReplacedPictureKeepsItsPlaceAndRemovalIsByIdentity) {
   EXPECT_EQ(Count(), 1u);
   g_FlowDisplay.pfnRemoveAllPictures();
   EXPECT_EQ(Count(), 0u);
+}
+
+// A picture shown again by its ID keeps its bitmap when the row names the file it was
+// loaded from and the picture stays in the same memory (under DirectDraw, without the
+// video stretch, a stretched picture lives in system memory); otherwise the bitmap is
+// loaded anew. Either way the screen shows what the same picture shown afresh shows.
+TEST_F(PictureShow, ShownAgainByItsIdKeepsItsBitmapWhenTheFileIsTheSame) {
+  ScopedValue<FLOWDISPLAY> display{g_FlowDisplay};
+  ScopedValue<PLAYSHELL> shell{g_PlayShell};
+  g_PlayShell.pfnVideoStretch = [] { return 0; };
+  static int loads;
+  static void *(*load)(int, int, int &, int &);
+  load = g_FlowDisplay.pfnLoadPicture;
+  g_FlowDisplay.pfnLoadPicture = [](int n, int nScale, int &w, int &h) {
+    ++loads;
+    return load(n, nScale, w, h);
+  };
+  g_Database.m_Picture.push_back(cDbPicture());
+  g_Database.m_Picture.At(4).m_strFile = "pic1.bmp";
+  const struct {
+    const char *name;
+    int nFirst, nFirstScale, nAgain, nAgainScale, nLoads;
+  } cases[] = {
+      {"the same row", 1, 100, 1, 100, 0},
+      {"another row of the same file", 1, 100, 4, 100, 0},
+      {"another scale in the same memory", 1, 150, 1, 200, 0},
+      {"another scale in system memory", 1, 100, 1, 200, 1},
+      {"another file", 1, 100, 2, 100, 1},
+  };
+  // At screen dots (x, y), with ID 7.
+  auto at = [](int n, int nScale, int x, int y) {
+    cEdFlowCmd c = Cmd(n, nScale, 0, 0, 0, 7);
+    c.m_nParam.At(1) = 3;
+    c.m_nParam.At(4) = x;
+    c.m_nParam.At(5) = y;
+    return c;
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    g_FlowDisplay.pfnRemoveAllPictures();
+    cEdFlowCmd first = at(c.nFirst, c.nFirstScale, 10, 20), again = at(c.nAgain, c.nAgainScale, 100, 60);
+    CmdShowPicture(&hero(), &first);
+    ASSERT_EQ(Count(), 1u);
+    const IDirectDrawSurface7 *bitmap = g_PictureSurfaces.front().lpDDHolder->lpSurface;
+    loads = 0;
+    CmdShowPicture(&hero(), &again);
+    ASSERT_EQ(Count(), 1u);
+    EXPECT_EQ(loads, c.nLoads);
+    EXPECT_EQ(g_PictureSurfaces.front().lpDDHolder->lpSurface == bitmap, c.nLoads == 0);
+    EXPECT_EQ(scene().m_lstPicture.front().m_sPicture, c.nAgain);
+    ResetPictures();
+    DrawPictures(&g_BackBuffer, 0, 0);
+    g_FlowDisplay.pfnRemoveAllPictures();
+    CmdShowPicture(&hero(), &again);  // no picture of ID 7 now: loaded afresh
+    DrawPictures(&m_Ref, 0, 0);
+    EXPECT_EQ(BackDiffers(), -1);
+  }
 }
 
 // Effect 1: 16 x 16 cells, cell 0 for 1/10 s then cell 1 for 2/10 s; 2: scaled by the

@@ -243,64 +243,154 @@ TEST(DrawKernels, UntexturedRectanglesEqualThePerPixelPath) {
 
 namespace {
 
-// Textured rectangles of the devices' two texture formats (A8R8G8B8 at 32 bits, A1R5G5B5
-// at 16) onto targets of the same depth: copies, keyed blends and opaque copies, placed
-// on whole and half pixels, wrapped past the texture's edge, scaled and mirrored.
+// The devices' two texture formats (A8R8G8B8 at 32 bits, A1R5G5B5 at 16) onto targets of
+// the same depth, and the states they draw in: copies, keyed blends, opaque copies, and
+// texels modulated or faded by the diffuse colour.
+struct TexturePair {
+  Format texture, target;
+};
+const TexturePair kTexturePairs[] = {{Format::A8R8G8B8, Format::X8R8G8B8}, {Format::A8R8G8B8, Format::A8R8G8B8},
+                                     {Format::A1R5G5B5, Format::A1R5G5B5}, {Format::A1R5G5B5, Format::R5G6B5}};
+struct TextureState {
+  const char *name;
+  bool blend;
+  int alphaOp;
+  uint32_t diffuse;
+};
+const TextureState kTextureStates[] = {{"copy", false, OP_SELECTARG1, 0xFFFFFFFF},
+                                       {"keyed blend", true, OP_SELECTARG1, 0xFFFFFFFF},
+                                       {"opaque", true, OP_DISABLE, 0xFFFFFFFF},
+                                       {"modulated", true, OP_MODULATE, 0x80FF8040},
+                                       {"faded by half", true, OP_MODULATE, 0x80FFFFFF},
+                                       {"faded nearly away", true, OP_MODULATE, 0x01FFFFFF},
+                                       {"faded a little", true, OP_MODULATE, 0xFEFFFFFF}};
+
+// A texture as the devices load a colour-keyed picture: at 32 bits its texels have alpha
+// 0 or 255 only, but for one in nTranslucent (0: none) of alpha 128.
+void PaintTexture(Image &tex, Rng &rng, int nTranslucent) {
+  Paint(tex.canvas, rng, 0);
+  if (tex.canvas.format != Format::A8R8G8B8) return;
+  for (int y = 0; y < tex.canvas.height; ++y)
+    for (int x = 0; x < tex.canvas.width; ++x) {
+      uint32_t v = ReadRaw(tex.canvas, x, y), a = v & 0x1000000 ? 0xFF000000u : 0;
+      if (nTranslucent && rng.Below(nTranslucent) == 0) a = 0x80000000u;
+      WriteRaw(tex.canvas, x, y, (v & 0xFFFFFF) | a);
+    }
+}
+
+// Where a rectangle lands (x, y, w, h) and the texture coordinates of its corners.
+struct Place {
+  float x, y, w, h, u0, v0, u1, v1;
+};
+
+void DrawTexturedRect(const Canvas &target, const Canvas &tex, const TextureState &st, const Place &pl) {
+  Shading s;
+  s.texture = &tex;
+  s.blend = st.blend;
+  s.alphaOp = st.alphaOp;
+  s.colorArg2 = ARG_DIFFUSE;
+  s.alphaArg2 = ARG_DIFFUSE;
+  Vertex q[4] = {{pl.x, pl.y, 0, 1, st.diffuse, pl.u0, pl.v0},
+                 {pl.x, pl.y + pl.h, 0, 1, st.diffuse, pl.u0, pl.v1},
+                 {pl.x + pl.w, pl.y, 0, 1, st.diffuse, pl.u1, pl.v0},
+                 {pl.x + pl.w, pl.y + pl.h, 0, 1, st.diffuse, pl.u1, pl.v1}};
+  DrawStrip(target, q, 4, s);
+}
+
+// Placed on whole and half pixels, wrapped past the texture's edge, scaled and mirrored.
 TEST(DrawKernels, TexturedRectanglesEqualThePerPixelPath) {
   KernelsGuard guard;
   Rng rng{31};
-  struct Pair {
-    Format texture, target;
-  } pairs[] = {{Format::A8R8G8B8, Format::X8R8G8B8}, {Format::A8R8G8B8, Format::A8R8G8B8},
-               {Format::A1R5G5B5, Format::A1R5G5B5}, {Format::A1R5G5B5, Format::R5G6B5}};
-  struct State {
-    const char *name;
-    bool blend;
-    int alphaOp;
-    uint32_t diffuse;
-  } states[] = {{"copy", false, OP_SELECTARG1, 0xFFFFFFFF},
-                {"keyed blend", true, OP_SELECTARG1, 0xFFFFFFFF},
-                {"opaque", true, OP_DISABLE, 0xFFFFFFFF},
-                {"modulated", true, OP_MODULATE, 0x80FF8040},
-                {"faded by half", true, OP_MODULATE, 0x80FFFFFF},
-                {"faded nearly away", true, OP_MODULATE, 0x01FFFFFF},
-                {"faded a little", true, OP_MODULATE, 0xFEFFFFFF}};
-  struct Place {
-    float x, y, w, h, u0, v0, u1, v1;
-  } places[] = {
+  const Place places[] = {
       {3.5f, 1.5f, 40, 6, 0, 0, 40 / 64.0f, 6 / 16.0f},                   // on whole pixels
       {3.0f, 1.0f, 40, 6, 0.5f / 64, 0, 40.5f / 64, 6 / 16.0f},           // half a pixel off
       {-4.5f, 0.5f, 70, 9, 50 / 64.0f, 10 / 16.0f, 120 / 64.0f, 19 / 16.0f},  // wrapped both ways
       {2.5f, 0.5f, 60, 9, 0, 0, 30 / 64.0f, 3 / 16.0f},                   // scaled up
       {2.5f, 0.5f, 30, 9, 30 / 64.0f, 0, 0, 9 / 16.0f},                   // mirrored
   };
-  for (const Pair &p : pairs) {
+  for (const TexturePair &p : kTexturePairs) {
     Image tex, target;
     tex.Create(p.texture, 64, 16);
     target.Create(p.target, 72, 11);
-    Paint(tex.canvas, rng, 0);
-    if (p.texture == Format::A8R8G8B8)  // colour-keyed texels: alpha 0 or 255
-      for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 64; ++x) {
-          uint32_t v = ReadRaw(tex.canvas, x, y);
-          WriteRaw(tex.canvas, x, y, (v & 0xFFFFFF) | (v & 0x1000000 ? 0xFF000000u : 0));
-        }
+    PaintTexture(tex, rng, 0);
     Paint(target.canvas, rng, 0);
-    for (const State &st : states)
+    for (const TextureState &st : kTextureStates)
       for (const Place &pl : places) {
         SCOPED_TRACE(std::string(kFormatNames[(int)p.texture]) + " onto " + kFormatNames[(int)p.target] + ", " +
                      st.name + ", at " + std::to_string(pl.x));
-        Shading s;
-        s.texture = &tex.canvas;
-        s.blend = st.blend;
-        s.alphaOp = st.alphaOp;
-        s.colorArg2 = ARG_DIFFUSE;
-        s.alphaArg2 = ARG_DIFFUSE;
-        Vertex q[4] = {{pl.x, pl.y, 0, 1, st.diffuse, pl.u0, pl.v0},
-                       {pl.x, pl.y + pl.h, 0, 1, st.diffuse, pl.u0, pl.v1},
-                       {pl.x + pl.w, pl.y, 0, 1, st.diffuse, pl.u1, pl.v0},
-                       {pl.x + pl.w, pl.y + pl.h, 0, 1, st.diffuse, pl.u1, pl.v1}};
-        ExpectKernelsEqualPerPixel(target, [&](const Canvas &cv) { DrawStrip(cv, q, 4, s); });
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &cv) { DrawTexturedRect(cv, tex.canvas, st, pl); });
+      }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Stretches of random sizes, places and clips at every scale from a third up to three
+// times (either way round), keyed or not: every kernel leaves the bytes of the per-pixel
+// path. Sources and targets are wide enough for many whole groups of eight and sixteen
+// pixels, and their columns run up to and past the source's right edge.
+TEST(DrawKernels, RandomStretchesEqualThePerPixelPath) {
+  KernelsGuard guard;
+  Rng rng{2718};
+  for (size_t fi = 0; fi < std::size(kFormats); ++fi) {
+    Format f = kFormats[fi];
+    SCOPED_TRACE(kFormatNames[fi]);
+    uint32_t key = rng.Next() & RawMask(f);
+    for (int nScale = 33; nScale <= 300; ++nScale) {
+      Image src, target;
+      const int srcW = 1 + rng.Below(120), srcH = 1 + rng.Below(6);
+      src.Create(f, srcW, srcH);
+      target.Create(f, 1 + rng.Below(160), 1 + rng.Below(8));
+      Paint(src.canvas, rng, key);
+      Paint(target.canvas, rng, key ^ 2);
+      const int sw = 1 + rng.Below(srcW + 4), sh = 1 + rng.Below(srcH + 1);
+      const int dw = std::max(1, sw * nScale / 100), dh = std::max(1, sh * (33 + rng.Below(268)) / 100);
+      const int dx = rng.Below(target.canvas.width + dw) - dw / 2 - 4, dy = rng.Below(target.canvas.height + dh) - dh / 2;
+      const int sx = rng.Below(srcW + 4) - 2, sy = rng.Below(srcH + 2) - 1;
+      const bool mirrored = rng.Below(4) == 0;
+      const uint32_t *k = rng.Below(3) ? &key : nullptr;
+      SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " from " + std::to_string(sx) + "," +
+                   std::to_string(sy) + " onto " + std::to_string(dw) + "x" + std::to_string(dh) + " at " +
+                   std::to_string(dx) + "," + std::to_string(dy) + (mirrored ? " mirrored" : "") + (k ? " keyed" : ""));
+      ExpectKernelsEqualPerPixel(target, [&](const Canvas &c) {
+        Stretch(c, dx, dy, dw, dh, src.canvas, mirrored ? sx + sw : sx, sy, mirrored ? -sw : sw, sh, k);
+      });
+    }
+  }
+}
+
+// Textured rectangles at every scale from a third up to three times, placed on whole
+// and half pixels partly off the target, some wrapped past the texture's edge or
+// mirrored, in every state.
+TEST(DrawKernels, RandomScaledRectanglesEqualThePerPixelPath) {
+  KernelsGuard guard;
+  Rng rng{1618};
+  for (const TexturePair &p : kTexturePairs) {
+    Image tex;
+    tex.Create(p.texture, 128, 16);
+    PaintTexture(tex, rng, 50);
+    for (const TextureState &st : kTextureStates)
+      for (int nScale = 33; nScale <= 300; nScale += 1 + rng.Below(3)) {
+        Image target;
+        target.Create(p.target, 1 + rng.Below(160), 1 + rng.Below(8));
+        Paint(target.canvas, rng, 0);
+        const float tw = 1 + (float)rng.Below(120), th = 1 + (float)rng.Below(14);
+        Place pl;
+        pl.w = std::max(1.0f, tw * (float)nScale / 100);
+        pl.h = std::max(1.0f, th * (float)(33 + rng.Below(268)) / 100);
+        pl.x = (float)(rng.Below(target.canvas.width + (int)pl.w) - (int)pl.w / 2) - (rng.Below(2) ? 0.5f : 0.0f);
+        pl.y = (float)(rng.Below(target.canvas.height + (int)pl.h) - (int)pl.h / 2) - (rng.Below(2) ? 0.5f : 0.0f);
+        pl.u0 = (float)rng.Below(rng.Below(4) ? 128 - (int)tw + 1 : 128) / 128;
+        pl.u1 = pl.u0 + tw / 128;
+        pl.v0 = (float)rng.Below(16) / 16;
+        pl.v1 = pl.v0 + th / 16;
+        if (rng.Below(5) == 0) std::swap(pl.u0, pl.u1);
+        SCOPED_TRACE(std::string(kFormatNames[(int)p.texture]) + " onto " + kFormatNames[(int)p.target] + ", " +
+                     st.name + ": " + std::to_string(tw) + " texels onto " + std::to_string(pl.w) + " at " +
+                     std::to_string(pl.x) + "," + std::to_string(pl.y) + " from " + std::to_string(pl.u0 * 128));
+        ExpectKernelsEqualPerPixel(target, [&](const Canvas &cv) { DrawTexturedRect(cv, tex.canvas, st, pl); });
       }
   }
 }

@@ -1,4 +1,5 @@
 #include "gfx_fixture.h"
+#include "platform/draw.h"
 
 namespace {
 
@@ -162,6 +163,50 @@ TEST_P(GfxBlitTest, DebugTextCellsAndLineFeeds) {
   EXPECT_EQ(Pixel(&m_Dst, 2, 1), Dev(0x42));
   EXPECT_EQ(Pixel(&m_Dst, 1, 2), Dev(0x43));
   EXPECT_EQ(Pixel(&m_Dst, 2, 2), Dev(0xB1 - 0xA0));  // half-width katakana rows sit 10 higher
+}
+
+// Pictures stretched from a third up to three times onto random places, partly off the
+// target on any side, keyed and opaque: the row kernels draw the bytes the per-pixel
+// path draws, through DirectDraw's stretch and through Direct3D's textured rectangles.
+TEST_P(GfxBlitTest, RandomStretchesDrawWhatThePerPixelPathDraws) {
+  std::vector<uint32_t> px(48 * 40);
+  uint32_t r = 99;
+  for (uint32_t &p : px) {
+    r = r * 1103515245u + 12345u;
+    p = (r >> 16) % 7 == 0 ? 0 : 1 + (r >> 8) % 200;  // a seventh transparent
+  }
+  WriteIndexed("bmp/random.bmp", 48, 40, px);
+  DDReleaseSurface(&m_Src);
+  ASSERT_EQ(DDCreateSurfaceFromFile(&m_Src, "bmp\\random.bmp", 1, g_Bpp, 0), 0);
+  MakeFilled(&m_Dst, 100, 70, 9);
+  auto bytes = [&] {
+    std::vector<BYTE> v;
+    cSurfaceLock lock;
+    if (!lock.Lock(&m_Dst)) return v;
+    for (int y = 0; y < 70; ++y) v.insert(v.end(), lock.Row(y), lock.Row(y) + 100 * lock.m_nBytesPerPixel);
+    return v;
+  };
+  struct KernelsGuard {
+    draw::Kernels was = draw::UseKernels(draw::Kernels::PerPixel);
+    ~KernelsGuard() { draw::UseKernels(was); }
+  } guard;
+  for (int trial = 0; trial < 40; ++trial) {
+    r = r * 1103515245u + 12345u;
+    const int w = 48 * (33 + (int)(r >> 8) % 268) / 100, h = 40 * (33 + (int)(r >> 16) % 268) / 100;
+    r = r * 1103515245u + 12345u;
+    const int x = (int)(r >> 8) % (100 + w) - w / 2 - 5, y = (int)(r >> 20) % (70 + h) - h / 2 - 5;
+    const DWORD flags = trial % 4 == 3 ? 0 : 1;
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << x << "," << y << " flags " << flags);
+    std::vector<BYTE> want;
+    for (draw::Kernels k : {draw::Kernels::PerPixel, draw::Kernels::SSE2, draw::Kernels::AVX2}) {
+      draw::UseKernels(k);
+      DDFill(&m_Dst, 9);
+      DDStretchBlt(&m_Dst, x, y, w, h, &m_Src, 0, 0, 48, 40, flags);
+      if (k == draw::Kernels::PerPixel) want = bytes();
+      else ASSERT_TRUE(bytes() == want) << (k == draw::Kernels::SSE2 ? "SSE2" : "AVX2");
+      ASSERT_EQ(want.size(), 70u * 100 * (g_Bpp / 8));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GfxBlitTest, ::testing::ValuesIn(kColourModes),

@@ -1,0 +1,278 @@
+// The play screen's pictures at their bound: 256 pictures of 320 x 320 at 50 to 200 %
+// scattered over the screen, shown by the show-picture command and drawn by the rear
+// and front picture passes on DirectDraw and on Direct3D at 32 bits. The peer is
+// memcpy of the bytes the passes draw: every row of every picture's part on the
+// screen copied from that picture's own pixels (as much memory, as cold, as the
+// pictures' surfaces), measured in the same run. ReplacedFrame is the frame of a flow
+// that shows every picture again by its ID with the same file before the passes draw
+// them, against the passes alone. Printed over interleaved repetitions: each ratio, and each
+// median frame against the 16.7 ms of a frame at 60 a second; then a hash of the frame
+// each back-end draws, to hold beside another build's.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "data/database.h"
+#include "data/system_data.h"
+#include "engine/play_display.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "flow/ed_flow.h"
+#include "flow/flow_cmds.h"
+#include "flow/flow_labels.h"
+#include "media/gfx/dd.h"
+#include "ratios.h"
+
+namespace {
+
+constexpr int kPictures = 256;
+constexpr int kSide = 320;
+
+// The picture: colours that change along both axes, and a see-through border and
+// holes, as a drawn picture has.
+void PictureRGB(int x, int y, uint8_t rgb[3]) {
+  const bool clear = x < 8 || y < 8 || x >= kSide - 8 || y >= kSide - 8 || ((x / 40 + y / 40) % 7 == 3 && (x + y) % 40 < 20);
+  if (clear) {
+    rgb[0] = 255, rgb[1] = 0, rgb[2] = 255;
+    return;
+  }
+  rgb[0] = (uint8_t)(x * 3 + 1), rgb[1] = (uint8_t)(y * 5 + 2), rgb[2] = (uint8_t)((x ^ y) | 1);
+}
+
+void Put16(std::vector<uint8_t> &v, uint32_t x) {
+  v.push_back((uint8_t)x);
+  v.push_back((uint8_t)(x >> 8));
+}
+void Put32(std::vector<uint8_t> &v, uint32_t x) {
+  Put16(v, x & 0xFFFF);
+  Put16(v, x >> 16);
+}
+
+// A 24-bit bottom-up .bmp of the picture in the working folder.
+bool WritePicture(const char *name) {
+  const uint32_t pitch = kSide * 3, bytes = pitch * kSide;
+  std::vector<uint8_t> f;
+  f.push_back('B'), f.push_back('M');
+  Put32(f, 54 + bytes), Put32(f, 0), Put32(f, 54);
+  Put32(f, 40), Put32(f, kSide), Put32(f, kSide), Put16(f, 1), Put16(f, 24);
+  for (int i = 0; i < 6; ++i) Put32(f, 0);
+  for (int row = kSide - 1; row >= 0; --row)
+    for (int x = 0; x < kSide; ++x) {
+      uint8_t rgb[3];
+      PictureRGB(x, row, rgb);
+      f.push_back(rgb[2]), f.push_back(rgb[1]), f.push_back(rgb[0]);
+    }
+  FILE *fp = std::fopen(name, "wb");
+  if (!fp) return false;
+  bool ok = std::fwrite(f.data(), 1, f.size(), fp) == f.size();
+  return std::fclose(fp) == 0 && ok;
+}
+
+// A folder of its own for the picture file; the program's paths are relative to it.
+bool EnterScratchFolder() {
+  static bool entered = false;
+  if (entered) return true;
+  char dir[] = "/tmp/qv_bench_pictures_XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0 || !WritePicture("pic.bmp")) return false;
+  entered = true;
+  return true;
+}
+
+// Where picture i goes and how large: a fixed sequence of its own spreads them over
+// the screen, each with its centre on it, at scales from 50 to 200 %.
+struct PLACE {
+  int x, y, nScale, bFront;
+};
+std::vector<PLACE> Places() {
+  std::vector<PLACE> places;
+  uint32_t state = 2024;
+  auto draw = [&](int n) {
+    state = state * 1664525u + 1013904223u;
+    return (int)((state >> 8) % (uint32_t)n);
+  };
+  for (int i = 0; i < kPictures; ++i) {
+    PLACE p;
+    p.nScale = 50 + draw(151);
+    const int w = kSide * p.nScale / 100;
+    p.x = draw(640) - w / 2;
+    p.y = draw(480) - w / 2;
+    p.bFront = i % 2;
+    places.push_back(p);
+  }
+  return places;
+}
+
+// The show-picture command of picture i: Picture row 1 with ID i + 1, at screen dots.
+cEdFlowCmd ShowCmd(int i, const PLACE &p) {
+  cEdFlowCmd c;
+  c.m_byKind = FLOWCMD_SHOWPICTURE;
+  c.m_nParam.resize((size_t)c.ParamCount());
+  c.m_nParam.At(0) = 1;
+  c.m_nParam.At(1) = 3;  // screen coordinates: blocks and dots
+  c.m_nParam.At(4) = p.x;
+  c.m_nParam.At(5) = p.y;
+  c.m_nParam.At(6) = p.bFront;
+  c.m_nParam.At(7) = p.nScale;
+  c.m_nParam.At(12) = 1;
+  c.m_nParam.At(13) = i + 1;
+  return c;
+}
+
+// The graphics layer without a window and a play scene showing the 256 pictures.
+struct PICTURES {
+  std::vector<cEdFlowCmd> cmds;
+  cPlayScene *scene = nullptr;
+  bool ok = false;
+  explicit PICTURES(int bD3D) {
+    if (!EnterScratchFolder()) return;
+    ResetPlayShell();
+    g_SystemData.SetDefault();
+    DDInit(bD3D, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
+    DDSetTransmit(255, 0, 255);
+    g_Database.m_Picture.assign(2, cDbPicture());
+    g_Database.m_Picture.At(1).m_strFile = "pic.bmp";
+    LinkPlayDisplay();
+    scene = new cPlayScene;
+    g_PlayScene = scene;
+    std::vector<PLACE> places = Places();
+    for (int i = 0; i < kPictures; ++i) cmds.push_back(ShowCmd(i, places[(size_t)i]));
+    ShowAll();
+    ok = g_PlayScene->m_lstPicture.size() == (size_t)kPictures;
+  }
+  void ShowAll() {
+    for (cEdFlowCmd &c : cmds) CmdShowPicture(nullptr, &c);
+  }
+  void Draw() {
+    DrawPictures(&g_BackBuffer, 0, 0);
+    DrawPictures(&g_BackBuffer, 1, 0);
+  }
+  ~PICTURES() {
+    ClearPictures();
+    delete scene;
+    g_PlayScene = nullptr;
+    g_Database.m_Picture.clear();
+    DDUnInit();
+    ResetPlayShell();
+  }
+};
+
+// The part of each picture on the screen, as the passes draw it.
+struct SHOWN {
+  int x, y, w, h;
+};
+std::vector<SHOWN> ShownParts() {
+  std::vector<SHOWN> parts;
+  for (const PLACE &p : Places()) {
+    const int w = (kSide * p.nScale + 50) / 100;
+    const int x0 = std::max(p.x, 0), y0 = std::max(p.y, 0);
+    const int x1 = std::min(p.x + w, 640), y1 = std::min(p.y + w, 480);
+    if (x1 > x0 && y1 > y0) parts.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  return parts;
+}
+
+double DrawnBytes() {
+  double n = 0;
+  for (const SHOWN &s : ShownParts()) n += (double)s.w * s.h * 4;
+  return n;
+}
+
+// range(0): 1 draws through Direct3D, 0 through DirectDraw.
+void PicturePasses(benchmark::State &state) {
+  PICTURES pictures((int)state.range(0));
+  if (!pictures.ok) {
+    state.SkipWithError("the pictures were not shown");
+    return;
+  }
+  for (auto _ : state) pictures.Draw();
+  state.counters["MB"] = DrawnBytes() / 1e6;
+}
+BENCHMARK(PicturePasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same frame after every picture was shown again by its ID with the same file.
+void ReplacedFrame(benchmark::State &state) {
+  PICTURES pictures((int)state.range(0));
+  if (!pictures.ok) {
+    state.SkipWithError("the pictures were not shown");
+    return;
+  }
+  for (auto _ : state) {
+    pictures.ShowAll();
+    pictures.Draw();
+  }
+  if (g_PlayScene->m_lstPicture.size() != (size_t)kPictures) state.SkipWithError("pictures were lost");
+}
+BENCHMARK(ReplacedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The floor: each drawn row copied from its picture's own 400 KB of pixels, read on
+// from where the last row of that picture stopped.
+void PictureMemcpy(benchmark::State &state) {
+  const std::vector<SHOWN> parts = ShownParts();
+  std::vector<std::vector<uint32_t>> sources(parts.size(), std::vector<uint32_t>((size_t)kSide * kSide));
+  for (size_t k = 0; k < parts.size(); ++k)
+    for (int i = 0; i < kSide * kSide; ++i) sources[k][(size_t)i] = 0x01010101u * (uint32_t)(k + 1) + (uint32_t)i;
+  std::vector<uint32_t> screen(640 * 480);
+  for (auto _ : state) {
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const SHOWN &s = parts[k];
+      const uint32_t *src = sources[k].data();
+      size_t at = 0;
+      for (int y = s.y; y < s.y + s.h; ++y) {
+        if (at + (size_t)s.w > sources[k].size()) at = 0;
+        std::memcpy(&screen[(size_t)y * 640 + s.x], src + at, (size_t)s.w * 4);
+        at += (size_t)s.w;
+      }
+    }
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["MB"] = DrawnBytes() / 1e6;
+}
+BENCHMARK(PictureMemcpy)->Unit(benchmark::kMillisecond);
+
+// A hash of the frame the passes draw on a cleared screen (FNV-1a of its rows), so that
+// two builds' runs show whether they draw the same bytes.
+uint64_t DrawnFrameHash(int bD3D) {
+  PICTURES pictures(bD3D);
+  if (!pictures.ok) return 0;
+  DDFillRGB(&g_BackBuffer, 0x204060);
+  pictures.Draw();
+  cSurfaceLock lock;
+  if (!lock.Lock(&g_BackBuffer)) return 0;
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < 480; ++y)
+    for (int i = 0; i < 640 * lock.m_nBytesPerPixel; ++i) h = (h ^ lock.Row(y)[i]) * 1099511628211ull;
+  return h;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void PrintBudget(const qv_bench::Times &t, const char *name, double ms) {
+  auto it = t.find(name);
+  if (it == t.end()) return;
+  const double m = Median(it->second);
+  std::printf("%-22s median %7.3f ms  (budget %.1f ms %s)\n", name, m, ms, m <= ms ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  qv_bench::Times t = qv_bench::Run(argc, argv);
+  std::printf("drawn a frame: %zu pictures on the screen, %.1f MB\n", ShownParts().size(), DrawnBytes() / 1e6);
+  std::printf("frame hash: DirectDraw %016llx, Direct3D %016llx\n", (unsigned long long)DrawnFrameHash(0),
+              (unsigned long long)DrawnFrameHash(1));
+  for (const char *ours : {"PicturePasses/0", "PicturePasses/1"}) qv_bench::PrintRatio(t, ours, "PictureMemcpy", 0);
+  qv_bench::PrintRatio(t, "ReplacedFrame/0", "PicturePasses/0", 0);
+  qv_bench::PrintRatio(t, "ReplacedFrame/1", "PicturePasses/1", 0);
+  for (const char *name : {"PicturePasses/0", "PicturePasses/1", "ReplacedFrame/0", "ReplacedFrame/1"})
+    PrintBudget(t, name, 16.7);
+  return 0;
+}
