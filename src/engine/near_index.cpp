@@ -234,9 +234,10 @@ void cNearIndex::Changed(const cStageObj &o) {
 // ---- the search ----
 
 // The rings of cells around the point's own, nearest first: every chara of
-// ring r lies at least r - 1 cells away along one axis, so the rings stop when
-// that is farther than the best so far. In a cell the charas come in the
-// list's order: past the best's place only a nearer one could still win.
+// ring r > 0 lies more than r - 1 cells away along one axis (centres are whole
+// dots, so at least one dot more), and the rings stop when that is farther
+// than the best so far. In a cell the charas come in the list's order: past
+// the best's place only a nearer one could still win.
 void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px, int64_t py, const CHARAFILTER &f,
                         BEST &best) {
   if (g.nCount == 0) return;
@@ -271,7 +272,7 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
     }
   };
   for (int r = 0; r <= rMax && nSeen < g.nCount; ++r) {
-    if ((r - 1) * nSize > best.d) break;
+    if (r > 0 && (r - 1) * nSize + 1 > best.d) break;
     const int x0 = std::max(0, qx - r), x1 = std::min(g.nCellsX - 1, qx + r);
     for (int j = std::max(0, qy - r); j <= std::min(g.nCellsY - 1, qy + r); ++j) {
       if (j == qy - r || j == qy + r) {
