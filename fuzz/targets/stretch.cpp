@@ -24,6 +24,13 @@ struct Reader {
 using draw::Format;
 using draw::Image;
 
+// The byte of an X8R8G8B8 pixel holds no colour: nothing reads it back, and the
+// kernels may leave other values in it than the per-pixel path does.
+void ClearUnusedBytes(Image &im) {
+  if (im.canvas.format != Format::X8R8G8B8) return;
+  for (size_t i = 3; i < im.storage.size(); i += 4) im.storage[i] = 0;
+}
+
 // The target drawn by each kernel choice from the same start; they must all agree.
 template <class Draw>
 void Compare(const Image &target, Draw draw) {
@@ -31,11 +38,13 @@ void Compare(const Image &target, Draw draw) {
   want.canvas.bits = want.storage.data();
   draw::UseKernels(draw::Kernels::PerPixel);
   draw(want.canvas);
+  ClearUnusedBytes(want);
   for (draw::Kernels k : {draw::Kernels::SSE2, draw::Kernels::AVX2}) {
     Image got = target;
     got.canvas.bits = got.storage.data();
     draw::UseKernels(k);
     draw(got.canvas);
+    ClearUnusedBytes(got);
     if (got.storage != want.storage) std::abort();
   }
 }
