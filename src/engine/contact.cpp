@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/err_box.h"
@@ -324,6 +325,14 @@ static void LogHit(cPlayScene &s, int attackId, int charaId, int kind) {
 
 // ---- the grids of the hit pass ----
 
+// A group's list as it is now. Assigning from the list's iterators would walk
+// it twice (once to count); its nodes lie wherever they were made, so with a
+// crowd every node read is a wait on memory.
+static void CopyMembers(cVector<cCharaBase *> &v, const cList<cCharaBase *> &g) {
+  v.resize(g.size());
+  std::copy(g.begin(), g.end(), v.begin());
+}
+
 // The grid of a group's boxes over its members' boxes as they are now.
 void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
   gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0 || gi.bEverything);
@@ -341,8 +350,7 @@ HITGROUPINDEX &cPlayScene::GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, boo
   if (v.size() < m_vecGroupList.size()) v.resize(m_vecGroupList.size());
   HITGROUPINDEX &gi = v[(size_t)nGroup];
   if (gi.nEpoch == m_HitIndex.nEpoch) return gi;
-  cList<cCharaBase *> &g = m_vecGroupList[(size_t)nGroup];
-  gi.members.assign(g.begin(), g.end());
+  CopyMembers(gi.members, m_vecGroupList[(size_t)nGroup]);
   // The charas of the groups from nFirstAsker up to this one ask it. Any grid
   // answers the same charas, in the same order, once their boxes are tested.
   size_t askers = kFewAskers + 1;
@@ -378,7 +386,7 @@ void cPlayScene::BuildPairBoxes() {
   u.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
   for (size_t d = 0; d < m_vecGroupList.size(); ++d) {
     cVector<cCharaBase *> &m = u.members[d];
-    m.assign(m_vecGroupList[d].begin(), m_vecGroupList[d].end());
+    CopyMembers(m, m_vecGroupList[d]);
     for (int i = 0; i < (int)m.size(); ++i) u.grid.Add((int)(d << kHitGroupShift) | i, m[(size_t)i]->m_rcHitPair);
   }
   u.grid.Finish();
@@ -568,7 +576,7 @@ int cPlayScene::ResolveCharaContacts() {
     for (int j = i + 1; j < n; ++j) {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
       cVector<cCharaBase *> &pi = ix.touchers;
-      pi.assign(m_vecGroupList[(size_t)i].begin(), m_vecGroupList[(size_t)i].end());
+      CopyMembers(pi, m_vecGroupList[(size_t)i]);
       HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false, i);
       for (cCharaBase *P : pi) {
         rj.grid.Query(P->m_rcHitArea, ix.cand);

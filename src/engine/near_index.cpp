@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "engine/chara_base.h"
@@ -28,6 +30,19 @@ int s_nLastStamp = 0;
 bool ExactPoint(double v) { return std::fabs(v) < kMaxPoint && v == std::floor(v); }
 
 int LayerOf(const cStageObj &o) { return o.m_bActive ? 1 : 0; }
+
+// Two filters that pass the same charas: a field a switch leaves off is not
+// looked at (each chara asks with its own number, which only excluding
+// oneself reads).
+bool ActsAlike(const CHARAFILTER &a, const CHARAFILTER &b) {
+  if (a.bFilterCid != b.bFilterCid || (a.bFilterCid && a.nCid != b.nCid)) return false;
+  if (a.bFilterVar != b.bFilterVar ||
+      (a.bFilterVar && (a.nVarIndex != b.nVarIndex || a.nValue != b.nValue || a.nOp != b.nOp)))
+    return false;
+  if (a.bExcludeSelf != b.bExcludeSelf || (a.bExcludeSelf && a.nSelfId != b.nSelfId)) return false;
+  return a.bExcludeInv1 == b.bExcludeInv1 && a.bExcludeInv2 == b.bExcludeInv2 &&
+         a.bExcludeBlockChara == b.bExcludeBlockChara;
+}
 }  // namespace
 
 void cNearIndex::Reset(cVector<cList<cCharaBase *>> *pLists) {
@@ -35,6 +50,7 @@ void cNearIndex::Reset(cVector<cList<cCharaBase *>> *pLists) {
   m_nStamp = ++s_nLastStamp;
   m_Lists.clear();
   m_Lists.resize(pLists ? pLists->size() : 0);
+  for (MEMO &m : m_Memo) m = MEMO();
 }
 
 int cNearIndex::ListOf(const cList<cCharaBase *> *p) const {
@@ -46,6 +62,7 @@ int cNearIndex::ListOf(const cList<cCharaBase *> *p) const {
 // ---- holding a list ----
 
 void cNearIndex::Take(LIST &L, int nList, cList<cCharaBase *> &list) {
+  Touch(L);
   L.bHeld = true;
   L.entries.clear();
   L.free.clear();
@@ -73,6 +90,7 @@ void cNearIndex::Take(LIST &L, int nList, cList<cCharaBase *> &list) {
 }
 
 void cNearIndex::Unhold(LIST &L) {
+  Touch(L);
   for (ENTRY &e : L.entries)
     if (e.nLayer >= 0) e.c->m_nNearStamp = 0;
   L.entries.clear();
@@ -83,6 +101,7 @@ void cNearIndex::Unhold(LIST &L) {
 
 // The cells of one layer made again, their charas in the list's order.
 void cNearIndex::Build(GRID &g, LIST &L, int nLayer, cList<cCharaBase *> &list) {
+  Touch(L);
   int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
   for (const ENTRY &e : L.entries)
     if (e.nLayer == nLayer) {
@@ -131,6 +150,7 @@ int cNearIndex::CellOf(const GRID &g, int64_t x, int64_t y, bool &bOutside) cons
 }
 
 void cNearIndex::File(LIST &L, int nEntry) {
+  Touch(L);
   const ENTRY &e = L.entries[(size_t)nEntry];
   GRID &g = L.grids[e.nLayer];
   ++g.nCount;
@@ -152,6 +172,7 @@ void cNearIndex::File(LIST &L, int nEntry) {
 }
 
 void cNearIndex::Unfile(LIST &L, int nEntry) {
+  Touch(L);
   const ENTRY &e = L.entries[(size_t)nEntry];
   GRID &g = L.grids[e.nLayer];
   --g.nCount;
@@ -267,8 +288,11 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
       const int64_t d = std::abs(it.x - px) + std::abs(it.y - py);
       if (d > best.d || (d == best.d && it.nRank > best.nRank)) continue;
       cCharaBase *c = L.entries[(size_t)it.nEntry].c;
-      if (!c->m_bExist || !PassesCharaFilter(*c, f)) continue;
-      best = {c, d, it.nRank};
+      if (!c->m_bExist || !PassesCharaFilter(*c, f)) {
+        ++best.nRefused;
+        continue;
+      }
+      best.c = c, best.d = d, best.nRank = it.nRank;
     }
   };
   for (int r = 0; r <= rMax && nSeen < g.nCount; ++r) {
@@ -300,6 +324,15 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
   // Centres and the point are whole numbers, so the distances the walk adds
   // up in doubles are these sums exactly.
   const int64_t x = (int64_t)px, y = (int64_t)py;
+  MEMO &memo = m_Memo[MemoSlot(nList, nMode, x, y)];
+  const bool bKept = memo.nList == nList && memo.nMode == nMode && memo.x == x && memo.y == y &&
+                     memo.nChanged == L.nChanged && ActsAlike(memo.f, f) &&
+                     (!memo.c || (memo.c->m_bExist && PassesCharaFilter(*memo.c, f)));
+  // The check searches anyway and holds the kept answer to the search's.
+  if (bKept && !g_bCheckNearIndex) {
+    found = memo.c;
+    return true;
+  }
   BEST best;
   switch (nMode) {
     case 0:
@@ -314,6 +347,18 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
     case 2: Search(L.grids[1], L, list, x, y, f, best); break;
     default: break;
   }
+  if (bKept && best.c != memo.c) {
+    std::fprintf(stderr, "nearest-chara index: the kept answer to (%lld,%lld) in mode %d is chara %d, the search's %d\n",
+                 (long long)x, (long long)y, nMode, memo.c ? memo.c->m_nId : -1, best.c ? best.c->m_nId : -1);
+    std::abort();
+  }
+  if (best.nRefused == 0) memo = {nList, nMode, x, y, f, L.nChanged, best.c};
   found = best.c;
   return true;
+}
+
+size_t cNearIndex::MemoSlot(int nList, int nMode, int64_t x, int64_t y) {
+  uint64_t h = (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full;
+  h ^= (uint64_t)(nList * 4 + nMode) * 0x165667B19E3779F9ull;
+  return (size_t)(h >> 58) & (kMemos - 1);
 }

@@ -14,10 +14,9 @@
 #include <cstdint>
 
 #include "core/containers.h"
+#include "engine/stage_obj.h"
 
 class cCharaBase;
-class cStageObj;
-struct CHARAFILTER;
 
 // A list with fewer charas than this is walked: the walk costs less than the grids.
 constexpr size_t kNearIndexMin = 64;
@@ -73,6 +72,7 @@ private:
     bool bStale = true; // the cells are made again at the next search (also when a run is full)
   };
   struct LIST {
+    uint64_t nChanged = 0;  // the count of changes at the last change of what is held
     bool bHeld = false;
     bool bWalk = false;  // a chara is in it twice, or in another list too
     cVector<ENTRY> entries;
@@ -81,14 +81,31 @@ private:
     GRID grids[2];
   };
   // The best so far: the least distance, and of those the first in the list
-  // (none: beyond every chara).
+  // (none: beyond every chara); and how many charas the search met that
+  // would have been better but did not exist or pass the filter.
   struct BEST {
     cCharaBase *c = nullptr;
     int64_t d = INT64_MAX;
     int64_t nRank = INT64_MAX;
+    int nRefused = 0;
   };
+  // An answer kept for the same question while nothing held in its list
+  // changes. It is kept only when the search refused no chara: then no chara
+  // of the list is better than the answer, so it stays the answer as long as
+  // it exists and passes the filter itself, which a hit asks again. (A crowd
+  // that stands still asks the same few points for every chara, every step.)
+  struct MEMO {
+    int nList = -1, nMode = -1;
+    int64_t x = 0, y = 0;
+    CHARAFILTER f;
+    uint64_t nChanged = 0;
+    cCharaBase *c = nullptr;
+  };
+  static constexpr size_t kMemos = 64;
 
   int ListOf(const cList<cCharaBase *> *p) const;
+  void Touch(LIST &L) { L.nChanged = ++m_nChanges; }
+  static size_t MemoSlot(int nList, int nMode, int64_t x, int64_t y);
   void Take(LIST &L, int nList, cList<cCharaBase *> &list);
   void Unhold(LIST &L);
   void Build(GRID &g, LIST &L, int nLayer, cList<cCharaBase *> &list);
@@ -99,5 +116,7 @@ private:
 
   cVector<cList<cCharaBase *>> *m_pLists = nullptr;
   cVector<LIST> m_Lists;
+  MEMO m_Memo[kMemos];
+  uint64_t m_nChanges = 0;  // never reset, so that no list's count comes round again
   int m_nStamp = 0;  // the stamp of the charas held since the last reset
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "core/err_box.h"
@@ -311,6 +312,59 @@ static int StepOneChara(cPlayScene &s, cList<cChara>::iterator &it, bool bBlockC
   return 0;
 }
 
+// ---- asking for a crowd's memory ahead ----
+
+// The step of a chara reads its object, then what the object holds (its flows'
+// runs, target slots and group flags), then what those hold, each where the
+// heap put it: in a crowd every one of them is a wait on memory. The charas
+// after the one stepping are asked for ahead, one level of what they hold a
+// chara, each level the one brought in by the ask before. Asking reads
+// nothing the step would not read and changes nothing: a chara that a step
+// removes is not asked for again, since the charas ahead are found anew from
+// the one stepping.
+namespace {
+// Held lists this long ask for their first entries only.
+constexpr size_t kAheadRuns = 4;
+
+void AheadBytes(const void *p, size_t n) {
+  const char *b = static_cast<const char *>(p);
+  for (size_t o = 0; o < n; o += 64) __builtin_prefetch(b + o);
+}
+
+void AheadObject(const cChara &c) { AheadBytes(&c, sizeof(cChara)); }
+
+void AheadHeld(const cChara &c) {
+  __builtin_prefetch(c.m_vecTarget.data());
+  __builtin_prefetch(c.m_vecGroupFrame.data());
+  __builtin_prefetch(c.m_vecGroupStarted.data());
+  AheadBytes(c.m_vecFlowRun.data(), std::min(c.m_vecFlowRun.size(), kAheadRuns) * sizeof(cFlowRun));
+}
+
+void AheadRuns(const cChara &c) {
+  for (size_t i = 0; i < c.m_vecFlowRun.size() && i < kAheadRuns; ++i) {
+    const cFlowRun &f = c.m_vecFlowRun[i];
+    __builtin_prefetch(f.m_pEdFlow);
+    AheadBytes(f.m_vecCmdRun.data(), std::min(f.m_vecCmdRun.size(), kAheadRuns) * sizeof(cCmdRun));
+  }
+}
+
+void AheadCmds(const cChara &c) {
+  for (size_t i = 0; i < c.m_vecFlowRun.size() && i < kAheadRuns; ++i) {
+    const cFlowRun &f = c.m_vecFlowRun[i];
+    for (size_t j = 0; j < f.m_vecCmdRun.size() && j < kAheadRuns; ++j) __builtin_prefetch(f.m_vecCmdRun[j].m_pEdCmd);
+  }
+}
+
+// The next chara's deepest level, the one after's the level above, and so on.
+void AskAheadOfStep(cList<cChara> &list, cList<cChara>::iterator it) {
+  void (*const levels[])(const cChara &) = {AheadCmds, AheadRuns, AheadHeld, AheadObject};
+  for (auto pfnLevel : levels) {
+    if (it == list.end() || ++it == list.end()) return;
+    pfnLevel(*it);
+  }
+}
+}  // namespace
+
 int cPlayScene::RunBlockCharaStep(cList<cChara>::iterator &it) { return StepOneChara(*this, it, true); }
 int cPlayScene::RunCharaStep(cList<cChara>::iterator &it) { return StepOneChara(*this, it, false); }
 
@@ -446,6 +500,7 @@ int cPlayScene::RunSubStep() {
     if (!m_BlockIndex.moved.empty()) BlockCharasChanged();
     if (RunHeroStep(h)) return 1;
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+      AskAheadOfStep(g_CharaList, it);
       if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
         if (RunCharaStep(it)) return 1;
       } else {

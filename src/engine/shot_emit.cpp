@@ -1,6 +1,8 @@
 #include "engine/shot_emit.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "data/common_palette.h"
@@ -481,15 +483,36 @@ bool IndexInside(V *list, int index) {
   return list && index >= 0 && index < (int)list->size();
 }
 
+// A summon on a full stage whose pattern only works out places before its
+// first object, which the bound then refuses: the straight lines not aimed at
+// a target and the explosion. A crowd at the bound asks this of every chara.
+bool RefusedAtFirst(cCmdRun *c, cEdShot *sh, SHOTSTATE &st) {
+  if (sh->m_byCount == 0 || LiveCount(SpawnKind(c)) < (size_t)kMaxLiveSpawned) return false;
+  const int f = sh->m_byFormation;
+  return ((f == 0 || f == 1) && !Angled(&st, sh)) || f == 4;
+}
+
 void SummonGroup(cCharaBase *o, cCmdRun *c, cEdShot *sh, SHOTSTATE &st) {
   SpawnStep step(c);
   st.nDir = ResolveShotDir(o, sh->m_byDir);
   st.dSpeed = 1.0;
   st.sGroup = 0;
   o->UpdateDrawRect();
+  const bool bRefused = RefusedAtFirst(c, sh, st);
+  if (bRefused && !g_bCheckFlowLinks) {
+    s_bSpawnCut = true;
+    return;
+  }
+  // The check plays the pattern out: it must make nothing and meet the bound.
+  const size_t nLive = LiveCount(SpawnKind(c));
   st.nOfsX = TruncInt(sh->CalcOffsetX(0, o->m_bRight));
   st.nOfsY = TruncInt(sh->CalcOffsetY(0, o->m_bRight));
   if (sh->m_byFormation < kShotPatterns) g_ShotPatternTable[sh->m_byFormation](nullptr, o, c, sh, &st);
+  if (bRefused && (!s_bSpawnCut || LiveCount(SpawnKind(c)) != nLive)) {
+    std::fprintf(stderr, "summon at the bound: formation %d made %zu objects or was not refused\n", sh->m_byFormation,
+                 LiveCount(SpawnKind(c)) - nLive);
+    std::abort();
+  }
 }
 }  // namespace
 

@@ -211,18 +211,21 @@ cCharaBase *FindTarget(cCharaBase &c, const cEdFlowCmd &cmd) {
   cVector<cList<cCharaBase *>> &groups = g_PlayScene->m_vecGroupList;
   const int nForce = P(cmd, 2);
   const bool bAll = P(cmd, 3) != 0;
+  const int nMode = P(cmd, 4);
   const double x = c.CenterX(), y = c.CenterY();
   switch (P(cmd, 1)) {
   case 0: return FirstHero();
   case 1: return &c;
   case 2: {
-    if (!bAll) return groups.empty() ? nullptr : FindNearestCharaEx(x, y, groups.At(nForce), P(cmd, 4), f);
-    // The lists' nearest ones, in the lists' order.
-    cVector<cCharaBase *> nearest;
-    nearest.reserve(groups.size());
+    if (!bAll) return groups.empty() ? nullptr : FindNearestCharaEx(x, y, groups.At(nForce), nMode, f);
+    // The lists' nearest ones, in the lists' order. A crowd asks this of
+    // every chara every step: the list keeps its room from one to the next
+    // (no search runs a flow, so none comes back here while it is in use).
+    static thread_local cVector<cCharaBase *> nearest;
+    nearest.clear();
     for (cList<cCharaBase *> &g : groups)
-      if (cCharaBase *p = FindNearestCharaEx(x, y, g, P(cmd, 4), f)) nearest.push_back(p);
-    return FindNearestCharaEx(x, y, nearest, P(cmd, 4), f);
+      if (cCharaBase *p = FindNearestCharaEx(x, y, g, nMode, f)) nearest.push_back(p);
+    return FindNearestCharaEx(x, y, nearest, nMode, f);
   }
   case 3:
     if (!bAll) return groups.empty() ? nullptr : FindChara(groups.At(nForce), f);
@@ -262,7 +265,6 @@ bool IsFetchedItemCmd(const cEdFlowCmd *pCmd) {
   return false;
 }
 
-int32_t CmdParam(const cEdFlowCmd &cmd, int i) { return cmd.m_nParam.empty() ? 0 : cmd.m_nParam.At(i); }
 
 int CmdStageClear(cCharaBase *pChara, cEdFlowCmd *pCmd) { return StageClearCore(pChara, pCmd); }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "flow/ed_flow.h"
 #include "flow/flow_labels.h"
 #include "flow/flow_run.h"
 
@@ -18,8 +19,14 @@ extern const FLOWCMDEXEC g_FlowCmdExecTable[FLOWCMD_COUNT];
 extern const FLOWCMDPREP g_FlowCmdPrepTable[FLOWCMD_COUNT];
 
 // Integer parameter i of a stored command (checked); a command made without
-// its parameters reads 0 rather than failing on its empty vector.
-int32_t CmdParam(const cEdFlowCmd &cmd, int i);
+// its parameters reads 0 rather than failing on its empty vector. Every
+// command asks for its parameters each step, so the access is inline; a bad
+// index still goes through the checked one, which reports it.
+inline int32_t CmdParam(const cEdFlowCmd &cmd, int i) {
+  const cVector<int32_t> &v = cmd.m_nParam;
+  if (i >= 0 && (size_t)i < v.size()) return v[(size_t)i];
+  return v.empty() ? 0 : v.At(i);
+}
 
 // Cores shared with the item commands; the result is the item command's
 // result (only ステージクリア returns non-zero).

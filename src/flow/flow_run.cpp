@@ -647,7 +647,7 @@ bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, const cVector<cEdFlow> &flo
 
 void cCharaBase::ClearFlowFrameFlags() {
   for (cFlowRun &run : m_vecFlowRun) run.m_bCheckedThisFrame = run.m_bStartedThisFrame = 0;
-  m_vecGroupFrame.Fill(0);
+  std::fill(m_vecGroupFrame.begin(), m_vecGroupFrame.end(), uint8_t{0});
 }
 
 void cCharaBase::FireFlows(uint8_t byTrigger) { FireFlowsEx(byTrigger, nullptr, 0); }

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/report.h"
 #include "engine/engine_world.h"
 #include "engine/near_index.h"
 #include "engine/shot_emit.h"
+#include "flow/flow_run.h"
 #include "flow/ed_shot.h"
+#include "flow/status_op.h"
 #include "test_support.h"
 
 namespace {
@@ -195,6 +198,75 @@ TEST(NearestIndex, ACrowdThatMovesAndChangesFindsWhatTheWalkFinds) {
   EXPECT_TRUE(indexed == walked);
 }
 
+// ステータスの操作 setting the chara's own chara number to n.
+cEdFlowCmd SetOwnCid(int n) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_STATUSOP, 0));
+  c.m_nParam.assign((size_t)c.ParamCount(), 0);
+  c.m_nParam.At(4) = 5;  // the chara number
+  c.m_nParam.At(5) = STATUSOP_SET;
+  c.m_nParam.At(7) = n;
+  return c;
+}
+
+// 90 charas of the sought force stand on three points, their chara numbers
+// going between 1 and 2 each at a pace of its own, and some of them vanish
+// in turn; 24 seekers on four points ask each step for the nearest of chara
+// number 1 or 2, or of any, by every mode. The same questions come again and
+// again while the list stands still, but the charas that answer them keep
+// changing: every answer, however it was found, is the walk's.
+TEST(NearestIndex, AStandingCrowdWhoseCharasChangeFindsWhatTheWalkFinds) {
+  auto play = [](int bWalk, int bCheck) {
+    const ScopedValue<int> check{g_bCheckNearIndex, bCheck};
+    EngineWorld w(30, 15);
+    w.Floor(14);
+    w.Hero(1, 13).m_nMhp = 100000;
+    const int points[3][2] = {{8, 4}, {15, 9}, {22, 4}};
+    for (int i = 0; i < 90; ++i) {
+      cEdChara &c = Still(w, points[i % 3][0], points[i % 3][1], kSoughtForce, 1 + i % 2);
+      c.m_Flows.push_back(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 1 + i % 5), SetOwnCid(1 + (i + 1) % 2),
+                                          TestCmd(FLOWCMD_WAIT, 2 + i % 3), SetOwnCid(1 + i % 2)}));
+      if (i % 9 == 4) c.m_Flows.push_back(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 5 + i), StatusOp2(0, 0)}));
+    }
+    // Seekers on one point with one mode ask the same question, unless
+    // they leave themselves out (one in six).
+    for (int i = 0; i < 24; ++i) {
+      const int nPoint = i % 4;
+      cEdFlowCmd seek = SeekNearest((i / 4) % 3, nPoint == 3, nPoint == 0 ? -1 : 1 + nPoint % 2);
+      seek.m_nParam.At(0) = i % 4;
+      seek.m_nParam.At(5) = i % 6 == 5;
+      Still(w, 5 + 6 * nPoint, 2 + 3 * nPoint, kSeekerForce).m_Flows.push_back(TestAlwaysFlow({seek}));
+    }
+    w.Start(1);
+    w.scene->m_bPlainHitPass = bWalk;
+    std::string log;
+    for (int f = 0; f < 150; ++f) {
+      w.Frame();
+      log += Crowd();
+    }
+    EXPECT_EQ(w.scene->m_nState, 2);
+    EXPECT_LT(g_CharaList.size(), 114u);  // some vanished
+    return log;
+  };
+  const std::string walked = play(1, 0);
+  EXPECT_TRUE(play(0, 0) == walked);  // the kept answers as they are used
+  EXPECT_TRUE(play(0, 1) == walked);  // each kept answer also held to a search
+}
+
+// A 20 x 15 stage whose first chara (column 10, row 6) runs the summons of its
+// own kind (palette entry 1 is that chara) beside a setting of its target to
+// the nearest chara of all the lists, itself among them.
+void SelfSummoningWorld(EngineWorld &w, const std::vector<cEdFlowCmd> &summons) {
+  w.Floor(14);
+  w.Hero(1, 13).m_nMhp = 100000;
+  cEdFlowCmd seek = SeekNearest(1, true);
+  seek.m_nParam.At(5) = 0;
+  cEdChara &first = Still(w, 10, 6, kSoughtForce);
+  cEdFlow flow = TestAlwaysFlow({seek});
+  flow.m_Cmd.insert(flow.m_Cmd.begin(), summons.begin(), summons.end());
+  first.m_Flows.push_back(flow);
+  w.stage().m_PaletteCharas.At(1) = first;
+}
+
 // A chara that summons two of its own kind every step, each of which does the
 // same and sets its target to the nearest chara of all the lists (itself
 // among them): 1, 3, 9, ... charas, until the stage's 16,384 charas; there
@@ -205,13 +277,7 @@ TEST(NearestIndex, ASelfSummoningCrowdSeeksOnAtTheBoundOfCharas) {
   const ScopedValue<std::string> report{g_ReportPath};
   ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
   EngineWorld w(20, 15);
-  w.Floor(14);
-  w.Hero(1, 13).m_nMhp = 100000;
-  cEdFlowCmd seek = SeekNearest(1, true);
-  seek.m_nParam.At(5) = 0;
-  cEdChara &first = Still(w, 10, 6, kSoughtForce);
-  first.m_Flows.push_back(TestAlwaysFlow({SummonOwnKind(2), seek}));
-  w.stage().m_PaletteCharas.At(1) = first;
+  SelfSummoningWorld(w, {SummonOwnKind(2)});
   w.Start(1);
   for (int f = 0; f < 14; ++f) {
     w.Frame();
@@ -224,6 +290,44 @@ TEST(NearestIndex, ASelfSummoningCrowdSeeksOnAtTheBoundOfCharas) {
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
   EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
+}
+
+// A crowd that summons its own kind by every formation, straight and aimed,
+// reaches the bound of charas in a few steps. From there every summon is
+// refused: most without working out where its objects would go, which must
+// come to what the pattern played out comes to (the flow check plays it out
+// and stops at any object made), the report's one line among it.
+TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
+  auto play = [](int bCheck) {
+    const ScopedValue<int> check{g_bCheckFlowLinks, bCheck};
+    ScopedTempCwd cwd{"summon-bound"};
+    const ScopedValue<std::string> report{g_ReportPath};
+    EXPECT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+    std::vector<cEdFlowCmd> summons;
+    for (int nFormation = 0; nFormation < 6; ++nFormation)
+      for (int bAimed : {0, 1}) {
+        cEdFlowCmd summon = SummonOwnKind(1);
+        summon.m_Shot->m_byFormation = (uint8_t)nFormation;
+        summon.m_Shot->m_byOptB = (uint8_t)bAimed;
+        summon.m_Shot->m_sFormParam[1] = 1;  // the rows of a thunder
+        summons.push_back(summon);
+      }
+    EngineWorld w(20, 15);
+    SelfSummoningWorld(w, summons);
+    w.Start(1);
+    int nAtBound = 0;
+    for (int f = 0; f < 30 && nAtBound < 3; ++f) {
+      w.Frame();
+      EXPECT_EQ(w.scene->m_nState, 2) << "frame " << f;
+      nAtBound += g_CharaList.size() == (size_t)kMaxLiveSpawned;
+    }
+    EXPECT_EQ(nAtBound, 3);
+    const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+    EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
+    return Crowd() + log;
+  };
+  const std::string shortcut = play(0);
+  EXPECT_TRUE(play(1) == shortcut);
 }
 
 }  // namespace
