@@ -151,6 +151,9 @@ public:
   void AddRef(cCharaBase *pChara, int nRelation);
   void RemoveRef(cCharaBase *pChara, int nRelation);
   bool HasRef(cCharaBase *pChara, int nRelation) const;
+  // The place of the record in m_vecRef, or -1; nHint, a place it was once
+  // at, is looked at first.
+  int FindRef(cCharaBase *pChara, int nRelation, int nHint) const;
   void ClearRefs();
   void MapRefs();
   void AddAttackRef(cAttackObj *pAttack, int nRelation);
@@ -224,6 +227,11 @@ public:
   // ---- fields, in order ----
   int m_bDetached = 0;
   cVector<cCharaBase *> m_vecTarget;
+  // Where each target slot's chara last had this chara's record of the slot
+  // (a hint: the record may have moved or gone since). A crowd that sets the
+  // same target every step asks for it there, not in the target's map, which
+  // thousands of records make too large to stay near.
+  int m_anTargetRefAt[4] = {-1, -1, -1, -1};
   cCharaBase *m_pParent = nullptr;
   // In the order the records were added; one taken out of a long list leaves a
   // hole (no chara, relation -1) until the holes are many, then the list closes

@@ -153,12 +153,16 @@ void cCharaBase::RemoveRef(cCharaBase *pChara, int nRelation) {
   }
 }
 
-bool cCharaBase::HasRef(cCharaBase *pChara, int nRelation) const {
-  if (m_bRefsMapped) return m_RefAt.Find(pChara, nRelation) >= 0;
-  CHARAREF r = {pChara, nRelation};
-  for (const CHARAREF &e : m_vecRef)
-    if (EqualPos(e, r)) return true;
-  return false;
+bool cCharaBase::HasRef(cCharaBase *pChara, int nRelation) const { return FindRef(pChara, nRelation, -1) >= 0; }
+
+int cCharaBase::FindRef(cCharaBase *pChara, int nRelation, int nHint) const {
+  const CHARAREF r = {pChara, nRelation};
+  // Each record is in the list once, so a record at the hint is the one.
+  if (nHint >= 0 && (size_t)nHint < m_vecRef.size() && EqualPos(m_vecRef[(size_t)nHint], r)) return nHint;
+  if (m_bRefsMapped) return m_RefAt.Find(pChara, nRelation);
+  for (size_t i = 0; i < m_vecRef.size(); ++i)
+    if (EqualPos(m_vecRef[i], r)) return (int)i;
+  return -1;
 }
 
 // The holes closed up in order and every record's place mapped.

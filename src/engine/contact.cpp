@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/err_box.h"
@@ -350,7 +351,16 @@ HITGROUPINDEX &cPlayScene::GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, boo
   if (v.size() < m_vecGroupList.size()) v.resize(m_vecGroupList.size());
   HITGROUPINDEX &gi = v[(size_t)nGroup];
   if (gi.nEpoch == m_HitIndex.nEpoch) return gi;
-  CopyMembers(gi.members, m_vecGroupList[(size_t)nGroup]);
+  // A crowd standing still keeps its list from one pass to the next: the copy
+  // taken then is the list (the index check walks the list to hold it to it).
+  const cList<cCharaBase *> &g = m_vecGroupList[(size_t)nGroup];
+  if (gi.nMembersAt != m_nGroupChanges) {
+    CopyMembers(gi.members, g);
+    gi.nMembersAt = m_nGroupChanges;
+  } else if (g_bCheckBlockIndex && !std::equal(gi.members.begin(), gi.members.end(), g.begin(), g.end())) {
+    std::fprintf(stderr, "hit pass: group %d changed without its count of changes\n", nGroup);
+    std::abort();
+  }
   // The charas of the groups from nFirstAsker up to this one ask it. Any grid
   // answers the same charas, in the same order, once their boxes are tested.
   size_t askers = kFewAskers + 1;

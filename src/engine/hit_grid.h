@@ -6,6 +6,8 @@
 // every pair would, in the same order.
 #pragma once
 
+#include <cstdint>
+
 #include "core/containers.h"
 #include "engine/hit_rect.h"
 
@@ -54,6 +56,7 @@ class cCharaBase;
 // their hit boxes; valid while nothing has run a command since it was built.
 struct HITGROUPINDEX {
   cVector<cCharaBase *> members;
+  uint64_t nMembersAt = 0;  // the scene's count of group changes when the members were taken (0: never)
   cHitGrid grid;
   int nEpoch = -1;
   // Set when few will ask: the grid then answers every member, as building

@@ -61,6 +61,7 @@ cPlayScene::~cPlayScene() {
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
   m_lstAttack.clear();
   for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
+  ++m_nGroupChanges;
   m_NearIndex.Reset(&m_vecGroupList);
   g_CharaList.clear();
   BlockCharasChanged();

@@ -353,6 +353,9 @@ private:
   void BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox);
   void AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HITRECT &r, size_t &k);
   HITPASSINDEX m_HitIndex;
+  // Counts every change of the group lists (from 1), so that a copy of a list
+  // taken at one count is the list while the count stays.
+  uint64_t m_nGroupChanges = 1;
   int BuildGrid();
   void PlaceHero();
   void PlaceObjects();

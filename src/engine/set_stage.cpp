@@ -390,6 +390,7 @@ cChara *cPlayScene::CharaWithId(int nId, bool bLast) {
 
 void cPlayScene::AddToGroup(cCharaBase &c) {
   cList<cCharaBase *> &g = m_vecGroupList.At(c.m_nGroup);
+  ++m_nGroupChanges;
   g.push_back(&c);
   c.m_pGroupList = &g;
   c.m_itGroupNode = std::prev(g.end());
@@ -398,6 +399,7 @@ void cPlayScene::AddToGroup(cCharaBase &c) {
 }
 
 void cPlayScene::RemoveFromGroup(cCharaBase &c) {
+  ++m_nGroupChanges;
   m_NearIndex.Leaving(c);
   // A chara in one entry leaves its node; one in several (or put in by
   // another way) is looked for in every list.
@@ -430,6 +432,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_lstAttack.clear();
   for (cList<cCharaBase *> &g : m_vecGroupList) g.clear();
   m_vecGroupList.resize(8);
+  ++m_nGroupChanges;
   m_NearIndex.Reset(&m_vecGroupList);
   // The heroes outlive the lists just emptied.
   for (cHero &h : g_HeroList) h.m_pGroupList = nullptr, h.m_nGroupEntries = 0;

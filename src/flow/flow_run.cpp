@@ -731,9 +731,21 @@ void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) 
     return;
   }
   cCharaBase *&slot = m_vecTarget[nSlot];
+  int &nRefAt = m_anTargetRefAt[nSlot];
   // The chara the slot holds already keeps its record of it: taking it out and
   // in again would only move it to the end, and nothing reads that order.
-  if (pObj && slot == pObj && pObj->HasRef(this, nSlot)) return;
+  if (pObj && slot == pObj) {
+    const int nAt = pObj->FindRef(this, nSlot, nRefAt);
+    if (g_bCheckFlowLinks && (nAt >= 0) != pObj->HasRef(this, nSlot)) {
+      std::fprintf(stderr, "target slot %d of chara %d: its record found at %d, and by the search %s\n", nSlot, m_nId, nAt,
+                   nAt >= 0 ? "not" : "there");
+      std::abort();
+    }
+    if (nAt >= 0) {
+      nRefAt = nAt;
+      return;
+    }
+  }
   if (bClearWhenNone || pObj) {
     if (slot) slot->RemoveRef(this, nSlot);
     slot = nullptr;
@@ -741,4 +753,5 @@ void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) 
   if (!pObj) return;
   slot = pObj;
   pObj->AddRef(this, nSlot);
+  nRefAt = (int)pObj->m_vecRef.size() - 1;
 }

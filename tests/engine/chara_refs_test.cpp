@@ -4,10 +4,14 @@
 // the others' slots when the chara goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/chara.h"
 #include "engine/engine_world.h"
+#include "flow/flow_run.h"
+#include "test_support.h"
 
 namespace {
 
@@ -63,6 +67,52 @@ TEST_P(CharaRefs, RecordsKeepTheirOrderEachOnce) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(charas[(size_t)i].m_vecTarget[(size_t)s], nullptr) << i << " slot " << s;
   EXPECT_EQ(charas[2].m_pParent, nullptr);
   for (cChara &c : charas) c.m_bDetached = 1;
+}
+
+// Each round every referrer takes the target in slot 0 again, as a seeker
+// does each step; between rounds some leave it for none (and come back at
+// the end), some lose their record behind their back, and the list closes up
+// its holes. A referrer that finds its record keeps it where it is; one that
+// lost it is recorded again at the end. The records follow a plain list of
+// numbers kept beside them, with the flow check holding every record found
+// where it last was to a search of the list.
+TEST_P(CharaRefs, ATargetTakenAgainEachStepKeepsOneRecordWhereverItsListMovedIt) {
+  const REFCASE &rc = GetParam();
+  const ScopedValue<int> check{g_bCheckFlowLinks, 1};
+  cVector<cChara> charas((size_t)rc.nReferrers + 1);
+  for (int i = 0; i <= rc.nReferrers; ++i) {
+    charas[(size_t)i].m_nId = i;
+    charas[(size_t)i].m_vecTarget.assign(4, nullptr);
+  }
+  cChara &target = charas[0];
+  std::vector<int> model;  // the referrers' numbers in the order of their records
+  auto takeAgain = [&](int i) {
+    charas[(size_t)i].SetTargetSlot(0, &target, 0);
+    if (std::find(model.begin(), model.end(), i) == model.end()) model.push_back(i);
+  };
+  auto drop = [&](int i) { model.erase(std::remove(model.begin(), model.end(), i), model.end()); };
+  auto expected = [&] {
+    std::string e;
+    for (int i : model) e += std::to_string(i) + ":0 ";
+    return e;
+  };
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 1; i <= rc.nReferrers; ++i) takeAgain(i);
+    ASSERT_EQ(Records(target), expected()) << "round " << round;
+    for (int i = 1; i <= rc.nReferrers; ++i) {
+      if (i % (round + 2) == 0) {
+        charas[(size_t)i].SetTargetSlot(0, nullptr, 1);
+        drop(i);
+        takeAgain(i);
+      } else if (i % (round + 3) == 1) {
+        target.RemoveRef(&charas[(size_t)i], 0);
+        drop(i);
+      }
+    }
+    if (round % 2) target.MapRefs();
+  }
+  for (int i = 1; i <= rc.nReferrers; ++i) takeAgain(i);
+  EXPECT_EQ(Records(target), expected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CharaRefs,
