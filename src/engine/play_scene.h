@@ -77,6 +77,7 @@ enum PLAYBOUND {
   PLAYBOUND_SWORDS,
   PLAYBOUND_EFFECTS,
   PLAYBOUND_LOOPEXPANSION,
+  PLAYBOUND_FRAMEWORK,
 };
 // What one displayed frame of play may ask of the flows, far above what a game
 // asks: past it the rest of that kind of work of the frame is not done (a flow
@@ -84,10 +85,16 @@ enum PLAYBOUND {
 constexpr int64_t kFrameItemCmds = 65536;   // item commands that アイテムの取得 runs
 constexpr int kFrameInstantRuns = 4096;     // ステージ開始前 flows started during play
 constexpr int64_t kFrameCmdSteps = 131072;  // steps of the commands of every chara's flows
+// Steps differ in cost by orders of magnitude: besides counting them, each step
+// pays for what it does beyond a plain step (text evaluated, commands built, a
+// mask rebuilt, a request that waits for the window thread) in units of about
+// one plain step's time. Past the frame's units the rest of its steps wait.
+constexpr int64_t kFrameWork = 131072;
 struct FRAMEBUDGET {
   int64_t nItemCmds = 0;
   int nInstantRuns = 0;
   int64_t nCmdSteps = 0;
+  int64_t nWork = 0;
 };
 // True when the bound's report line is still to be written in this stage (and
 // from now on it is not); true without a play scene.

@@ -68,10 +68,24 @@ bool SpendInstantRun() {
 }  // namespace
 
 bool SpendCmdStep() {
-  if (!g_PlayScene || ++g_PlayScene->m_Budget.nCmdSteps <= kFrameCmdSteps) return true;
+  if (!g_PlayScene) return true;
+  if (!FrameWorkLeft()) return false;
+  if (++g_PlayScene->m_Budget.nCmdSteps <= kFrameCmdSteps) return true;
   if (FirstOverBound(PLAYBOUND_CMDSTEPS))
     Report("フローの実行: 1 フレームのコマンドの実行が %lld を超えたので、このフレームの残りは次のフレームに回します",
            (long long)kFrameCmdSteps);
+  return false;
+}
+
+void SpendFrameWork(int64_t nUnits) {
+  if (g_PlayScene && nUnits > 0) g_PlayScene->m_Budget.nWork += nUnits;
+}
+
+bool FrameWorkLeft() {
+  if (!g_PlayScene || g_PlayScene->m_Budget.nWork <= kFrameWork) return true;
+  if (FirstOverBound(PLAYBOUND_FRAMEWORK))
+    Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームの残りは次のフレームに回します",
+           (long long)kFrameWork);
   return false;
 }
 

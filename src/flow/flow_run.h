@@ -160,6 +160,11 @@ extern int g_bCheckFlowLinks;
 // One more command step of the frame; false when the frame's budget of steps
 // is spent (the report then says so once a stage).
 bool SpendCmdStep();
+// A step's work beyond a plain step, in units of about one plain step's time
+// (the budget of the frame is kFrameWork); FrameWorkLeft is false once the
+// frame has spent it, and SpendCmdStep then refuses the next step.
+void SpendFrameWork(int64_t nUnits);
+bool FrameWorkLeft();
 
 // Calls the executor of the command's kind with the chara and the runtime command.
 void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun);
