@@ -933,31 +933,31 @@ TEST(FileDialogs, ANameWithACharacterThatHasNoShiftJISFormIsAnsweredInTheDialog)
     const char *name;
     const char *clipboard;
     std::vector<std::string> steps;
-    const char *shown;  // the name the box shows; null: no box
+    int nBoxes;         // boxes over the dialog
+    const char *shown;  // the name they show
     const char *saved;  // null: nothing saved
   } rows[] = {
-      {"typed", "", {std::string("type ") + kName, "key 13", "key 13", "type ok", "key 13"}, u8"日本語ファイル?end",
+      {"typed", "", {std::string("type ") + kName, "key 13", "key 13", "type ok", "key 13"}, 1, u8"日本語ファイル?end",
        "user_data\\rcdx\\ok.rcdx_782"},
-      {"pasted", kName, {"key ^86", "key 13", "key 13", "type ok", "key 13"}, u8"日本語ファイル?end",
+      {"pasted", kName, {"key ^86", "key 13", "key 13", "type ok", "key 13"}, 1, u8"日本語ファイル?end",
        "user_data\\rcdx\\ok.rcdx_782"},
-      {"and given again", kName, {"key ^86", "key 13", "key 13", "key 13"}, u8"日本語ファイル?end", nullptr},
-      {"with letters typed before it", "", {u8"type 😀", "key 36", "type ab", "key 13", "key 13", "key 27"}, "ab?",
+      {"and given again", kName, {"key ^86", "key 13", "key 13", "key 13"}, 2, u8"日本語ファイル?end", nullptr},
+      {"with letters typed before it", "", {u8"type 😀", "key 36", "type ab", "key 13", "key 13", "key 27"}, 1, "ab?",
        nullptr},
-      {"taken away", "", {u8"type a😀b", "key 35", "key 37", "key 8", "key 13"}, nullptr,
-       "user_data\\rcdx\\ab.rcdx_782"},
+      {"taken away", "", {u8"type a😀b", "key 35", "key 37", "key 8", "key 13"}, 0, "", "user_data\\rcdx\\ab.rcdx_782"},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     ScopedClipboard clipboard(row.clipboard);
     ASSERT_TRUE(clipboard.bOpen);
     ExpectSaved({row.name, row.steps, row.saved});
+    // The dialog's first look, then each box.
     std::vector<DialogSeen> log = GetDialogLog();
-    ASSERT_GE(log.size(), row.shown ? 2u : 1u);
-    EXPECT_EQ(log.size() >= 2, row.shown != nullptr);
-    for (size_t i = 1; i < log.size(); ++i)
-      EXPECT_EQ(SJISToUTF8(log[i].texts[0].second).find(std::string(u8"「") + row.shown + u8"」はファイル名に使えません。"),
-                0u)
-          << SJISToUTF8(log[i].texts[0].second);
+    ASSERT_EQ(log.size(), 1u + row.nBoxes);
+    for (size_t i = 1; i < log.size(); ++i) {
+      const std::string text = SJISToUTF8(log[i].texts[0].second);
+      EXPECT_EQ(text.find(std::string(u8"「") + row.shown + u8"」はファイル名に使えません。"), 0u) << text;
+    }
   }
 }
 
