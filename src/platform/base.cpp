@@ -9,12 +9,16 @@
 #include <ctime>
 // <chrono> itself holds a literal that has no Shift-JIS form; <thread> brings the clocks.
 #include <thread>
+#include <vector>
 
 bool IsSJISLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool IsSJISTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
-static std::string Convert(const std::string &in, const char *to, const char *from) {
+// pReplaced, when given, gets the offset in the output of every '?' put for a
+// character that did not convert.
+static std::string Convert(const std::string &in, const char *to, const char *from,
+                           std::vector<size_t> *pReplaced = nullptr) {
   iconv_t cd = iconv_open(to, from);
   if (cd == (iconv_t)-1) return in;
   const bool bFromUTF8 = std::strcmp(from, "UTF-8") == 0;
@@ -27,6 +31,7 @@ static std::string Convert(const std::string &in, const char *to, const char *fr
   while (srcLeft > 0) {
     if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != (size_t)-1) break;
     if (dstLeft == 0) break;
+    if (pReplaced) pReplaced->push_back((size_t)(dst - out.data()));
     // An unconvertible or cut character becomes one '?', and the rest goes on: the
     // bytes of a UTF-8 character that has no Shift-JIS form (an emoji) go with its first.
     *dst++ = '?';
@@ -44,6 +49,16 @@ static std::string Convert(const std::string &in, const char *to, const char *fr
 std::string SJISToUTF8(const std::string &sjis) { return Convert(sjis, "UTF-8", "CP932"); }
 
 std::string UTF8ToSJIS(const std::string &utf8) { return Convert(utf8, "CP932", "UTF-8"); }
+
+std::string UTF8ToSJIS(const std::string &utf8, std::string *pLost) {
+  std::vector<size_t> replaced;
+  std::string sjis = Convert(utf8, "CP932", "UTF-8", &replaced);
+  if (pLost) {
+    pLost->assign(sjis.size(), '\0');
+    for (size_t at : replaced) (*pLost)[at] = 1;
+  }
+  return sjis;
+}
 
 static ClockFn s_TestClock = nullptr;
 

@@ -83,6 +83,10 @@ bool IsSJISTrailByte(unsigned char c);
 // Bytes that do not convert become '?'.
 std::string SJISToUTF8(const std::string &sjis);
 std::string UTF8ToSJIS(const std::string &utf8);
+// The same, telling where a character had no Shift-JIS form (or the bytes were not
+// UTF-8): *pLost gets one byte for each byte of the result, 1 at each '?' put for such
+// a character, 0 elsewhere.
+std::string UTF8ToSJIS(const std::string &utf8, std::string *pLost);
 
 // Waits on handles.
 #define INFINITE 0xFFFFFFFFu

@@ -170,16 +170,24 @@ void TakeEdit(Dialog *d, Ctrl &c, const LineEdit &was, const LineEdit &now) {
   c.anchor = was.anchor;
 }
 
-// Whether the edit's owner keeps a text: it goes into the control and the owner hears
-// of it (EN_UPDATE), as a key's change would; an owner that refuses it puts back the
-// text it had.
+// The text goes into the control and the owner hears of it (EN_UPDATE), as a key's
+// change would: true when the owner leaves it as it is.
+bool OfferText(Dialog *d, const Ctrl &c, const std::string &text) {
+  SetDlgItemTextA(d->hwnd, c.id, text.c_str());
+  SendUpdate(d, c);
+  return CtrlText(d, c.id) == text;
+}
+
+// Whether the edit's owner keeps a text as it is. An owner that changes it in any way
+// (puts back the text it had, cuts it to its limit) does not keep it: a paste then
+// tries a shorter part, so that what stood around the selection stays. The text the
+// control had goes back after a refusal.
 EditFits OwnerKeeps(Dialog *d, const Ctrl &c) {
   return [d, &c](const LineEdit &t) {
     const std::string before = CtrlText(d, c.id);
-    SetDlgItemTextA(d->hwnd, c.id, t.text.c_str());
-    SendUpdate(d, c);
-    const std::string after = CtrlText(d, c.id);
-    return after == t.text || after != before;
+    if (OfferText(d, c, t.text)) return true;
+    if (CtrlText(d, c.id) != before) OfferText(d, c, before);
+    return false;
   };
 }
 

@@ -247,10 +247,11 @@ bool FilterEvent(const SDL_Event &e) {
   WantTextInput(editFocused || b);
   switch (e.type) {
     case SDL_TEXTINPUT: {
-      std::string sjis = UTF8ToSJIS(e.text.text);
+      std::string lost;
+      std::string sjis = UTF8ToSJIS(e.text.text, &lost);
       Composition().clear();
       if (b) {
-        if (b->keyDownSeen) BrowserType(*b, sjis);
+        if (b->keyDownSeen) BrowserType(*b, sjis, lost);
       } else if (d) {
         CommitText(d, sjis);
       }

@@ -19,6 +19,7 @@ namespace {
 void Clamp(LineEdit &e) {
   e.caret = std::clamp(e.caret, 0, (int)e.text.size());
   e.anchor = std::clamp(e.anchor, 0, (int)e.text.size());
+  if (!e.lost.empty()) e.lost.resize(e.text.size(), '\0');
 }
 
 const int kInsertKey = 0x2D;
@@ -40,8 +41,10 @@ EditKeyResult DoClipboard(LineEdit &e, ClipboardDeed deed, const EditFits &fits)
   const LineEdit was = e;
   const int from = SelFrom(e), to = SelTo(e);
   if (deed == ClipboardDeed::Paste) {
-    // A character that has no Shift-JIS form comes as '?'.
-    EditPaste(e, PasteLine(UTF8ToSJIS(ClipboardTextUTF8())), fits);
+    // A character that has no Shift-JIS form comes as '?', marked.
+    std::string lost;
+    const std::string line = PasteLine(UTF8ToSJIS(ClipboardTextUTF8(), &lost));
+    EditPaste(e, line, fits, lost.substr(0, line.size()));
     return e.text == was.text ? EditKeyResult::Moved : EditKeyResult::Changed;
   }
   // Nothing selected: the clipboard keeps what it holds.
@@ -59,7 +62,7 @@ std::string PasteLine(const std::string &sjis) {
   return sjis.substr(0, sjis.find_first_of("\r\n"));
 }
 
-void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits) {
+void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits, const std::string &lost) {
   Clamp(e);
   const LineEdit was = e;
   // Where the text may be cut: between its characters, never inside a double-byte one.
@@ -67,7 +70,7 @@ void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits) {
   for (int i = 0; i < (int)sjis.size();) ends.push_back(i = NextChar(sjis, i));
   auto with = [&](size_t n) {
     LineEdit t = was;
-    EditReplace(t, sjis.substr(0, (size_t)ends[n]));
+    EditReplace(t, sjis.substr(0, (size_t)ends[n]), lost.substr(0, std::min(lost.size(), (size_t)ends[n])));
     return t;
   };
   size_t most = ends.size() - 1;
@@ -96,11 +99,31 @@ void EditSelectAll(LineEdit &e) {
   e.caret = (int)e.text.size();
 }
 
-void EditReplace(LineEdit &e, const std::string &sjis) {
+void EditReplace(LineEdit &e, const std::string &sjis, const std::string &lost) {
   Clamp(e);
   int from = SelFrom(e);
-  e.text.replace((size_t)from, (size_t)(SelTo(e) - from), sjis);
+  const size_t n = (size_t)(SelTo(e) - from);
+  // The marks go with their bytes; a text without marks keeps none.
+  if (!e.lost.empty() || lost.find_first_not_of('\0') != std::string::npos) {
+    e.lost.resize(e.text.size(), '\0');
+    std::string added = lost;
+    added.resize(sjis.size(), '\0');
+    e.lost.replace((size_t)from, n, added);
+  }
+  e.text.replace((size_t)from, n, sjis);
   e.caret = e.anchor = from + (int)sjis.size();
+}
+
+void EditSetText(LineEdit &e, const std::string &sjis) {
+  e.text = sjis;
+  e.lost.clear();
+}
+
+bool EditHasLost(const LineEdit &e) {
+  const size_t n = std::min(e.lost.size(), e.text.size());
+  for (size_t i = 0; i < n; ++i)
+    if (e.lost[i]) return true;
+  return false;
 }
 
 EditKeyResult EditKey(LineEdit &e, int vk, bool bShift, bool bCtrl, const EditFits &fits) {

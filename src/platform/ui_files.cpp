@@ -64,7 +64,7 @@ void Refresh(FileBrowser &b) {
   // A list that has the keys keeps a current row in the folder it enters.
   if (b.focus == kFocusList && !b.entries.empty()) b.current = 0;
   if (b.save) return;
-  b.name.text.clear();
+  EditSetText(b.name, "");
   b.nameFromList = false;
   BrowserSelectName(b);
   if (b.entries.empty()) return;
@@ -167,7 +167,7 @@ void TakeAsPattern(FileBrowser &b, size_t fileAt) {
   const std::string pattern = b.pattern;
   Refresh(b);
   b.selected = b.current = -1;
-  b.name.text = pattern;
+  EditSetText(b.name, pattern);
   b.nameFromList = false;
   BrowserSelectName(b);
 }
@@ -177,6 +177,12 @@ void TakeAsPattern(FileBrowser &b, size_t fileAt) {
 // filters the list. False when the dialog stays.
 bool NameCanBeTaken(FileBrowser &b) {
   std::string &name = b.name.text;
+  // A character typed or pasted that has no Shift-JIS form is not in the name: the
+  // '?' in its place would make the name a pattern, or save under another name.
+  if (EditHasLost(b.name)) {
+    TellProblem(b, "「" + name + "」はファイル名に使えません。\n「?」になった文字は Shift-JIS にないため、使えません。");
+    return false;
+  }
   std::replace(name.begin(), name.end(), '/', '\\');
   bool wild = false;
   for (int i = 0; i < (int)name.size(); i = NextChar(name, i)) {
@@ -237,7 +243,7 @@ bool TakeListedFileOfName(FileBrowser &b) {
         e.find('.', stem.size() + 1) == std::string::npos)
       found = e, ++matches;
   if (matches != 1) return false;
-  b.name.text = folderPart + found;
+  EditSetText(b.name, folderPart + found);
   BrowserSelectName(b);
   return true;
 }
@@ -290,7 +296,7 @@ BOOL RunBrowser(OPENFILENAMEA *ofn, bool bSave) {
   if (ofn->lpstrDefExt) b.defExt = ofn->lpstrDefExt[0] == '.' ? ofn->lpstrDefExt + 1 : ofn->lpstrDefExt;
   if (bSave) {
     // The proposed name, selected: what is typed replaces it.
-    b.name.text = ofn->lpstrFile;
+    EditSetText(b.name, ofn->lpstrFile);
     BrowserSelectName(b);
   }
   Refresh(b);
@@ -372,10 +378,10 @@ void BrowserSelect(FileBrowser &b, int index) {
   // A file becomes the name, ready to be opened or typed over; in the open dialog a
   // folder leaves the name empty, so that Enter opens the folder.
   if (!IsFolder(e)) {
-    b.name.text = e;
+    EditSetText(b.name, e);
     b.nameFromList = true;
   } else if (!b.save) {
-    b.name.text.clear();
+    EditSetText(b.name, "");
     b.nameFromList = true;
   }
   BrowserSelectName(b);
@@ -408,13 +414,13 @@ void BrowserAccept(FileBrowser &b) {
     b.folder = WithSlash(path);
     Refresh(b);
     if (b.save) {
-      b.name.text.clear();
+      EditSetText(b.name, "");
       BrowserSelectName(b);
     }
     return;
   }
   if (b.save) {
-    b.name.text = WithDefaultExtension(b.name.text, b.defExt);
+    EditSetText(b.name, WithDefaultExtension(b.name.text, b.defExt));
     BrowserSelectName(b);
     attr = GetFileAttributesA((b.folder + b.name.text).c_str());
   }
@@ -501,9 +507,9 @@ void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShi
   if (bDown) BrowserKey(b, vk, bShift, bCtrl);
 }
 
-void BrowserType(FileBrowser &b, const std::string &sjis) {
+void BrowserType(FileBrowser &b, const std::string &sjis, const std::string &lost) {
   if (sjis.empty() || b.box != FileBrowser::Box::None) return;
-  EditReplace(b.name, sjis);
+  EditReplace(b.name, sjis, lost);
   NameTyped(b);
   b.focus = kFocusName;
 }

@@ -111,18 +111,27 @@ int NextChar(const std::string &s, int pos);
 // text between them is selected, and typing replaces it.
 // A field narrower than its text shows the part around the caret: scroll is how much
 // of the text (pixels) is hidden at the field's left.
+// A character typed or pasted that has no Shift-JIS form stands in the text as '?':
+// lost marks where (empty, or one byte for each byte of the text, nonzero at such a '?'),
+// so that a name holding one is not taken for a pattern.
 struct LineEdit {
   std::string text;
   int caret = 0, anchor = 0;
   float scroll = 0;
+  std::string lost = std::string();
 };
 // The selection's two ends in order.
 int SelFrom(const LineEdit &e);
 int SelTo(const LineEdit &e);
 // The whole text, selected.
 void EditSelectAll(LineEdit &e);
-// The selection replaced by text (a typed one, or none); the caret after it.
-void EditReplace(LineEdit &e, const std::string &sjis);
+// The selection replaced by text (a typed one, or none); the caret after it. lost marks
+// the text's characters that had no Shift-JIS form (as UTF8ToSJIS gives it; empty: none).
+void EditReplace(LineEdit &e, const std::string &sjis, const std::string &lost = std::string());
+// The text replaced whole, by one that holds no such character.
+void EditSetText(LineEdit &e, const std::string &sjis);
+// Whether the text holds a character that had no Shift-JIS form.
+bool EditHasLost(const LineEdit &e);
 // Whether the field would keep a text: a field with a limit, or an owner that puts
 // back a text it refuses. A field that keeps a text keeps every shorter one.
 typedef std::function<bool(const LineEdit &)> EditFits;
@@ -131,7 +140,7 @@ std::string PasteLine(const std::string &sjis);
 // The selection replaced by as much of the text, from its start and in whole characters,
 // as the field keeps (all of it without fits); the caret after it. When not one
 // character fits, the field stays as it was.
-void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits);
+void EditPaste(LineEdit &e, const std::string &sjis, const EditFits &fits, const std::string &lost = std::string());
 enum class EditKeyResult { NotMine, Moved, Changed };
 // A key on the field: Left, Right, Home and End move the caret by characters (with
 // Shift they stretch the selection; without, Left and Right first end a selection at
@@ -312,8 +321,9 @@ void BrowserKey(FileBrowser &b, int vk, bool bShift, bool bCtrl = false);
 // A key going down or up on the shown dialog: the dialog's keys act as they go down,
 // the question's as a message box takes them (BoxKeyEvent).
 void BrowserKeyEvent(FileBrowser &b, int vk, bool bDown, bool bRepeat, bool bShift, bool bCtrl);
-// Typed text (Shift-JIS) replaces the name's selection, or goes in at the caret.
-void BrowserType(FileBrowser &b, const std::string &sjis);
+// Typed text (Shift-JIS, lost marking what had no Shift-JIS form) replaces the name's
+// selection, or goes in at the caret.
+void BrowserType(FileBrowser &b, const std::string &sjis, const std::string &lost = std::string());
 // The whole name, selected (as the list or the caller put it there).
 void BrowserSelectName(FileBrowser &b);
 

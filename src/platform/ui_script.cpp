@@ -151,9 +151,11 @@ bool ScriptBrowserTurn(FileBrowser &b) {
     KeyStep k = ParseKeyStep(rest);
     BrowserKey(b, k.vk, k.shift, k.ctrl);
   } else if (word == "type") {
-    BrowserType(b, UTF8ToSJIS(rest));
+    std::string lost;
+    const std::string sjis = UTF8ToSJIS(rest, &lost);
+    BrowserType(b, sjis, lost);
   } else if (word == "file") {
-    b.name.text = UTF8ToSJIS(rest);
+    EditSetText(b.name, UTF8ToSJIS(rest));
     BrowserSelectName(b);
     BrowserAccept(b);
     if (b.box == FileBrowser::Box::Overwrite) b.ok = b.done = true;

@@ -200,24 +200,29 @@ TEST(NameEntry, TypingReplacesTheSelectedName) {
 }
 
 // A full name box: a character typed anywhere in it would make the name longer
-// than three, so the key is undone and the name stays as it was.
+// than three, so the key is undone and the name stays as it was, double-width
+// characters and all.
 TEST(NameEntry, ACharacterTypedIntoAFullNameIsUndoneWhereverTheCaretIs) {
   RegisterDialogResources();
   const struct {
     const char *name;
+    const char *before;
     std::vector<std::string> steps;
   } rows[] = {
-      {"at the start", {"key 36", "type x", "click 1000"}},
-      {"after the first", {"key 36", "key 39", "type x", "click 1000"}},
-      {"at the end", {"key 35", "type x", "click 1000"}},
-      {"a double-width one in the middle", {"key 36", "key 39", "key 39", u8"type 王", "click 1000"}},
+      {"at the start", "abc", {"key 36", "type x", "click 1000"}},
+      {"after the first", "abc", {"key 36", "key 39", "type x", "click 1000"}},
+      {"at the end", "abc", {"key 35", "type x", "click 1000"}},
+      {"a double-width one in the middle", "abc", {"key 36", "key 39", "key 39", u8"type 王", "click 1000"}},
+      {"before three double-width ones", u8"勇者王", {"key 36", "type x", "click 1000"}},
+      {"a double-width one before them", u8"勇者王", {"key 36", u8"type 様", "click 1000"}},
+      {"between them", u8"勇者王", {"key 36", "key 39", "type x", "click 1000"}},
   };
   for (const auto &row : rows) {
-    s_Name = "abc";
+    s_Name = UTF8ToSJIS(row.before);
     ScopedDialogScript script(row.steps);
     cTestNameDlg dlg;
     EXPECT_EQ(dlg.DoModal(0), IDOK);
-    EXPECT_EQ(s_Name, "abc") << row.name;
+    EXPECT_EQ(SJISToUTF8(s_Name), row.before) << row.name;
   }
   UnhookKeyboard();
 }
@@ -320,6 +325,44 @@ TEST(NameEntry, TheNameBoxCopiesAndPastesThroughTheClipboard) {
     ASSERT_TRUE(clipboard.bOpen);
     ExpectNameBox(row.before, row.steps, row.after, row.selFrom, row.selTo);
     EXPECT_EQ(clipboard.Utf8(), row.clipboardAfter);
+  }
+  UnhookKeyboard();
+}
+
+// A paste goes in at the caret, over the selection, as much of the clipboard's text as
+// the three characters leave room for, in whole characters; the name's other characters
+// stay where they were, and the caret stands after what went in. Into a full name
+// nothing goes, and the caret stays.
+TEST(NameEntry, APasteGoesInAtTheCaretAndKeepsTheRestOfTheName) {
+  RegisterDialogResources();
+  OpensWithTheNameSelected selected;
+  const struct {
+    const char *name;
+    const char *before, *clipboard;
+    std::vector<std::string> steps;
+    const char *after;
+    int caret;  // bytes; nothing is selected after a paste
+  } rows[] = {
+      {"double-byte at the start of two letters", "ab", u8"あいうえお", {"key 36", "key ^86"}, u8"あab", 2},
+      {"at the start of one letter", "a", u8"あいうえお", {"key 36", "key ^86"}, u8"あいa", 4},
+      {"single-byte at the start", "ab", "XYZ", {"key 36", "key ^86"}, "Xab", 1},
+      {"single-byte in the middle", "ab", "XYZ", {"key 36", "key 39", "key ^86"}, "aXb", 2},
+      {"double-byte in the middle", "ab", u8"勇者", {"key 36", "key 39", "key ^86"}, u8"a勇b", 3},
+      {"single-byte between double-byte ones", u8"王者", "xyz", {"key 36", "key 39", "key ^86"}, u8"王x者", 3},
+      {"double-byte after a double-byte one", u8"王", u8"勇者様", {"key 35", "key ^86"}, u8"王勇者", 6},
+      {"single-byte at the end", "a", "XYZ", {"key 35", "key ^86"}, "aXY", 3},
+      {"over a selected letter in the middle", "abc", u8"勇者様", {"key 36", "key 39", "key -39", "key ^86"}, u8"a勇c", 3},
+      {"over two selected double-byte ones", u8"王者様", "xyz", {"key 36", "key -39", "key -39", "key ^86"}, u8"xy様", 2},
+      {"over all of it", u8"王者様", "xyzw", {"key ^65", "key ^86"}, "xyz", 3},
+      {"a full name, at the start", u8"勇者王", "x", {"key 36", "key ^86"}, u8"勇者王", 0},
+      {"a full name, in the middle", u8"勇者王", u8"様", {"key 36", "key 39", "key ^86"}, u8"勇者王", 2},
+      {"a full name, at the end", u8"勇者王", "x", {"key 35", "key ^86"}, u8"勇者王", 6},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedClipboard clipboard(row.clipboard);
+    ASSERT_TRUE(clipboard.bOpen);
+    ExpectNameBox(row.before, row.steps, row.after, row.caret, row.caret);
   }
   UnhookKeyboard();
 }
@@ -871,6 +914,49 @@ TEST(FileDialogs, TheOpenDialogFindsATypedNamesReplayInTheFolderItNames) {
     if (row.box) {
       const std::string text = SJISToUTF8(log[1].texts[0].second);
       EXPECT_NE(text.find(row.box), std::string::npos) << text;
+    }
+  }
+}
+
+// A character typed or pasted into the save dialog's name that has no Shift-JIS form
+// stands there as '?', which is not a pattern: Enter is answered in a box that the name
+// cannot be used, and the dialog stays with the name selected, so that a name typed
+// then replaces it. The mark goes with its character: typed before, it still counts;
+// deleted, the name is taken.
+TEST(FileDialogs, ANameWithACharacterThatHasNoShiftJISFormIsAnsweredInTheDialog) {
+  ScopedTempCwd cwd("save_lost_character");
+  cwd.Write("user_data/rcdx/old.rcdx_782", "x");
+  FlushPathCache();
+  // A name as another program may hold it: an emoji among Japanese letters.
+  const char *const kName = u8"日本語ファイル😀end";
+  const struct {
+    const char *name;
+    const char *clipboard;
+    std::vector<std::string> steps;
+    int nBoxes;         // boxes over the dialog
+    const char *shown;  // the name they show
+    const char *saved;  // null: nothing saved
+  } rows[] = {
+      {"typed", "", {std::string("type ") + kName, "key 13", "key 13", "type ok", "key 13"}, 1, u8"日本語ファイル?end",
+       "user_data\\rcdx\\ok.rcdx_782"},
+      {"pasted", kName, {"key ^86", "key 13", "key 13", "type ok", "key 13"}, 1, u8"日本語ファイル?end",
+       "user_data\\rcdx\\ok.rcdx_782"},
+      {"and given again", kName, {"key ^86", "key 13", "key 13", "key 13"}, 2, u8"日本語ファイル?end", nullptr},
+      {"with letters typed before it", "", {u8"type 😀", "key 36", "type ab", "key 13", "key 13", "key 27"}, 1, "ab?",
+       nullptr},
+      {"taken away", "", {u8"type a😀b", "key 35", "key 37", "key 8", "key 13"}, 0, "", "user_data\\rcdx\\ab.rcdx_782"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedClipboard clipboard(row.clipboard);
+    ASSERT_TRUE(clipboard.bOpen);
+    ExpectSaved({row.name, row.steps, row.saved});
+    // The dialog's first look, then each box.
+    std::vector<DialogSeen> log = GetDialogLog();
+    ASSERT_EQ(log.size(), 1u + row.nBoxes);
+    for (size_t i = 1; i < log.size(); ++i) {
+      const std::string text = SJISToUTF8(log[i].texts[0].second);
+      EXPECT_EQ(text.find(std::string(u8"「") + row.shown + u8"」はファイル名に使えません。"), 0u) << text;
     }
   }
 }

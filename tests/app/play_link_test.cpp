@@ -1,6 +1,8 @@
 // Stage play joined to the shell: the engine's copy of the save data, the shell
 // operations it asks for, the replay rotation, and a recorded attempt of the
 // demo stage played back frame for frame, all in this process without a window.
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "app/scenes/game.h"
@@ -186,6 +188,68 @@ TEST(PlayLink, ARecordedAttemptMovesTheRecordingsAndSnapshotsOn) {
   EXPECT_EQ(g_ReplayPrev.m_ValueA.size(), 1u);
   EXPECT_TRUE(g_Replay.m_ValueA.empty());
   EXPECT_EQ(g_Replay.m_nSeed, 1234);
+}
+
+// A replay that could not be saved is told in a box with its file and the system's
+// reason; a replay file that was there keeps every byte, and the box says so. A replay
+// that is saved shows no box.
+TEST(PlayLink, AReplayThatCannotBeSavedIsToldInABoxWithTheSystemsReason) {
+  LinkGuard guard;
+  ScopedTempCwd cwd("replay_save_failed");
+  cwd.Write("user_data/rcdx/kept.txt", "kept");
+  const struct {
+    const char *name;
+    const char *file;    // the replay's path below the working folder
+    const char *before;  // what the file held (a folder when it ends in '/'; null: nothing)
+    int nErrno;          // given by the write's last step (0: none)
+    const char *reason;  // null: saved, no box
+  } rows[] = {
+      {"a full disk", "user_data/rcdx/a.rcdx_782", nullptr, ENOSPC, "No space left on device"},
+      {"an immutable folder", "user_data/rcdx/a.rcdx_782", nullptr, EPERM, "Operation not permitted"},
+      {"a folder that is not there", "user_data/rcdx/gone/a.rcdx_782", nullptr, 0, "No such file or directory"},
+      {"a folder in its place", "user_data/rcdx/a.rcdx_782", "/", 0, "Is a directory"},
+      {"a replay there before", "user_data/rcdx/a.rcdx_782", "older", EROFS, "Read-only file system"},
+      {"saved", "user_data/rcdx/a.rcdx_782", "older", 0, nullptr},
+  };
+  ScopedMessageBoxScript boxes;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all("user_data/rcdx/a.rcdx_782");
+    const bool bFolder = row.before && std::string(row.before) == "/";
+    if (bFolder)
+      cwd.Write("user_data/rcdx/a.rcdx_782/kept.txt", "kept");
+    else if (row.before)
+      cwd.Write(row.file, row.before);
+    FlushPathCache();
+    FsFaults fault;
+    if (row.nErrno) {
+      fault.beforeCommit = [](const char *) { return false; };
+      fault.commitErrno = row.nErrno;
+    }
+    SetFsFaults(fault);
+    std::string path = row.file;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const size_t nBoxes = GetMessageBoxLog().size();
+    const bool bSaved = g_ShellHooks.SaveReplayFile(path.c_str(), 0);
+    ResetFsFaults();
+    EXPECT_EQ(bSaved, row.reason == nullptr);
+    if (!row.reason) {
+      EXPECT_EQ(GetMessageBoxLog().size(), nBoxes);
+      EXPECT_NE(ReadText(row.file), "older");
+      continue;
+    }
+    ASSERT_EQ(GetMessageBoxLog().size(), nBoxes + 1);
+    const bool bKept = row.before && !bFolder;
+    EXPECT_EQ(SJISToUTF8(GetMessageBoxLog().back().text),
+              std::string(u8"リプレイの保存に失敗しました。\n") + path + ": " + row.reason +
+                  (bKept ? u8"\nファイルの内容は変わっていません。" : ""));
+    if (bFolder)
+      EXPECT_EQ(ReadText("user_data/rcdx/a.rcdx_782/kept.txt"), "kept");
+    else if (row.before)
+      EXPECT_EQ(ReadText(row.file), row.before);
+    else
+      EXPECT_FALSE(fs::exists(row.file));
+  }
 }
 
 TEST(PlayLink, PlaybackGivesTheRecordedWordsThenReportsTheEnd) {

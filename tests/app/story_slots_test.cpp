@@ -1,5 +1,6 @@
 // The story slots and Challenge.dat on disk: names, whole writes, checked
 // reads that change nothing when refused, the slot list, and the lives rules.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -71,13 +72,23 @@ TEST_F(SaveFiles, SlotsOutsideTheListOrAFailedWriteChangeNothing) {
   EXPECT_FALSE(fs::exists("user_data/story"));
 }
 
-// A slot that could not be written is told in a box, not only in the report log: the
-// slot's number, its file and the system's reason, and that the slot is as it was. The
-// file keeps every byte (a folder in its place stays with what it holds). A slot that is
-// written shows no box.
-TEST_F(SaveFiles, AFailedSlotWriteIsToldInABoxAndTheSlotKeepsItsFile) {
+// A slot or Challenge.dat that could not be written is told in a box, not only in the
+// report log: what was being saved, its file and the system's reason, and that the file
+// is as it was. The file keeps every byte (a folder in its place stays with what it
+// holds). A file that is written shows no box.
+TEST_F(SaveFiles, AFailedSaveIsToldInABoxAndTheFileKeepsEveryByte) {
   const std::vector<uint8_t> ours = OldSave(782);
   const std::string held(ours.begin(), ours.end());
+  const struct {
+    const char *file;  // below the working folder
+    bool (*save)(cSaveData &);
+    const char *first, *last;  // the box's first and last lines
+  } files[] = {
+      {"user_data/story/Story02.dat", [](cSaveData &sd) { return sd.SaveSlot(1); }, u8"スロット 2 の保存に失敗しました。",
+       u8"スロットの内容は変わっていません。"},
+      {"user_data/challenge/Challenge.dat", [](cSaveData &sd) { return sd.SaveChallenge(); },
+       u8"チャレンジの記録の保存に失敗しました。", u8"ファイルの内容は変わっていません。"},
+  };
   const struct {
     const char *name;
     bool bFolder;        // a folder stands in the file's place
@@ -90,39 +101,44 @@ TEST_F(SaveFiles, AFailedSlotWriteIsToldInABoxAndTheSlotKeepsItsFile) {
       {"written", false, 0, nullptr},
   };
   ScopedMessageBoxScript boxes;
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.name);
-    fs::remove_all("user_data/story/Story02.dat");
-    if (row.bFolder)
-      m_Cwd.Write("user_data/story/Story02.dat/kept.txt", "kept");
-    else
-      m_Cwd.Write("user_data/story/Story02.dat", held);
-    FlushPathCache();
-    g_SaveSlots.assign(kStorySlots, cSaveSlot());
-    FsFaults fault;
-    if (row.nErrno) {
-      fault.beforeCommit = [](const char *) { return false; };
-      fault.commitErrno = row.nErrno;
+  for (const auto &file : files) {
+    std::string windowsPath = file.file;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    for (const auto &row : rows) {
+      SCOPED_TRACE(std::string(file.file) + ": " + row.name);
+      fs::remove_all(file.file);
+      if (row.bFolder)
+        m_Cwd.Write(std::string(file.file) + "/kept.txt", "kept");
+      else
+        m_Cwd.Write(file.file, held);
+      FlushPathCache();
+      g_SaveSlots.assign(kStorySlots, cSaveSlot());
+      FsFaults fault;
+      if (row.nErrno) {
+        fault.beforeCommit = [](const char *) { return false; };
+        fault.commitErrno = row.nErrno;
+      }
+      SetFsFaults(fault);
+      const size_t nBoxes = GetMessageBoxLog().size();
+      cSaveData sd;
+      const bool bSaved = file.save(sd);
+      ResetFsFaults();
+      EXPECT_EQ(bSaved, row.reason == nullptr);
+      if (&file == &files[0]) {
+        EXPECT_EQ(g_SaveSlots.At(1).m_bUsed, row.reason ? 0 : 1);
+      }
+      if (!row.reason) {
+        EXPECT_EQ(GetMessageBoxLog().size(), nBoxes);
+        continue;
+      }
+      ASSERT_EQ(GetMessageBoxLog().size(), nBoxes + 1);
+      EXPECT_EQ(SJISToUTF8(GetMessageBoxLog().back().text),
+                std::string(file.first) + "\n" + windowsPath + ": " + row.reason + "\n" + file.last);
+      if (row.bFolder)
+        EXPECT_EQ(ReadText(std::string(file.file) + "/kept.txt"), "kept");
+      else
+        EXPECT_EQ(ReadText(file.file), held);
     }
-    SetFsFaults(fault);
-    const size_t nBoxes = GetMessageBoxLog().size();
-    cSaveData sd;
-    const bool bSaved = sd.SaveSlot(1);
-    ResetFsFaults();
-    EXPECT_EQ(bSaved, row.reason == nullptr);
-    EXPECT_EQ(g_SaveSlots.At(1).m_bUsed, row.reason ? 0 : 1);
-    if (!row.reason) {
-      EXPECT_EQ(GetMessageBoxLog().size(), nBoxes);
-      continue;
-    }
-    ASSERT_EQ(GetMessageBoxLog().size(), nBoxes + 1);
-    EXPECT_EQ(SJISToUTF8(GetMessageBoxLog().back().text),
-              std::string(u8"スロット 2 の保存に失敗しました。\nuser_data\\story\\Story02.dat: ") + row.reason +
-                  u8"\nスロットの内容は変わっていません。");
-    if (row.bFolder)
-      EXPECT_EQ(ReadText("user_data/story/Story02.dat/kept.txt"), "kept");
-    else
-      EXPECT_EQ(ReadText("user_data/story/Story02.dat"), held);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/shell/shell_hooks.h"
 #include "app/shell/system_ini.h"
 #include "core/err_box.h"
+#include "core/user_file.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/play_display.h"
@@ -24,6 +25,7 @@
 #include "media/input/input.h"
 #include "media/input/menu_cursor.h"
 #include "platform/base.h"
+#include "platform/fs.h"
 
 // ---------------------------------------------------------------- the save data's mirror
 
@@ -249,10 +251,18 @@ bool HookLoadReplayFile(const char *path) {
   ErrBoxF("%s", UnreadFileText(path, state).c_str());
   return false;
 }
+// A replay that cannot be saved is told with the system's reason, as a story save is;
+// a replay file that was there is left whole.
 bool HookSaveReplayFile(const char *path, int bPrevious) {
   cReplay &rec = bPrevious ? g_ReplayPrev : g_Replay;
   cSaveData &start = bPrevious ? g_SaveDataAtStartPrev : g_SaveDataAtStart;
-  return rec.SaveReplayFile(path, g_StageData, g_StageSnapshot, start);
+  const DWORD attr = GetFileAttributesA(path);
+  const bool bFileThere = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+  int nErrno = 0;
+  if (rec.SaveReplayFile(path, g_StageData, g_StageSnapshot, start, &nErrno)) return true;
+  ErrBoxF("リプレイの保存に失敗しました。\n%s: %s%s", path, WriteErrorText(nErrno),
+          bFileThere ? "\nファイルの内容は変わっていません。" : "");
+  return false;
 }
 // The stage music request is handled on the UI thread while the engine waits in
 // StageBgm, so these write g_SaveData itself.

@@ -110,19 +110,21 @@ void cReplay::Save(cFile &f) {
   SaveValueList(f, m_RunB);
 }
 
-bool cReplay::SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress) {
+bool cReplay::SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress,
+                             int *pErrno) {
   // The player named the file in the save dialog, which asked before replacing one.
   int nErrno = 0;
-  cFile *f = OpenSaveFile(path, true, &nErrno);
+  if (!pErrno) pErrno = &nErrno;
+  cFile *f = OpenSaveFile(path, true, pErrno);
   if (!f) {
-    Report("the replay file %s could not be created (%s)", path, WriteErrorText(nErrno));
+    Report("the replay file %s could not be created (%s)", path, WriteErrorText(*pErrno));
     return false;
   }
   stage.SaveReplayImage(*f, snapshot);
   Save(*f);
   progress.Save(*f);
-  if (!CloseFile(f, &nErrno)) {
-    Report("the replay file %s could not be written (%s)", path, WriteErrorText(nErrno));
+  if (!CloseFile(f, pErrno)) {
+    Report("the replay file %s could not be written (%s)", path, WriteErrorText(*pErrno));
     return false;
   }
   return true;

@@ -52,8 +52,10 @@ public:
   int PlayFrame(uint16_t out[2]);
   void RewindPlayback();
 
-  // False when the file cannot be written (nothing is left half written).
-  bool SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress);
+  // False when the file cannot be written (nothing is left half written), with the
+  // system's reason in *pErrno when given (0 when it is not known).
+  bool SaveReplayFile(const char *path, cStageData &stage, cStageData &snapshot, cSaveData &progress,
+                      int *pErrno = nullptr);
   // Reads the whole file first; the stage, its snapshot, this recording and the
   // play progress change only when it is complete and sound (counts, runs, a
   // hero on the stage). False with a report line otherwise.

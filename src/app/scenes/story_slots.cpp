@@ -196,5 +196,8 @@ bool cSaveData::SaveChallenge() {
   int nErrno = 0;
   if (SaveFile(g_PathTable[42], false, &nErrno)) return true;
   ReportUnwrittenFile(g_PathTable[42], nErrno, "it keeps what it held");
+  // Said on screen too, as a story save is: the clear would be lost at the next start.
+  ErrBoxF("チャレンジの記録の保存に失敗しました。\n%s: %s\nファイルの内容は変わっていません。", g_PathTable[42],
+          WriteErrorText(nErrno));
   return false;
 }

@@ -269,8 +269,7 @@ static void SaveReplayRequest(WPARAM wParam) {
   if (!g_ShellHooks.SelectReplaySavePath(path)) {
     g_RequestOk = 0;
   } else if (!g_ShellHooks.SaveReplayFile(path, wParam != 0 ? 1 : 0)) {
-    // The replay is lost, not the play: a box, and play goes on.
-    ErrBoxF("%s の保存に失敗しました。", path);
+    // The replay is lost, not the play: the writer's box has said why, and play goes on.
     g_RequestOk = 0;
   } else {
     g_RequestOk = 1;

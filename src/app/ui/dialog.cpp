@@ -216,6 +216,12 @@ std::string cEditCtrl::ReadText() {
   return out;
 }
 
+std::string cEditCtrl::ReadWholeText() {
+  std::string out;
+  GetDlgItemStr(m_hOwner, m_nID, out, 5120);
+  return out;
+}
+
 void cEditCtrl::Put() {
   if (m_Bind.pText) SetDlgItemTextA(m_hOwner, m_nID, m_Bind.pText->c_str());
 }
@@ -253,7 +259,9 @@ int Len(const std::string &s, bool bDoubleWidth) { return bDoubleWidth ? GetChar
 void cEditCtrl::OnChange() {
   if (m_bInChange) return;
   m_bInChange = 1;
-  std::string text = ReadText();
+  // The whole text is judged: read as Get reads it, a text too long for the box would
+  // lose its end (what stood after the caret) instead of being undone.
+  std::string text = ReadWholeText();
   LRESULT sel = SendMessageA(m_hWnd, EM_GETSEL, 0, 0);
   int selStart = LOWORD(sel), selEnd = HIWORD(sel);
   bool db = m_Bind.bDoubleWidth != 0;

@@ -148,7 +148,10 @@ public:
   int m_bInitialising = 0;
 
 private:
+  // What Get takes: at most the maximum length (in double-width mode 2 x maximum - 1).
   std::string ReadText();
+  // The whole text, as far as a text of the program goes.
+  std::string ReadWholeText();
   int LineLength(const std::string &line) const;
 };
 
