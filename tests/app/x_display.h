@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,24 @@ public:
       SleepMs(200);
     }
     return 0;
+  }
+  // A window the process shows other than the one given (a search by process can
+  // also list the windows of another copy of the same program; a window not yet named,
+  // as the main window is while the launcher asks, is found too), focused as a person's
+  // click would focus it, once it has drawn something: its id, or 0.
+  unsigned long ShownWindow(pid_t pid, unsigned long other = 0) {
+    unsigned long w = 0;
+    for (int n = 0; n < 600 && !w && StillRunning(pid); ++n) {
+      XRUN r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid)}, 10);
+      std::istringstream lines(r.out);
+      for (unsigned long id; lines >> id;)
+        if (id != other && Xdotool({"getwindowpid", std::to_string(id)}, 10).out == std::to_string(pid) + "\n")
+          w = id;
+      if (!w) SleepMs(200);
+    }
+    if (!w) return 0;
+    Xdotool({"windowfocus", std::to_string(w)});
+    return AwaitChange(w, 0, 30) ? w : 0;
   }
   bool WindowExists(unsigned long w) const {
     return Xdotool({"getwindowname", std::to_string(w)}, 10).nExit == 0;
