@@ -60,11 +60,12 @@ bool CoversScreenLocked() { return Wn().fullScreen || Wn().altEnterFull; }
 
 // Where a window stands on the screen as the program sees it. While the main window
 // covers the screen, the screen is the picture, as a display mode of the picture's size
-// would make it: the main window stands at its corner, whatever SDL last reported of
-// the window (SDL tells of a move only when the window lands elsewhere than SDL itself
-// last put it, so a run whose first dialog had the window shown before it went to full
-// screen heard of no move to the corner). Every place of a dialog and of the pointer
-// is taken from this, so they all go by the window's present state.
+// would make it: the main window stands at its corner, whatever SDL last told of the
+// window. (SDL tells of a move only when the place it hears of differs from the one it
+// last knew: a run that had taken the window's first events before going to full
+// screen, as the question of a first start does while it waits, heard of no move to
+// the corner and kept the centred place.) The places of the dialogs and of the pointer
+// are all taken from this, so they go by the window's present state.
 POINT PlaceLocked(HWND hWnd, const WindowInfo &i) {
   if (hWnd == Wn().main && CoversScreenLocked()) return {0, 0};
   return {i.x, i.y};
@@ -253,7 +254,11 @@ void ForgetWindowLocked(HWND hWnd) {
   auto &s = Wn().activeStack;
   s.erase(std::remove(s.begin(), s.end(), hWnd), s.end());
   Wn().info.erase(hWnd);
-  if (Wn().main == hWnd) Wn().main = nullptr;
+  if (Wn().main == hWnd) {
+    // A main window made later starts as a window.
+    Wn().main = nullptr;
+    Wn().fullScreen = Wn().altEnterFull = Wn().selfCover = false;
+  }
 }
 
 }  // namespace

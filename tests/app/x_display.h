@@ -42,6 +42,21 @@ inline void IgnoreXErrors() {
   XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
 }
 
+// The window's picture as the server shows it, 0x00RRGGBB from the top row down: false
+// while it cannot be read.
+inline bool GrabWindowPixels(Display *d, unsigned long w, int *pW, int *pH, std::vector<uint32_t> *pPx) {
+  XWindowAttributes a{};
+  if (!d || !XGetWindowAttributes(d, w, &a)) return false;
+  XImage *im = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  if (!im) return false;
+  *pW = im->width, *pH = im->height;
+  pPx->resize((size_t)im->width * im->height);
+  for (int y = 0; y < im->height; ++y)
+    for (int x = 0; x < im->width; ++x) (*pPx)[(size_t)y * im->width + x] = (uint32_t)XGetPixel(im, x, y) & 0xFFFFFF;
+  XDestroyImage(im);
+  return true;
+}
+
 // The value of a "KEY=value" line of xdotool's --shell output; "?" when there is none.
 inline std::string ShellValue(const std::string &out, const std::string &key) {
   for (size_t at = 0; at < out.size();) {

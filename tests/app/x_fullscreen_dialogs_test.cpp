@@ -168,15 +168,7 @@ protected:
 
   Shot Grab(unsigned long w) {
     Shot s;
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(m_pDisplay, w, &a)) return s;
-    XImage *im = XGetImage(m_pDisplay, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
-    if (!im) return s;
-    s.w = im->width, s.h = im->height;
-    s.px.resize((size_t)s.w * s.h);
-    for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x) s.px[(size_t)y * s.w + x] = (uint32_t)XGetPixel(im, x, y) & 0xFFFFFF;
-    XDestroyImage(im);
+    GrabWindowPixels(m_pDisplay, w, &s.w, &s.h, &s.px);
     return s;
   }
   // What the window shows, kept under the row's name and the dialog's when QV_SHOTS
@@ -282,16 +274,19 @@ TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
   ASSERT_FALSE(save.Empty()) << "the save dialog's frame is not on the screen";
   EXPECT_TRUE(Inside(save, picture.Place())) << "the save dialog's frame " << save << " leaves the picture";
 
-  // The older replay's name: the question whether to replace it, over the dialog.
+  // The older replay's name: the question whether to replace it, over the dialog. Its
+  // frame is one the dialog alone did not show, taller than the dialog's one-line name
+  // field (whose frame turns grey as the question takes the keys from it).
   for (const char *key : {"o", "l", "d", "Return"}) shown = player.TapStep(key, 1, shown);
+  auto shownBefore = [&](const Rect &r) {
+    for (const Rect &f : saveFrames)
+      if (f.x0 == r.x0 && f.y0 == r.y0 && f.x1 == r.x1 && f.y1 == r.y1) return true;
+    return false;
+  };
   std::vector<Rect> asked;
   for (const Rect &r : FramesIn(Look(w, "overwrite_question")))
-    if (std::find_if(saveFrames.begin(), saveFrames.end(), [&](const Rect &f) {
-          return f.x0 == r.x0 && f.y0 == r.y0 && f.x1 == r.x1 && f.y1 == r.y1;
-        }) == saveFrames.end())
-      asked.push_back(r);
+    if (r.y1 - r.y0 >= 40 * picture.nScale && !shownBefore(r)) asked.push_back(r);
   const Rect question = Largest(asked);
-
   ASSERT_FALSE(question.Empty()) << "the question's frame is not on the screen";
   EXPECT_TRUE(Inside(question, picture.Place())) << "the question's frame " << question << " leaves the picture";
 
