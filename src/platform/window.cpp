@@ -23,6 +23,8 @@ struct WindowInfo {
   DWORD style = 0;
   HWND parent = nullptr;
   std::string title;  // Shift-JIS
+  // The place on the screen; for the main window its place as a window, which it
+  // keeps while it covers the screen.
   int x = 0, y = 0, w = 0, h = 0;
   bool visible = false;
   bool enabled = true;
@@ -51,6 +53,31 @@ Windows &Wn() {
 WindowInfo *Info(HWND hWnd) {
   auto it = Wn().info.find(hWnd);
   return it == Wn().info.end() ? nullptr : &it->second;
+}
+
+// The main window covers the screen: the game's full screen or the player's Alt+Enter.
+bool CoversScreenLocked() { return Wn().fullScreen || Wn().altEnterFull; }
+
+// Where a window stands on the screen as the program sees it. While the main window
+// covers the screen, the screen is the picture, as a display mode of the picture's size
+// would make it: the main window stands at its corner, whatever SDL last told of the
+// window. (SDL tells of a move only when the place it hears of differs from the one it
+// last knew: a run that had taken the window's first events before going to full
+// screen, as the question of a first start does while it waits, heard of no move to
+// the corner and kept the centred place.) The places of the dialogs and of the pointer
+// are all taken from this, so they go by the window's present state.
+POINT PlaceLocked(HWND hWnd, const WindowInfo &i) {
+  if (hWnd == Wn().main && CoversScreenLocked()) return {0, 0};
+  return {i.x, i.y};
+}
+
+// The size of the screen the program sees: the picture's while the main window covers
+// the screen (nothing of the desktop around it can be seen or reached), else none.
+bool PictureScreenLocked(SIZE *pSize) {
+  WindowInfo *i = Info(Wn().main);
+  if (!i || !CoversScreenLocked()) return false;
+  *pSize = {i->w, i->h};
+  return true;
 }
 
 // The desktop's usable size; a fixed VGA-sized desktop when there is no display mode.
@@ -165,8 +192,10 @@ void HandleWindowEvent(const SDL_WindowEvent &e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(true); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: Activate(false); break;
     case SDL_WINDOWEVENT_MOVED: {
+      // Moves to and from the screen's corner as the window covers the screen are not
+      // its place as a window.
       std::lock_guard<std::mutex> g(Wn().lock);
-      if (WindowInfo *i = Info(Wn().main)) i->x = e.data1, i->y = e.data2;
+      if (WindowInfo *i = Info(Wn().main); i && !CoversScreenLocked()) i->x = e.data1, i->y = e.data2;
     }
       PostMain(WM_MOVE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16)));
       break;
@@ -225,7 +254,11 @@ void ForgetWindowLocked(HWND hWnd) {
   auto &s = Wn().activeStack;
   s.erase(std::remove(s.begin(), s.end(), hWnd), s.end());
   Wn().info.erase(hWnd);
-  if (Wn().main == hWnd) Wn().main = nullptr;
+  if (Wn().main == hWnd) {
+    // A main window made later starts as a window.
+    Wn().main = nullptr;
+    Wn().fullScreen = Wn().altEnterFull = Wn().selfCover = false;
+  }
 }
 
 }  // namespace
@@ -362,7 +395,8 @@ BOOL GetWindowRect(HWND hWnd, RECT *lpRect) {
   std::lock_guard<std::mutex> g(Wn().lock);
   WindowInfo *i = Info(hWnd);
   if (!i) return FALSE;
-  *lpRect = {i->x, i->y, i->x + i->w, i->y + i->h};
+  const POINT at = PlaceLocked(hWnd, *i);
+  *lpRect = {at.x, at.y, at.x + i->w, at.y + i->h};
   return TRUE;
 }
 
@@ -380,8 +414,9 @@ BOOL ClientToScreen(HWND hWnd, POINT *lpPoint) {
   std::lock_guard<std::mutex> g(Wn().lock);
   WindowInfo *i = Info(hWnd);
   if (!i) return FALSE;
-  lpPoint->x += i->x;
-  lpPoint->y += i->y;
+  const POINT at = PlaceLocked(hWnd, *i);
+  lpPoint->x += at.x;
+  lpPoint->y += at.y;
   return TRUE;
 }
 
@@ -390,13 +425,14 @@ BOOL ScreenToClient(HWND hWnd, POINT *lpPoint) {
   std::lock_guard<std::mutex> g(Wn().lock);
   WindowInfo *i = Info(hWnd);
   if (!i) return FALSE;
-  lpPoint->x -= i->x;
-  lpPoint->y -= i->y;
+  const POINT at = PlaceLocked(hWnd, *i);
+  lpPoint->x -= at.x;
+  lpPoint->y -= at.y;
   return TRUE;
 }
 
 BOOL SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT flags) {
-  bool isMain;
+  bool isMain, covers;
   {
     std::lock_guard<std::mutex> g(Wn().lock);
     WindowInfo *i = Info(hWnd);
@@ -404,9 +440,11 @@ BOOL SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     if (!(flags & SWP_NOMOVE)) i->x = x, i->y = y;
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) i->w = cx, i->h = cy;
     isMain = hWnd == Wn().main;
+    covers = CoversScreenLocked();
     x = i->x, y = i->y, cx = i->w, cy = i->h;
   }
-  if (isMain && IsUIThread() && HostSDLWindow() && !Wn().fullScreen) {
+  // Covering the screen, the window keeps the new place for its way back.
+  if (isMain && IsUIThread() && HostSDLWindow() && !covers) {
     if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(HostSDLWindow(), x, y);
     if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(HostSDLWindow(), cx, cy);
   }
@@ -456,6 +494,15 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
 }
 
 int GetSystemMetrics(int index) {
+  SIZE picture{};
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    if (!PictureScreenLocked(&picture)) picture = {0, 0};
+  }
+  if (picture.cx > 0) {
+    if (index == SM_CXSCREEN || index == SM_CXFULLSCREEN) return picture.cx;
+    if (index == SM_CYSCREEN || index == SM_CYFULLSCREEN) return picture.cy;
+  }
   switch (index) {
     case SM_CXSCREEN: return DesktopBounds(false).w;
     case SM_CYSCREEN: return DesktopBounds(false).h;
@@ -468,6 +515,16 @@ int GetSystemMetrics(int index) {
 
 BOOL SystemParametersInfoA(UINT action, UINT, void *pv, UINT) {
   if (action != SPI_GETWORKAREA || !pv) return FALSE;
+  SIZE picture{};
+  bool covers;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    covers = PictureScreenLocked(&picture);
+  }
+  if (covers) {
+    *(RECT *)pv = {0, 0, picture.cx, picture.cy};
+    return TRUE;
+  }
   SDL_Rect r = DesktopBounds(true);
   *(RECT *)pv = {r.x, r.y, r.x + r.w, r.y + r.h};
   return TRUE;
@@ -535,13 +592,18 @@ int GetDesktopBpp() {
 void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
   if (hWnd != GetMainWindow() || !IsUIThread() || !HostSDLWindow()) return;
   SDL_Window *w = HostSDLWindow();
-  Wn().fullScreen = bFullScreen;
   if (!bFullScreen) {
     if (Wn().selfCover)
       CoverDesktop(w, false);
     else
       SDL_SetWindowFullscreen(w, 0);
+    std::lock_guard<std::mutex> g(Wn().lock);
+    Wn().fullScreen = false;
     return;
+  }
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    Wn().fullScreen = true;
   }
   SDL_DisplayMode want{SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr}, got;
   int display = SDL_GetWindowDisplayIndex(w);
@@ -552,7 +614,10 @@ void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
   CoverDesktop(w, true);
 }
 
-bool IsMainWindowFullScreen() { return Wn().fullScreen; }
+bool IsMainWindowFullScreen() {
+  std::lock_guard<std::mutex> g(Wn().lock);
+  return Wn().fullScreen;
+}
 
 void WindowTakeEvents() {
   if (IsUIThread()) {

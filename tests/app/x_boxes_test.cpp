@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,24 +39,6 @@ protected:
   }
   std::string Errors(const std::string &tag) { return ReadText(m_Game.Dir() / (tag + ".err")); }
 
-  // A window the process shows other than the one given (a search by process can
-  // also list the windows of another copy of the same program), focused as a person's
-  // click would focus it, once it has drawn something: its id, or 0.
-  unsigned long ShownWindow(pid_t pid, unsigned long other = 0) {
-    unsigned long w = 0;
-    for (int n = 0; n < 600 && !w && StillRunning(pid); ++n) {
-      XRUN r = m_X.Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "."}, 10);
-      std::istringstream lines(r.out);
-      for (unsigned long id; lines >> id;)
-        if (id != other && m_X.Xdotool({"getwindowpid", std::to_string(id)}, 10).out == std::to_string(pid) + "\n")
-          w = id;
-      if (!w) SleepMs(200);
-    }
-    if (!w) return 0;
-    m_X.Xdotool({"windowfocus", std::to_string(w)});
-    return m_X.AwaitChange(w, 0, 30) ? w : 0;
-  }
-
   XServer m_X;
   ScriptedGame m_Game{"x_boxes"};
 };
@@ -81,7 +62,7 @@ TEST_F(XBoxes, TheSecondStartAsksInItsOwnBoxAndTheKeyboardAnswers) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     pid_t second = StartCopy("second");
-    unsigned long box = ShownWindow(second, first.Window());
+    unsigned long box = m_X.ShownWindow(second, first.Window());
     ASSERT_NE(box, 0u) << "no box came up: " << Errors("second");
     EXPECT_NE(m_X.Geometry(box).substr(0, 7), "640x480") << "not a box of its own";
     uint64_t shown = m_X.Picture(box);
@@ -109,14 +90,14 @@ TEST_F(XBoxes, AStartThatFailsSaysSoInABoxAndEndsNonZero) {
   fs::remove_all(m_Game.Dir() / "default");
   FlushPathCache();
   pid_t copy = StartCopy("failed");
-  unsigned long box = ShownWindow(copy);
+  unsigned long box = m_X.ShownWindow(copy);
   ASSERT_NE(box, 0u) << "no box came up: " << Errors("failed");
   // Every box it shows is answered with Enter, until it ends.
   int nExit = -3;
   for (int n = 0; n < 10 && nExit == -3; ++n) {
     m_X.Press({"Return"});
     nExit = WaitExited(copy, 5000);
-    if (nExit == -3 && !(box = ShownWindow(copy))) nExit = WaitExited(copy, 5000);
+    if (nExit == -3 && !(box = m_X.ShownWindow(copy))) nExit = WaitExited(copy, 5000);
   }
   if (nExit == -3) nExit = WaitExited(copy, 60000);  // the last box answered, it may still be ending
   EXPECT_GT(nExit, 0) << Errors("failed");

@@ -91,15 +91,7 @@ protected:
 
   Shot Grab(unsigned long w) {
     Shot s;
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(m_pDisplay, w, &a)) return s;
-    XImage *im = XGetImage(m_pDisplay, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
-    if (!im) return s;
-    s.w = im->width, s.h = im->height;
-    s.px.resize((size_t)s.w * s.h);
-    for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x) s.px[(size_t)y * s.w + x] = (uint32_t)XGetPixel(im, x, y) & 0xFFFFFF;
-    XDestroyImage(im);
+    GrabWindowPixels(m_pDisplay, w, &s.w, &s.h, &s.px);
     return s;
   }
   // What the window shows, kept under the name when QV_SHOTS names a folder.

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,21 @@
 // A window already gone is an answer, not a reason for Xlib to end the test.
 inline void IgnoreXErrors() {
   XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+}
+
+// The window's picture as the server shows it, 0x00RRGGBB from the top row down: false
+// while it cannot be read.
+inline bool GrabWindowPixels(Display *d, unsigned long w, int *pW, int *pH, std::vector<uint32_t> *pPx) {
+  XWindowAttributes a{};
+  if (!d || !XGetWindowAttributes(d, w, &a)) return false;
+  XImage *im = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  if (!im) return false;
+  *pW = im->width, *pH = im->height;
+  pPx->resize((size_t)im->width * im->height);
+  for (int y = 0; y < im->height; ++y)
+    for (int x = 0; x < im->width; ++x) (*pPx)[(size_t)y * im->width + x] = (uint32_t)XGetPixel(im, x, y) & 0xFFFFFF;
+  XDestroyImage(im);
+  return true;
 }
 
 // The value of a "KEY=value" line of xdotool's --shell output; "?" when there is none.
@@ -162,6 +178,24 @@ public:
       SleepMs(200);
     }
     return 0;
+  }
+  // A window the process shows other than the one given (a search by process can
+  // also list the windows of another copy of the same program; a window not yet named,
+  // as the main window is while the launcher asks, is found too), focused as a person's
+  // click would focus it, once it has drawn something: its id, or 0.
+  unsigned long ShownWindow(pid_t pid, unsigned long other = 0) {
+    unsigned long w = 0;
+    for (int n = 0; n < 600 && !w && StillRunning(pid); ++n) {
+      XRUN r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid)}, 10);
+      std::istringstream lines(r.out);
+      for (unsigned long id; lines >> id;)
+        if (id != other && Xdotool({"getwindowpid", std::to_string(id)}, 10).out == std::to_string(pid) + "\n")
+          w = id;
+      if (!w) SleepMs(200);
+    }
+    if (!w) return 0;
+    Xdotool({"windowfocus", std::to_string(w)});
+    return AwaitChange(w, 0, 30) ? w : 0;
   }
   bool WindowExists(unsigned long w) const {
     return Xdotool({"getwindowname", std::to_string(w)}, 10).nExit == 0;

@@ -26,8 +26,12 @@ cNameDlg::cNameDlg(int nResID, cWindow *pOwner, int nParam, cWndGroup *pGroup) {
   m_nPlaceX = 240;
   m_nPlaceY = 220;
   if (g_bWindowMode) {
-    m_nPlaceX += g_MainWnd.m_nPosX;
-    m_nPlaceY += g_MainWnd.m_nPosY;
+    // Where the main window stands now: the player may have moved it, or made it cover
+    // the screen, since it was last placed.
+    int pos[2];
+    g_MainWnd.GetWindowPos(pos);
+    m_nPlaceX += pos[0];
+    m_nPlaceY += pos[1];
   }
   SetCursorPos(m_nPlaceX + 80, m_nPlaceY + 65);
   if (g_Game.m_nTitleChoice == 5)

@@ -57,9 +57,12 @@ cLauncherDlg::cLauncherDlg(int nResID, cWindow *pOwner, int nParam, cWndGroup *p
   g_pLauncherDlg = this;
   m_pfnDlgProc = LauncherDlgProc;
   SetLayout(0, 0, 100, 100, 640, 480, 0, 0, 0, 0, 0, 0);
-  // The dialog's centre near the centre of the picture, the mouse on Start.
-  m_nPlaceX = g_MainWnd.m_nPosX + 320 - 187;
-  m_nPlaceY = g_MainWnd.m_nPosY + 240 - 136;
+  // The dialog's centre near the centre of the picture, the mouse on Start; from where
+  // the main window stands now.
+  int pos[2];
+  g_MainWnd.GetWindowPos(pos);
+  m_nPlaceX = pos[0] + 320 - 187;
+  m_nPlaceY = pos[1] + 240 - 136;
   SetCursorPos((int)(m_nPlaceX + 181.9), (int)(m_nPlaceY + 198.9));
   m_Checks.emplace_back(1004, &g_BootData.m_bDoNotShow);
   m_Radios.emplace_back(1002, &g_BootData.m_bUseDirect3D, 1);
