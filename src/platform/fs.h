@@ -31,7 +31,7 @@ bool PathTooLongForFileSystem(const char *path);
 // bitmap), or "" when it is refused: as ResolvePath, but it never leaves the game
 // folder (the working folder). A name from the root is taken only when it spells the
 // game folder's own path, and a '..' never climbs above the game folder. Symbolic
-// links are followed where they lead: a link is the player's own setting of his
+// links are followed where they lead: a link is the player's own setting of the
 // game folder, not a name a file gives.
 std::string ResolveGamePath(const char *path);
 // fopen over ResolvePath; null when refused or when the file cannot be opened.
