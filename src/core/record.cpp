@@ -455,7 +455,8 @@ cFile *OpenLoadBytes(std::vector<uint8_t> bytes) { return OpenStream(new cFile(s
 cFile *OpenLoadFile(const char *path) {
   if (!path || !*path) path = "err";
   if (!ValidPath(path)) return nullptr;
-  FILE *fp = OpenFile(path, "rb");
+  // A record file is a regular file: a device or a pipe is never read.
+  FILE *fp = OpenRegularFile(path);
   if (!fp) return nullptr;
   // Read into room that is not cleared first: every byte kept is one the file gave.
   std::unique_ptr<uint8_t[]> bytes;

@@ -9,6 +9,7 @@
 #include "core/tables.h"
 #include "core/text.h"
 #include "core/thread.h"
+#include "platform/fs.h"
 #include "platform/msg.h"
 #include "platform/thread.h"
 
@@ -83,7 +84,11 @@ int LoadStageFile(const char *pszPath, int bFindLatest, cStageData *pSnapshot) {
   } else {
     StrFormat(g_StageData.m_strPath, "%s", pszPath);
   }
-  MakeRelativePathStr(g_StageData.m_strPath);
+  // A stage the player gave from outside the game folder keeps its full path: its
+  // relative form would climb out of the folder, where relative paths never reach.
+  std::string relative = g_StageData.m_strPath;
+  MakeRelativePathStr(relative);
+  if (!ResolvePath(relative.c_str()).empty()) g_StageData.m_strPath = relative;
   if (!CheckStageTrailer(g_StageData.m_strPath.c_str())) return 0;
 
   g_StageData.m_bLoaded = 0;

@@ -556,7 +556,8 @@ struct MmioFile {
 
 HMMIO mmioOpenA(const char *path, void *, DWORD flags) {
   if (!path || (flags & 0x3) != MMIO_READ) return nullptr;
-  FILE *fp = OpenFile(path, "rb");
+  // Sounds are named by the game's files.
+  FILE *fp = OpenGameFile(path);
   if (!fp) return nullptr;
   auto *h = new MmioFile;
   uint8_t chunk[16384];

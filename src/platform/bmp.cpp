@@ -1,4 +1,8 @@
 // The .bmp reader: every count and offset is checked against the file before use.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -221,17 +225,65 @@ bool DecodeBMP(const uint8_t *d, size_t n, Bitmap *out) {
   return true;
 }
 
-bool LoadBMPFile(const char *path, Bitmap *out) {
-  FILE *f = OpenFile(path, "rb");
+// Bytes of the file that its headers say the picture occupies: the headers, the
+// colour masks, the colour table and the pixels from their offset, whichever ends
+// last. Compressed pixels end where the header's image size says, or, when it gives
+// none, where the longest stream a picture of that size needs would end (two bytes a
+// pixel, a line end a row and the picture's end). A header that cannot be read, or
+// one that describes no picture, gives no more than it was given, for the decoder
+// to refuse.
+size_t BmpExtent(const uint8_t *d, size_t n) {
+  if (!d || n < 14 + 4 || d[0] != 'B' || d[1] != 'M') return n;
+  const uint32_t hdr = U32(d + 14);
+  if ((hdr == 12 && n < 14 + 12) || (hdr != 12 && (hdr < 40 || n < 14 + 40))) return n;
+  BmpHeader hd;
+  // The fields read lie in the header's first 40 bytes, which n holds; a longer
+  // header need not be read yet.
+  if (!ReadHeader(d, std::max<size_t>(n, 14 + (size_t)hdr), hd)) return n;
+  const uint64_t width = hd.width > 0 ? (uint64_t)hd.width : 0;
+  const uint64_t height = hd.height < 0 ? (uint64_t)(-(int64_t)hd.height) : (uint64_t)hd.height;
+  if (width == 0 || height == 0 || width > 16384 || height > 16384) return n;
+  uint64_t end = 14 + (uint64_t)hdr;
+  if (hd.comp == kBitfields && hdr < 52) end += 12;
+  if (hd.bpp <= 8) {
+    uint64_t count = hd.clrUsed ? hd.clrUsed : 1u << hd.bpp;
+    if (count > 256) return n;
+    end += count * (uint64_t)hd.entryBytes;
+  }
+  const uint64_t offBits = U32(d + 10);
+  uint64_t pixels;
+  if (hd.comp == kRLE8 || hd.comp == kRLE4) {
+    const uint32_t sizeImage = U32(d + 14 + 20);
+    pixels = sizeImage ? sizeImage : height * (2 * width + 2) + 2;
+  } else {
+    pixels = ((width * (uint64_t)hd.bpp + 31) / 32) * 4 * height;
+  }
+  end = std::max<uint64_t>(end, offBits + pixels);
+  return end > (uint64_t)SIZE_MAX ? SIZE_MAX : (size_t)end;
+}
+
+bool LoadBMPFile(const char *path, Bitmap *out, size_t *pBytesRead) {
+  if (pBytesRead) *pBytesRead = 0;
+  FILE *f = OpenGameFile(path);
   if (!f) return false;
-  std::vector<uint8_t> data;
-  uint8_t buf[65536];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
-    data.insert(data.end(), buf, buf + got);
-    if (data.size() > (size_t)1 << 30) break;
+  // The headers first, then only as much as they say the picture takes: bytes after
+  // it are never read, however many the file holds.
+  std::vector<uint8_t> data(14 + 40);
+  data.resize(fread(data.data(), 1, data.size(), f));
+  const size_t extent = BmpExtent(data.data(), data.size());
+  if (extent > data.size()) {
+    // A file shorter than its headers say gives what it holds, for the decoder to refuse.
+    struct stat st;
+    size_t want = extent;
+    if (fstat(fileno(f), &st) == 0 && (uint64_t)st.st_size < (uint64_t)want) want = (size_t)st.st_size;
+    if (want > data.size()) {
+      const size_t have = data.size();
+      data.resize(want);
+      data.resize(have + fread(data.data() + have, 1, want - have, f));
+    }
   }
   fclose(f);
+  if (pBytesRead) *pBytesRead = data.size();
   return DecodeBMP(data.data(), data.size(), out);
 }
 

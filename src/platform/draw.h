@@ -78,7 +78,12 @@ struct Bitmap {
   Canvas View();
 };
 bool DecodeBMP(const uint8_t *data, size_t size, Bitmap *out);
-bool LoadBMPFile(const char *path, Bitmap *out);  // program path (Shift-JIS, '\')
+// Bytes of a .bmp file that its headers say the picture takes (the headers, colour
+// table and pixels), from at least its first 54 bytes; n when they cannot tell.
+size_t BmpExtent(const uint8_t *data, size_t n);
+// A bitmap named by the game's files (a program path, Shift-JIS, '\'): read through
+// OpenGameFile, and no further than its headers say; *pBytesRead the bytes read.
+bool LoadBMPFile(const char *path, Bitmap *out, size_t *pBytesRead = nullptr);
 
 // Writes the unused byte of an X8R8G8B8 canvas left loose by opaque copies as 255.
 void SettleUnusedByte(const Canvas &c);

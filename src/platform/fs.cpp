@@ -108,11 +108,14 @@ static bool GetWorkingFolder(WorkingFolder &wf) {
   return true;
 }
 
-std::string ResolvePath(const char *path) {
+// The one resolver. A name the game's own files give (bGame) stays inside the game
+// folder: from the root only when it spells the game folder's own path, and never
+// climbing above it. A path the player chose goes where it says.
+static std::string Resolve(const char *path, bool bGame) {
   if (!path || !*path || HasDriveOrUNC(path)) return "";
   bool absolute = IsAbsoluteProgramPath(path);
   std::string out = absolute ? "/" : "";
-  int depth = 0;
+  int depth = 0, floor = 0;
   std::vector<std::string> parts = SplitProgramPath(path);
   size_t first = 0;
   WorkingFolder wf;
@@ -121,13 +124,16 @@ std::string ResolvePath(const char *path) {
     out = wf.real;
     first = wf.program.size();
     depth = (int)first;
+    if (bGame) floor = depth;
+  } else if (absolute && bGame) {
+    return "";
   }
   for (size_t i = first; i < parts.size(); ++i) {
     const std::string &sjis = parts[i];
     if (sjis == ".") continue;
     if (sjis == "..") {
       // Data and user paths never reach above the working folder.
-      if (!absolute && depth == 0) return "";
+      if ((bGame || !absolute) && depth == floor) return "";
       if (depth > 0) {
         size_t cut = out.find_last_of('/');
         out = cut == std::string::npos ? "" : (cut == 0 ? "/" : out.substr(0, cut));
@@ -141,6 +147,81 @@ std::string ResolvePath(const char *path) {
   }
   if (out.empty()) out = ".";
   return out;
+}
+
+std::string ResolvePath(const char *path) { return Resolve(path, false); }
+
+std::string ResolveGamePath(const char *path) { return Resolve(path, true); }
+
+// Refused names are told once each, so that a picture shown every frame under a
+// refused name writes one line, not one a frame; past the bound, one last line.
+static constexpr size_t kMaxToldRefusals = 256;
+static std::mutex s_ToldLock;
+static std::vector<std::string> s_Told;
+static bool s_bToldBound = false;
+
+static void TellRefused(const char *path, const char *why) {
+  {
+    std::lock_guard<std::mutex> lock(s_ToldLock);
+    if (std::find(s_Told.begin(), s_Told.end(), path) != s_Told.end()) return;
+    if (s_Told.size() >= kMaxToldRefusals) {
+      if (s_bToldBound) return;
+      s_bToldBound = true;
+      why = nullptr;
+    } else {
+      s_Told.push_back(path);
+    }
+  }
+  if (why)
+    PlatformLog("%s : %s; not read", path, why);
+  else
+    PlatformLog("%zu file names refused; those that follow are not told", kMaxToldRefusals);
+}
+
+void ForgetRefusedNames() {
+  std::lock_guard<std::mutex> lock(s_ToldLock);
+  s_Told.clear();
+  s_bToldBound = false;
+}
+
+// A regular file opened for reading, or null. Whatever else stands at the path (a
+// device, a named pipe, a folder, a socket) is refused on its description alone;
+// the open itself does not wait on a pipe, and the file opened is looked at again,
+// in case the name was changed between the two looks.
+static FILE *OpenRegular(const std::string &real, const char *path) {
+  struct stat st;
+  if (real.empty() || ::stat(real.c_str(), &st) != 0) return nullptr;
+  if (!S_ISREG(st.st_mode)) {
+    TellRefused(path, "not a regular file");
+    return nullptr;
+  }
+  int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    TellRefused(path, "not a regular file");
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *fp = ::fdopen(fd, "rb");
+  if (!fp) ::close(fd);
+  return fp;
+}
+
+FILE *OpenGameFile(const char *path) {
+  if (!path || !*path) return nullptr;
+  const std::string real = ResolveGamePath(path);
+  if (real.empty()) {
+    TellRefused(path, "outside the game folder");
+    return nullptr;
+  }
+  return OpenRegular(real, path);
+}
+
+FILE *OpenRegularFile(const char *path) {
+  if (!path || !*path) return nullptr;
+  return OpenRegular(ResolvePath(path), path);
 }
 
 bool PathTooLongForFileSystem(const char *path) {

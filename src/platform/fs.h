@@ -26,8 +26,27 @@ std::string ResolvePath(const char *path);
 // name that fits the program's 259 bytes can still be too long for the disk. False for
 // a refused path.
 bool PathTooLongForFileSystem(const char *path);
+// The Linux path of a name that the game's own files give (a stage, a flow, a
+// database or system record: a layer, a picture, a sound, music, a stage, a chara's
+// bitmap), or "" when it is refused: as ResolvePath, but it never leaves the game
+// folder (the working folder). A name from the root is taken only when it spells the
+// game folder's own path, and a '..' never climbs above the game folder. Symbolic
+// links are followed where they lead: a link is the player's own setting of the
+// game folder, not a name a file gives.
+std::string ResolveGamePath(const char *path);
 // fopen over ResolvePath; null when refused or when the file cannot be opened.
 FILE *OpenFile(const char *path, const char *mode);
+// Opens for reading ("rb") a file named by the game's own files (ResolveGamePath).
+// Null when the name is refused, when it names anything but a regular file (a device,
+// a named pipe, a folder: refused before anything is read from it, and a pipe is not
+// waited on), or when there is no such file. A refusal writes one line to the
+// platform log, once for each name.
+FILE *OpenGameFile(const char *path);
+// The same for a path the player chose (ResolvePath): it may lead anywhere, but only
+// a regular file is read.
+FILE *OpenRegularFile(const char *path);
+// Refused names are told again after this (a test that refuses one name twice).
+void ForgetRefusedNames();
 // Forgets the cached folder listings (after files were created or removed outside us).
 void FlushPathCache();
 

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <mutex>
@@ -27,10 +28,13 @@ public:
 
   BYTE Load(const char *path) override {
     if (!path) return 0;
-    std::string real = ResolvePath(path);
-    if (real.empty()) return 0;
+    // Music is named by the game's files.
+    FILE *fp = OpenGameFile(path);
+    if (!fp) return 0;
     auto *vf = new OggVorbis_File;
-    if (ov_fopen(real.c_str(), vf) != 0) {
+    // Once open, the file is the decoder's to close; a failed open leaves it ours.
+    if (ov_open_callbacks(fp, vf, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
+      std::fclose(fp);
       delete vf;
       return 0;
     }

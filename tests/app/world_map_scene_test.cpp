@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/scenes/world_map_scene.h"
+#include "core/report.h"
 #include "data/stage_fixture.h"
 #include "screen_fixture.h"
 
@@ -199,6 +200,37 @@ TEST_F(WorldMapScreen, AStageUnderTheHeroIsEnteredAfterTheFadeUnlessHeCameFromTh
   EXPECT_EQ(m_pScene->m_nState, 1);
   Frame();
   EXPECT_EQ(m_pScene->m_nState, 2);  // not passed: the box opens from the walk
+}
+
+// The same stage outside the game folder, named by the world map from the root or
+// through '..': it is not read, so the hero does not enter it.
+TEST_F(WorldMapScreen, AStageNamedOutsideTheGameFolderIsNotEntered) {
+  const std::filesystem::path outside = std::filesystem::current_path().parent_path() / "qv_outside_stage.lvlx_782";
+  cStageData s;
+  MakeFloorStage(s);
+  ScopedValue<std::string> report(g_ReportPath);
+  ASSERT_EQ(ReportInit("report.txt"), 1);
+  std::string absolute = outside.parent_path().string() + "/qv_outside_stage.lvlx";
+  for (char &c : absolute)
+    if (c == '/') c = '\\';
+  for (const std::string &name : {absolute, std::string("..\\qv_outside_stage.lvlx")}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(s.SaveFile(outside.string().c_str()), 1);
+    g_WorldMap.m_Point.At(0).m_Stage.At(0).m_strFile = name;
+    ASSERT_EQ(ReportInit("report.txt"), 1);
+    g_Game.m_nPrevScene = SCENE_TITLE;
+    g_Game.m_nNextScene = 0;
+    Open(6, 3);
+    EXPECT_NE(g_Game.m_nNextScene, SCENE_PLAY);
+    // Each try until the window closes says why.
+    const std::string report = ReadText("report.txt");
+    EXPECT_GE(CountOf(report, name + " : stage outside the game folder; not read\r\n"), 1);
+    EXPECT_EQ(CountOf(report, "\r\n"), CountOf(report, " : stage outside the game folder; not read\r\n"));
+    delete m_pScene;
+    m_pScene = nullptr;
+    g_MenuCursor.Reset();
+    std::filesystem::remove(outside);
+  }
 }
 
 TEST_F(WorldMapScreen, BackFromAStageLeftUnfinishedTheHeroStandsWhereHeCameFrom) {

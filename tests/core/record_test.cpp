@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "core/globals.h"
 #include "core/record.h"
@@ -371,5 +374,16 @@ TEST(RecordFile, ReadStreamHoldsTheFileBytes) {
   EXPECT_EQ(f->Bytes(), want);
   EXPECT_EQ(f->Position(), 4u);
   CloseFile(f);
+}
+
+// A record file is a regular file: a named pipe, a device or a folder where one is
+// looked for is not read (the pipe not even waited on), as a file not there.
+TEST(RecordFile, OnlyARegularFileIsRead) {
+  ScopedTempCwd cwd("record_regular");
+  ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+  std::filesystem::create_directory("folder.dat");
+  std::filesystem::create_symlink("/dev/zero", "zero.dat");
+  for (const char *name : {"pipe.dat", "folder.dat", "zero.dat", "\\dev\\zero"})
+    EXPECT_EQ(OpenLoadFile(name), nullptr) << name;
 }
 }  // namespace

@@ -62,6 +62,27 @@ TEST_F(StageLoad, LoadsAndKeepsTheSettingsInTheSnapshot) {
   EXPECT_TRUE(snapshot.m_PaletteItems.empty());
 }
 
+// A stage the player names by its full path: inside the game folder it is kept
+// relative to it, outside it keeps its full path and loads from there.
+TEST_F(StageLoad, AStageGivenByItsFullPathLoadsInsideAndOutsideTheGameFolder) {
+  cStageData s;
+  MakeFloorStage(s);
+  const std::filesystem::path outside = cwd.Dir().parent_path() / "qv_stage_load_outside.lvlx_782";
+  ASSERT_EQ(s.SaveFile("lvlx\\in.lvlx_782"), 1);
+  ASSERT_EQ(s.SaveFile(outside.string().c_str()), 1);
+  auto program = [](std::string p) {
+    std::replace(p.begin(), p.end(), '/', '\\');
+    return p;
+  };
+  ASSERT_EQ(LoadStageFile(program((cwd.Dir() / "lvlx/in.lvlx_782").string()).c_str(), 0, nullptr), 1);
+  EXPECT_EQ(g_StageData.m_strPath, ".\\lvlx\\in.lvlx_782");
+  ASSERT_EQ(LoadStageFile(program(outside.string()).c_str(), 0, nullptr), 1);
+  EXPECT_EQ(g_StageData.m_strPath, program(outside.string()));
+  EXPECT_EQ(g_StageData.m_PlacedBlocks.size(), 30u);
+  EXPECT_TRUE(g_Boxes.empty());
+  std::filesystem::remove(outside);
+}
+
 TEST_F(StageLoad, FindLatestTakesTheHighestNumber) {
   cStageData s;
   MakeFloorStage(s);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "media/sound/bgm.h"
+#include "media/sound/midi_file.h"
 #include "media/sound_fixtures.h"
 #include "platform/audio.h"
 
@@ -205,6 +208,38 @@ TEST_F(Bgm, ReleaseDestroysThePlayersAndStopsTheManager) {
   // And it can start again.
   Start();
   EXPECT_EQ(bgm.Play(0, 4, 1, 0, 1), 1);
+}
+
+// The demo game's music copied beside the game folder: named from the root or through
+// '..' it is not read, by the Ogg player or by the MIDI reader, though it would play.
+TEST(VoxDecoder, MusicNamedOutsideTheGameFolderIsNotRead) {
+  const std::filesystem::path outside = std::filesystem::current_path().parent_path();
+  const std::string tag = "qv_outside_" + std::to_string(::getpid());
+  std::filesystem::copy_file(sfx::LinuxPath("game\\bgm\\Title.ogg"), outside / (tag + ".ogg"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(sfx::LinuxPath("game\\bgm\\Stage.mid"), outside / (tag + ".mid"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string root = outside.string();
+  for (char &c : root)
+    if (c == '/') c = '\\';
+  AudioUseNullSink(44100);
+  VoxSetTestFactory(nullptr);
+  HMODULE h = LoadLibraryA("Vox.dll");
+  ASSERT_NE(h, nullptr);
+  IVox *v = reinterpret_cast<CREATEVOX>(GetProcAddress(h, "CreateVox"))();
+  for (const std::string &base : {root + "\\" + tag, "..\\" + tag, "game\\..\\..\\" + tag}) {
+    SCOPED_TRACE(base);
+    EXPECT_EQ(v->Load((base + ".ogg").c_str()), 0);
+    cMidiFile midi((base + ".mid").c_str());
+    EXPECT_EQ(midi.m_lpImage, nullptr);
+  }
+  EXPECT_EQ(v->Load("game\\bgm\\Title.ogg"), 1);
+  cMidiFile inside("game\\bgm\\Stage.mid");
+  EXPECT_NE(inside.m_lpImage, nullptr);
+  v->Destroy();
+  FreeLibrary(h);
+  std::filesystem::remove(outside / (tag + ".ogg"));
+  std::filesystem::remove(outside / (tag + ".mid"));
 }
 
 // The demo game's Ogg file through the real decoder: it sounds, ends once, and loops when asked.

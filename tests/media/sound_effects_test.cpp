@@ -6,6 +6,7 @@
 
 #include "media/sound/sound_effects.h"
 #include "media/sound_fixtures.h"
+#include "platform/fs.h"
 
 namespace {
 
@@ -115,6 +116,38 @@ TEST_F(SoundEffects, NotARiffWaveFileIsRefused) {
   sfx::StartReport(dir);
   EXPECT_FALSE(DSCreateBuffer(&b, (dir + "none.wav").c_str()));
   EXPECT_EQ(sfx::ReadReport(report), dir + "none.wav" + kReadFailed + "\n");
+}
+
+std::vector<std::string> s_PlatformLines;
+
+// A sound the game's files name outside the game folder is never read: its bank stays
+// silent, the platform says why once, and the report has the sound's usual line.
+TEST_F(SoundEffects, SoundsNamedOutsideTheGameFolderAreNotRead) {
+  const std::string outside =
+      (std::filesystem::temp_directory_path() / ("qv_outside_" + sfx::TestName() + ".wav")).string();
+  sfx::WriteFile(outside, sfx::Wav(Spec(16, 1)));
+  std::string backslashed = outside, dotted = "\\tmp\\..";
+  for (char &c : backslashed)
+    if (c == '/') c = '\\';
+  dotted += backslashed;
+  const std::vector<std::string> names = {backslashed, outside, dotted, Write("inside.wav", Spec(16, 1))};
+  s_PlatformLines.clear();
+  SetPlatformLog([](const char *text) { s_PlatformLines.push_back(text); });
+  ForgetRefusedNames();
+  MakeBanks(names, 1, 0);
+  SetPlatformLog(nullptr);
+  std::filesystem::remove(outside);
+  std::string told, reported;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_SEBanks.At(i).lpBuffers, nullptr) << names[i];
+    told += names[i] + " : outside the game folder; not read\n";
+    reported += names[i] + kReadFailed + "\n";
+  }
+  EXPECT_NE(g_SEBanks.At(3).lpBuffers, nullptr);
+  std::string lines;
+  for (const std::string &l : s_PlatformLines) lines += l + "\n";
+  EXPECT_EQ(lines, told);
+  EXPECT_EQ(sfx::ReadReport(report), reported);
 }
 
 TEST_F(SoundEffects, ThreeVoicesPlayedFourTimesRestartTheFirst) {

@@ -9,6 +9,7 @@
 #include "app/scenes/world_stage_rules.h"
 #include "core/err_box.h"
 #include "core/globals.h"
+#include "core/report.h"
 #include "core/text.h"
 #include "data/stage_loader.h"
 #include "data/system_data.h"
@@ -16,6 +17,7 @@
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/input/input.h"
+#include "platform/fs.h"
 
 SCENEPOS g_StageBoxPos = {0, 260, {0, 0}};
 SCENEPOS g_RankingPanelPos = {367, 64, {0, 0}};
@@ -46,7 +48,11 @@ bool SameCell(const MENUCURSOR &a, const MENUCURSOR &b) { return a.nX == b.nX &&
 // Loads the entry's stage file, the newest of its numbered versions; the loader
 // and this message say why it failed.
 int LoadEntryStage(const cWorldStage &entry) {
-  if (LoadStageFile(entry.m_strFile.c_str(), 1, &g_StageSnapshot)) return 1;
+  // The world map is the game's own file: its stages lie inside the game folder.
+  if (!entry.m_strFile.empty() && ResolveGamePath(entry.m_strFile.c_str()).empty())
+    Report("%s : stage outside the game folder; not read", entry.m_strFile.c_str());
+  else if (LoadStageFile(entry.m_strFile.c_str(), 1, &g_StageSnapshot))
+    return 1;
   ErrBoxF("ステージファイル %s が読み込めません！", entry.m_strFile.c_str());
   return 0;
 }

@@ -147,7 +147,7 @@ DWORD cMidiFile::ImageTrackLength() const { return m_lpImage ? BE32(m_lpImage + 
 bool cMidiFile::Load() {
   std::free(m_lpImage);
   m_lpImage = nullptr;
-  FILE *fp = OpenFile(m_strName.c_str(), "rb");
+  FILE *fp = OpenGameFile(m_strName.c_str());
   if (!fp) {
     Report("Midi %s Create ファイルが開けません", m_strName.c_str());
     return false;
