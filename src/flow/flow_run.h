@@ -158,11 +158,13 @@ void SayFlowBytesBound();
 extern int g_bCheckFlowLinks;
 
 // One more command step of the frame; false when the frame's budget of steps
-// is spent (the report then says so once a stage).
+// is spent (the report then says so once a stage), or when the thread that plays
+// has been asked to end (the frame then leaves its work undone).
 bool SpendCmdStep();
 // A step's work beyond a plain step, in units of about one plain step's time
 // (the budget of the frame is kFrameWork); FrameWorkLeft is false once the
-// frame has spent it, and SpendCmdStep then refuses the next step.
+// frame has spent it or the playing thread has been asked to end, and
+// SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
 bool FrameWorkLeft();
 
