@@ -1,0 +1,190 @@
+// Closing the main window while the game thread is in the middle of a long
+// frame. The window's close handling runs on this thread (the UI thread) and
+// play on thGame, as in the program. The game thread must leave its frame at
+// its next command step and end, and nothing of play may be destroyed while it
+// still runs; a thread that cannot be stopped ends the program where it is.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/scenes/play_end_shell.h"
+#include "app/shell/main_wnd.h"
+#include "app/shell/system_ini.h"
+#include "core/globals.h"
+#include "core/report.h"
+#include "core/thread.h"
+#include "data/stage_data.h"
+#include "engine/engine_world.h"
+#include "flow/status_op.h"
+#include "media/sound/sound_effects.h"
+#include "platform/msg.h"
+#include "scripted_run.h"
+#include "test_support.h"
+
+namespace {
+
+// The frame's flow: ループ over a counting コードの実行 and a 効果音の再生, both
+// side by side, so that one frame runs every pair. Each sound is a request the
+// game thread sends to the window thread and waits for. 4,000 commands: the
+// loop's copies stay below the 4,096 a loop is cut at.
+constexpr int kPairs = 2000;
+// The sound request during which the window is asked to close.
+constexpr int kCloseAtSound = 100;
+
+std::atomic<int> s_nSounds{0};
+
+// The main window's procedure, with the player's close arriving while the
+// window thread handles one of the frame's sound requests.
+LRESULT CloseDuringASound(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PLAY_SE && ++s_nSounds == kCloseAtSound) return MainWndProc(hWnd, WM_CLOSE, 0, 0);
+  return MainWndProc(hWnd, msg, wParam, lParam);
+}
+
+// The game thread's loop: frames until WM_QUIT.
+unsigned PlayFrames(void *) {
+  for (;;) {
+    MSG m;
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) return 1;
+      continue;
+    }
+    g_PlayScene->Main();
+  }
+}
+
+cEdFlowCmd LoopOfNext(int nCount, int nLength) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_LOOP, 0));
+  c.m_nParam.At(0) = nCount;
+  c.m_nParam.At(1) = nLength;
+  return c;
+}
+cEdFlowCmd Code(const char *text) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_RUNCODE, 0));
+  c.m_strText = text;
+  return c;
+}
+cEdFlowCmd Sound(int n) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_PLAYSOUND, 0));
+  c.m_nParam.At(0) = n;
+  return c;
+}
+
+void PacedFrame() { Sleep(1); }
+void NoFrame() {}
+int One() { return 1; }
+
+class LongFrameClose : public ::testing::Test {
+protected:
+  LongFrameClose() {
+    w.Floor(7);
+    w.Hero(2, 5).m_Flows.push_back(TestAlwaysFlow({LoopOfNext(kPairs, 2), Code("C1 = C1 + 1"), Sound(1)}));
+    w.Start();
+    FillPlayEndShell();
+    g_PlayShell.pfnWaitFrame = PacedFrame;
+    g_PlayShell.pfnPresent = NoFrame;
+    g_PlayShell.pfnAppActive = One;
+    g_SEBanks.assign(32, SEBANK{});
+    g_CommonVars.At(1) = 0;
+    g_InitDone = 1;
+    g_hMainWnd = CreateWindowHandle(CloseDuringASound);
+  }
+  ~LongFrameClose() override {
+    if (g_hMainWnd) DestroyWindow(g_hMainWnd);
+    g_hMainWnd = nullptr;
+    g_MainWnd.m_hWnd = nullptr;
+    g_InitDone = 0;
+  }
+
+  EngineWorld w;
+  ScopedValue<cVector<SEBANK>> m_Banks{g_SEBanks};
+  ScopedValue<cVector<int32_t>> m_Vars{g_CommonVars};
+  ScopedValue<int> m_WindowMode{g_SystemIni.WindowMode, 0};
+};
+
+TEST_F(LongFrameClose, TheFrameLeavesAtItsNextStepAndTheWindowGoesOnceTheThreadHasEnded) {
+  const int nTerminations = g_nThreadTerminations;
+  s_nSounds = 0;
+  ASSERT_EQ(thGame.Create(PlayFrames, nullptr), 1);
+  bool bQuit = false;
+  for (int n = 0; n < 20000 && !bQuit; ++n) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        bQuit = true;
+        break;
+      }
+      DispatchMessageA(&m);
+    }
+    if (!bQuit) Sleep(1);
+  }
+  if (!bQuit) thGame.Exit();  // the deadline passed: stop it before the scene goes
+  ASSERT_TRUE(bQuit);
+  // The count of the pair that was playing when the close came, and no step after
+  // it: the frame's other 1,900 pairs were left undone.
+  EXPECT_EQ(g_CommonVars.At(1), kCloseAtSound);
+  EXPECT_EQ(s_nSounds, kCloseAtSound);
+  EXPECT_EQ(thGame.m_hThread.load(), nullptr);
+  EXPECT_EQ(g_nThreadTerminations - nTerminations, 0);
+  EXPECT_EQ(ThreadsLeftRunning(), 0);
+  EXPECT_EQ(g_hMainWnd, nullptr);
+}
+
+// A game thread that looks at nothing: no step, no message call, no wait.
+std::atomic<bool> s_bDeafRelease{false};
+unsigned DeafGame(void *) {
+  while (!s_bDeafRelease) {
+  }
+  return 1;
+}
+
+// It cannot be stopped: the program ends with its own exit code and a report
+// line, without destroying what the thread may still use.
+TEST(LongFrameCloseDeathTest, AGameThreadThatWillNotStopEndsTheProgramWhereItIs) {
+  // Forked where it stands: the child's report log is the one read below.
+  ScopedValue<std::string> style{::testing::FLAGS_gtest_death_test_style, std::string("fast")};
+  ScopedTempCwd cwd("deaf_game");
+  const std::string report = (cwd.Dir() / "Report_Game.txt").string();
+  auto run = [&] {
+    StartReportLog(report.c_str());
+    g_InitDone = 1;
+    g_SystemIni.WindowMode = 0;
+    g_hMainWnd = CreateWindowHandle(MainWndProc);
+    thGame.Create(DeafGame, nullptr);
+    MainWndProc(g_hMainWnd, WM_CLOSE, 0, 0);
+    std::fprintf(stderr, "the close came back\n");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "a thread did not stop when asked");
+  const std::string log = ReadText(report);
+  EXPECT_NE(log.find("did not stop when asked; it is left running\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("the program ends without taking the game down\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+}
+
+// The player on a stage whose frames are long: eight flows of ループ 4000 over a
+// コードの実行 that writes outside its table. The first bad access logs its line
+// and asks the window to close, which it does while the frame goes on.
+TEST(LongFrameCloseRun, TheCloseEndsThePlayerWithItsExitCodeAndTheReportLogWhole) {
+  ScriptedGame game("long_frame");
+  ASSERT_TRUE(game.EditRecord<cStageData>("data\\lvlx\\stage1.lvlx_782", [](cStageData &st) {
+    cEdChara &hero = st.m_PlacedCharas.At(st.FindHero());
+    for (int i = 0; i < 8; ++i) hero.m_Flows.push_back(TestAlwaysFlow({LoopOfNext(4000, 1), Code("C-1 = 1")}));
+  }));
+  SCRIPT s;
+  s.args = {"data\\lvlx\\stage1.lvlx"};
+  s.env = {"QUORVANE_SHOW=5"};  // play from the first frame, without the start signs
+  RUN r = game.Run(s);
+  ASSERT_FALSE(r.bTimedOut);
+  EXPECT_EQ(r.nExit, 0) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  const std::string report = game.Report();
+  EXPECT_NE(report.find("err V[-1]"), std::string::npos) << report;
+  EXPECT_EQ(report.find("did not stop"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
+  EXPECT_EQ(CountOf(report, "\n"), CountOf(report, "\r\n"));
+}
+
+}  // namespace
