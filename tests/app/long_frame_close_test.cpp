@@ -18,6 +18,7 @@
 #include "core/thread.h"
 #include "data/stage_data.h"
 #include "engine/engine_world.h"
+#include "flow/flow_display.h"
 #include "flow/status_op.h"
 #include "media/sound/sound_effects.h"
 #include "platform/msg.h"
@@ -76,18 +77,22 @@ void PacedFrame() { Sleep(1); }
 void NoFrame() {}
 int One() { return 1; }
 
+// ゲームウエイト of about an hour: the frame is held in the pause loop until the close.
+cEdFlowCmd LongGameWait() {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_GAMEWAIT, 0));
+  c.m_nParam.At(0) = 32767;
+  return c;
+}
+
 class LongFrameClose : public ::testing::Test {
 protected:
   LongFrameClose() {
     w.Floor(7);
-    w.Hero(2, 5).m_Flows.push_back(TestAlwaysFlow({LoopOfNext(kPairs, 2), Code("C1 = C1 + 1"), Sound(1)}));
-    w.Start();
     FillPlayEndShell();
     g_PlayShell.pfnWaitFrame = PacedFrame;
     g_PlayShell.pfnPresent = NoFrame;
     g_PlayShell.pfnAppActive = One;
     g_SEBanks.assign(32, SEBANK{});
-    g_CommonVars.At(1) = 0;
     g_InitDone = 1;
     g_hMainWnd = CreateWindowHandle(CloseDuringASound);
   }
@@ -96,8 +101,40 @@ protected:
     g_hMainWnd = nullptr;
     g_MainWnd.m_hWnd = nullptr;
     g_InitDone = 0;
+    ResetFlowDisplay();
   }
 
+  // The hero carries the flow; play runs on thGame while this thread handles the
+  // window's messages, closing it once pLoop runs (null: the frame's sounds close
+  // it), until the window has gone. False when the deadline passed.
+  bool Play(const cEdFlow &flow, cThread *pLoop) {
+    w.Hero(2, 5).m_Flows.push_back(flow);
+    w.Start();
+    g_CommonVars.At(1) = 0;
+    s_nSounds = 0;
+    if (!thGame.Create(PlayFrames, nullptr)) return false;
+    bool bClosed = false;
+    for (int n = 0; n < 20000; ++n) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) return true;
+        DispatchMessageA(&m);
+      }
+      if (!bClosed && pLoop && pLoop->IsRunning()) bClosed = PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
+      Sleep(1);
+    }
+    thGame.Exit();  // stopped before the scene goes
+    return false;
+  }
+  // Every thread collected, none terminated or left running, the window gone.
+  void ExpectACleanEnd() {
+    for (cThread *th : {&thGame, &thPause, &thRanking, &thLoadStage}) EXPECT_EQ(th->m_hThread.load(), nullptr);
+    EXPECT_EQ(g_nThreadTerminations - m_nTerminations, 0);
+    EXPECT_EQ(ThreadsLeftRunning(), 0);
+    EXPECT_EQ(g_hMainWnd, nullptr);
+  }
+
+  const int m_nTerminations = g_nThreadTerminations;
   EngineWorld w;
   ScopedValue<cVector<SEBANK>> m_Banks{g_SEBanks};
   ScopedValue<cVector<int32_t>> m_Vars{g_CommonVars};
@@ -105,31 +142,20 @@ protected:
 };
 
 TEST_F(LongFrameClose, TheFrameLeavesAtItsNextStepAndTheWindowGoesOnceTheThreadHasEnded) {
-  const int nTerminations = g_nThreadTerminations;
-  s_nSounds = 0;
-  ASSERT_EQ(thGame.Create(PlayFrames, nullptr), 1);
-  bool bQuit = false;
-  for (int n = 0; n < 20000 && !bQuit; ++n) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {
-        bQuit = true;
-        break;
-      }
-      DispatchMessageA(&m);
-    }
-    if (!bQuit) Sleep(1);
-  }
-  if (!bQuit) thGame.Exit();  // the deadline passed: stop it before the scene goes
-  ASSERT_TRUE(bQuit);
+  ASSERT_TRUE(Play(TestAlwaysFlow({LoopOfNext(kPairs, 2), Code("C1 = C1 + 1"), Sound(1)}), nullptr));
   // The count of the pair that was playing when the close came, and no step after
   // it: the frame's other 1,900 pairs were left undone.
   EXPECT_EQ(g_CommonVars.At(1), kCloseAtSound);
   EXPECT_EQ(s_nSounds, kCloseAtSound);
-  EXPECT_EQ(thGame.m_hThread.load(), nullptr);
-  EXPECT_EQ(g_nThreadTerminations - nTerminations, 0);
-  EXPECT_EQ(ThreadsLeftRunning(), 0);
-  EXPECT_EQ(g_hMainWnd, nullptr);
+  ExpectACleanEnd();
+}
+
+// The close ends the wait first; the frame it held then leaves its work undone
+// too, and the next frame's close ends the program.
+TEST_F(LongFrameClose, AFrameHeldInTheWaitLeavesItsRestUndoneOnceTheCloseEndedTheWait) {
+  ASSERT_TRUE(Play(TestAlwaysFlow({LongGameWait(), LoopOfNext(kPairs, 1), Code("C1 = C1 + 1")}), &thPause));
+  EXPECT_EQ(g_CommonVars.At(1), 0);
+  ExpectACleanEnd();
 }
 
 // A game thread that looks at nothing: no step, no message call, no wait.
