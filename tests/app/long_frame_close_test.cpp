@@ -11,19 +11,13 @@
 #include <string>
 
 #include "app/scenes/play_end_shell.h"
-#include "app/shell/main_wnd.h"
-#include "app/shell/system_ini.h"
+#include "close_window.h"
 #include "core/globals.h"
 #include "core/report.h"
-#include "core/thread.h"
 #include "data/stage_data.h"
 #include "engine/engine_world.h"
-#include "flow/flow_display.h"
 #include "flow/status_op.h"
-#include "media/sound/sound_effects.h"
-#include "platform/msg.h"
 #include "scripted_run.h"
-#include "test_support.h"
 
 namespace {
 
@@ -92,16 +86,6 @@ protected:
     g_PlayShell.pfnWaitFrame = PacedFrame;
     g_PlayShell.pfnPresent = NoFrame;
     g_PlayShell.pfnAppActive = One;
-    g_SEBanks.assign(32, SEBANK{});
-    g_InitDone = 1;
-    g_hMainWnd = CreateWindowHandle(CloseDuringASound);
-  }
-  ~LongFrameClose() override {
-    if (g_hMainWnd) DestroyWindow(g_hMainWnd);
-    g_hMainWnd = nullptr;
-    g_MainWnd.m_hWnd = nullptr;
-    g_InitDone = 0;
-    ResetFlowDisplay();
   }
 
   // The hero carries the flow; play runs on thGame while this thread handles the
@@ -113,16 +97,7 @@ protected:
     g_CommonVars.At(1) = 0;
     s_nSounds = 0;
     if (!thGame.Create(PlayFrames, nullptr)) return false;
-    bool bClosed = false;
-    for (int n = 0; n < 20000; ++n) {
-      MSG m;
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) return true;
-        DispatchMessageA(&m);
-      }
-      if (!bClosed && pLoop && pLoop->IsRunning()) bClosed = PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
-      Sleep(1);
-    }
+    if (TestMainWindow::PumpUntilGone(pLoop)) return true;
     thGame.Exit();  // stopped before the scene goes
     return false;
   }
@@ -136,9 +111,8 @@ protected:
 
   const int m_nTerminations = g_nThreadTerminations;
   EngineWorld w;
-  ScopedValue<cVector<SEBANK>> m_Banks{g_SEBanks};
   ScopedValue<cVector<int32_t>> m_Vars{g_CommonVars};
-  ScopedValue<int> m_WindowMode{g_SystemIni.WindowMode, 0};
+  TestMainWindow m_Window{CloseDuringASound};
 };
 
 TEST_F(LongFrameClose, TheFrameLeavesAtItsNextStepAndTheWindowGoesOnceTheThreadHasEnded) {
@@ -158,7 +132,8 @@ TEST_F(LongFrameClose, AFrameHeldInTheWaitLeavesItsRestUndoneOnceTheCloseEndedTh
   ExpectACleanEnd();
 }
 
-// A game thread that looks at nothing: no step, no message call, no wait.
+// A game thread that looks at nothing: no step, no message call, no wait (the flag
+// is never set).
 std::atomic<bool> s_bDeafRelease{false};
 unsigned DeafGame(void *) {
   while (!s_bDeafRelease) {
