@@ -105,11 +105,12 @@ protected:
   void ExpectACleanEnd() {
     for (cThread *th : {&thGame, &thPause, &thRanking, &thLoadStage}) EXPECT_EQ(th->m_hThread.load(), nullptr);
     EXPECT_EQ(g_nThreadTerminations - m_nTerminations, 0);
-    EXPECT_EQ(ThreadsLeftRunning(), 0);
+    EXPECT_EQ(ThreadsLeftRunning(), m_nLeftRunning);
     EXPECT_EQ(g_hMainWnd, nullptr);
   }
 
   const int m_nTerminations = g_nThreadTerminations;
+  const int m_nLeftRunning = ThreadsLeftRunning();
   EngineWorld w;
   ScopedValue<cVector<int32_t>> m_Vars{g_CommonVars};
   TestMainWindow m_Window{CloseDuringASound};
