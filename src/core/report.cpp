@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "core/err_box.h"
 #include "core/globals.h"
 #include "core/system_info.h"
@@ -170,4 +172,12 @@ int StartReportLog(const char *path) {
   Report("App : ver %s", "782");
   ReportSystemInfo();
   return 1;
+}
+
+void ReportAndEndProcess(const char *text, int nExit) {
+  std::string crlf = WithCrLf(std::string(text ? text : "") + "\n");
+  s_LogLock.lock();
+  if (!g_ReportPath.empty()) AppendLocked(g_ReportPath, crlf, false);
+  std::fflush(nullptr);
+  _exit(nExit);
 }

@@ -40,3 +40,8 @@ int StartReportLog(const char *path);
 // Appends text to a log file, turning each LF into CR LF; bCreate creates or empties
 // it first, otherwise a file that is not there is not made again.
 bool AppendLogText(const std::string &path, const std::string &text, bool bCreate);
+
+// Appends the line to the report log and ends the process at once with the exit
+// code, the log's lock held, so that no other thread's line is cut short. Nothing
+// is destroyed on the way: for an end while a thread still runs that uses it all.
+[[noreturn]] void ReportAndEndProcess(const char *text, int nExit);

@@ -29,7 +29,10 @@ public:
   int Suspend();
   int Resume();
   // WM_QUIT, then polls every 1 ms (posting WM_QUIT again); after 200 polls the thread
-  // is terminated.
+  // is terminated: told to stop and waited for a while longer. A game thread leaves its
+  // frame at its next command step once WM_QUIT was posted (IsQuitAsked). One that
+  // still runs after all that is left running, and ThreadsLeftRunning counts it: the
+  // caller must then destroy nothing the thread uses.
   void Exit();
 };
 

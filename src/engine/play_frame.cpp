@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/report.h"
 #include "core/text.h"
+#include "core/thread.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/engine_math.h"
@@ -585,6 +586,12 @@ void cPlayScene::StatePlay() {
   Hero().m_bPinX = Hero().m_bPinY = 0;
   int n = g_StageData.m_nFrameFactor;
   for (int s = 1; s <= n; ++s) {
+    // Asked to end, or closing after a wait: the frame leaves its other sub-steps
+    // undone (its command steps already refuse).
+    if (IsQuitAsked() || m_bClosing) {
+      m_nSubIndex = 0;
+      return;
+    }
     m_nSubIndex = s;
     ++m_nSubCount;
     if (RunSubStep()) {

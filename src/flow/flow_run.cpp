@@ -10,6 +10,7 @@
 
 #include "core/err_box.h"
 #include "core/report.h"
+#include "core/thread.h"
 #include "data/database.h"
 #include "data/run_tables.h"
 #include "data/stage_data.h"
@@ -82,6 +83,10 @@ void SpendFrameWork(int64_t nUnits) {
 }
 
 bool FrameWorkLeft() {
+  // A thread asked to end leaves its frame here: the window waits for it to go
+  // before it takes the game down, and the rest of the frame's work is not done.
+  // So does a frame whose wait the window's close ended: the next frame closes.
+  if (IsQuitAsked() || (g_PlayScene && g_PlayScene->m_bClosing)) return false;
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork <= kFrameWork) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームの残りは次のフレームに回します",

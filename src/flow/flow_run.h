@@ -158,11 +158,14 @@ void SayFlowBytesBound();
 extern int g_bCheckFlowLinks;
 
 // One more command step of the frame; false when the frame's budget of steps
-// is spent (the report then says so once a stage).
+// is spent (the report then says so once a stage), or when the frame is to leave
+// its work undone: the thread that plays was asked to end, or the window's close
+// ended a wait of this frame.
 bool SpendCmdStep();
 // A step's work beyond a plain step, in units of about one plain step's time
 // (the budget of the frame is kFrameWork); FrameWorkLeft is false once the
-// frame has spent it, and SpendCmdStep then refuses the next step.
+// frame has spent it or is to leave its work undone (as above), and
+// SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
 bool FrameWorkLeft();
 

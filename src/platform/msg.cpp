@@ -60,7 +60,10 @@ bool TakeMessageLocked(ThreadState &self, MSG *pMsg, HWND hWnd, UINT filterMin, 
   for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
     if (!Matches(*it, hWnd, filterMin, filterMax)) continue;
     *pMsg = *it;
-    if (remove) self.posted.erase(it);
+    if (remove) {
+      self.posted.erase(it);
+      if (pMsg->message == WM_QUIT) NoteQuitAskedLocked(self);
+    }
     return true;
   }
   if (self.quitPosted) {
@@ -123,6 +126,12 @@ bool HandleSentLocked(std::unique_lock<std::mutex> &lock, ThreadState &self) {
   return any;
 }
 
+void NoteQuitAskedLocked(ThreadState &self) {
+  bool asked = self.stopRequested;
+  for (auto it = self.posted.begin(); !asked && it != self.posted.end(); ++it) asked = it->message == WM_QUIT;
+  self.quitAsked.store(asked, std::memory_order_relaxed);
+}
+
 static bool QuitWaitingLocked(const ThreadState &self) {
   if (self.quitPosted) return true;
   for (const MSG &m : self.posted)
@@ -154,6 +163,7 @@ LRESULT SendToThreadLocked(std::unique_lock<std::mutex> &lock, ThreadState &self
 void EndThreadMessagesLocked(ThreadState &self) {
   self.sent.clear();
   self.posted.clear();
+  NoteQuitAskedLocked(self);
   for (auto it = W().windows.begin(); it != W().windows.end();) {
     if (it->second.owner == self.id)
       it = W().windows.erase(it);
@@ -170,6 +180,7 @@ BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto owner = FindThreadState(w->owner);
   if (!owner) return FALSE;
   owner->posted.push_back(MakeMsg(hWnd, msg, wParam, lParam));
+  if (msg == WM_QUIT) owner->quitAsked = true;
   PlatformCv().notify_all();
   return TRUE;
 }
@@ -200,6 +211,7 @@ BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
   auto target = FindThreadState(threadId);
   if (!target || !target->hasQueue) return FALSE;
   target->posted.push_back(MakeMsg(nullptr, msg, wParam, lParam));
+  if (msg == WM_QUIT) target->quitAsked = true;
   PlatformCv().notify_all();
   return TRUE;
 }
@@ -277,6 +289,7 @@ BOOL DestroyWindow(HWND hWnd) {
   W().windows.erase((uintptr_t)hWnd);
   auto &q = self->posted;
   q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG &m) { return m.hwnd == hWnd; }), q.end());
+  NoteQuitAskedLocked(*self);
   lock.unlock();
   WindowForget(hWnd);
   return TRUE;

@@ -20,6 +20,7 @@ struct Registry {
     bool abandoned = false;  // asked to stop, never did, left running
   };
   std::map<uintptr_t, Handle> handles;
+  std::atomic<int> leftRunning{0};  // threads left running that have not ended since
   DWORD nextThreadId = 1;
   uintptr_t nextHandle = 0x1000;
 };
@@ -32,6 +33,7 @@ Registry &R() {
 void EndThreadLocked(ThreadState &self) {
   if (self.ended) return;
   self.ended = true;
+  if (self.leftRunning) --R().leftRunning;
   EndThreadMessagesLocked(self);
   R().threads.erase(self.id);
   R().cv.notify_all();
@@ -100,6 +102,13 @@ void PassGateLocked(std::unique_lock<std::mutex> &lock, ThreadState &self) {
   R().cv.wait(lock, open);
   self.parked = false;
 }
+
+BOOL IsQuitAsked() {
+  const ThreadState *self = t_Holder.state.get();
+  return self && self->quitAsked.load(std::memory_order_relaxed) ? TRUE : FALSE;
+}
+
+int ThreadsLeftRunning() { return R().leftRunning; }
 
 BOOL IsThreadParked(HANDLE hThread) {
   std::lock_guard<std::mutex> lock(R().lock);
@@ -229,12 +238,16 @@ BOOL TerminateThread(HANDLE hThread, DWORD) {
   if (SignalledLocked(*h)) return TRUE;
   auto state = h->state;
   state->stopRequested = true;
+  NoteQuitAskedLocked(*state);
   R().cv.notify_all();
-  // 200 ms: time enough for any thread that passes a Sleep, wait or message call.
-  R().cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return state->ended; });
+  // A thread that passes a Sleep, wait or message call, or looks at IsQuitAsked
+  // between its steps, ends well within this.
+  R().cv.wait_for(lock, std::chrono::milliseconds(kStopGraceMs), [&] { return state->ended; });
   h = FindHandleLocked(hThread);
   if (!h || state->ended) return TRUE;
   h->abandoned = true;
+  state->leftRunning = true;
+  ++R().leftRunning;
   if (h->thread.joinable()) h->thread.detach();
   R().cv.notify_all();
   DWORD id = state->id;

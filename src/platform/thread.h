@@ -3,9 +3,11 @@
 // Suspension is cooperative: a suspended thread stops at its next Sleep, wait or
 // message call and stays there until its count is back to 0. Terminating is a stop
 // request: the thread's waits, sleeps and message calls return at once (GetMessage and
-// PeekMessage hand it WM_QUIT, a SendMessage in progress gives up); when the thread has
-// not ended 200 ms later it is logged and left running, detached, since a thread cannot
-// be killed safely here. Its handle counts as ended from then on.
+// PeekMessage hand it WM_QUIT, a SendMessage in progress gives up) and IsQuitAsked turns
+// TRUE for it; when the thread has not ended kStopGraceMs later it is logged and left
+// running, detached, since a thread cannot be killed safely here. Its handle counts as
+// ended from then on, and ThreadsLeftRunning counts it until it does end: whoever
+// stopped it must then not destroy anything the thread may still use.
 #pragma once
 
 #include "platform/base.h"
@@ -24,6 +26,13 @@ BOOL CloseHandle(HANDLE hThread);
 DWORD SuspendThread(HANDLE hThread);
 DWORD ResumeThread(HANDLE hThread);
 BOOL TerminateThread(HANDLE hThread, DWORD exitCode);
+constexpr DWORD kStopGraceMs = 1000;
+// TRUE when another thread has asked the calling one to end: a WM_QUIT posted to it
+// waits in its queue, or it was told to stop. It takes no lock, so that long work
+// can look at it between its steps and give up early.
+BOOL IsQuitAsked();
+// Threads that TerminateThread left running and that have not ended since.
+int ThreadsLeftRunning();
 // Tests: TRUE while the thread waits in its suspend gate.
 BOOL IsThreadParked(HANDLE hThread);
 

@@ -3,6 +3,7 @@
 // that messages, waits and stops never need a lock order.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,7 +34,11 @@ struct ThreadState {
   int quitCode = 0;
   int suspendCount = 0;
   bool stopRequested = false;
+  // Another thread asked this one to end: a WM_QUIT waits in posted, or it was
+  // told to stop. Kept under the lock, read without it (IsQuitAsked).
+  std::atomic<bool> quitAsked{false};
   bool parked = false;  // waiting in its suspend gate
+  bool leftRunning = false;  // told to stop, did not end in time, still runs
   bool ended = false;
 };
 
@@ -53,6 +58,8 @@ bool HandleSentLocked(std::unique_lock<std::mutex> &lock, ThreadState &self);
 // (asked to stop, or a WM_QUIT waits in its queue).
 LRESULT SendToThreadLocked(std::unique_lock<std::mutex> &lock, ThreadState &self,
                            const std::shared_ptr<ThreadState> &target, std::shared_ptr<SentMessage> sm);
+// With the lock held, after posted or stopRequested changed: quitAsked anew.
+void NoteQuitAskedLocked(ThreadState &self);
 // Called once when a thread ends: its pending senders are released and its windows go.
 void EndThreadMessagesLocked(ThreadState &self);
 DWORD GetUIThreadId();

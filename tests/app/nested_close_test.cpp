@@ -10,16 +10,10 @@
 #include <string>
 
 #include "app/scenes/play_end_shell.h"
-#include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
-#include "app/shell/system_ini.h"
-#include "core/thread.h"
+#include "close_window.h"
 #include "engine/engine_world.h"
 #include "engine/nested_loops.h"
-#include "flow/flow_display.h"
-#include "media/sound/sound_effects.h"
-#include "platform/msg.h"
-#include "test_support.h"
 
 namespace {
 
@@ -133,22 +127,11 @@ protected:
     s.pfnSaveRanking = NotSaved;
     g_ShellHooks.RunNameDialog = NameDialogClosedAtOnce;
     s_nEntryMode = 1;
-    g_SEBanks.assign(32, SEBANK{});
-    g_InitDone = 1;
-    g_hMainWnd = CreateWindowHandle(MainWndProc);
-  }
-  ~NestedClose() override {
-    if (g_hMainWnd) DestroyWindow(g_hMainWnd);
-    g_hMainWnd = nullptr;
-    g_MainWnd.m_hWnd = nullptr;
-    g_InitDone = 0;
-    ResetFlowDisplay();
   }
 
   EngineWorld w;
   ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};
-  ScopedValue<cVector<SEBANK>> m_Banks{g_SEBanks};
-  ScopedValue<int> m_WindowMode{g_SystemIni.WindowMode, 0};
+  TestMainWindow m_Window{MainWndProc};
 };
 
 TEST_P(NestedClose, EndsWithTheWindowGoneAndEveryThreadCollected) {
@@ -157,22 +140,8 @@ TEST_P(NestedClose, EndsWithTheWindowGoneAndEveryThreadCollected) {
   const int nTerminations = g_nThreadTerminations;
   s_nNameDialogs = 0;
   ASSERT_EQ(thGame.Create(GameBody, nullptr), 1);
-  bool bClosed = false, bQuit = false;
-  for (int n = 0; n < 20000 && !bQuit; ++n) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {
-        bQuit = true;
-        break;
-      }
-      DispatchMessageA(&m);
-    }
-    if (!bClosed && c.pLoop && c.pLoop->IsRunning()) {
-      PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
-      bClosed = true;
-    }
-    if (!bQuit) Sleep(1);
-  }
+  bool bClosed = false;
+  const bool bQuit = TestMainWindow::PumpUntilGone(c.pLoop, &bClosed);
   EXPECT_TRUE(bQuit) << c.name;
   // The close came while the loop ran (or over the name dialog).
   EXPECT_TRUE(c.pLoop ? bClosed : s_nNameDialogs == 1) << c.name;

@@ -126,18 +126,77 @@ TEST(Threads, StopEndsASuspendedThreadWithoutKillingIt) {
   CloseHandle(h);
 }
 
-// A thread that ignores every stop is logged and left running; its handle counts as ended.
+// A thread that ignores every stop is logged and left running; its handle counts as
+// ended, and it is counted among the threads left running until it does end.
 TEST(Threads, ThreadThatWillNotStopIsLoggedAndLeftRunning) {
   ScopedLogCapture log;
+  const int nLeft = ThreadsLeftRunning();
   Ticker t;
   HANDLE h = Start(TickBody, &t);
   EXPECT_TRUE(TerminateThread(h, 0));
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
   EXPECT_FALSE(t.finished);
   EXPECT_EQ(log.Count(), 1u);
+  EXPECT_EQ(ThreadsLeftRunning(), nLeft + 1);
   EXPECT_TRUE(CloseHandle(h));
   t.release = true;
-  while (!t.finished) Sleep(1);
+  for (int n = 0; n < 10000 && ThreadsLeftRunning() != nLeft; ++n) Sleep(1);
+  EXPECT_TRUE(t.finished);
+  EXPECT_EQ(ThreadsLeftRunning(), nLeft);
+}
+
+// Steps of work that make no message call: they end once another thread asks.
+unsigned StepUntilAskedBody(void *arg) {
+  auto *t = static_cast<Ticker *>(arg);
+  while (!IsQuitAsked()) ++t->ticks;
+  t->finished = true;
+  return 0;
+}
+void PostQuitTo(HANDLE, DWORD id) { PostThreadMessageA(id, WM_QUIT, 0, 0); }
+void StopIt(HANDLE h, DWORD) { TerminateThread(h, 0); }
+
+TEST(Threads, AThreadAskedToQuitSeesItBetweenItsSteps) {
+  const struct {
+    const char *name;
+    void (*ask)(HANDLE h, DWORD id);
+  } rows[] = {
+      {"WM_QUIT posted to it", PostQuitTo},
+      {"told to stop", StopIt},
+  };
+  for (const auto &row : rows) {
+    ScopedLogCapture log;
+    Ticker t;
+    unsigned id = 0;
+    HANDLE h = (HANDLE)_beginthreadex(nullptr, 0, StepUntilAskedBody, &t, 0, &id);
+    while (t.ticks == 0) Sleep(0);
+    row.ask(h, id);
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0) << row.name;
+    EXPECT_TRUE(t.finished) << row.name;
+    EXPECT_EQ(log.Count(), 0u) << row.name;
+    CloseHandle(h);
+  }
+}
+
+// Only a WM_QUIT from outside counts, for as long as it waits in the queue: the
+// thread's own PostQuitMessage is its own way out.
+TEST(Threads, AQuitAskedLastsWhileItsWMQuitWaits) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
+  EXPECT_FALSE(IsQuitAsked());
+  PostQuitMessage(3);
+  EXPECT_FALSE(IsQuitAsked());
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0));
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0));
+  EXPECT_TRUE(IsQuitAsked());
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_APP);
+  EXPECT_TRUE(IsQuitAsked());
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_TRUE(IsQuitAsked());
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_QUIT);
+  EXPECT_FALSE(IsQuitAsked());
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ void NoteFrameCount(long nFrames) {
 const char kClassName[] = "Quorvane";
 const char kEditorClass[] = "Quorvane_Editor";
 
+// A thread that was asked to stop and still runs may be using the scene, the stage,
+// the surfaces and the sound: none of it may be destroyed. The program ends where it
+// is instead; every file it writes is whole on disk at any moment, and the report
+// log's lock keeps its last line whole.
+[[noreturn]] void EndWithThreadsRunning() {
+  if (g_FromEditor) g_MainWnd.NotifyEditorEnd(1);
+  std::fprintf(stderr, "quorvane: a thread did not stop when asked; the program ends without taking the game down\n");
+  ReportAndEndProcess("a thread did not stop when asked: the program ends without taking the game down", 1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Window.dat
@@ -237,6 +247,7 @@ void cMainWnd::OnClose() {
   thPause.Exit();
   thRanking.Exit();
   thGame.Exit();
+  if (ThreadsLeftRunning()) EndWithThreadsRunning();
   DestroyWindow(m_hWnd);
 }
 
@@ -516,6 +527,7 @@ int WinMain(const char *lpCmdLine, int nCmdShow) {
   if (TakeMainWindowCloseLatch()) PostMessageA(g_hMainWnd, WM_CLOSE, 0, 0);
   int nExit = 0;
   RunMessageLoop(&nExit);
+  if (ThreadsLeftRunning()) EndWithThreadsRunning();
   UnInitGame();
   ReleaseMutex(hMutex);
   return nExit;
