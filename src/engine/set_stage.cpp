@@ -425,6 +425,8 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bInHitPass = 0;
   m_bInert = 0;
   m_bHeroDeathEnded = 0;
+  // A stage (again) from its start: the lines the last one repeated are counted up.
+  EndRepeatStretch();
   m_nBoundsSaid = 0;
   m_Budget = FRAMEBUDGET();
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();

@@ -351,7 +351,8 @@ TEST(FrameBudget, InstantRunsOfAFrameStopAt4096) {
 }
 
 // 33 flows of 4,000 side-by-side commands ask 132,000 steps of the first
-// frame: 131,072 are made, each the score plus one, and the rest wait.
+// frame: each step is a unit of the frame's 65,536 of work, so 65,536 are made,
+// each the score plus one, and the rest wait.
 TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   ReportFile report;
   EngineWorld w;
@@ -360,12 +361,17 @@ TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   for (int i = 0; i < 33; ++i) h.m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), Parallel(ScorePlusOne())}));
   w.Start(1);
   w.Frame();
-  EXPECT_EQ(Score(), 131072);
-  // The flow the budget ran out in keeps its place for the next frame.
-  EXPECT_EQ(w.hero().m_vecFlowRun[32].m_bRunning, 1);
+  EXPECT_EQ(Score(), 65536);
+  // The flow the budget ran out in (the 17th: 16 × 4,000 steps came before it)
+  // keeps its place for the next frame, and the flows after it have not begun.
+  EXPECT_EQ(w.hero().m_vecFlowRun[16].m_bRunning, 1);
+  EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1535].m_bDone, 1);
+  EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1536].m_bDone, 0);
+  w.Frame();
+  EXPECT_EQ(Score(), 2 * 65536);
   const std::string log = report.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームのコマンドの実行が 131072 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
 }
 
 // Each take adds two flows whose loop repeats a 5,000-letter コードの実行 (cut

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "data/ed_block.h"
@@ -106,9 +107,18 @@ public:
     c.m_CondList->m_bEnabled = (uint8_t)Int(0, 1);
     c.m_CondList->m_byMode = (uint8_t)Int(0, 3);
     for (int n = Int(0, 2); n > 0; --n) c.m_CondList->m_Cond.push_back(Cond());
+    // Words run together, then texts whose groups and rand calls are replaced
+    // by their values, nested, side by side, glued to words, too deep.
     static const char *const kTexts[] = {"",          "v1=v1+1",        "s1=999999*999999", "hp=0",
                                          "c3=1/0",    "sys.scrlx=4000", "x=x+32;y=y-16",    "#S1 #C2 #V3",
-                                         "v2=-2147483648", "sp=sp-1"};
+                                         "v2=-2147483648", "sp=sp-1",
+                                         "C1 = (C1 + 1) * (rand(1, 3))",
+                                         "my.v1 = (my.v1 + (2 * C2)) % 7 C2 = (C2 + 1)",
+                                         "S1 = (((S1))) + rand((1), rand(2, 4))(5) tg.hp = (tg.hp - 1)",
+                                         "C3 = (C3)(1) rand(1,2)x (2)rand(3, 4) sys.score = (sys.score + (1))",
+                                         "C4 = ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                                         "1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
+                                         "C5 = (C5 / (C5 - C5)) + (1 + rand(1)) my.hp = (my.hp - (1"};
     c.m_strText = kTexts[Int(0, (int)std::size(kTexts) - 1)];
     if (Chance(15) && c.m_Flow.empty()) {
       cEdFlow inner;
@@ -385,6 +395,27 @@ void PaletteOfSeekers(cStageData &s) {
   s.m_PaletteCharas.At(1) = seeker;
 }
 
+// n code texts side by side a step: the costs of a text a stage can repeat.
+std::vector<cEdFlowCmd> CodeEveryStep(int n, const std::string &text) {
+  cEdFlowCmd code = Alongside(KindCmd(FLOWCMD_RUNCODE));
+  code.m_strText = text;
+  return {LoopOfNext(n), code};
+}
+
+// A text of groups "(1) + (1) + ...", each of which the evaluation replaces.
+std::string ParenGroups(size_t nLetters) {
+  std::string t = "S1 = ";
+  while (t.size() + 7 < nLetters) t += "(1) + ";
+  return t + "(1)";
+}
+
+// A flat text "S1 = 1 + 1 + ...", all of its words kept by its commands.
+std::string FlatSum(size_t nLetters) {
+  std::string t = "S1 = ";
+  while (t.size() + 5 < nLetters) t += "1 + ";
+  return t + "1";
+}
+
 struct KEPT {
   const char *name;
   std::vector<cEdFlowCmd> cmds;
@@ -552,6 +583,16 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"effects-bound.play", EffectsEveryStep(), FLOWTRIGGER_ALWAYS, 1},
       {"loop-expansion-again.play", TakeItemOne(), FLOWTRIGGER_ALWAYS, 1, 1, ItemOfALongLoop},
       {"seekers-nearest.play", SummonSeekers(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfSeekers},
+      // Texts whose evaluation costs more than a plain step many times over, or
+      // asks for its report line or its box at every step (a few hundred a step,
+      // a few dozen of the costliest, so that the fuzzer's run of each stays short
+      // under the sanitizers).
+      {"code-paren-groups.play", CodeEveryStep(20, ParenGroups(400)), FLOWTRIGGER_ALWAYS, 1},
+      {"code-deep-parens.play", CodeEveryStep(20, "S1 = " + std::string(200, '(') + "1" + std::string(200, ')')),
+       FLOWTRIGGER_ALWAYS, 1},
+      {"code-divide-by-zero.play", CodeEveryStep(400, "S1 = 1 / 0"), FLOWTRIGGER_ALWAYS, 1, 2},
+      {"code-bad-index.play", CodeEveryStep(400, "C-1 = 1"), FLOWTRIGGER_ALWAYS, 1, 2},
+      {"code-flat-long.play", CodeEveryStep(100, FlatSum(1000)), FLOWTRIGGER_ALWAYS, 1, 2},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;
