@@ -748,9 +748,10 @@ bool cParenEval::RandArgs(const std::string &t, size_t open, size_t end, int nDe
   size_t start = open + 1, i = start;
   for (; i < end; ++i) {
     char c = t[i];
+    // A comma inside a nested group is the group's own, as rand(1, rand(2, 3)) reads.
     if (c == '(') ++nNest;
     else if (c == ')' && nNest > 0) --nNest;
-    else if (c == ',' || c == ')') {
+    else if (nNest == 0 && (c == ',' || c == ')')) {
       if (i > start) args.push_back(Eval(t.substr(start, i - start), nDepth + 1));
       start = i + 1;
       if (c == ')') break;

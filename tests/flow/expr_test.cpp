@@ -286,6 +286,8 @@ TEST(Expr, GroupsAndRandCallsReplacedInOnePass) {
       {"C1 = (1)(2)", 1, 0},               // the group's value and what follows are one word: 1
       {"C1 = (2)rand(1, 1)", 2, 0},        // "2rand" is no function's name: the word reads 2
       {"C1 = rand(2, 2)(5)", 2, 0},
+      {"C1 = rand((2), rand(2, 2))", 2, 0},  // the inner call's comma is its own
+      {"C1 = rand(rand(3, 3), (3)) C2 = rand((4, 4), 4)", 3, 4},
       {"C1 = ((1) + (2)) * (3)", 9, 0},
       {"C1 = (C2 = 4) + (C2)", 8, 4},      // the second group reads C2 after the first set it
       {"C1 = (1) C2 = (2)", 1, 2},
