@@ -613,7 +613,7 @@ public:
   // What the evaluation cost, in 32nds of a unit of the frame's work (about a
   // plain command step's time): a character scanned for parentheses costs 1, a
   // character read into words 4, a word evaluated 4, and a flat evaluation
-  // whose words are not kept 32 besides. A short kept text costs nothing beyond its step.
+  // whose words are not kept 48 besides. A short kept text costs nothing beyond its step.
   int64_t m_nCost = 0;
 
 private:
@@ -673,7 +673,7 @@ int cParenEval::Flat(const std::string &text, bool bOuter) {
   } else {
     // A stored text's words are looked up, any other text is read afresh.
     const bool bCache = bOuter && m_bStoredText;
-    m_nCost += 32 + (bCache ? 0 : 4 * (int64_t)text.size());
+    m_nCost += 48 + (bCache ? 0 : 4 * (int64_t)text.size());
     v = eval.Run(bCache);
   }
   m_nCost += 4 * eval.Words();
