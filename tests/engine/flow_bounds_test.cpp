@@ -405,6 +405,19 @@ TEST(FrameBudget, WhatTheFlowsHoldStopsAtItsBound) {
   EXPECT_EQ(g_nFlowBytesHeld, nBefore);
 }
 
+// A loop of 4,096 flat texts of 5,000 letters ("S1 = 1 + 1 + ..."): besides the
+// texts themselves, each command's runtime keeps the text's 2,499 words (12
+// bytes each), some 120 MB in all; three such flows pass the bound of 192 MB.
+TEST(FrameBudget, TheWordsOfKeptTextsCountAgainstWhatTheFlowsHold) {
+  cEdFlowCmd code = TestCmd(FLOWCMD_RUNCODE, 0);
+  code.m_strText = "S1 = 1";
+  while (code.m_strText.size() < 4996) code.m_strText += " + 1";
+  ASSERT_EQ(code.m_strText.size(), 4998u);  // S1, =, 1 and 1,248 times + 1: 2,499 words
+  const cEdFlow flow = TestAlwaysFlow({Loop(4096, 1), code});
+  EXPECT_GE(ExpandedFlowBytes(flow), 4096 * (int64_t)(4998 + 2499 * 12));
+  EXPECT_GT(3 * ExpandedFlowBytes(flow), kMaxFlowBytes);
+}
+
 // ループ over the next command: n of it in one step, all side by side.
 cEdFlowCmd LoopOfNext(int n) {
   cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_LOOP, 0));

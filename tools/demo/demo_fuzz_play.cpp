@@ -441,6 +441,87 @@ bool WriteFlowStages(const char *dir, int nCount) {
 
 namespace {
 
+// Random code texts: assignments to what a trace shows (the score, the hero's
+// HP) and to variables, of sums and products of groups nested at random, rand
+// calls with groups and calls as their arguments, groups glued to words, now
+// and then a division by zero, an unclosed group or one nested too deep.
+class CodeFiller {
+public:
+  explicit CodeFiller(unsigned seed) : m_Fill(seed) {}
+
+  std::string Term(int nDepth) {
+    static const char *const kWords[] = {"C1", "C2", "S1", "my.v1", "my.hp", "pl.hp", "sys.score", "sys.time", "tg.hp", "7",
+                                         "-3", "0", "12", "100"};
+    const int k = m_Fill.Int(0, nDepth > 6 ? 3 : 9);
+    if (k <= 3) return kWords[m_Fill.Int(0, (int)std::size(kWords) - 1)];
+    if (k <= 6) return "(" + Blank() + Expr(nDepth + 1) + Blank() + ")";
+    if (k <= 8) return "rand(" + Expr(nDepth + 1) + "," + Blank() + Expr(nDepth + 1) + ")";
+    // Glued: the group's value and the word after it are one word.
+    return "(" + Expr(nDepth + 1) + ")" + (m_Fill.Chance(50) ? "rand(1, 2)" : "5");
+  }
+  std::string Expr(int nDepth) {
+    static const char *const kOps[] = {"+", "-", "*", "/", "%"};
+    std::string e = Term(nDepth);
+    for (int n = m_Fill.Int(0, nDepth > 4 ? 1 : 3); n > 0; --n)
+      e += " " + std::string(kOps[m_Fill.Chance(90) ? m_Fill.Int(0, 2) : m_Fill.Int(3, 4)]) + " " + Term(nDepth);
+    return e;
+  }
+  std::string Blank() { return m_Fill.Chance(30) ? " " : ""; }
+  std::string Text() {
+    static const char *const kTargets[] = {"sys.score", "pl.hp", "C1", "C2", "S1", "my.v1"};
+    std::string t;
+    for (int n = m_Fill.Int(1, 3); n > 0; --n)
+      t += std::string(t.empty() ? "" : " ") + kTargets[m_Fill.Int(0, (int)std::size(kTargets) - 1)] + " = " + Expr(0);
+    if (m_Fill.Chance(5)) t += " C3 = (1 + (2";
+    if (m_Fill.Chance(5)) t += " C4 = " + std::string(66, '(') + "1" + std::string(66, ')');
+    if (m_Fill.Chance(5)) {
+      std::string many = " C5 = (1)";
+      for (int n = m_Fill.Int(10, 400); n > 0; --n) many += " + (1)";
+      t += many;
+    }
+    return t.size() < 5000 ? t : t.substr(0, 5000);
+  }
+
+  // A chara whose flow runs a few texts side by side every step, and one that
+  // waits between them.
+  void Stage(cStageData &s) {
+    std::vector<cEdFlowCmd> cmds;
+    for (int n = m_Fill.Int(1, 6); n > 0; --n) {
+      cEdFlowCmd code = Alongside(KindCmd(FLOWCMD_RUNCODE));
+      code.m_strText = Text();
+      cmds.push_back(code);
+    }
+    OneFlowStage(s, cmds, FLOWTRIGGER_ALWAYS, m_Fill.Chance(50) ? 1 : 10);
+    cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+    wait.m_sTime = (int16_t)m_Fill.Int(1, 5);
+    cEdFlowCmd code = KindCmd(FLOWCMD_RUNCODE);
+    code.m_strText = Text();
+    cEdFlow slow;
+    slow.m_byTrigger = FLOWTRIGGER_ALWAYS;
+    slow.m_Cmd = {wait, code};
+    s.m_PlacedCharas.back().m_Flows.push_back(slow);
+    s.m_PlacedCharas.At(0).m_nMhp = 999999;
+  }
+
+private:
+  Filler m_Fill;
+};
+
+}  // namespace
+
+bool WriteCodeStages(const char *dir, int nCount) {
+  return WriteNumberedStages(dir, nCount, [](int i) {
+    CodeFiller fill(300000u + (unsigned)i);
+    cStageData s;
+    fill.Stage(s);
+    char name[32];
+    std::snprintf(name, sizeof name, "code-%04d.lvlx_782", i);
+    return s.SaveFile(name) == 1;
+  });
+}
+
+namespace {
+
 // A stage whose hero takes items from its flows, and whose items carry several
 // flow changes each: the changes of one step wait for its end and run there
 // one after another, deleting, replacing and adding the hero's flows (ID 0:
