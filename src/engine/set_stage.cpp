@@ -563,6 +563,9 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   g_PlayShell.pfnSetFrameRate(g_StageData.m_nFps);
   hero.InitTargets(nullptr);
   for (cChara &c : g_CharaList) c.InitTargets(nullptr);
+  // Building the stage's flows is the set-up's own work: the flows run before
+  // the start have the budget of a frame to themselves, as they had.
+  m_Budget = FRAMEBUDGET();
   RunBeforeStartFlows();
   UpdateActivation();
   m_bStatusWindow = g_StageData.m_bStatusWindow;

@@ -405,6 +405,19 @@ TEST(FrameBudget, WhatTheFlowsHoldStopsAtItsBound) {
   EXPECT_EQ(g_nFlowBytesHeld, nBefore);
 }
 
+// Twenty charas whose flows expand to 4,000 commands each: building them costs
+// the set-up more than a frame's work, and the hero's ステージ開始前 flow still
+// runs, with a frame's budget of its own.
+TEST(FrameBudget, BuildingTheStagesFlowsLeavesTheFlowsBeforeTheStartTheirBudget) {
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11).m_Flows.push_back(BeforeStageFlow(0, {Parallel(ScorePlusOne())}));
+  for (int i = 0; i < 20; ++i)
+    w.Chara(4 + i % 8, 11 - i / 8).m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), TestCmd(FLOWCMD_WAIT, 0)}));
+  w.Start(1);
+  EXPECT_EQ(Score(), 1);
+}
+
 // A loop of 4,096 flat texts of 5,000 letters ("S1 = 1 + 1 + ..."): besides the
 // texts themselves, each command's runtime keeps the text's 2,499 words (12
 // bytes each), some 120 MB in all; three such flows pass the bound of 192 MB.
