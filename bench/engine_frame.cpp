@@ -679,7 +679,12 @@ BENCHMARK(FlowGrowthFrame)->ArgsProduct({{0, 1, 2}, {1, 10}})->Unit(benchmark::k
 // flows whose loop repeats a 5,000-letter text (what the flows hold stops at
 // 192 MB); 5 1,024 takes a frame of an item whose change carries 1,100 flows
 // (each waits, and is refused, at the end of the step); 4, the peer, the same
-// hero with one flow that takes an item of one command.
+// hero with one flow that takes an item of one command. The frame's budget of
+// work, met by the costliest texts and builds a stage can ask for: 6 eight flows
+// of 4,000 code texts of 5,000 letters of "(1) + " groups; 7 three flows of
+// 4,096 flat texts of 5,000 letters ("1 + 1 + ..."); 8 eight flows of 4,000
+// texts of parentheses 200 deep; 9 a take every step of an item whose change
+// replaces a flow by one whose loop expands to 4,000 commands.
 void FrameBudgetFrame(benchmark::State &state) {
   ResetPlayShell();
   ResetPlayDraw();
@@ -745,6 +750,33 @@ void FrameBudgetFrame(benchmark::State &state) {
     item = {change};
     break;
   }
+  case 6:
+  case 7:
+  case 8: {
+    cEdFlowCmd text = cmd(FLOWCMD_RUNCODE, true);
+    text.m_strText = "S1 = ";
+    if (nShape == 6)
+      while (text.m_strText.size() < 4994) text.m_strText += "(1) + ";
+    if (nShape == 7)
+      while (text.m_strText.size() < 4996) text.m_strText += "1 + ";
+    if (nShape == 8) text.m_strText += std::string(200, '(') + "1" + std::string(200, ')');
+    text.m_strText += "1";
+    for (int i = 0; i < (nShape == 7 ? 3 : 8); ++i)
+      hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {loop(nShape == 7 ? 4096 : 4000), text}));
+    break;
+  }
+  case 9: {
+    hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {take}));
+    cEdFlow built = flow(FLOWTRIGGER_ALWAYS, {loop(4000), cmd(FLOWCMD_WAIT, false)});
+    built.m_byId = 3;
+    cEdFlowCmd change;
+    change.m_byList = 1;
+    change.m_byKind = ITEMCMD_CHANGEFLOW;
+    change.m_nParam = {1, 3};
+    change.m_Flow = {built};
+    item = {change};
+    break;
+  }
   case 5: {
     hero.m_Flows.push_back(flow(FLOWTRIGGER_ALWAYS, {loop(1024), take}));
     cEdFlowCmd change;
@@ -774,7 +806,7 @@ void FrameBudgetFrame(benchmark::State &state) {
   delete scene;
   g_PlayScene = nullptr;
 }
-BENCHMARK(FrameBudgetFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameBudgetFrame)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 // ---- the bounds of a frame ----
 
 enum BOUNDSHAPE { BOUND_SWORDS, BOUND_EFFECTS, BOUND_LOOP, BOUND_SEEKERS };
@@ -1001,7 +1033,7 @@ int main(int argc, char **argv) {
                            (std::string("FlowGrowthFrame/2") + level).c_str(), 0);
   PrintBudget(t, "FlowGrowthFrame/0/1", 16.7);
   PrintBudget(t, "FlowGrowthFrame/1/1", 16.7);
-  for (const char *shape : {"0", "1", "2", "3", "5"}) {
+  for (const char *shape : {"0", "1", "2", "3", "5", "6", "7", "8", "9"}) {
     qv_bench::PrintRatio(t, (std::string("FrameBudgetFrame/") + shape).c_str(), "FrameBudgetFrame/4", 0);
     PrintBudget(t, std::string("FrameBudgetFrame/") + shape, 16.7);
   }

@@ -19,6 +19,7 @@
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "flow/expr.h"
 #include "flow/status_op.h"
 #include "fuzz_target.h"
 #include "media/input/input.h"
@@ -56,6 +57,8 @@ void LoadProjectOnce() {
   // So is a chara's runtime flow that a change left bound otherwise than a
   // walk of all its flows would bind it.
   g_bCheckFlowLinks = 1;
+  // And a code text whose groups the old way of replacing them evaluates otherwise.
+  g_bCheckExprRebuild = 1;
   if (const char *what = LoadHeadlessProject()) {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);

@@ -50,6 +50,11 @@ int ECErrBoxF(const char *format, ...) {
   return ErrBox(s.c_str());
 }
 
+int ErrBoxRepeated(const char *kind, const char *text) {
+  if (!PassRepeated(kind, 1)) return 0;
+  return ErrBox(text);
+}
+
 void ErrBoxNoMemory() {
   ErrBox("メモリが不足しています！");
   RequestMainWindowClose();

@@ -16,6 +16,11 @@ std::string LastErrBoxText();
 int ErrBoxF(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // As ErrBoxF while the EC log is on; otherwise nothing and 0.
 int ECErrBoxF(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A box that play can ask for again and again (an error of a stage's code every
+// step): shown once a stretch of play for its kind (a text that lives as long as the
+// program), and only counted after that, the count going to the report log at the
+// stretch's end (EndRepeatStretch). Returns what ErrBox returns, 0 when not shown.
+int ErrBoxRepeated(const char *kind, const char *text);
 // "メモリが不足しています！", then the main window is asked to close.
 void ErrBoxNoMemory();
 

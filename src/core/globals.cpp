@@ -22,9 +22,13 @@ void RequestMainWindowClose() {
 int TakeMainWindowCloseLatch() { return g_bCloseLatched.exchange(0); }
 
 void ReportBadIndex(char kind, int index, int size, int elemSize) {
-  std::string s;
-  StrFormat(s, kind == 'L' ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size, elemSize);
-  ECLog(s.c_str());
-  ReportText(s.c_str());
+  // A bad index in a loop of a stage's commands fails thousands of times a
+  // frame: the first few are written, the rest counted; each still asks for the close.
+  if (PassRepeated(kind == 'L' ? "err L" : "err V")) {
+    std::string s;
+    StrFormat(s, kind == 'L' ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size, elemSize);
+    ECLog(s.c_str());
+    ReportText(s.c_str());
+  }
   RequestMainWindowClose();
 }

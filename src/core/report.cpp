@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -53,11 +55,78 @@ bool AppendLogText(const std::string &path, const std::string &text, bool bCreat
   return AppendLocked(path, crlf, bCreate);
 }
 
+namespace {
+
+// The kinds of repeated lines of the current stretch, under their own lock (a
+// line that passes is written under s_LogLock, after this one is let go).
+struct REPEATS {
+  struct KIND {
+    int nPassed = 0;
+    int64_t nLeftOut = 0;
+  };
+  std::mutex lock;
+  // By the kind's own text, so that asking costs no look at its characters.
+  std::unordered_map<const char *, KIND> kinds;
+};
+REPEATS &Repeats() {
+  static REPEATS *p = new REPEATS;  // lines may still come while the program ends
+  return *p;
+}
+
+}  // namespace
+
+bool PassRepeated(const char *kind, int nAllowed) {
+  REPEATS &r = Repeats();
+  std::lock_guard<std::mutex> lock(r.lock);
+  REPEATS::KIND &k = r.kinds[kind ? kind : ""];
+  if (k.nPassed < nAllowed) {
+    ++k.nPassed;
+    return true;
+  }
+  ++k.nLeftOut;
+  return false;
+}
+
+void CountRepeated(const char *kind) {
+  REPEATS &r = Repeats();
+  std::lock_guard<std::mutex> lock(r.lock);
+  ++r.kinds[kind ? kind : ""].nLeftOut;
+}
+
+void EndRepeatStretch() {
+  // By the kinds' names (two copies of one name count together), in their
+  // order, so that a log reads the same every run.
+  std::map<std::string, int64_t> said;
+  {
+    REPEATS &r = Repeats();
+    std::lock_guard<std::mutex> lock(r.lock);
+    for (auto &[kind, k] : r.kinds)
+      if (k.nLeftOut > 0) said[kind] += k.nLeftOut;
+    r.kinds.clear();
+  }
+  for (auto &[kind, n] : said) Report("%s : この後さらに %lld 回ありましたが、省きました", kind.c_str(), (long long)n);
+}
+
+int ReportRepeated(const char *kind, const char *format, ...) {
+  if (!PassRepeated(kind)) return 0;
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(5120, format, ap);
+  va_end(ap);
+  return ReportText(s.c_str());
+}
+
 int ReportInit(const char *path) {
   // The path is kept in a MAX_PATH buffer: a longer one is refused, not cut.
   if (!path || !*path || std::strlen(path) >= MAX_PATH) return 0;
   if (!AppendLogText(path, "", true)) return 0;
   g_ReportPath = path;
+  {
+    // A new log starts a new stretch: nothing of the old one is said in it.
+    REPEATS &r = Repeats();
+    std::lock_guard<std::mutex> lock(r.lock);
+    r.kinds.clear();
+  }
   std::lock_guard<std::mutex> lock(s_LogLock);
   s_nLostLines = s_nLostErrno = 0;
   s_LostError.clear();

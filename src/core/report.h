@@ -23,6 +23,21 @@ int ReportEC(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int ReportLinesLost(int *pErrno = nullptr, std::string *pLostError = nullptr);
 int ReportErrBox(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Lines and boxes that play can ask for without end (a bad index in a loop, a
+// division by zero every step): each kind, named by a text that lives as long as
+// the program (its format), goes through a few times a stretch of play and is only
+// counted after that. Ending the stretch (a stage's end or restart) writes one line
+// a kind that tells how many were left out, and starts the next stretch afresh.
+constexpr int kRepeatedLines = 3;
+// True when this one is still to be written (or shown); otherwise it is counted.
+bool PassRepeated(const char *kind, int nAllowed = kRepeatedLines);
+// As Report, through PassRepeated(kind); 0 when the line was only counted.
+int ReportRepeated(const char *kind, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// One left out without asking: the kind's line was written this stretch already.
+void CountRepeated(const char *kind);
+// Writes "<kind> ... N more were left out" for every kind that left some out.
+void EndRepeatStretch();
+
 void ECLogInit(int bEnable, const char *path);
 int ECLog(const char *text);
 void ECLogMsg(const char *text);

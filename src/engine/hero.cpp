@@ -9,6 +9,7 @@
 #include "engine/engine_math.h"
 #include "engine/item_obj.h"
 #include "engine/play_scene.h"
+#include "flow/flow_run.h"
 #include "media/input/input.h"
 
 cVector<cHero> g_HeroList;
@@ -365,9 +366,10 @@ bool cHero::IsItemUntouched(int itemId) const {
 
 void cHero::EndItemTouch(int itemId) { m_lstTouching.remove(itemId); }
 
-int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list) {
+int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken) {
   g_PlayScene->m_bItemMsgShown = 0;
   for (const cEdFlowCmd &src : list) {
+    if (bTaken && !FrameWorkLeft()) break;
     int r;
     if (src.m_byKind != 23 && !m_lstArrange.empty()) {
       cEdFlowCmd cmd = src;

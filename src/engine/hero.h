@@ -56,8 +56,9 @@ public:
   void SaveFootCell() { m_pPrevFootCell = m_pLastFootCell; }
   void SaveFacing() { m_nSavedFacing = m_bRight; }
   // Runs the item commands in order; a command that waiting arrangements
-  // change runs as a copy, the list itself is left as it was.
-  int RunItemCommands(const cVector<cEdFlowCmd> &list);
+  // change runs as a copy, the list itself is left as it was. bTaken: a flow's
+  // アイテムの取得 runs the list, whose rest is not run once the frame's work is spent.
+  int RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken = false);
   void ShowPicture(int nIconKind, int nGraphic, int nRow);
   void BuildHitBoxDisplay();
   void DrawWithHitBoxes(DDSURFACEDATA *pDst, int bPause);

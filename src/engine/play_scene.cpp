@@ -2,6 +2,7 @@
 
 #include "core/err_box.h"
 #include "core/globals.h"
+#include "core/report.h"
 #include "data/stage_data.h"
 #include "data/system_data.h"
 #include "engine/play_display.h"
@@ -18,10 +19,36 @@
 
 cPlayScene *g_PlayScene = nullptr;
 
+namespace {
+// What each bound's line is about, for the line at the stage's end that counts
+// how often the bound held again after its line.
+const char *const g_BoundNames[] = {
+    "フローの変更: キャラのフローの数の制限",
+    "フローの変更: 主人公のフロー処理の後に待つ変更の数の制限",
+    "アニメの実行: キャラのアニメの数の制限",
+    "メッセージ: 画面のメッセージの数の制限",
+    "ピクチャーの表示: 画面のピクチャーの数の制限",
+    "アレンジ: 主人公の次のアイテムコマンドを待つアレンジの数の制限",
+    "召喚: 1 ステップに作るオブジェクトの数の制限",
+    "アイテムの取得: 入れ子の深さの制限",
+    "アイテムの取得: 1 フレームに取得したアイテムのコマンドの数の制限",
+    "フローの操作: ステージ開始前のフローの開始の数の制限",
+    "フローの実行: 1 フレームのコマンドの実行の数の制限",
+    "フロー: 全キャラのフローのコマンドの大きさの制限",
+    "ソード: ステージの攻撃の数の制限",
+    "エフェクト: 画面のエフェクトの数の制限",
+    "ループの展開: コマンドの数の制限",
+    "フローの実行: 1 フレームの処理の量の制限",
+};
+}  // namespace
+
 bool FirstOverBound(int nBound) {
   if (!g_PlayScene) return true;
   const uint32_t bit = 1u << nBound;
-  if (g_PlayScene->m_nBoundsSaid & bit) return false;
+  if (g_PlayScene->m_nBoundsSaid & bit) {
+    if (nBound >= 0 && nBound < (int)(sizeof g_BoundNames / sizeof *g_BoundNames)) CountRepeated(g_BoundNames[nBound]);
+    return false;
+  }
   g_PlayScene->m_nBoundsSaid |= bit;
   return true;
 }
@@ -71,6 +98,8 @@ cPlayScene::~cPlayScene() {
   g_BlockGrid.clear();
   g_BlockHits.clear();
   if (g_PlayScene == this) g_PlayScene = nullptr;
+  // The stage is over: what its repeated lines left out is said now.
+  EndRepeatStretch();
 }
 
 // ---- scene protocol ----

@@ -86,10 +86,12 @@ constexpr int64_t kFrameItemCmds = 65536;   // item commands that アイテム�
 constexpr int kFrameInstantRuns = 4096;     // ステージ開始前 flows started during play
 constexpr int64_t kFrameCmdSteps = 131072;  // steps of the commands of every chara's flows
 // Steps differ in cost by orders of magnitude: besides counting them, each step
-// pays for what it does beyond a plain step (text evaluated, commands built, a
-// mask rebuilt, a request that waits for the window thread) in units of about
-// one plain step's time. Past the frame's units the rest of its steps wait.
-constexpr int64_t kFrameWork = 131072;
+// is a unit of the frame's work and pays for what it does beyond a plain step
+// (text evaluated, commands built, a mask rebuilt, a request that waits for the
+// window thread) in units of about one plain step's time (a short code text
+// evaluated in a flow: about 0.17 us in release). Past the frame's units the rest
+// of its steps wait; the frame at the bound takes about 11 ms.
+constexpr int64_t kFrameWork = 65536;
 struct FRAMEBUDGET {
   int64_t nItemCmds = 0;
   int nInstantRuns = 0;

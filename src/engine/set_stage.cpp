@@ -425,6 +425,8 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bInHitPass = 0;
   m_bInert = 0;
   m_bHeroDeathEnded = 0;
+  // A stage (again) from its start: the lines the last one repeated are counted up.
+  EndRepeatStretch();
   m_nBoundsSaid = 0;
   m_Budget = FRAMEBUDGET();
   for (cList<cAttackObj *> &g : m_vecGroupAttack) g.clear();
@@ -561,6 +563,9 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   g_PlayShell.pfnSetFrameRate(g_StageData.m_nFps);
   hero.InitTargets(nullptr);
   for (cChara &c : g_CharaList) c.InitTargets(nullptr);
+  // Building the stage's flows is the set-up's own work: the flows run before
+  // the start have the budget of a frame to themselves, as they had.
+  m_Budget = FRAMEBUDGET();
   RunBeforeStartFlows();
   UpdateActivation();
   m_bStatusWindow = g_StageData.m_bStatusWindow;

@@ -4,18 +4,24 @@
 // and reduced in three precedence passes (* / %, then + -, then =).
 #include "flow/expr.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/containers.h"
 #include "core/err_box.h"
 #include "core/report.h"
+#include "core/text.h"
 #include "data/stage_data.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "engine/stage_obj.h"
+#include "flow/flow_run.h"
 #include "flow/status_op.h"
 
 int g_bExprError = 0;
@@ -107,8 +113,27 @@ std::string DecimalText(int v) {
   return buf;
 }
 
-int Fail(const char *text) {
-  ErrBox(text);
+// The boxes of a stage's code: a text run every step would show its box every
+// step, so each kind is shown once a stage and counted after that.
+const char kBoxNoClose[] = "コードの実行: エラー表示「\")\"が見つかりません！」";
+const char kBoxRandNoClose[] = "コードの実行: エラー表示「関数の\")\"が見つかりません！」";
+const char kBoxRandArgs[] = "コードの実行: エラー表示「関数の引数が不正です！」";
+const char kBoxBadObject[] = "コードの実行: エラー表示「オブジェクトが認識できません！」";
+const char kBoxDivZero[] = "コードの実行: エラー表示「0除算が行われました！」";
+const char kBoxBadTarget[] = "コードの実行: エラー表示「代入先が不正です！」";
+
+// A box's text, formatted as the error box formats it (1024 bytes at most).
+std::string BoxText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string BoxText(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string s = StrFormatV(1024, format, ap);
+  va_end(ap);
+  return s;
+}
+
+int Fail(const char *kind, const char *text) {
+  ErrBoxRepeated(kind, text);
   g_bExprError = 1;
   return 0;
 }
@@ -132,6 +157,7 @@ struct EXPRPLAN {
   // An unknown object name ends the words: its message comes after them.
   bool bBadObject = false;
   std::string strBadObject;
+  std::weak_ptr<EXPRPLAN> self;  // a shared plan's own reference, for the next command of its text
 };
 
 namespace {
@@ -146,6 +172,8 @@ public:
   // bCache: the text is a stored command's, which stays; its words are kept.
   // pPlan: the text's words, already found.
   int Run(bool bCache = false, const EXPRPLAN *pPlan = nullptr);
+  // The words the last Run evaluated (what it cost).
+  int64_t Words() const { return m_nWords; }
 
 private:
   bool Tokenise(bool bCache, const EXPRPLAN *pPlan);
@@ -165,6 +193,7 @@ private:
     return s_Tokens;
   }
   cVector<cExprToken> &m_Tokens;
+  int64_t m_nWords = 0;
 };
 
 void ParsePlan(const std::string &text, EXPRPLAN &plan) {
@@ -208,6 +237,49 @@ void ParsePlan(const std::string &text, EXPRPLAN &plan) {
     nObj = EXPROBJ_MY;
     bStrictObj = false;
   }
+}
+
+// The plans of the texts that runtime commands hold, one a text: the commands
+// a loop expansion copies (thousands of one text) share theirs. A plan is made
+// from its text alone, so sharing changes nothing but the memory held. The
+// table keys on the plan's own copy of its text, and a plan leaves it when its
+// last holder lets it go.
+struct SHAREDPLANS {
+  std::mutex lock;
+  std::unordered_map<std::string_view, EXPRPLAN *> byText;
+};
+SHAREDPLANS &SharedPlans() {
+  static SHAREDPLANS *p = new SHAREDPLANS;  // plans may outlive every static
+  return *p;
+}
+
+EXPRPLANREF SharedPlan(const std::string &text) {
+  SHAREDPLANS &t = SharedPlans();
+  {
+    std::lock_guard<std::mutex> lock(t.lock);
+    auto it = t.byText.find(std::string_view(text));
+    if (it != t.byText.end()) {
+      EXPRPLANREF p = it->second->self.lock();
+      if (p) return p;
+      // Its last holder let it go a moment ago: its deleter is on the way.
+      t.byText.erase(it);
+    }
+  }
+  EXPRPLAN *raw = new EXPRPLAN;
+  ParsePlan(text, *raw);
+  EXPRPLANREF plan(raw, [](EXPRPLAN *p) {
+    {
+      SHAREDPLANS &t = SharedPlans();
+      std::lock_guard<std::mutex> lock(t.lock);
+      auto it = t.byText.find(std::string_view(p->text));
+      if (it != t.byText.end() && it->second == p) t.byText.erase(it);
+    }
+    delete p;
+  });
+  raw->self = plan;
+  std::lock_guard<std::mutex> lock(t.lock);
+  t.byText.emplace(std::string_view(raw->text), raw);
+  return plan;
 }
 
 // The words of a stored command's text, by the text's own string (its
@@ -301,7 +373,7 @@ bool cFlatEval::Bind(const EXPRPLAN &plan) {
     }
   }
   if (plan.bBadObject) {
-    ErrBoxF("オブジェクト \"%s.\" が認識できません！", plan.strBadObject.c_str());
+    if (PassRepeated(kBoxBadObject, 1)) ErrBoxF("オブジェクト \"%s.\" が認識できません！", plan.strBadObject.c_str());
     g_bExprError = 1;
     return false;
   }
@@ -450,7 +522,7 @@ bool cFlatEval::Operate(const cExprToken &l, int nOp, const cExprToken &r, int &
   case EXPROP_DIV:
   case EXPROP_MOD: {
     if (r.m_nValue == 0) {
-      ErrBoxF("0除算が行われました！(%s)", m_Text.c_str());
+      if (PassRepeated(kBoxDivZero, 1)) ErrBoxF("0除算が行われました！(%s)", m_Text.c_str());
       g_bExprError = 1;
       return false;
     }
@@ -461,7 +533,7 @@ bool cFlatEval::Operate(const cExprToken &l, int nOp, const cExprToken &r, int &
   }
   default:
     if (!l.m_pStore) {
-      Fail("代入先が不正です！");
+      Fail(kBoxBadTarget, "代入先が不正です！");
       return false;
     }
     nResult = Assign(l, r.m_nValue);
@@ -503,7 +575,9 @@ bool cFlatEval::Reduce(int &nResult) {
 }
 
 int cFlatEval::Run(bool bCache, const EXPRPLAN *pPlan) {
-  if (!Tokenise(bCache, pPlan)) return 0;
+  const bool bBound = Tokenise(bCache, pPlan);
+  m_nWords = (int64_t)m_Tokens.size();
+  if (!bBound) return 0;
   if (m_Tokens.empty()) return 0;
   int nResult = m_Tokens.back().m_nValue;
   if (!Reduce(nResult)) return 0;
@@ -513,89 +587,256 @@ int cFlatEval::Run(bool bCache, const EXPRPLAN *pPlan) {
 // ---------------------------------------------------------------------------
 // Parentheses and functions.
 
+// What one evaluation with parentheses asked of the flat evaluator and of rand,
+// and what went wrong, in order: the old way of replacing the groups is checked
+// against these steps (g_bCheckExprRebuild).
+enum { STEP_FLAT, STEP_RAND, STEP_FAIL, STEP_DEPTH };
+struct EXPRSTEP {
+  int nKind;
+  std::string text;  // the flat text, or the box's text
+  int a = 0, b = 0;  // rand's bounds
+  int nValue = 0;
+};
+
 class cParenEval {
 public:
   cParenEval(cCharaBase *pChara, bool bStoredText, EXPRPLANREF *pPlan = nullptr)
       : m_pChara(pChara), m_bStoredText(bStoredText), m_pPlan(pPlan) {}
   int Eval(const std::string &text, int nDepth);
 
+  // The steps of the evaluation are written to pRecord; with pReplay the groups
+  // are replaced the old way, and each step is taken from pReplay (checked, not done).
+  std::vector<EXPRSTEP> *m_pRecord = nullptr;
+  const std::vector<EXPRSTEP> *m_pReplay = nullptr;
+  size_t m_nReplayed = 0;
+  std::string m_strMismatch;  // the first step the old way took otherwise
+  // What the evaluation cost, in 32nds of a unit of the frame's work (about a
+  // plain command step's time): a character scanned for parentheses costs 1, a
+  // character read into words 4, a word evaluated 4, and a flat evaluation
+  // whose words are not kept 48 besides. A short kept text costs nothing beyond its step.
+  int64_t m_nCost = 0;
+
 private:
+  int EvalLinear(const std::string &text, size_t end, int nDepth);
+  int EvalRebuilding(std::string w, int nDepth);
   bool EvalRand(std::string &w, size_t s, size_t open, int nDepth);
+  bool RandArgs(const std::string &t, size_t open, size_t end, int nDepth, size_t &close, cVector<int> &args);
+  int Flat(const std::string &text, bool bOuter);
+  int Rand(int a, int b);
+  int FailBox(const char *kind, const std::string &text);
+  int Depth();
+  const EXPRSTEP *Replayed(int nKind, const std::string &text, int a = 0, int b = 0);
   cCharaBase *m_pChara;
   bool m_bStoredText;  // the outermost text is a stored command's
   EXPRPLANREF *m_pPlan;  // where the outermost text's words are kept
   bool m_bDepthReported = false;
 };
 
-// The ) matching the ( at open, or npos.
-size_t FindClose(const std::string &w, size_t open) {
+// The ) matching the ( at open within t[open, end), or npos.
+size_t FindClose(const std::string &t, size_t open, size_t end) {
   int nNest = 0;
-  for (size_t i = open; i < w.size(); ++i) {
-    if (w[i] == '(') ++nNest;
-    else if (w[i] == ')' && --nNest == 0) return i;
+  for (size_t i = open; i < end; ++i) {
+    if (t[i] == '(') ++nNest;
+    else if (t[i] == ')' && --nNest == 0) return i;
   }
   return std::string::npos;
 }
 
-bool cParenEval::EvalRand(std::string &w, size_t s, size_t open, int nDepth) {
-  cVector<int> args;
-  int nNest = 0;
-  size_t start = open + 1, i = start;
-  for (; i < w.size(); ++i) {
-    char c = w[i];
-    if (c == '(') ++nNest;
-    else if (c == ')' && nNest > 0) --nNest;
-    else if (c == ',' || c == ')') {
-      if (i > start) args.push_back(Eval(w.substr(start, i - start), nDepth + 1));
-      start = i + 1;
-      if (c == ')') break;
-    }
+const EXPRSTEP *cParenEval::Replayed(int nKind, const std::string &text, int a, int b) {
+  static const char *const kKinds[] = {"flat text", "rand", "box", "depth"};
+  const EXPRSTEP *p = m_nReplayed < m_pReplay->size() ? &(*m_pReplay)[m_nReplayed] : nullptr;
+  ++m_nReplayed;
+  if (!m_strMismatch.empty()) return p;
+  if (!p || p->nKind != nKind || p->text != text || p->a != a || p->b != b) {
+    m_strMismatch = "step " + std::to_string(m_nReplayed) + ": the old way asks " + kKinds[nKind] + " \"" + text +
+                    "\" (" + std::to_string(a) + ", " + std::to_string(b) + "), the new way " +
+                    (p ? std::string(kKinds[p->nKind]) + " \"" + p->text + "\" (" + std::to_string(p->a) + ", " +
+                             std::to_string(p->b) + ")"
+                       : std::string("nothing more"));
   }
-  if (i >= w.size()) {
-    ErrBoxF("関数 %s で\")\"が見つかりません！", g_ExprFuncNames[0].data());
-    g_bExprError = 1;
-    return false;
+  return p;
+}
+
+// bOuter: the text is the outermost one as it was given (a stored command's own).
+int cParenEval::Flat(const std::string &text, bool bOuter) {
+  if (m_pReplay) {
+    const EXPRSTEP *p = Replayed(STEP_FLAT, text);
+    return p ? p->nValue : 0;
   }
-  if (args.size() != 2) {
-    ErrBoxF("関数 %s の引数が不正です！", g_ExprFuncNames[0].data());
-    g_bExprError = 1;
-    return false;
+  cFlatEval eval(text, m_pChara);
+  int v;
+  if (bOuter && m_pPlan) {
+    // A plan is never changed once made: runtime commands with the same text share it.
+    *m_pPlan = SharedPlan(text);
+    m_nCost += 4 * (int64_t)text.size();
+    v = eval.Run(false, m_pPlan->get());
+  } else {
+    // A stored text's words are looked up, any other text is read afresh.
+    const bool bCache = bOuter && m_bStoredText;
+    m_nCost += 48 + (bCache ? 0 : 4 * (int64_t)text.size());
+    v = eval.Run(bCache);
   }
-  int a = args[0], b = args[1];
+  m_nCost += 4 * eval.Words();
+  if (m_pRecord) m_pRecord->push_back({STEP_FLAT, text, 0, 0, v});
+  return v;
+}
+
+int cParenEval::Rand(int a, int b) {
+  if (m_pReplay) {
+    const EXPRSTEP *p = Replayed(STEP_RAND, std::string(), a, b);
+    return p ? p->nValue : 0;
+  }
   int v = RandRange(a < b ? a : b, a < b ? b : a);
-  w = StrMid(w, 0, (int)s) + DecimalText(v) + StrMid(w, (int)i + 1, -1);
-  return true;
+  if (m_pRecord) m_pRecord->push_back({STEP_RAND, std::string(), a, b, v});
+  return v;
+}
+
+int cParenEval::FailBox(const char *kind, const std::string &text) {
+  g_bExprError = 1;
+  if (m_pReplay) {
+    Replayed(STEP_FAIL, text);
+    return 0;
+  }
+  if (m_pRecord) m_pRecord->push_back({STEP_FAIL, text});
+  ErrBoxRepeated(kind, text.c_str());
+  return 0;
+}
+
+int cParenEval::Depth() {
+  g_bExprError = 1;
+  if (m_pReplay) {
+    Replayed(STEP_DEPTH, std::string());
+    return 0;
+  }
+  if (m_pRecord) m_pRecord->push_back({STEP_DEPTH, std::string()});
+  // One line an evaluation at most; a stage that asks again and again gets a few.
+  if (!m_bDepthReported)
+    ReportRepeated("コードの実行: 括弧が深すぎる", "コードの実行: 括弧が %d 段より深いので評価しません", kMaxExprDepth);
+  m_bDepthReported = true;
+  return 0;
 }
 
 int cParenEval::Eval(const std::string &text, int nDepth) {
-  if (nDepth > kMaxExprDepth) {
-    if (!m_bDepthReported) Report("コードの実行: 括弧が %d 段より深いので評価しません", kMaxExprDepth);
-    m_bDepthReported = true;
-    g_bExprError = 1;
-    return 0;
-  }
+  if (nDepth > kMaxExprDepth) return Depth();
   // A plan is made only for a flat text: while it is the text's own, the text
   // needs no second look.
-  if (nDepth == 0 && m_pPlan && *m_pPlan && (*m_pPlan)->text == text) {
+  if (nDepth == 0 && m_pPlan && *m_pPlan && (*m_pPlan)->text == text && !m_pReplay) {
     cFlatEval eval(text, m_pChara);
-    return eval.Run(false, m_pPlan->get());
+    int v = eval.Run(false, m_pPlan->get());
+    m_nCost += 4 * eval.Words();
+    if (m_pRecord) m_pRecord->push_back({STEP_FLAT, text, 0, 0, v});
+    return v;
   }
   // A text without parentheses (and short, without a NUL) is flat already.
   bool bFlat = text.size() < (size_t)kExprBuffer;
   for (size_t i = 0; bFlat && i < text.size(); ++i) bFlat = text[i] != '(' && text[i] != '\0';
-  if (bFlat) {
-    cFlatEval eval(text, m_pChara);
-    if (nDepth == 0 && m_pPlan) {
-      // A plan is never changed once made: runtime commands copied from one
-      // another may share it, and a changed text gets a plan of its own.
-      auto plan = std::make_shared<EXPRPLAN>();
-      ParsePlan(text, *plan);
-      *m_pPlan = plan;
-      return eval.Run(false, plan.get());
+  if (bFlat) return Flat(text, nDepth == 0);
+  if (m_pReplay) return EvalRebuilding(text, nDepth);
+  // The working text ends at its NUL, within the buffer.
+  const void *nul = std::memchr(text.data(), '\0', text.size());
+  size_t end = nul ? (size_t)((const char *)nul - text.data()) : text.size();
+  if (end > kExprBuffer - 1) end = kExprBuffer - 1;
+  return EvalLinear(text, end, nDepth);
+}
+
+// rand's arguments in t after the ( at open, each evaluated as it ends (at a ,
+// or the closing ) at depth 0; an empty one is skipped); close: that ), or end
+// when the text ends first.
+bool cParenEval::RandArgs(const std::string &t, size_t open, size_t end, int nDepth, size_t &close,
+                          cVector<int> &args) {
+  int nNest = 0;
+  size_t start = open + 1, i = start;
+  for (; i < end; ++i) {
+    char c = t[i];
+    // A comma inside a nested group is the group's own, as rand(1, rand(2, 3)) reads.
+    if (c == '(') ++nNest;
+    else if (c == ')' && nNest > 0) --nNest;
+    else if (nNest == 0 && (c == ',' || c == ')')) {
+      if (i > start) args.push_back(Eval(t.substr(start, i - start), nDepth + 1));
+      start = i + 1;
+      if (c == ')') break;
     }
-    return eval.Run(nDepth == 0 && m_bStoredText);
   }
-  std::string w = text;
+  close = i;
+  m_nCost += (int64_t)(i - open);
+  if (i >= end) {
+    FailBox(kBoxRandNoClose, BoxText("関数 %s で\")\"が見つかりません！", g_ExprFuncNames[0].data()));
+    return false;
+  }
+  if (args.size() != 2) {
+    FailBox(kBoxRandArgs, BoxText("関数 %s の引数が不正です！", g_ExprFuncNames[0].data()));
+    return false;
+  }
+  return true;
+}
+
+// The working text W is out + text[k, end): out holds what was scanned, with
+// each group and each rand call already replaced by its value, so that every
+// character is looked at a bounded number of times. W keeps the length limit of
+// the buffer its old form went through: a replacement that makes it longer cuts
+// its end.
+int cParenEval::EvalLinear(const std::string &text, size_t end, int nDepth) {
+  m_nCost += (int64_t)end;
+  std::string out;
+  out.reserve(end);
+  size_t k = 0, s = 0;  // s: where the current word starts in out
+  // The value takes the place of W[s, next) and W is cut to the buffer again.
+  auto replace = [&](int v, size_t next) {
+    out.resize(s);
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%d", v);
+    out.append(buf, (size_t)std::min<int64_t>(n, (int64_t)(kExprBuffer - 1) - (int64_t)out.size()));
+    k = next;
+    if (out.size() + (end - k) > (size_t)(kExprBuffer - 1)) end = k + ((size_t)(kExprBuffer - 1) - out.size());
+    // Its digits (and sign) are no blank and no parenthesis: the scan goes on after them.
+  };
+  while (k < end) {
+    const char c = text[k];
+    if (IsBlank(c)) {
+      out.push_back(c);
+      ++k;
+      s = out.size();
+      continue;
+    }
+    if (c != '(') {
+      out.push_back(c);
+      ++k;
+      continue;
+    }
+    if (out.size() == s) {
+      size_t close = FindClose(text, k, end);
+      if (close == std::string::npos) return FailBox(kBoxNoClose, "\")\"が見つかりません！");
+      m_nCost += (int64_t)(close - k);
+      int v = Eval(text.substr(k + 1, close - k - 1), nDepth + 1);
+      replace(v, close + 1);
+      continue;
+    }
+    // A ( inside a word follows a function name; any other word keeps it.
+    if (std::string_view(out).substr(s) != g_ExprFuncNames[0]) {
+      out.push_back(c);
+      ++k;
+      continue;
+    }
+    size_t close;
+    cVector<int> args;
+    if (!RandArgs(text, k, end, nDepth, close, args)) return 0;
+    replace(Rand(args[0], args[1]), close + 1);
+  }
+  return Flat(out, false);
+}
+
+// The old way, kept as the check of the one above: each replacement builds the
+// whole working text again (quadratic in the text).
+bool cParenEval::EvalRand(std::string &w, size_t s, size_t open, int nDepth) {
+  size_t i;
+  cVector<int> args;
+  if (!RandArgs(w, open, w.size(), nDepth, i, args)) return false;
+  int v = Rand(args[0], args[1]);
+  w = StrMid(w, 0, (int)s) + DecimalText(v) + StrMid(w, (int)i + 1, -1);
+  return true;
+}
+
+int cParenEval::EvalRebuilding(std::string w, int nDepth) {
   size_t s = 0;
   // The length is taken again whenever the text changed.
   size_t len = (size_t)StrSyncLength(w);
@@ -611,15 +852,14 @@ int cParenEval::Eval(const std::string &text, int nDepth) {
       continue;
     }
     if (pos == s) {
-      size_t close = FindClose(w, pos);
-      if (close == std::string::npos) return Fail("\")\"が見つかりません！");
+      size_t close = FindClose(w, pos, w.size());
+      if (close == std::string::npos) return FailBox(kBoxNoClose, "\")\"が見つかりません！");
       int v = Eval(w.substr(pos + 1, close - pos - 1), nDepth + 1);
       w = StrMid(w, 0, (int)s) + DecimalText(v) + StrMid(w, (int)close + 1, -1);
       len = (size_t)StrSyncLength(w);
       pos = s;
       continue;
     }
-    // A ( inside a word follows a function name; any other word keeps it.
     size_t nName = pos - s;
     if (std::string_view(w).substr(s, nName) != g_ExprFuncNames[0]) {
       ++pos;
@@ -629,7 +869,7 @@ int cParenEval::Eval(const std::string &text, int nDepth) {
     len = (size_t)StrSyncLength(w);
     pos = s;
   }
-  return EvalFlatExpr(w, m_pChara);
+  return Flat(w, false);
 }
 
 }  // namespace
@@ -664,13 +904,56 @@ int EvalParenExpr(const std::string &strText, cCharaBase *pChara) {
   return eval.Eval(strText, 0);
 }
 
+namespace {
+
+// The text evaluated again the old way on the steps the evaluation took: both
+// must ask the same flat texts and rand bounds in the same order, and end the same.
+void CheckRebuilt(const std::string &strText, cCharaBase *pChara, const std::vector<EXPRSTEP> &steps, int nValue) {
+  const int bError = g_bExprError;
+  cParenEval old(pChara, true);
+  old.m_pReplay = &steps;
+  const int nOld = old.Eval(strText, 0);
+  g_bExprError = bError;
+  std::string why = old.m_strMismatch;
+  if (why.empty() && old.m_nReplayed != steps.size())
+    why = "the old way took " + std::to_string(old.m_nReplayed) + " steps, the new way " + std::to_string(steps.size());
+  if (why.empty() && nOld != nValue) why = "the old way gives " + std::to_string(nOld) + ", the new way " + std::to_string(nValue);
+  if (why.empty()) return;
+  std::fprintf(stderr, "code evaluations differ for \"%s\": %s\n", strText.c_str(), why.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+int g_bCheckExprRebuild = 0;
+
 int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan) {
   g_bExprError = 0;
   int nHp = pChara ? pChara->m_nHp : 0, nSp = pChara ? pChara->m_nSp : 0;
   cParenEval eval(pChara, true, pPlan);
-  eval.Eval(strText, 0);
+  std::vector<EXPRSTEP> steps;
+  if (g_bCheckExprRebuild) eval.m_pRecord = &steps;
+  const int nValue = eval.Eval(strText, 0);
+  if (g_bCheckExprRebuild) CheckRebuilt(strText, pChara, steps, nValue);
+  SpendFrameWork(eval.m_nCost / 32);
   if (g_bExprError) return 0;
   if (pChara && pChara->m_nHp != nHp) pChara->StartHPGauge(pChara->m_nHp - nHp);
   if (pChara && pChara->m_nSp != nSp) pChara->StartSPGauge(pChara->m_nSp - nSp);
   return 1;
+}
+
+int64_t CodeWordsBytes(const std::string &strText) {
+  // Only a flat text keeps its words (the plan of a runtime command).
+  if (strText.size() >= (size_t)kExprBuffer) return 0;
+  for (char c : strText)
+    if (c == '(' || c == '\0') return 0;
+  int64_t nWords = 0;
+  bool bInWord = false;
+  for (char c : strText) {
+    const bool bSep = c == '.' || IsBlank(c);
+    if (!bSep && !bInWord) ++nWords;
+    bInWord = !bSep;
+  }
+  // The plan, its block of shared ownership, its copy of the text and its words.
+  return (int64_t)(sizeof(EXPRPLAN) + 32 + strText.size() + 1) + nWords * (int64_t)sizeof(EXPRWORD);
 }

@@ -15,8 +15,10 @@ struct EXPRPLAN;
 using EXPRPLANREF = std::shared_ptr<EXPRPLAN>;
 
 // Evaluates one command text for a chara: 1 on success, 0 after an error
-// (each error shows its box; assignments made before it stay). pPlan, when
-// given, holds the text's plan between runs (made or remade as needed).
+// (each error shows its box, once a stage for each kind; assignments made before
+// it stay). pPlan, when given, holds the text's plan between runs (made or remade
+// as needed; runtime commands of one text share it). What the evaluation cost
+// (the characters scanned, the words evaluated) is spent from the frame's work.
 int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan = nullptr);
 int EvalParenExpr(const std::string &strText, cCharaBase *pChara);
 int EvalFlatExpr(const std::string &strText, cCharaBase *pChara);
@@ -28,3 +30,14 @@ int StrSyncLength(std::string &str);
 std::string StrMid(const std::string &str, int nStart, int nCount);
 
 extern int g_bExprError;
+
+// 1: every evaluation with parentheses is made again the old way, which builds
+// the whole working text anew at each group it replaces, on the answers the
+// evaluation got (for the tests and the play fuzzer); any difference in what the
+// two asked, in what order, or in the value ends the program with both.
+extern int g_bCheckExprRebuild;
+
+// The bytes a runtime command of コードの実行 with this text holds once it has
+// run (the words of a flat text; 0 for a text whose words are not kept), counted
+// as if no other command shared them.
+int64_t CodeWordsBytes(const std::string &strText);

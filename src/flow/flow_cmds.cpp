@@ -21,6 +21,7 @@
 #include "engine/shot_emit.h"
 #include "flow/expr.h"
 #include "flow/flow_display.h"
+#include "flow/flow_run.h"
 #include "flow/status_op.h"
 
 int ResolveMoveDir(int nDir, int bRight, bool bCurrentInput, bool bDiagonals);
@@ -430,11 +431,12 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
              (long long)kFrameItemCmds);
     return 0;
   }
+  if (!FrameWorkLeft()) return 0;
   // Nothing in play changes the palette, so the item's list runs where it
   // stands: a take costs the commands it runs, not a copy of the item.
   g_vecFetchedLists.push_back(&src);
   ++g_nGetItemDepth;
-  const int r = pHero->RunItemCommands(src);
+  const int r = pHero->RunItemCommands(src, true);
   --g_nGetItemDepth;
   g_vecFetchedLists.pop_back();
   if (r != 0) g_PlayScene->m_nEndRequest = r;

@@ -210,8 +210,10 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   if (!pPic) {
     // The command ends here: there is no picture to show or to hold for.
     const char *file = g_Database.m_Picture.empty() ? "" : g_Database.m_Picture.At(n).m_strFile.c_str();
-    ErrBoxF("%s 読み込み失敗！", file);
-    Report("%s 読み込み失敗！", file);
+    // A loop may ask for it thousands of times a frame: the box once a stage, a few lines.
+    static const char kKind[] = "ピクチャーの表示: 読み込み失敗";
+    if (PassRepeated(kKind, 1)) ErrBoxF("%s 読み込み失敗！", file);
+    ReportRepeated("ピクチャーの表示: 読み込み失敗の行", "%s 読み込み失敗！", file);
     RequestMainWindowClose();
     return 0;
   }

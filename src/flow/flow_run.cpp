@@ -71,6 +71,8 @@ bool SpendInstantRun() {
 bool SpendCmdStep() {
   if (!g_PlayScene) return true;
   if (!FrameWorkLeft()) return false;
+  // The step itself is a unit of the frame's work.
+  ++g_PlayScene->m_Budget.nWork;
   if (++g_PlayScene->m_Budget.nCmdSteps <= kFrameCmdSteps) return true;
   if (FirstOverBound(PLAYBOUND_CMDSTEPS))
     Report("フローの実行: 1 フレームのコマンドの実行が %lld を超えたので、このフレームの残りは次のフレームに回します",
@@ -87,7 +89,7 @@ bool FrameWorkLeft() {
   // before it takes the game down, and the rest of the frame's work is not done.
   // So does a frame whose wait the window's close ended: the next frame closes.
   if (IsQuitAsked() || (g_PlayScene && g_PlayScene->m_bClosing)) return false;
-  if (!g_PlayScene || g_PlayScene->m_Budget.nWork <= kFrameWork) return true;
+  if (!g_PlayScene || g_PlayScene->m_Budget.nWork < kFrameWork) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームの残りは次のフレームに回します",
            (long long)kFrameWork);
@@ -377,10 +379,12 @@ namespace {
 int64_t StoredFlowBytes(const cEdFlow &flow);
 
 // A command with what it allocates: its runtime, parameters, text, optional
-// records and the flows it carries.
+// records and the flows it carries; for コードの実行 the words its runtime keeps
+// of its text.
 int64_t CmdBytes(const cEdFlowCmd &c) {
   int64_t n = (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)) + (int64_t)c.m_nParam.size() * 4;
   if (c.m_strText.size() >= sizeof(std::string)) n += (int64_t)c.m_strText.size() + 1;
+  if (c.m_byList == 0 && c.m_byKind == FLOWCMD_RUNCODE) n += CodeWordsBytes(c.m_strText);
   if (c.m_Move) n += (int64_t)sizeof(cEdMove) + 16;
   if (c.m_Shot) n += (int64_t)sizeof(cEdShot) + 16;
   if (c.m_CondList) n += (int64_t)(sizeof(cCondList) + 16 + c.m_CondList->m_Cond.size() * sizeof(cCond));
@@ -414,6 +418,18 @@ void SayFlowQueueBound() {
            kMaxQueuedFlowChanges);
 }
 
+namespace {
+
+// What building a flow costs the frame's work: each command built (expanded,
+// copied, its runtime prepared) and the bytes it holds.
+constexpr int64_t kUnitsPerCmdBuilt = 1;
+constexpr int64_t kBytesPerUnit = 1024;
+void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
+  SpendFrameWork((int64_t)flow.m_Cmd.size() * kUnitsPerCmdBuilt + nBytes / kBytesPerUnit);
+}
+
+}  // namespace
+
 int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
   if (flows.empty()) return 0;
   if (!bAdd) {
@@ -433,6 +449,7 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
       BuildFlowRun(m_vecFlowRun[j], j, flows[j], *this);
       m_vecFlowRun[j].m_nBytes = nBytes;
       HoldFlowBytes(nBytes);
+      SpendBuildWork(flows[j], nBytes);
       BuildAnimeSchedule(m_vecFlowRun[j]);
     }
     return (int)flows.size();
@@ -459,6 +476,7 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
     ExpandLoopCmds(flow.m_Cmd);
     BuildFlowRun(runs[j], nAt + j, flow, *this);
     runs[j].m_nBytes = bytes[j];
+    SpendBuildWork(flow, bytes[j]);
     // Keys held when the flow arrives do not fire it on its edge.
     runs[j].m_bKeyLatch = flow.m_byKeyMode == 0 ? 1 : 0;
   }

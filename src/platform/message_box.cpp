@@ -16,7 +16,12 @@ struct Script {
   bool onUIThread = false;
   std::deque<int> answers;
   std::vector<MessageBoxRecord> log;
+  size_t nAnswered = 0;
 };
+
+// A headless run may answer a box every step for hours: the record keeps the first
+// boxes only, and counts the rest.
+constexpr size_t kMaxBoxRecords = 1024;
 
 Script &S() {
   static Script *s = new Script;
@@ -34,7 +39,8 @@ int AnswerFromScript(const char *text, const char *caption, UINT type) {
   r.caption = caption ? caption : "";
   r.type = type;
   r.threadId = GetCurrentThreadId();
-  S().log.push_back(r);
+  ++S().nAnswered;
+  if (S().log.size() < kMaxBoxRecords) S().log.push_back(r);
   if (S().answers.empty()) return FirstButton(type);
   int answer = S().answers.front();
   S().answers.pop_front();
@@ -77,6 +83,7 @@ void SetMessageBoxScript(const std::vector<int> &answers, bool bAnswerOnUIThread
   S().onUIThread = bAnswerOnUIThread;
   S().answers.assign(answers.begin(), answers.end());
   S().log.clear();
+  S().nAnswered = 0;
 }
 
 void EndMessageBoxScript() {
@@ -89,5 +96,10 @@ void EndMessageBoxScript() {
 std::vector<MessageBoxRecord> GetMessageBoxLog() {
   std::lock_guard<std::mutex> lock(S().lock);
   return S().log;
+}
+
+size_t GetMessageBoxCount() {
+  std::lock_guard<std::mutex> lock(S().lock);
+  return S().nAnswered;
 }
 

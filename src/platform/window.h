@@ -30,8 +30,10 @@ struct MessageBoxRecord {
 };
 void SetMessageBoxScript(const std::vector<int> &answers, bool bAnswerOnUIThread = false);
 void EndMessageBoxScript();
-// Every box since SetMessageBoxScript, in order.
+// The boxes since SetMessageBoxScript, in order: the first 1,024 of them (a long
+// headless run keeps no growing record); GetMessageBoxCount counts them all.
 std::vector<MessageBoxRecord> GetMessageBoxLog();
+size_t GetMessageBoxCount();
 // A shown box is drawn by the dialog layer in the program's own fonts: over the main
 // window while it is shown, otherwise in a small window of its own.
 

@@ -59,6 +59,27 @@ TEST_F(CheckedAccess, ListBadIndexGivesOneSharedZeroFilledFallback) {
   EXPECT_EQ(Closes(), 3);  // one close request for every failing access
 }
 
+TEST_F(CheckedAccess, ARepeatedBadIndexWritesAFewLinesAndCountsTheRest) {
+  // Ten failing accesses of a vector and two of a list: the first three lines of
+  // each kind are written, every access asks for the close, and the end of the
+  // stretch says how many lines of each kind were left out.
+  cVector<int32_t> v = {1, 2};
+  cList<int32_t> l(1);
+  for (int i = 0; i < 10; ++i) v.At(-1);
+  l.At(4);
+  l.At(4);
+  EXPECT_EQ(Closes(), 12);
+  EXPECT_EQ(Log(), "err V[-1] ( 2 , 4 )\r\nerr V[-1] ( 2 , 4 )\r\nerr V[-1] ( 2 , 4 )\r\n"
+                   "err L[4] ( 1 , 4 )\r\nerr L[4] ( 1 , 4 )\r\n");
+  EndRepeatStretch();
+  EXPECT_EQ(Log(), "err V[-1] ( 2 , 4 )\r\nerr V[-1] ( 2 , 4 )\r\nerr V[-1] ( 2 , 4 )\r\n"
+                   "err L[4] ( 1 , 4 )\r\nerr L[4] ( 1 , 4 )\r\n"
+                   "err V : この後さらに 7 回ありましたが、省きました\r\n");
+  // A new stretch writes the first three again.
+  v.At(5);
+  EXPECT_NE(Log().find("err V : この後さらに 7 回ありましたが、省きました\r\nerr V[5] ( 2 , 4 )\r\n"), std::string::npos);
+}
+
 TEST_F(CheckedAccess, ListInsertAndErase) {
   cList<int32_t> l;
   l.Insert(0, 1);  // front of an empty list

@@ -351,7 +351,8 @@ TEST(FrameBudget, InstantRunsOfAFrameStopAt4096) {
 }
 
 // 33 flows of 4,000 side-by-side commands ask 132,000 steps of the first
-// frame: 131,072 are made, each the score plus one, and the rest wait.
+// frame: each step is a unit of the frame's 65,536 of work, so 65,536 are made,
+// each the score plus one, and the rest wait.
 TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   ReportFile report;
   EngineWorld w;
@@ -360,12 +361,17 @@ TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   for (int i = 0; i < 33; ++i) h.m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), Parallel(ScorePlusOne())}));
   w.Start(1);
   w.Frame();
-  EXPECT_EQ(Score(), 131072);
-  // The flow the budget ran out in keeps its place for the next frame.
-  EXPECT_EQ(w.hero().m_vecFlowRun[32].m_bRunning, 1);
+  EXPECT_EQ(Score(), 65536);
+  // The flow the budget ran out in (the 17th: 16 × 4,000 steps came before it)
+  // keeps its place for the next frame, and the flows after it have not begun.
+  EXPECT_EQ(w.hero().m_vecFlowRun[16].m_bRunning, 1);
+  EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1535].m_bDone, 1);
+  EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1536].m_bDone, 0);
+  w.Frame();
+  EXPECT_EQ(Score(), 2 * 65536);
   const std::string log = report.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームのコマンドの実行が 131072 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
 }
 
 // Each take adds two flows whose loop repeats a 5,000-letter コードの実行 (cut
@@ -397,6 +403,32 @@ TEST(FrameBudget, WhatTheFlowsHoldStopsAtItsBound) {
     EXPECT_EQ(CountOf(log, "192 MB を超える"), 1) << log;
   }
   EXPECT_EQ(g_nFlowBytesHeld, nBefore);
+}
+
+// Twenty charas whose flows expand to 4,000 commands each: building them costs
+// the set-up more than a frame's work, and the hero's ステージ開始前 flow still
+// runs, with a frame's budget of its own.
+TEST(FrameBudget, BuildingTheStagesFlowsLeavesTheFlowsBeforeTheStartTheirBudget) {
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11).m_Flows.push_back(BeforeStageFlow(0, {Parallel(ScorePlusOne())}));
+  for (int i = 0; i < 20; ++i)
+    w.Chara(4 + i % 8, 11 - i / 8).m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), TestCmd(FLOWCMD_WAIT, 0)}));
+  w.Start(1);
+  EXPECT_EQ(Score(), 1);
+}
+
+// A loop of 4,096 flat texts of 5,000 letters ("S1 = 1 + 1 + ..."): besides the
+// texts themselves, each command's runtime keeps the text's 2,499 words (12
+// bytes each), some 120 MB in all; three such flows pass the bound of 192 MB.
+TEST(FrameBudget, TheWordsOfKeptTextsCountAgainstWhatTheFlowsHold) {
+  cEdFlowCmd code = TestCmd(FLOWCMD_RUNCODE, 0);
+  code.m_strText = "S1 = 1";
+  while (code.m_strText.size() < 4996) code.m_strText += " + 1";
+  ASSERT_EQ(code.m_strText.size(), 4998u);  // S1, =, 1 and 1,248 times + 1: 2,499 words
+  const cEdFlow flow = TestAlwaysFlow({Loop(4096, 1), code});
+  EXPECT_GE(ExpandedFlowBytes(flow), 4096 * (int64_t)(4998 + 2499 * 12));
+  EXPECT_GT(3 * ExpandedFlowBytes(flow), kMaxFlowBytes);
 }
 
 // ループ over the next command: n of it in one step, all side by side.

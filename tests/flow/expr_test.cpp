@@ -266,3 +266,81 @@ TEST(Expr, AChangedTextIsReadAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts whose groups and rand calls the evaluation replaces by their values in
+// one pass over the text; the world checks each against the old way, which
+// built the working text anew at every replacement.
+TEST(Expr, GroupsAndRandCallsReplacedInOnePass) {
+  struct Case {
+    std::string text;
+    int c1, c2;
+  };
+  // (C3) becomes "-999999", three letters longer: the 5,119-letter working text
+  // loses its last three, and "C1 = 7777" at its end reads "C1 = 7".
+  const std::string grown = "C2 = (C3)" + std::string(5101, ' ') + "C1 = 7777";
+  std::string many = "C1 = (1)";
+  for (int i = 1; i < 800; ++i) many += " + (1)";
+  const Case cases[] = {
+      {"C1 = (1)(2)", 1, 0},               // the group's value and what follows are one word: 1
+      {"C1 = (2)rand(1, 1)", 2, 0},        // "2rand" is no function's name: the word reads 2
+      {"C1 = rand(2, 2)(5)", 2, 0},
+      {"C1 = rand((2), rand(2, 2))", 2, 0},  // the inner call's comma is its own
+      {"C1 = rand(rand(3, 3), (3)) C2 = rand((4, 4), 4)", 3, 4},
+      {"C1 = ((1) + (2)) * (3)", 9, 0},
+      {"C1 = (C2 = 4) + (C2)", 8, 4},      // the second group reads C2 after the first set it
+      {"C1 = (1) C2 = (2)", 1, 2},
+      {std::string("C1 = (4)\0 C1 = (5)", 18), 4, 0},
+      {grown, 7, -999999},
+      {many, 800, 0},
+  };
+  for (const Case &c : cases) {
+    FlowWorld w;
+    g_CommonVars.At(3) = -999999;
+    EXPECT_EQ(RunCode(c.text, &w.self), 1) << c.text.substr(0, 40);
+    EXPECT_EQ(g_CommonVars.At(1), c.c1) << c.text.substr(0, 40);
+    EXPECT_EQ(g_CommonVars.At(2), c.c2) << c.text.substr(0, 40);
+  }
+}
+
+// The commands of one text (a loop's copies) hold its words once; a text's
+// words go when the last command of it lets them go.
+TEST(Expr, CommandsOfOneTextShareItsWords) {
+  FlowWorld w;
+  EXPRPLANREF a, b, c;
+  ASSERT_EQ(RunCode("C1 = C1 + 1", &w.self, &a), 1);
+  ASSERT_EQ(RunCode("C1 = C1 + 1", &w.self, &b), 1);
+  ASSERT_EQ(RunCode("C1 = C1 + 2", &w.self, &c), 1);
+  EXPECT_EQ(g_CommonVars.At(1), 4);
+  ASSERT_TRUE(a && c);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  a.reset();
+  b.reset();
+  EXPRPLANREF d;
+  ASSERT_EQ(RunCode("C1 = C1 + 1", &w.self, &d), 1);
+  EXPECT_EQ(g_CommonVars.At(1), 5);
+  EXPECT_EQ(d.use_count(), 1);
+}
+
+// A kept flat text holds its words: 12 bytes a word besides the text.
+TEST(Expr, TheWordsOfAKeptTextAreCounted) {
+  std::string sum = "S1 = 1";
+  for (int i = 0; i < 1000; ++i) sum += " + 1";
+  // S1, =, 1 and 1,000 times + and 1: 2,003 words.
+  EXPECT_GE(CodeWordsBytes(sum), 2003 * 12 + (int64_t)sum.size());
+  EXPECT_EQ(CodeWordsBytes("C1 = (1)"), 0);  // a text with groups keeps no words
+}
+
+// Each failure shows its box once while a stage lasts; the rest are counted.
+TEST(Expr, ARepeatedErrorShowsItsBoxOnce) {
+  FlowWorld w;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(RunCode("C1 = 5 / 0", &w.self), 0);
+    EXPECT_EQ(RunCode("C1 = rand(1)", &w.self), 0);
+  }
+  EXPECT_EQ(w.Boxes(), (std::vector<std::string>{"0除算が行われました！(C1 = 5 / 0)", "関数 rand の引数が不正です！"}));
+}
+
+}  // namespace

@@ -267,6 +267,10 @@ TEST(FlowHold, PicturesByIdAndNumberZero) {
   CmdShowPicture(&w.self, &held);
   EXPECT_EQ(d.holds.size(), 1u);
   ASSERT_EQ(w.Boxes().size(), 1u);
+  // Asked again and again in the stage (a loop of it): the box is shown once.
+  for (int i = 0; i < 5; ++i) CmdShowPicture(&w.self, &held);
+  EXPECT_EQ(d.holds.size(), 1u);
+  EXPECT_EQ(w.Boxes().size(), 1u);
 }
 
 // Messages and pictures that flows show and never take away stop at 256 on

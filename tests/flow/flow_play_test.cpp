@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "engine/engine_world.h"
 #include "data/common_palette.h"
@@ -10,6 +13,9 @@
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/status_op.h"
+#include "core/report.h"
+#include "engine/play_scene.h"
+#include "test_support.h"
 
 namespace {
 
@@ -235,3 +241,88 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report log of the test's own, read back as UTF-8-free bytes (Shift-JIS).
+struct ReportToFile {
+  ScopedTempCwd cwd{"flow_play_report"};
+  ReportToFile() { ReportInit((cwd.Dir() / "Report_Game.txt").c_str()); }
+  ~ReportToFile() { g_ReportPath.clear(); }
+  std::string Text() { return ReadText(cwd.Dir() / "Report_Game.txt"); }
+};
+
+// The count in the line that says how many more of kind were left out, -1 without one.
+long long LeftOut(const std::string &log, const std::string &kind) {
+  size_t at = log.find(kind + " : ");
+  if (at == std::string::npos) return -1;
+  return std::atoll(log.c_str() + at + kind.size() + std::strlen(" : この後さらに "));
+}
+
+}  // namespace
+
+TEST(FlowPlay, LongCodeTextsSpreadOverFramesWithinTheFramesWork) {
+  // 4,000 side-by-side texts of 700 groups each, then a long wait: together far
+  // more than a frame's work. Each frame stops where its work is spent and the
+  // next goes on from there, so that every text runs once, none twice.
+  VarsGuard vars;
+  EngineWorld w;
+  w.Floor(10);
+  w.Hero(1, 9);
+  cEdChara &c = w.Chara(6, 9);
+  std::string text = "C1 = C1 + 1";
+  for (int i = 0; i < 700; ++i) text += " + (0)";
+  cEdFlowCmd code = Cmd(FLOWCMD_RUNCODE, 0, {}, 1);
+  code.m_strText = text;
+  c.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_LOOP, 0, {{0, 4000}, {1, 1}}), code,
+                                                Cmd(FLOWCMD_WAIT, 32767, {})}));
+  w.Start(1);
+  int nFrames = 0;
+  for (; nFrames < 1000 && g_CommonVars.At(1) < 4000; ++nFrames) {
+    const int nBefore = g_CommonVars.At(1);
+    w.Frame();
+    EXPECT_GT(g_CommonVars.At(1), nBefore) << "frame " << nFrames;
+    // The last text of a frame may pass the bound by what one text costs: 700
+    // groups of six letters cost well under a tenth of the frame's work.
+    EXPECT_LE(w.scene->m_Budget.nWork, kFrameWork + kFrameWork / 10);
+  }
+  EXPECT_GT(nFrames, 4);
+  for (int i = 0; i < 10; ++i) w.Frame();
+  EXPECT_EQ(g_CommonVars.At(1), 4000);
+}
+
+TEST(FlowPlay, RepeatedFailuresWriteAFewLinesAndShowOneBoxAStage) {
+  // Each step: 100 divisions by zero, bad indices and texts too deep, and a
+  // count of them (well within a frame's work). A stage writes each line three times and shows the box once,
+  // and its end says how many more there were.
+  VarsGuard vars;
+  ReportToFile report;
+  ScopedMessageBoxScript boxes;
+  {
+    EngineWorld w;
+    w.Floor(10);
+    w.Hero(1, 9);
+    cEdChara &c = w.Chara(6, 9);
+    auto code = [](const std::string &text) {
+      cEdFlowCmd k = Cmd(FLOWCMD_RUNCODE, 0, {}, 1);
+      k.m_strText = text;
+      return k;
+    };
+    c.m_Flows.push_back(Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_LOOP, 0, {{0, 100}, {1, 4}}), code("S1 = 1 / 0"),
+                                                  code("C-1 = 1"),
+                                                  code("C3 = " + std::string(70, '(') + "1" + std::string(70, ')')),
+                                                  code("C2 = C2 + 1")}));
+    w.Start(1);
+    for (int i = 0; i < 3; ++i) w.Frame();
+    EXPECT_GE(g_CommonVars.At(2), 300);
+    ASSERT_EQ(GetMessageBoxCount(), 1u);
+    EXPECT_EQ(GetMessageBoxLog()[0].text, "0除算が行われました！(S1 = 1 / 0)");
+  }
+  const std::string log = report.Text();
+  const long long n = g_CommonVars.At(2);
+  EXPECT_EQ(CountOf(log, "err V[-1] ( 1001 , 4 )\r\n"), 3);
+  EXPECT_EQ(CountOf(log, "コードの実行: 括弧が 64 段より深いので評価しません\r\n"), 3);
+  EXPECT_EQ(LeftOut(log, "err V"), n - 3);
+  EXPECT_EQ(LeftOut(log, "コードの実行: 括弧が深すぎる"), n - 3);
+  EXPECT_EQ(LeftOut(log, "コードの実行: エラー表示「0除算が行われました！」"), n - 1);
+}

@@ -9,13 +9,16 @@
 #include "engine/chara_base.h"
 #include "data/stage_data.h"
 #include "engine/play_scene.h"
+#include "flow/expr.h"
 #include "flow/status_op.h"
 #include "platform/window.h"
 
 class FlowWorld {
 public:
-  FlowWorld() : savedScene(g_PlayScene), savedFactor(g_StageData.m_nFrameFactor) {
+  FlowWorld() : savedScene(g_PlayScene), savedFactor(g_StageData.m_nFrameFactor), savedCheck(g_bCheckExprRebuild) {
     g_PlayScene = &scene;
+    // Every evaluation of the tests is checked against the old way of replacing its groups.
+    g_bCheckExprRebuild = 1;
     scene.m_vecStageVar.assign(1001, 0);
     scene.m_vecGroupList.assign(8, cList<cCharaBase *>());
     scene.m_vecGroupAttack.assign(8, cList<cAttackObj *>());
@@ -37,6 +40,7 @@ public:
     EndMessageBoxScript();
     g_CommonVars.assign(1001, 0);
     g_StageData.m_nFrameFactor = savedFactor;
+    g_bCheckExprRebuild = savedCheck;
     g_PlayScene = savedScene;
   }
   FlowWorld(const FlowWorld &) = delete;
@@ -51,6 +55,7 @@ public:
 
   cPlayScene *savedScene;
   int savedFactor;
+  int savedCheck;
   cPlayScene scene;
   cEdChara def;
   cCharaBase self;

@@ -41,6 +41,17 @@ TEST(MessageBoxes, ScriptAnswersInOrderThenWithTheFirstButton) {
   EXPECT_EQ(log[0].threadId, GetCurrentThreadId());
 }
 
+// A headless run that answers a box every step keeps no growing record: the
+// first 1,024 boxes are kept, the rest only counted.
+TEST(MessageBoxes, TheRecordOfAnsweredBoxesStopsGrowing) {
+  ScopedMessageBoxScript script;
+  for (int i = 0; i < 3000; ++i) MessageBoxA(nullptr, i == 1023 ? "last kept" : "box", "エラー", MB_OK);
+  EXPECT_EQ(GetMessageBoxCount(), 3000u);
+  auto log = GetMessageBoxLog();
+  ASSERT_EQ(log.size(), 1024u);
+  EXPECT_EQ(log.back().text, "last kept");
+}
+
 struct BoxJob {
   std::atomic<int> answer{-1};
 };

@@ -30,6 +30,9 @@ bool WriteNumberedStages(const char *dir, int nCount, const std::function<bool(i
 // N random stages of computer charas whose flows use every command kind and
 // trigger, as the play fuzzer's seeds are (flow-NNNN.lvlx_782), for qv_trace.
 bool WriteFlowStages(const char *dir, int nCount);
+// N random stages of charas whose flows evaluate random code texts (groups, rand
+// calls, nesting) every step, into dir (code-NNNN.lvlx_782).
+bool WriteCodeStages(const char *dir, int nCount);
 // N random stages whose hero's flows take items that carry several flow
 // changes each, so that a step's waiting changes run together (batch-NNNN.lvlx_782).
 bool WriteBatchStages(const char *dir, int nCount);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "data/ed_block.h"
@@ -106,9 +107,18 @@ public:
     c.m_CondList->m_bEnabled = (uint8_t)Int(0, 1);
     c.m_CondList->m_byMode = (uint8_t)Int(0, 3);
     for (int n = Int(0, 2); n > 0; --n) c.m_CondList->m_Cond.push_back(Cond());
+    // Words run together, then texts whose groups and rand calls are replaced
+    // by their values, nested, side by side, glued to words, too deep.
     static const char *const kTexts[] = {"",          "v1=v1+1",        "s1=999999*999999", "hp=0",
                                          "c3=1/0",    "sys.scrlx=4000", "x=x+32;y=y-16",    "#S1 #C2 #V3",
-                                         "v2=-2147483648", "sp=sp-1"};
+                                         "v2=-2147483648", "sp=sp-1",
+                                         "C1 = (C1 + 1) * (rand(1, 3))",
+                                         "my.v1 = (my.v1 + (2 * C2)) % 7 C2 = (C2 + 1)",
+                                         "S1 = (((S1))) + rand((1), rand(2, 4))(5) tg.hp = (tg.hp - 1)",
+                                         "C3 = (C3)(1) rand(1,2)x (2)rand(3, 4) sys.score = (sys.score + (1))",
+                                         "C4 = ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+                                         "1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
+                                         "C5 = (C5 / (C5 - C5)) + (1 + rand(1)) my.hp = (my.hp - (1"};
     c.m_strText = kTexts[Int(0, (int)std::size(kTexts) - 1)];
     if (Chance(15) && c.m_Flow.empty()) {
       cEdFlow inner;
@@ -385,6 +395,27 @@ void PaletteOfSeekers(cStageData &s) {
   s.m_PaletteCharas.At(1) = seeker;
 }
 
+// n code texts side by side a step: the costs of a text a stage can repeat.
+std::vector<cEdFlowCmd> CodeEveryStep(int n, const std::string &text) {
+  cEdFlowCmd code = Alongside(KindCmd(FLOWCMD_RUNCODE));
+  code.m_strText = text;
+  return {LoopOfNext(n), code};
+}
+
+// A text of groups "(1) + (1) + ...", each of which the evaluation replaces.
+std::string ParenGroups(size_t nLetters) {
+  std::string t = "S1 = ";
+  while (t.size() + 7 < nLetters) t += "(1) + ";
+  return t + "(1)";
+}
+
+// A flat text "S1 = 1 + 1 + ...", all of its words kept by its commands.
+std::string FlatSum(size_t nLetters) {
+  std::string t = "S1 = ";
+  while (t.size() + 5 < nLetters) t += "1 + ";
+  return t + "1";
+}
+
 struct KEPT {
   const char *name;
   std::vector<cEdFlowCmd> cmds;
@@ -404,6 +435,87 @@ bool WriteFlowStages(const char *dir, int nCount) {
     fill.Stage(s, i);
     char name[32];
     std::snprintf(name, sizeof name, "flow-%04d.lvlx_782", i);
+    return s.SaveFile(name) == 1;
+  });
+}
+
+namespace {
+
+// Random code texts: assignments to what a trace shows (the score, the hero's
+// HP) and to variables, of sums and products of groups nested at random, rand
+// calls with groups and calls as their arguments, groups glued to words, now
+// and then a division by zero, an unclosed group or one nested too deep.
+class CodeFiller {
+public:
+  explicit CodeFiller(unsigned seed) : m_Fill(seed) {}
+
+  std::string Term(int nDepth) {
+    static const char *const kWords[] = {"C1", "C2", "S1", "my.v1", "my.hp", "pl.hp", "sys.score", "sys.time", "tg.hp", "7",
+                                         "-3", "0", "12", "100"};
+    const int k = m_Fill.Int(0, nDepth > 6 ? 3 : 9);
+    if (k <= 3) return kWords[m_Fill.Int(0, (int)std::size(kWords) - 1)];
+    if (k <= 6) return "(" + Blank() + Expr(nDepth + 1) + Blank() + ")";
+    if (k <= 8) return "rand(" + Expr(nDepth + 1) + "," + Blank() + Expr(nDepth + 1) + ")";
+    // Glued: the group's value and the word after it are one word.
+    return "(" + Expr(nDepth + 1) + ")" + (m_Fill.Chance(50) ? "rand(1, 2)" : "5");
+  }
+  std::string Expr(int nDepth) {
+    static const char *const kOps[] = {"+", "-", "*", "/", "%"};
+    std::string e = Term(nDepth);
+    for (int n = m_Fill.Int(0, nDepth > 4 ? 1 : 3); n > 0; --n)
+      e += " " + std::string(kOps[m_Fill.Chance(90) ? m_Fill.Int(0, 2) : m_Fill.Int(3, 4)]) + " " + Term(nDepth);
+    return e;
+  }
+  std::string Blank() { return m_Fill.Chance(30) ? " " : ""; }
+  std::string Text() {
+    static const char *const kTargets[] = {"sys.score", "pl.hp", "C1", "C2", "S1", "my.v1"};
+    std::string t;
+    for (int n = m_Fill.Int(1, 3); n > 0; --n)
+      t += std::string(t.empty() ? "" : " ") + kTargets[m_Fill.Int(0, (int)std::size(kTargets) - 1)] + " = " + Expr(0);
+    if (m_Fill.Chance(5)) t += " C3 = (1 + (2";
+    if (m_Fill.Chance(5)) t += " C4 = " + std::string(66, '(') + "1" + std::string(66, ')');
+    if (m_Fill.Chance(5)) {
+      std::string many = " C5 = (1)";
+      for (int n = m_Fill.Int(10, 400); n > 0; --n) many += " + (1)";
+      t += many;
+    }
+    return t.size() < 5000 ? t : t.substr(0, 5000);
+  }
+
+  // A chara whose flow runs a few texts side by side every step, and one that
+  // waits between them.
+  void Stage(cStageData &s) {
+    std::vector<cEdFlowCmd> cmds;
+    for (int n = m_Fill.Int(1, 6); n > 0; --n) {
+      cEdFlowCmd code = Alongside(KindCmd(FLOWCMD_RUNCODE));
+      code.m_strText = Text();
+      cmds.push_back(code);
+    }
+    OneFlowStage(s, cmds, FLOWTRIGGER_ALWAYS, m_Fill.Chance(50) ? 1 : 10);
+    cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+    wait.m_sTime = (int16_t)m_Fill.Int(1, 5);
+    cEdFlowCmd code = KindCmd(FLOWCMD_RUNCODE);
+    code.m_strText = Text();
+    cEdFlow slow;
+    slow.m_byTrigger = FLOWTRIGGER_ALWAYS;
+    slow.m_Cmd = {wait, code};
+    s.m_PlacedCharas.back().m_Flows.push_back(slow);
+    s.m_PlacedCharas.At(0).m_nMhp = 999999;
+  }
+
+private:
+  Filler m_Fill;
+};
+
+}  // namespace
+
+bool WriteCodeStages(const char *dir, int nCount) {
+  return WriteNumberedStages(dir, nCount, [](int i) {
+    CodeFiller fill(300000u + (unsigned)i);
+    cStageData s;
+    fill.Stage(s);
+    char name[32];
+    std::snprintf(name, sizeof name, "code-%04d.lvlx_782", i);
     return s.SaveFile(name) == 1;
   });
 }
@@ -552,6 +664,16 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"effects-bound.play", EffectsEveryStep(), FLOWTRIGGER_ALWAYS, 1},
       {"loop-expansion-again.play", TakeItemOne(), FLOWTRIGGER_ALWAYS, 1, 1, ItemOfALongLoop},
       {"seekers-nearest.play", SummonSeekers(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfSeekers},
+      // Texts whose evaluation costs more than a plain step many times over, or
+      // asks for its report line or its box at every step (a few hundred a step,
+      // a few dozen of the costliest, so that the fuzzer's run of each stays short
+      // under the sanitizers).
+      {"code-paren-groups.play", CodeEveryStep(20, ParenGroups(400)), FLOWTRIGGER_ALWAYS, 1},
+      {"code-deep-parens.play", CodeEveryStep(20, "S1 = " + std::string(200, '(') + "1" + std::string(200, ')')),
+       FLOWTRIGGER_ALWAYS, 1},
+      {"code-divide-by-zero.play", CodeEveryStep(400, "S1 = 1 / 0"), FLOWTRIGGER_ALWAYS, 1, 2},
+      {"code-bad-index.play", CodeEveryStep(400, "C-1 = 1"), FLOWTRIGGER_ALWAYS, 1, 2},
+      {"code-flat-long.play", CodeEveryStep(100, FlatSum(1000)), FLOWTRIGGER_ALWAYS, 1, 2},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;

@@ -37,6 +37,7 @@ int main(int argc, char **argv) {
         "       qv_demo --crowd-stages N <folder>\n"
         "       qv_demo --flow-stages N <folder>\n"
         "       qv_demo --batch-stages N <folder>\n"
+        "       qv_demo --code-stages N <folder>\n"
         "       qv_demo --help\n"
         "Writes the demo game into the game folder (made when missing): the media in it,\n"
         "the project's record files in its default folder, and the play fuzzer's seed\n"
@@ -47,12 +48,15 @@ int main(int argc, char **argv) {
         "--flow-stages writes N random stages of charas whose flows use every command kind and\n"
         "trigger, as the play fuzzer's seeds do, into the folder (flow-NNNN.lvlx_782).\n"
         "--batch-stages writes N random stages whose hero takes items that change its flows\n"
-        "several times in one step into the folder (batch-NNNN.lvlx_782).\n");
+        "several times in one step into the folder (batch-NNNN.lvlx_782).\n"
+        "--code-stages writes N random stages of charas whose flows evaluate random code texts\n"
+        "with groups and rand calls every step into the folder (code-NNNN.lvlx_782).\n");
     return 0;
   }
   const bool bCrowd = argc >= 2 && std::strcmp(argv[1], "--crowd-stages") == 0;
   const bool bBatch = argc >= 2 && std::strcmp(argv[1], "--batch-stages") == 0;
-  if (bCrowd || bBatch || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
+  const bool bCode = argc >= 2 && std::strcmp(argv[1], "--code-stages") == 0;
+  if (bCrowd || bBatch || bCode || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
     char *end = nullptr;
     const long n = argc == 4 ? std::strtol(argv[2], &end, 10) : -1;
     if (argc != 4 || *end || n < 0 || n > 100000) {
@@ -61,6 +65,7 @@ int main(int argc, char **argv) {
     }
     const bool ok = bCrowd ? WriteCrowdStages(argv[3], (int)n)
                     : bBatch ? WriteBatchStages(argv[3], (int)n)
+                    : bCode  ? WriteCodeStages(argv[3], (int)n)
                              : WriteFlowStages(argv[3], (int)n);
     if (!ok) {
       std::fprintf(stderr, "qv_demo: cannot write the stages into %s\n", argv[3]);

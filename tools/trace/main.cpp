@@ -27,6 +27,7 @@
 #include "engine/play_passes.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "flow/expr.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "media/input/input.h"
@@ -48,7 +49,9 @@ const char kUsage[] =
     "  --check-index check every answer of the block-chara index and of the nearest-chara index\n"
     "               against a walk of the list and stop with both answers at the first that differs\n"
     "  --check-flows check after every change of a chara's flows that each runtime flow is bound as a\n"
-    "               walk of all the flows would bind it, and stop at the first that is not\n"
+    "               walk of all the flows would bind it, and every code text with parentheses evaluated\n"
+    "               the old way (rebuilding its text at each group) against the new, and stop at the\n"
+    "               first that differs\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
     "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
     "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
@@ -235,6 +238,7 @@ int main(int argc, char **argv) {
       g_bCheckNearIndex = 1;
     } else if (a == "--check-flows") {
       g_bCheckFlowLinks = 1;
+      g_bCheckExprRebuild = 1;
     } else if (a == "--report") {
       if (!(reportFile = value("--report"))) return 1;
     } else if (a == "--directdraw") {
