@@ -111,6 +111,17 @@ const REMOVALCASE kCases[] = {
        r.victim().m_Flows.push_back(DeathFlow({TargetNearestOf(0, 3), Code("tg1.hp = 0")}));
      },
      "counter"},
+    // Killed charas stay for their death display: the death pass keeps the
+    // victim (its display, with no death effect, ends in the frame's drawing)
+    // and its death vanishes the killer all the same.
+    {"KeptDeadVictimVanishesTheKiller",
+     [](REMOVALWORLD &r) {
+       r.Place(2, 3);
+       g_SystemData.m_bKeepDeadChara = 1;
+       r.killer().m_Flows.push_back(KillNearestOf(2));
+       r.victim().m_Flows.push_back(DeathFlow({VanishForce(3)}));
+     },
+     "counter"},
     // The killer is a block chara, stepped before the hero.
     {"BlockCharaKiller",
      [](REMOVALWORLD &r) {
