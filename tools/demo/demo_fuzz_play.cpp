@@ -219,19 +219,27 @@ private:
   std::mt19937 m_Rng;
 };
 
+// A computer chara of the force list at block (x, y), without flows.
+cEdChara FighterChara(int x, int y, int nForce) {
+  cEdChara c;
+  c.m_strName = "fuzz";
+  c.m_sX = (int16_t)x;
+  c.m_sY = (int16_t)y;
+  c.m_sGraphic = 2;
+  c.m_byControl = 1;
+  c.m_byActiveArea = 3;
+  c.m_byGroup = (uint8_t)nForce;
+  c.m_nItemLink = -1;
+  return c;
+}
+
 // Stages that once brought play down, kept among the seeds (and in the fuzzer's
 // regression inputs): a chara whose flow (or nFlows copies of it) runs its
 // commands all the time.
 void OneFlowStage(cStageData &s, const std::vector<cEdFlowCmd> &cmds, int nTrigger, int nSpeedLevel, int nFlows = 1) {
   MakeRunStage(s, "fuzz", 30);
   s.m_nSpeedLevel = nSpeedLevel;
-  cEdChara c;
-  c.m_strName = "fuzz";
-  c.m_sX = 6, c.m_sY = 13;
-  c.m_sGraphic = 2;
-  c.m_byControl = 1;
-  c.m_byActiveArea = 3;
-  c.m_nItemLink = -1;
+  cEdChara c = FighterChara(6, 13, cEdChara().m_byGroup);
   cEdFlow f;
   f.m_byTrigger = (uint8_t)nTrigger;
   for (const cEdFlowCmd &cmd : cmds) f.m_Cmd.push_back(cmd);
@@ -447,19 +455,6 @@ cEdFlow RemovalFlow(Filler &fill, int nTrigger, int nOwn, int nOther, int nPerce
     if (fill.Chance(nPercent)) f.m_Cmd.insert(f.m_Cmd.begin() + fill.Int(0, (int)f.m_Cmd.size()), c);
   if (f.m_Cmd.empty()) f.m_Cmd.push_back(VanishCmd(0, nOther));
   return f;
-}
-
-cEdChara FighterChara(int x, int y, int nForce) {
-  cEdChara c;
-  c.m_strName = "fuzz";
-  c.m_sX = (int16_t)x;
-  c.m_sY = (int16_t)y;
-  c.m_sGraphic = 2;
-  c.m_byControl = 1;
-  c.m_byActiveArea = 3;
-  c.m_byGroup = (uint8_t)nForce;
-  c.m_nItemLink = -1;
-  return c;
 }
 
 // Seed i: victims and killers side by side in the list, killers (now and then
