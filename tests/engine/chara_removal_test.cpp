@@ -249,4 +249,42 @@ TEST(CharaRemoval, LinksToTheStepperGoWithIt) {
   EXPECT_EQ(r.w.scene->m_nState, 2);
 }
 
+// The counter stands on the killer, a block chara that waits half a second
+// before it kills: the victim's death takes the killer out in its turn, and
+// the counter, whose ride is gone, has its turn in the same sub-step and falls
+// to the floor.
+TEST(CharaRemoval, ARiderOfTheStepperGoesOnWithoutIt) {
+  g_CommonVars.assign(1001, 0);
+  REMOVALWORLD r;
+  r.Place(2, 3);
+  r.killer().m_byBlockChara = 1;
+  r.killer().m_Flows.push_back(TestAlwaysFlow(
+      {TestCmd(FLOWCMD_WAIT, 5), TargetNearestOf(0, 2), Code("tg1.hp = tg1.hp - 50")}));
+  r.victim().m_Flows.push_back(DeathFlow({VanishForce(3)}));
+  cEdChara &rider = r.w.stage().m_PlacedCharas.At(3);
+  rider.m_sX = 14;
+  rider.m_sY = 10;
+  r.w.Start(1);
+  r.NoteNumbers();
+  const cChara &counter = *std::next(g_CharaList.begin(), 2);
+  int nFrames = 0;
+  bool bRode = false;
+  double dBottomOnKiller = 0;
+  while (g_CharaList.size() == 3 && nFrames < 60) {
+    bRode = counter.m_bRiding && counter.m_nRideId == r.placed[1];
+    dBottomOnKiller = counter.m_dBottom;
+    r.w.Frame();
+    ++nFrames;
+  }
+  ASSERT_TRUE(bRode);
+  EXPECT_EQ(r.Left(), "counter");
+  EXPECT_EQ(g_CommonVars.At(1), nFrames);
+  for (int f = 0; f < 30; ++f) r.w.Frame();
+  EXPECT_EQ(r.w.scene->m_nState, 2);
+  EXPECT_EQ(g_CommonVars.At(1), nFrames + 30);
+  // On the floor now, a block lower than on the killer.
+  EXPECT_NEAR(counter.m_dBottom, dBottomOnKiller + 32, 1e-9);
+  g_CommonVars.assign(1001, 0);
+}
+
 }  // namespace
