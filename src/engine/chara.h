@@ -39,6 +39,10 @@ public:
   int m_bIgnoreX = 0, m_bIgnoreY = 0;
   int m_bActivated = 0;
   int m_nAux6 = 0;
+  // Not copied: while a part of the frame uses the chara (its own step), a
+  // removal takes it out of the list but keeps its memory until that part ends.
+  int m_nInUse = 0;
+  int m_bLeftList = 0;  // taken out of the list while in use: waiting to be freed
 
 private:
   void CopyChara(const cChara &src);
@@ -46,3 +50,15 @@ private:
 
 // The charas of the running stage, in the order of their creation.
 extern cList<cChara> g_CharaList;
+
+// Marks a chara in use for as long as it lives (see cChara::m_nInUse).
+class cCharaInUse {
+public:
+  explicit cCharaInUse(cChara &c) : m_Chara(c) { ++m_Chara.m_nInUse; }
+  ~cCharaInUse() { --m_Chara.m_nInUse; }
+  cCharaInUse(const cCharaInUse &) = delete;
+  cCharaInUse &operator=(const cCharaInUse &) = delete;
+
+private:
+  cChara &m_Chara;
+};

@@ -275,7 +275,20 @@ static int StepOneChara(cPlayScene &s, cList<cChara>::iterator &it, bool bBlockC
     }
     return DiedInFlows(s, it);
   }
-  if (s.m_bKillPending && s.CheckDeaths()) return 1;
+  if (s.m_bKillPending) {
+    // The death pass may take this very chara out (a chara that dies there
+    // vanishes or kills it): then its step ends and the walk goes on after it.
+    int r;
+    {
+      const cCharaInUse inUse(c);
+      r = s.CheckDeaths();
+    }
+    if (r) return 1;
+    if (c.m_bLeftList) {
+      it = s.ResumeAfter(c);
+      return 0;
+    }
+  }
   if (!bBlockChara && c.m_bRiding) s.CarryRider(c, g_CharaList);
   int rx = c.StepX();
   bool dies = false, remove = rx == 4;
@@ -492,6 +505,7 @@ int cPlayScene::RunSubStep() {
     for (auto it = m_nBlockCharas ? g_CharaList.begin() : g_CharaList.end(); it != g_CharaList.end();) {
       if (it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
         if (RunBlockCharaStep(it)) return 1;
+        if (!m_lstLeftCharas.empty()) ReleaseLeftCharas();
       } else {
         ++it;
       }
@@ -504,6 +518,7 @@ int cPlayScene::RunSubStep() {
       AskAheadOfStep(g_CharaList, it);
       if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
         if (RunCharaStep(it)) return 1;
+        if (!m_lstLeftCharas.empty()) ReleaseLeftCharas();
       } else {
         ++it;
       }
@@ -594,7 +609,10 @@ void cPlayScene::StatePlay() {
     }
     m_nSubIndex = s;
     ++m_nSubCount;
-    if (RunSubStep()) {
+    const int bEnded = RunSubStep();
+    // A sub-step that ended early may leave the chara it was stepping unfreed.
+    if (!m_lstLeftCharas.empty()) ReleaseLeftCharas();
+    if (bEnded) {
       m_nSubIndex = 0;
       return;
     }

@@ -91,6 +91,8 @@ cPlayScene::~cPlayScene() {
   ++m_nGroupChanges;
   m_NearIndex.Reset(&m_vecGroupList);
   g_CharaList.clear();
+  m_lstLeftCharas.clear();
+  m_vecResumeAt.clear();
   BlockCharasChanged();
   m_CharaIds.bValid = 0;
   g_ItemList.clear();

@@ -188,7 +188,13 @@ public:
                   int &nIdCounter, cCharaBase *pTargets);
   void SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &shot, cEdItem &def, int &nIdCounter);
   int PutBlock(double x, double y, cEdShot &shot, cEdBlock &def);
+  // Takes the chara out of the list, its group list and every link to it. One
+  // that a part of the frame still uses (its step, its running flows) goes to
+  // m_lstLeftCharas instead of being freed: ReleaseLeftCharas frees it once
+  // nothing uses it, and ResumeAfter says where the walk of the list goes on.
   cList<cChara>::iterator EraseChara(cList<cChara>::iterator it);
+  cList<cChara>::iterator ResumeAfter(const cChara &c);
+  void ReleaseLeftCharas();
   // Takes the item out of the list, and out of every hero's touched items.
   cList<cItemObj>::iterator EraseItem(cList<cItemObj>::iterator it);
   void AddToGroup(cCharaBase &chara);
@@ -342,6 +348,10 @@ public:
   // The drawing's charas and attacks by layer (Draw's own, kept for their room).
   cVector<cList<cChara>::iterator> m_DrawCharas[8];
   cVector<cAttackObj *> m_DrawAttacks[8];
+  // Charas that left the list while in use, and beside each the place in the
+  // list after it (kept up to date as others leave).
+  cList<cChara> m_lstLeftCharas;
+  cVector<cList<cChara>::iterator> m_vecResumeAt;
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);

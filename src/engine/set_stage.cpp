@@ -346,7 +346,39 @@ cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
   if (m_CharaIds.bValid) m_CharaIds.Forget(*it);
   it->Detach();
   RemoveFromGroup(*it);
+  const auto next = std::next(it);
+  // A walk waiting to go on after a chara that left goes on after this one now.
+  for (auto &at : m_vecResumeAt)
+    if (at == it) at = next;
+  if (it->m_nInUse > 0 || it->IsFlowBusy()) {
+    it->m_bLeftList = 1;
+    m_lstLeftCharas.splice(m_lstLeftCharas.end(), g_CharaList, it);
+    m_vecResumeAt.push_back(next);
+    return next;
+  }
   return g_CharaList.erase(it);
+}
+
+cList<cChara>::iterator cPlayScene::ResumeAfter(const cChara &c) {
+  size_t i = 0;
+  for (auto it = m_lstLeftCharas.begin(); it != m_lstLeftCharas.end(); ++it, ++i)
+    if (&*it == &c) return m_vecResumeAt[i];
+  return g_CharaList.end();
+}
+
+void cPlayScene::ReleaseLeftCharas() {
+  size_t i = 0;
+  for (auto it = m_lstLeftCharas.begin(); it != m_lstLeftCharas.end();) {
+    if (it->m_nInUse > 0 || it->IsFlowBusy()) {
+      ++it, ++i;
+      continue;
+    }
+    // Nothing of the scene may point at it or into its flows once it is gone.
+    if (m_pCurChara == &*it) m_pCurChara = nullptr, m_pCurFlow = nullptr, m_pCurCmd = nullptr;
+    it->Detach();
+    it = m_lstLeftCharas.erase(it);
+    m_vecResumeAt.erase(m_vecResumeAt.begin() + (ptrdiff_t)i);
+  }
 }
 
 cList<cItemObj>::iterator cPlayScene::EraseItem(cList<cItemObj>::iterator it) {
@@ -439,6 +471,8 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   // The heroes outlive the lists just emptied.
   for (cHero &h : g_HeroList) h.m_pGroupList = nullptr, h.m_nGroupEntries = 0;
   g_CharaList.clear();
+  m_lstLeftCharas.clear();
+  m_vecResumeAt.clear();
   g_ItemList.clear();
   // The heroes keep no foot cell into a grid that is rebuilt below.
   for (cHero &h : g_HeroList) h.m_pFootCell = h.m_pLastFootCell = h.m_pPrevFootCell = nullptr;

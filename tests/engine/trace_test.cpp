@@ -179,7 +179,9 @@ TEST(Trace, TheFuzzersKeptStagesAreItsRegressionInputs) {
                            "swords-bound.play", "effects-bound.play", "loop-expansion-again.play",
                            "seekers-nearest.play",
                            "code-paren-groups.play", "code-deep-parens.play", "code-divide-by-zero.play",
-                           "code-bad-index.play", "code-flat-long.play"}) {
+                           "code-bad-index.play", "code-flat-long.play", "death-vanishes-killer.play",
+                           "death-vanishes-own-force.play", "death-kills-killer.play",
+                           "death-vanishes-block-killer.play"}) {
     ASSERT_TRUE(std::filesystem::exists(made / name)) << name;
     EXPECT_TRUE(ReadText(made / name) == ReadText(kept / name)) << name << " differs from " << (kept / name);
   }

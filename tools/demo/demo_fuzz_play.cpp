@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kSeeds = 100;
 constexpr int kCrowdSeeds = 12;
+constexpr int kRemovalSeeds = FLOWTRIGGER_COUNT;
 
 class Filler {
 public:
@@ -228,19 +229,27 @@ private:
   std::mt19937 m_Rng;
 };
 
+// A computer chara of the force list at block (x, y), without flows.
+cEdChara FighterChara(int x, int y, int nForce) {
+  cEdChara c;
+  c.m_strName = "fuzz";
+  c.m_sX = (int16_t)x;
+  c.m_sY = (int16_t)y;
+  c.m_sGraphic = 2;
+  c.m_byControl = 1;
+  c.m_byActiveArea = 3;
+  c.m_byGroup = (uint8_t)nForce;
+  c.m_nItemLink = -1;
+  return c;
+}
+
 // Stages that once brought play down, kept among the seeds (and in the fuzzer's
 // regression inputs): a chara whose flow (or nFlows copies of it) runs its
 // commands all the time.
 void OneFlowStage(cStageData &s, const std::vector<cEdFlowCmd> &cmds, int nTrigger, int nSpeedLevel, int nFlows = 1) {
   MakeRunStage(s, "fuzz", 30);
   s.m_nSpeedLevel = nSpeedLevel;
-  cEdChara c;
-  c.m_strName = "fuzz";
-  c.m_sX = 6, c.m_sY = 13;
-  c.m_sGraphic = 2;
-  c.m_byControl = 1;
-  c.m_byActiveArea = 3;
-  c.m_nItemLink = -1;
+  cEdChara c = FighterChara(6, 13, cEdChara().m_byGroup);
   cEdFlow f;
   f.m_byTrigger = (uint8_t)nTrigger;
   for (const cEdFlowCmd &cmd : cmds) f.m_Cmd.push_back(cmd);
@@ -415,6 +424,159 @@ std::string FlatSum(size_t nLetters) {
   while (t.size() + 5 < nLetters) t += "1 + ";
   return t + "1";
 }
+
+
+// ---- charas taken out of play in the middle of the others' turns ----
+
+enum { VICTIMS = 2, KILLERS = 3 };
+
+// 消滅 of kind 0 (the charas of a force list) or 2 (the chara's descendants), on screen or not.
+cEdFlowCmd VanishCmd(int nKind, int nForce) {
+  cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_VANISH));
+  c.m_nParam.At(0) = nKind;
+  c.m_nParam.At(1) = nForce;
+  c.m_nParam.At(2) = 1;
+  return c;
+}
+// ステータス操作2 state 0 (消滅) on the chara itself (0) or on the chara in slot n.
+cEdFlowCmd VanishStateCmd(int nSubject) {
+  cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_STATUSOP2));
+  c.m_nParam.At(0) = nSubject;
+  return c;
+}
+// ターゲットの設定: the nearest other chara of the force list, over the whole stage, into slot 1.
+cEdFlowCmd NearestOfCmd(int nForce) {
+  cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_SETTARGET));
+  c.m_nParam.At(1) = 2;
+  c.m_nParam.At(2) = nForce;
+  c.m_nParam.At(4) = 1;
+  c.m_nParam.At(5) = 1;
+  return c;
+}
+cEdFlowCmd CodeCmd(const char *szText) {
+  cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_RUNCODE));
+  c.m_strText = szText;
+  return c;
+}
+// A summon of n charas of the stage palette's chara 1 around the summoner.
+cEdFlowCmd SummonInPlaceCmd(int n) {
+  cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_SUMMONCHARA));
+  MakeEdShot(c.m_Shot);
+  c.m_Shot->m_byCount = (uint8_t)n;
+  c.m_Shot->m_byFormation = 4;
+  c.m_Shot->m_bySummonPalette = 1;
+  c.m_Shot->m_sSummonIndex = 1;
+  return c;
+}
+
+// What a flow of a chara of force nOwn may do to take charas out or bring them
+// in: vanish the other force, its own, itself, its descendants or the chara
+// in its slot; kill the nearest of the other force or itself; summon.
+std::vector<cEdFlowCmd> RemovalCmds(int nOwn, int nOther) {
+  return {VanishCmd(0, nOther),          VanishCmd(0, nOwn),    VanishStateCmd(0),     VanishCmd(2, nOwn),
+          NearestOfCmd(nOther),          VanishStateCmd(1),     NearestOfCmd(nOther), CodeCmd("tg1.hp = 0"),
+          CodeCmd("hp = 0"),             SummonInPlaceCmd(1)};
+}
+
+// A flow of trigger nTrigger that does each removal with chance nPercent
+// (at least one), in a random order.
+cEdFlow RemovalFlow(Filler &fill, int nTrigger, int nOwn, int nOther, int nPercent) {
+  cEdFlow f;
+  f.m_byTrigger = (uint8_t)nTrigger;
+  for (const cEdFlowCmd &c : RemovalCmds(nOwn, nOther))
+    if (fill.Chance(nPercent)) f.m_Cmd.insert(f.m_Cmd.begin() + fill.Int(0, (int)f.m_Cmd.size()), c);
+  if (f.m_Cmd.empty()) f.m_Cmd.push_back(VanishCmd(0, nOther));
+  return f;
+}
+
+// Seed i: victims and killers side by side in the list, killers (now and then
+// block charas) that take the HP of the nearest victim every step; every
+// victim has a flow of trigger i % FLOWTRIGGER_COUNT that does every removal,
+// and on both sides death flows remove killers, their own force and
+// themselves, kill and summon; now and then a victim carries an item that
+// vanishes the killers.
+void RemovalStage(Filler &fill, cStageData &s, int i) {
+  const int nTrigger = i % FLOWTRIGGER_COUNT;
+  MakeRunStage(s, "fuzz", 30);
+  s.m_nSpeedLevel = fill.Chance(50) ? 1 : 10;
+  cEdFlowCmd vanishKillers;
+  vanishKillers.m_byList = 1;
+  vanishKillers.m_byKind = FLOWCMD_VANISH - kItemCmdKindOffset;
+  vanishKillers.m_nParam = {0, KILLERS, 1};
+  cEdItem carried;
+  carried.m_strName = "fuzz";
+  carried.m_sGraphic = 1;
+  carried.m_Cmds.push_back(vanishKillers);
+  const int nCarried = (int)s.m_PlacedItems.size();
+  s.m_PlacedItems.push_back(carried);
+  cEdFlow kill;
+  kill.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  kill.m_Cmd = {NearestOfCmd(VICTIMS), CodeCmd("tg1.hp = tg1.hp - 1")};
+  for (int n = fill.Int(2, 4); n > 0; --n) {
+    cEdChara victim = FighterChara(fill.Int(5, 24), fill.Int(10, 13), VICTIMS);
+    victim.m_nMhp = fill.Int(1, 3);
+    victim.m_Flows.push_back(RemovalFlow(fill, FLOWTRIGGER_DIED, VICTIMS, KILLERS, 50));
+    victim.m_Flows.push_back(RemovalFlow(fill, nTrigger, VICTIMS, KILLERS, 100));
+    if (fill.Chance(25)) victim.m_nItemLink = nCarried;
+    cEdChara killer = FighterChara(fill.Int(5, 24), fill.Int(10, 13), KILLERS);
+    killer.m_nMhp = fill.Int(1, 3);
+    killer.m_byBlockChara = (uint8_t)(fill.Chance(25) ? 1 : 0);
+    killer.m_Flows.push_back(kill);
+    killer.m_Flows.push_back(RemovalFlow(fill, FLOWTRIGGER_DIED, KILLERS, VICTIMS, 50));
+    if (fill.Chance(50)) killer.m_Flows.push_back(RemovalFlow(fill, nTrigger, KILLERS, VICTIMS, 100));
+    s.m_PlacedCharas.push_back(victim);
+    s.m_PlacedCharas.push_back(killer);
+  }
+  // The summon: a victim whose death vanishes the killers, and summons no more.
+  cEdChara summoned = FighterChara(0, 0, VICTIMS);
+  summoned.m_nMhp = 1;
+  summoned.m_byFly = 1;
+  cEdFlow died;
+  died.m_byTrigger = FLOWTRIGGER_DIED;
+  died.m_Cmd = {VanishCmd(0, KILLERS)};
+  summoned.m_Flows.push_back(died);
+  s.m_PaletteCharas.resize(2);
+  s.m_PaletteCharas.At(1) = summoned;
+}
+
+// The stages that once freed the stepping chara: a victim (HP 1) before its
+// killer in the list, whose death vanishes the killer's force, or its own
+// force with the killer in it, or kills the killer through its HP; the killer
+// a computer chara or a block chara.
+void FirstVictimThenKiller(cStageData &s, int nVictimForce, int nKillerForce, const std::vector<cEdFlowCmd> &death,
+                           int bBlockKiller) {
+  MakeRunStage(s, "fuzz", 30);
+  s.m_nSpeedLevel = 1;
+  cEdChara victim = FighterChara(8, 13, nVictimForce);
+  victim.m_nMhp = 1;
+  cEdFlow died;
+  died.m_byTrigger = FLOWTRIGGER_DIED;
+  died.m_Cmd.assign(death.begin(), death.end());
+  victim.m_Flows.push_back(died);
+  cEdChara killer = FighterChara(12, 13, nKillerForce);
+  killer.m_nMhp = 100;
+  killer.m_byBlockChara = (uint8_t)bBlockKiller;
+  cEdFlow kill;
+  kill.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  kill.m_Cmd = {NearestOfCmd(nVictimForce), CodeCmd("tg1.hp = tg1.hp - 50")};
+  killer.m_Flows.push_back(kill);
+  s.m_PlacedCharas.push_back(victim);
+  s.m_PlacedCharas.push_back(killer);
+}
+
+struct KEPTSTAGE {
+  const char *name;
+  void (*pfnBuild)(cStageData &s);
+};
+
+const KEPTSTAGE kKeptRemovals[] = {
+    {"death-vanishes-killer.play", [](cStageData &s) { FirstVictimThenKiller(s, VICTIMS, KILLERS, {VanishCmd(0, KILLERS)}, 0); }},
+    {"death-vanishes-own-force.play", [](cStageData &s) { FirstVictimThenKiller(s, KILLERS, KILLERS, {VanishCmd(0, KILLERS)}, 0); }},
+    {"death-kills-killer.play",
+     [](cStageData &s) { FirstVictimThenKiller(s, VICTIMS, KILLERS, {NearestOfCmd(KILLERS), CodeCmd("tg1.hp = 0")}, 0); }},
+    {"death-vanishes-block-killer.play",
+     [](cStageData &s) { FirstVictimThenKiller(s, VICTIMS, KILLERS, {VanishCmd(0, KILLERS)}, 1); }},
+};
 
 struct KEPT {
   const char *name;
@@ -618,6 +780,24 @@ bool WriteBatchStages(const char *dir, int nCount) {
   });
 }
 
+namespace {
+
+// Seed input i: the stage file, then the filler's keys.
+bool WriteSeed(cStageData &s, Filler &fill, const char *szNameFormat, int i) {
+  if (s.SaveFile("seed.lvlx_782") != 1) return false;
+  std::ifstream in("seed.lvlx_782", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  fill.Keys(bytes);
+  char name[32];
+  std::snprintf(name, sizeof name, szNameFormat, i);
+  std::ofstream out(name, std::ios::binary);
+  out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
+  return (bool)out;
+}
+
+}  // namespace
+
 bool WriteFuzzPlayInputs(const char *dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -634,16 +814,7 @@ bool WriteFuzzPlayInputs(const char *dir) {
     Filler fill((unsigned)i + 1);
     cStageData s;
     fill.Stage(s, i);
-    ok = s.SaveFile("seed.lvlx_782") == 1;
-    std::ifstream in("seed.lvlx_782", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    fill.Keys(bytes);
-    char name[32];
-    std::snprintf(name, sizeof name, "seed-%03d.play", i);
-    std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
-    ok = ok && (bool)out;
+    ok = WriteSeed(s, fill, "seed-%03d.play", i);
   }
   // Crowds of block charas that starters warp, scale and remove in the middle of the others' turns.
   for (int i = 0; i < kCrowdSeeds && ok; ++i) {
@@ -654,6 +825,19 @@ bool WriteFuzzPlayInputs(const char *dir) {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
     ok = ok && (bool)out;
+  }
+  // Charas that kill and remove each other in their turns, by every trigger.
+  for (int i = 0; i < kRemovalSeeds && ok; ++i) {
+    Filler fill(7000u + (unsigned)i);
+    cStageData s;
+    RemovalStage(fill, s, i);
+    ok = WriteSeed(s, fill, "removal-%03d.play", i);
+  }
+  for (const KEPTSTAGE &k : kKeptRemovals) {
+    if (!ok) break;
+    cStageData s;
+    k.pfnBuild(s);
+    ok = s.SaveFile(k.name) == 1;
   }
   const KEPT kept[] = {
       {"thunder-rows.play", ThunderOnce(), FLOWTRIGGER_ALWAYS, 1},
