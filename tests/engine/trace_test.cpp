@@ -177,7 +177,7 @@ TEST(Trace, TheFuzzersKeptStagesAreItsRegressionInputs) {
   const std::filesystem::path kept = ToolPath("game").parent_path().parent_path().parent_path() / "fuzz" / "regress" / "play";
   for (const char *name : {"thunder-rows.play", "shot-direction.play", "effect-far.play", "picture-far.play",
                            "swords-bound.play", "effects-bound.play", "loop-expansion-again.play",
-                           "seekers-nearest.play"}) {
+                           "seekers-nearest.play", "sounds-every-step.play", "crowd-on-one-spot.play"}) {
     ASSERT_TRUE(std::filesystem::exists(made / name)) << name;
     EXPECT_TRUE(ReadText(made / name) == ReadText(kept / name)) << name << " differs from " << (kept / name);
   }
