@@ -155,10 +155,13 @@ void cInvFromList::Hold(int nId) {
     Rebuild();
     return;
   }
-  if (m_bSparse) {
+  if (m_bSparse)
     ++m_mapMore[nId];
-    return;
-  }
+  else
+    HoldInWindow(nId);
+}
+
+void cInvFromList::HoldInWindow(int nId) {
   const int64_t d = nId - m_nBase;
   uint64_t &w = m_vecBits[(size_t)(d >> 6)];
   const uint64_t bit = 1ull << (d & 63);
@@ -197,15 +200,7 @@ void cInvFromList::Rebuild() {
   }
   m_nBase = lo - (((lo % 64) + 64) % 64);
   m_vecBits.assign((size_t)((std::max(2 * span, kFewestBits) + 63) / 64), 0);
-  EachId([&](const RUN &, int nId) {
-    const int64_t d = nId - m_nBase;
-    uint64_t &w = m_vecBits[(size_t)(d >> 6)];
-    const uint64_t bit = 1ull << (d & 63);
-    if (w & bit)
-      ++m_mapMore[nId];
-    else
-      w |= bit;
-  });
+  EachId([&](const RUN &, int nId) { HoldInWindow(nId); });
 }
 
 void cInvFromList::CheckAgainstWalk() const {

@@ -56,6 +56,7 @@ private:
   // The set of ids held: a bit a chara over the ids from m_nBase while they lie
   // close together, a count an id otherwise; ids held twice count on in m_mapMore.
   void Hold(int nId);
+  void HoldInWindow(int nId);
   void Release(int nId);
   void Rebuild();
   bool InWindow(int nId) const {

@@ -233,6 +233,12 @@ struct SIGHTMASKBUILT {
   bool operator==(const SIGHTMASKBUILT &) const = default;
 };
 SIGHTMASKBUILT s_SightBuilt;
+// The surfaces' pictures as that making left them: made again by anyone else, they are others.
+const void *s_pSightMask = nullptr, *s_pSightShape = nullptr;
+
+const void *PictureOf(const DDSURFACEDATA &sd) {
+  return sd.lpDDHolder ? (const void *)sd.lpDDHolder : (const void *)sd.lpDT;
+}
 
 SIGHTMASKBUILT SightMaskOf(int r, int s) {
   SIGHTMASKBUILT k;
@@ -249,12 +255,19 @@ bool HoldsPicture(const DDSURFACEDATA &sd, int w, int h) {
 // The surfaces hold the mask that these would make: both still hold what the
 // last making left in them, and nothing it read has changed since.
 bool SightMaskStands(const SIGHTMASKBUILT &want) {
-  if (!(s_SightBuilt == want)) return false;
+  if (!(s_SightBuilt == want) || PictureOf(g_Surfaces[65]) != s_pSightMask || PictureOf(g_Surfaces[66]) != s_pSightShape)
+    return false;
   const int r = want.nDot;
   if (!HoldsPicture(g_Surfaces[65], 1280 + 2 * r, 960 + 2 * r)) return false;
   const DDSURFACEDATA &shape = g_Surfaces[66];
   if (r > 0 && (want.nShape == 1 || want.nShape == 2)) return HoldsPicture(shape, 2 * r, 2 * r);
   return !shape.lpDDHolder && !shape.lpDT;
+}
+
+void SightMaskMade(int r, int s) {
+  s_SightBuilt = SightMaskOf(r, s);
+  s_pSightMask = PictureOf(g_Surfaces[65]);
+  s_pSightShape = PictureOf(g_Surfaces[66]);
 }
 
 // The mask window of radius r and shape s: colour 16 with a see-through
@@ -271,12 +284,12 @@ void MakeSightSurfaces(int r, int s) {
   }
   DDFillRect(mask, 0, 0, w, h, 16);
   if (r == 0) {
-    s_SightBuilt = SightMaskOf(r, s);
+    SightMaskMade(r, s);
     return;
   }
   if (s != 1 && s != 2) {
     DDFillRect(mask, w / 2 - r, h / 2 - r, 2 * r, 2 * r, 0);
-    s_SightBuilt = SightMaskOf(r, s);
+    SightMaskMade(r, s);
     return;
   }
   if (!DDCreateSurface(shape, 2 * r, 2 * r, 1, 1, 0, 0, 0)) {
@@ -288,7 +301,7 @@ void MakeSightSurfaces(int r, int s) {
   else
     DDFillRect(shape, 0, 0, 2 * r, 2 * r, 0);
   DDCircleBlt(mask, w / 2, h / 2, w / 2, h / 2, r, 1, shape, r, r, 0);
-  s_SightBuilt = SightMaskOf(r, s);
+  SightMaskMade(r, s);
 }
 
 }  // namespace
