@@ -25,6 +25,9 @@
 // its expansion, seekers of the nearest chara past the charas), against the
 // same frame that asks no more than the bound holds (budget 16.7 ms), and the
 // seekers also against the walk of the lists that the index answers for.
+// CostFrame plays and draws steps that cost more than a plain step: a sight
+// set 4,000 times a frame against the frame that sets it not at all, and a
+// crowd on one spot asking its invincibility sets against the plain walk.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -996,6 +999,61 @@ void SdlSamePicture(benchmark::State &state) {
 }
 BENCHMARK(SdlSamePicture)->Args({300, 200})->Unit(benchmark::kMillisecond);
 
+// ---- what a step costs beyond a plain step ----
+
+// COST_SIGHT: the hero's flow sets its sight (40, its own) 4,000 times a frame
+// and the frame is drawn with the limited view, against the same hero and
+// drawing without the flow. COST_CROWD: 800 charas of two forces with power on
+// one spot, each immune to the ones it touched for 30 frames, against the same
+// frame with every answer also walked through a plain list of the entries.
+enum COSTSHAPE { COST_SIGHT, COST_CROWD };
+
+void BuildCostStage(int nShape, int nRun) {
+  BuildStage(20, 15, 0);
+  g_StageData.m_nSpeedLevel = 1;
+  g_StageData.SetSpeedLevel(1);
+  cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
+  if (nShape == COST_SIGHT) {
+    hero.m_bySightShape = 1;
+    hero.m_bySight = 40;
+    cEdFlowCmd code = Alongside(FLOWCMD_RUNCODE);
+    code.m_strText = "my.sight = 40";
+    if (nRun == AT_BOUND) hero.m_Flows.push_back(Always({LoopOfNext(4000), code}));
+  } else {
+    g_StageData.m_nCharaDamageWait = 0;
+    g_StageData.m_nCharaSameHitWait = 30;
+    for (int i = 0; i < 800; ++i) {
+      cEdChara c = CrowdChara(10, 6, 1 + i % 2);
+      c.m_byFly = 1;
+      c.m_nPower = 1;
+      c.m_cImp = 0;
+      g_StageData.m_PlacedCharas.push_back(c);
+    }
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+void CostFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nShape = (int)state.range(0), nRun = (int)state.range(1);
+  BuildCostStage(nShape, nRun);
+  SeedRand(1);
+  BOUNDTABLES tables;
+  DRAWING drawing(0);
+  cPlayScene *scene = StartDressedStage();
+  const int bCheck = g_bCheckInvFrom;
+  g_bCheckInvFrom = nShape == COST_CROWD && nRun == PEER;
+  for (int f = 0; f < 40 && scene->m_nState == 2; ++f) scene->StatePlay();
+  for (auto _ : state) scene->StatePlay();
+  g_bCheckInvFrom = bCheck;
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
+  CrowdCounters(state);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -1046,5 +1104,10 @@ int main(int argc, char **argv) {
     }
   }
   qv_bench::PrintRatio(t, "BoundFrame/3/0/0", "BoundFrame/3/2/0", 0);
+  for (const char *shape : {"0", "1"}) {
+    const std::string at = std::string("CostFrame/") + shape + "/0";
+    qv_bench::PrintRatio(t, at.c_str(), (std::string("CostFrame/") + shape + "/1").c_str(), 0);
+    PrintBudget(t, at, 16.7);
+  }
   return 0;
 }

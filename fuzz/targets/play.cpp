@@ -50,10 +50,12 @@ void LoadProjectOnce() {
   const std::filesystem::path game = GameFolder() / "default";
   std::filesystem::create_directory_symlink(game, "default", ec);
   LinkPlayDisplay();
-  // Whatever the fuzzer finds that makes the block-chara index or the
-  // nearest-chara index answer other than the walk of the list is a failure.
+  // Whatever the fuzzer finds that makes the block-chara index, the
+  // nearest-chara index or a chara's invincibility set answer other than the
+  // walk of the list is a failure.
   g_bCheckBlockIndex = 1;
   g_bCheckNearIndex = 1;
+  g_bCheckInvFrom = 1;
   // So is a chara's runtime flow that a change left bound otherwise than a
   // walk of all its flows would bind it.
   g_bCheckFlowLinks = 1;

@@ -8,6 +8,7 @@
 #include "core/report.h"
 #include "core/text.h"
 #include "platform/msg.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 int MesBox(const char *text, const char *caption, unsigned type) {
@@ -60,11 +61,25 @@ void ErrBoxNoMemory() {
   RequestMainWindowClose();
 }
 
-LRESULT PlaySystemSE(int nSE) { return SendMessageA(g_hMainWnd, WM_PLAY_SE, (WPARAM)nSE, 0); }
+namespace {
+
+// The window thread owns the sound objects and plays each request in the
+// order it was made. Nothing a requesting thread does next depends on the
+// sound having started, so it leaves the request and goes on instead of
+// waiting a pass of the window thread's loop for each one; the window thread
+// itself plays at once.
+LRESULT RequestSound(WPARAM nEntry) {
+  if (IsUIThread()) return SendMessageA(g_hMainWnd, WM_PLAY_SE, nEntry, 0);
+  return PostMessageA(g_hMainWnd, WM_PLAY_SE, nEntry, 0);
+}
+
+}  // namespace
+
+LRESULT PlaySystemSE(int nSE) { return RequestSound((WPARAM)nSE); }
 
 void PlaySE(short nSound) {
   if (nSound == 0) return;
-  SendMessageA(g_hMainWnd, WM_PLAY_SE, (WPARAM)(intptr_t)(nSound + 16), 0);
+  RequestSound((WPARAM)(intptr_t)(nSound + 16));
 }
 
 void GetDlgItemStr(HWND hDlg, int id, std::string &out, int cchMax) {

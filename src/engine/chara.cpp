@@ -250,7 +250,7 @@ void cChara::DoJump(cCmdRun &run) {
   bool inAir = m_bFell || m_bHeadBump || m_bImpactStarted || m_nAirFrames != 0;
   auto jump = [&]() {
     run.m_bJumped = 1;
-    if (run.m_pEdCmd) PlaySE(run.m_pEdCmd->m_sSound);
+    if (run.m_pEdCmd) PlayCmdSound(run.m_pEdCmd->m_sSound);
     m_dVY = run.m_dSpeed;
     m_bJumping = 1;
     m_bRiseOver = 1;

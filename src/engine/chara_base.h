@@ -13,6 +13,7 @@
 #include "data/ed_chara.h"
 #include "engine/chara_effect_run.h"
 #include "engine/hit_rect.h"
+#include "engine/inv_from.h"
 #include "engine/ref_places.h"
 #include "engine/stage_obj.h"
 #include "flow/flow_labels.h"
@@ -45,12 +46,6 @@ struct CHARAGAUGE {
 
 struct SAVEDRECT {
   double x = 0, y = 0, right = 0, bottom = 0;
-};
-
-// Invincibility against one chara after a contact between the two.
-struct INVFROM {
-  int nId;
-  int nCount;
 };
 
 // One animation a flow started on the chara.
@@ -299,7 +294,7 @@ public:
   CHARAGAUGE m_SpGauge;
   cVector<int> m_vecVar;
   int m_nInvTimer = 0;
-  cList<INVFROM> m_lstInvFrom;
+  cInvFromList m_lstInvFrom;
   cList<FLOWANIME> m_lstAnime;
   cCharaEffectRun m_CharaEffect;
   int m_bRemove = 0;

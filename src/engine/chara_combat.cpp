@@ -21,25 +21,15 @@ void cCharaBase::StartInvFrom(int otherId) {
   StartInvTimer();
   int64_t k = g_StageData.m_nFrameFactor;
   int wait = m_nCtrl == 0 ? g_StageData.m_nHeroSameHitWait : g_StageData.m_nCharaSameHitWait;
-  m_lstInvFrom.push_back({otherId, ClampInt64(k * wait, INT_MIN, INT_MAX)});
+  m_lstInvFrom.Add(otherId, ClampInt64(k * wait, INT_MIN, INT_MAX));
 }
 
 void cCharaBase::TickInvincibility() {
   if (--m_nInvTimer < 0) m_nInvTimer = 0;
-  for (auto it = m_lstInvFrom.begin(); it != m_lstInvFrom.end();) {
-    if (--it->nCount <= 0)
-      it = m_lstInvFrom.erase(it);
-    else
-      ++it;
-  }
+  m_lstInvFrom.Tick();
 }
 
-bool cCharaBase::IsInvincibleTo(int otherId) const {
-  if (m_nInvTimer > 0) return true;
-  for (const INVFROM &e : m_lstInvFrom)
-    if (e.nId == otherId) return true;
-  return false;
-}
+bool cCharaBase::IsInvincibleTo(int otherId) const { return m_nInvTimer > 0 || m_lstInvFrom.Holds(otherId); }
 
 // ---- damage ----
 

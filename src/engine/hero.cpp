@@ -321,12 +321,12 @@ void cHero::DoJump(cCmdRun &run) {
       if (!m_bRiding) {
         m_dVY = run.m_dSpeed;
         run.m_bJumped = 1;
-        if (cmd) PlaySE(cmd->m_sSound);
+        if (cmd) PlayCmdSound(cmd->m_sSound);
       } else if (g_PlayScene->m_nSubIndex == k) {
         m_bRiding = 0;
         m_dVY = run.m_dSpeed * (double)1.02f;
         run.m_bJumped = 1;
-        if (cmd) PlaySE(cmd->m_sSound);
+        if (cmd) PlayCmdSound(cmd->m_sSound);
       }
     }
   } else {

@@ -122,8 +122,10 @@ void cHero::DrawWithHitBoxes(DDSURFACEDATA *lpDst, int bPause) {
 
 void cHero::DrawSight(DDSURFACEDATA *lpDst) {
   // Without its overlay (never built, or lost) there is no sight to lay over the screen.
+  if (!lpDst || m_EdChara.m_bySightShape == 0) return;
+  if (g_PlayScene) g_PlayScene->MakeSightMask();
   DDSURFACEDATA *mask = &g_Surfaces[65];
-  if (!lpDst || m_EdChara.m_bySightShape == 0 || mask->nWidth < 640 || mask->nHeight < 480) return;
+  if (mask->nWidth < 640 || mask->nHeight < 480) return;
   if (!mask->lpDDHolder && !mask->lpDT) return;
   const int W = mask->nWidth, H = mask->nHeight;
   int sx = W / 2 - m_nDrawW / 2 - m_rcDraw.left;

@@ -222,13 +222,59 @@ void cPlayScene::DrawTime(DDSURFACEDATA *lpDst, int bWarn) {
 
 // ---------------------------------------------------------------- sight mask
 
-void cPlayScene::BuildSightMask() {
-  // Without the graphics layer (a headless run) there is nothing to lay over the screen.
-  if (!g_bDDReady || g_HeroList.empty()) return;
+namespace {
+
+// What surfaces 65 and 66 were last made from; the colours too, since a fill
+// of a palette number takes the colour the number has when it is made.
+struct SIGHTMASKBUILT {
+  int nDot = -1, nShape = -1, bFullColor = 0;
+  DWORD dwMask = 0, dwHole = 0, dwColorKey = 0;
+  int nBpp = 0;
+  bool operator==(const SIGHTMASKBUILT &) const = default;
+};
+SIGHTMASKBUILT s_SightBuilt;
+// The surfaces' pictures as that making left them: made again by anyone else, they are others.
+const void *s_pSightMask = nullptr, *s_pSightShape = nullptr;
+
+const void *PictureOf(const DDSURFACEDATA &sd) {
+  return sd.lpDDHolder ? (const void *)sd.lpDDHolder : (const void *)sd.lpDT;
+}
+
+SIGHTMASKBUILT SightMaskOf(int r, int s) {
+  SIGHTMASKBUILT k;
+  k.nDot = r, k.nShape = s, k.bFullColor = g_SystemData.m_bFullColor ? 1 : 0;
+  k.dwMask = PalNumToRGB(16), k.dwHole = PalNumToRGB(0), k.dwColorKey = g_ColorKey;
+  k.nBpp = g_Bpp;
+  return k;
+}
+
+bool HoldsPicture(const DDSURFACEDATA &sd, int w, int h) {
+  return (sd.lpDDHolder || sd.lpDT) && !sd.bLost && sd.nWidth == w && sd.nHeight == h;
+}
+
+// The surfaces hold the mask that these would make: both still hold what the
+// last making left in them, and nothing it read has changed since.
+bool SightMaskStands(const SIGHTMASKBUILT &want) {
+  if (!(s_SightBuilt == want) || PictureOf(g_Surfaces[65]) != s_pSightMask || PictureOf(g_Surfaces[66]) != s_pSightShape)
+    return false;
+  const int r = want.nDot;
+  if (!HoldsPicture(g_Surfaces[65], 1280 + 2 * r, 960 + 2 * r)) return false;
+  const DDSURFACEDATA &shape = g_Surfaces[66];
+  if (r > 0 && (want.nShape == 1 || want.nShape == 2)) return HoldsPicture(shape, 2 * r, 2 * r);
+  return !shape.lpDDHolder && !shape.lpDT;
+}
+
+void SightMaskMade(int r, int s) {
+  s_SightBuilt = SightMaskOf(r, s);
+  s_pSightMask = PictureOf(g_Surfaces[65]);
+  s_pSightShape = PictureOf(g_Surfaces[66]);
+}
+
+// The mask window of radius r and shape s: colour 16 with a see-through
+// square or circle of radius r in its middle.
+void MakeSightSurfaces(int r, int s) {
+  s_SightBuilt = SIGHTMASKBUILT();
   DDSURFACEDATA *mask = &g_Surfaces[65], *shape = &g_Surfaces[66];
-  cHero &hero = g_HeroList.At(0);
-  const int r = hero.m_nSightDot < 0 ? 0 : hero.m_nSightDot;
-  const int s = hero.m_EdChara.m_bySightShape;
   DDReleaseSurface(mask);
   DDReleaseSurface(shape);
   const int w = 1280 + 2 * r, h = 960 + 2 * r;
@@ -237,9 +283,13 @@ void cPlayScene::BuildSightMask() {
     return;
   }
   DDFillRect(mask, 0, 0, w, h, 16);
-  if (r == 0) return;
+  if (r == 0) {
+    SightMaskMade(r, s);
+    return;
+  }
   if (s != 1 && s != 2) {
     DDFillRect(mask, w / 2 - r, h / 2 - r, 2 * r, 2 * r, 0);
+    SightMaskMade(r, s);
     return;
   }
   if (!DDCreateSurface(shape, 2 * r, 2 * r, 1, 1, 0, 0, 0)) {
@@ -251,6 +301,24 @@ void cPlayScene::BuildSightMask() {
   else
     DDFillRect(shape, 0, 0, 2 * r, 2 * r, 0);
   DDCircleBlt(mask, w / 2, h / 2, w / 2, h / 2, r, 1, shape, r, r, 0);
+  SightMaskMade(r, s);
+}
+
+}  // namespace
+
+void cPlayScene::BuildSightMask() {
+  // Without the graphics layer (a headless run) there is nothing to lay over the screen.
+  if (!g_bDDReady || g_HeroList.empty()) return;
+  cHero &hero = g_HeroList.At(0);
+  m_nSightMaskDot = hero.m_nSightDot < 0 ? 0 : hero.m_nSightDot;
+  m_nSightMaskShape = hero.m_EdChara.m_bySightShape;
+  m_bSightMaskDue = !SightMaskStands(SightMaskOf(m_nSightMaskDot, m_nSightMaskShape));
+}
+
+void cPlayScene::MakeSightMask() {
+  if (!m_bSightMaskDue || !g_bDDReady) return;
+  m_bSightMaskDue = 0;
+  MakeSightSurfaces(m_nSightMaskDot, m_nSightMaskShape);
 }
 
 // ---------------------------------------------------------------- screen colour

@@ -171,8 +171,13 @@ public:
   void DrawHero(int bFrozen);
   int DrawChara(cChara &chara, int bFrozen);
   // ---- drawing passes (play_passes.cpp) ----
-  // Rebuilds the sight mask (surfaces 65 and 66) after a change of the hero's sight.
+  // Asks for the sight mask (surfaces 65 and 66) of the hero's sight as it is
+  // now, after a change of it. The mask is made when it is next drawn, once
+  // however often it was asked for in between, and not at all when the
+  // surfaces already hold it.
   void BuildSightMask();
+  // Makes the mask last asked for, when it is due (the hero's sight drawing).
+  void MakeSightMask();
   void ScrollBackLayers();
   void DrawBackLayers(DDSURFACEDATA *lpDst, int bFront);
   void DrawBlocks(DDSURFACEDATA *lpDst, int8_t nLayer);
@@ -294,6 +299,9 @@ public:
   uint32_t m_nBoundsSaid = 0;
   // What the flows asked in this frame so far (emptied as each frame starts).
   FRAMEBUDGET m_Budget;
+  // The hero's sight radius and shape of the last mask asked for, and whether
+  // it is still to be made.
+  int m_nSightMaskDot = 0, m_nSightMaskShape = 0, m_bSightMaskDue = 0;
   cVector<int> m_vecStageVar;
   cVector<uint8_t> m_vecGroupActive;
   int m_nNextCharaId = 0, m_nNextItemId = 0, m_nNextAttackId = 0;

@@ -504,7 +504,7 @@ int CmdChangeBack(cCharaBase *, cEdFlowCmd *pCmd) {
 }
 
 int CmdPlaySound(cCharaBase *pChara, cEdFlowCmd *pCmd) {
-  if (!pCmd->m_bSoundOnScreen || pChara->IsOnScreen()) PlaySE((short)P(*pCmd, 0));
+  if (!pCmd->m_bSoundOnScreen || pChara->IsOnScreen()) PlayCmdSound((short)P(*pCmd, 0));
   return 0;
 }
 
@@ -546,7 +546,7 @@ namespace {
 void SummonSlot(cCharaBase *pChara, cCmdRun *pRun, void (*pfnSummon)(cCharaBase *, cCmdRun *, cEdShot *)) {
   cEdFlowCmd &cmd = *pRun->m_pEdCmd;
   if (pRun->m_nStep == 0 && cmd.m_Shot) {
-    if (!cmd.m_bSoundOnScreen || pChara->IsOnScreen()) PlaySE(cmd.m_sSound);
+    if (!cmd.m_bSoundOnScreen || pChara->IsOnScreen()) PlayCmdSound(cmd.m_sSound);
     pfnSummon(pChara, pRun, cmd.m_Shot.get());
   }
   if (++pRun->m_nStep >= StepsPerTenth()) pRun->m_nStep = 0;

@@ -427,7 +427,7 @@ void CmdChangeFacing(cCharaBase *pChara, cCmdRun *pRun) {
   cCmdRun &run = *pRun;
   if (!FacingFixed(c)) return;
   if (run.m_nStep == 0) {
-    PlaySE(run.m_pEdCmd->m_sSound);
+    PlayCmdSound(run.m_pEdCmd->m_sSound);
     const int p = run.Param(0);
     if (p == 0) c.m_bRight = 0;
     else if (p == 1) c.m_bRight = 1;
@@ -455,7 +455,7 @@ bool SoundAllowed(cCharaBase &c, const cEdFlowCmd &cmd) { return !cmd.m_bSoundOn
 void CmdShot(cCharaBase *pChara, cCmdRun *pRun) {
   cEdFlowCmd &cmd = *pRun->m_pEdCmd;
   if (pRun->m_nStep == 0 && cmd.m_Shot && g_PlayScene) {
-    if (SoundAllowed(*pChara, cmd)) PlaySE(cmd.m_sSound);
+    if (SoundAllowed(*pChara, cmd)) PlayCmdSound(cmd.m_sSound);
     LaunchShot(g_PlayScene->m_lstAttack, pChara, pRun, cmd.m_Shot.get());
   }
   if (++pRun->m_nStep >= StepsPerTenth()) pRun->m_nStep = 0;
@@ -469,7 +469,7 @@ void CmdSword(cCharaBase *pChara, cCmdRun *pRun) {
   cDbSwordType &type = g_Database.m_SwordType.At(shot.m_byMotion);
   // A sword type without frames has no size to swing.
   if (type.m_Frame.empty()) return;
-  if (SoundAllowed(*pChara, cmd)) PlaySE(cmd.m_sSound);
+  if (SoundAllowed(*pChara, cmd)) PlayCmdSound(cmd.m_sSound);
   // Swords are attack objects as shots are, and stop at the same bound of them on the stage.
   if (g_PlayScene->m_lstAttack.size() >= (size_t)kMaxLiveSpawned) {
     if (FirstOverBound(PLAYBOUND_SWORDS))

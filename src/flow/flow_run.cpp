@@ -792,3 +792,13 @@ void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) 
   pObj->AddRef(this, nSlot);
   nRefAt = (int)pObj->m_vecRef.size() - 1;
 }
+
+// What one sound request costs the game thread and the window thread that
+// plays it, in units of a frame's work.
+constexpr int64_t kSoundRequestWork = 8;
+
+void PlayCmdSound(short nSound) {
+  if (nSound == 0) return;
+  SpendFrameWork(kSoundRequestWork);
+  PlaySE(nSound);
+}

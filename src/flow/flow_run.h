@@ -168,6 +168,9 @@ bool SpendCmdStep();
 // SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
 bool FrameWorkLeft();
+// A command's sound request (0: no sound): the window thread plays it, and the
+// step pays the frame's work for the request.
+void PlayCmdSound(short nSound);
 
 // Calls the executor of the command's kind with the chara and the runtime command.
 void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun);

@@ -229,6 +229,17 @@ BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT rem
   return TakeMessageLocked(*self, pMsg, hWnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
+size_t TakePostedMessages(HWND hWnd, UINT msg, std::vector<MSG> &out) {
+  out.clear();
+  auto self = CurrentThreadState();
+  std::lock_guard<std::mutex> lock(PlatformLock());
+  auto &q = self->posted;
+  auto keep = std::stable_partition(q.begin(), q.end(), [&](const MSG &m) { return m.hwnd != hWnd || m.message != msg; });
+  out.assign(keep, q.end());
+  q.erase(keep, q.end());
+  return out.size();
+}
+
 BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax) {
   if (!pMsg) return -1;
   auto self = CurrentThreadState();

@@ -9,6 +9,8 @@
 // queue, or the owner ends.
 #pragma once
 
+#include <vector>
+
 #include "platform/base.h"
 
 struct POINT {
@@ -39,6 +41,11 @@ LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // hWnd null takes any message of the thread; filterMin = filterMax = 0 takes every number.
 BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Moves every message of that number posted to the window, in order, from the
+// calling thread's queue to out (which it empties first), and gives their count.
+// Unlike PeekMessage it neither reads the window's events nor handles sent
+// messages: a handler uses it to work through a run of its own requests.
+size_t TakePostedMessages(HWND hWnd, UINT msg, std::vector<MSG> &out);
 // 0 for WM_QUIT, 1 otherwise.
 BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT filterMin, UINT filterMax);
 // Returns once a posted message waits, a sent one was handled, or a quit or stop came.

@@ -89,6 +89,8 @@ LRESULT SoundProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 unsigned PlayFromGameThread(void *) {
   PlaySE(2);
+  PlaySystemSE(4);
+  PlaySE(3);
   return 0;
 }
 
@@ -101,15 +103,18 @@ TEST(SoundRequests, BankEntriesAskedOfTheWindowThread) {
   EXPECT_EQ(PlaySystemSE(3), 1);
   const std::vector<WPARAM> expect = {17, 15, 3};
   EXPECT_EQ(s_Played, expect);
-  // From another thread the request waits until this thread has played it.
+  // Another thread leaves its requests and goes on: it ends before this thread
+  // has taken a message, and this thread then plays them in their order.
   cThread th;
   ASSERT_EQ(th.Create(PlayFromGameThread, nullptr), 1);
-  MSG msg;
-  while (s_Played.size() < 4) WaitMessage();
+  ASSERT_EQ(WaitForSingleObject(th.m_hThread, 10000), (DWORD)WAIT_OBJECT_0);
   th.Wait();
-  EXPECT_EQ(s_Played.back(), 18u);
+  EXPECT_EQ(s_Played.size(), 3u);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  const std::vector<WPARAM> after = {17, 15, 3, 18, 4, 19};
+  EXPECT_EQ(s_Played, after);
   EXPECT_EQ(s_PlayedOn, GetCurrentThreadId());
-  PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
   DestroyWindow(g_hMainWnd);
   g_hMainWnd = nullptr;
 }

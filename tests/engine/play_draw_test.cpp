@@ -562,9 +562,9 @@ TEST_F(PlayDrawTest, SightOfRadiusZeroDarkensTheWholeScreen) {
   h.m_nSightDot = 0;
   h.UpdateDrawRect();
   world->scene->BuildSightMask();
-  ASSERT_EQ(g_Surfaces[65].nWidth, 1280);
   ClearBack();
   h.DrawSight(&g_BackBuffer);
+  ASSERT_EQ(g_Surfaces[65].nWidth, 1280);
   EXPECT_EQ(Back(0, 0), Dev(16));
   EXPECT_EQ(Back(h.CenterX(), h.CenterY()), Dev(16));
   // A square sight of 64 dots leaves the hero's surroundings seen.
@@ -575,6 +575,37 @@ TEST_F(PlayDrawTest, SightOfRadiusZeroDarkensTheWholeScreen) {
   h.DrawSight(&g_BackBuffer);
   EXPECT_EQ(Back(h.CenterX(), h.CenterY()), Dev(5));
   EXPECT_EQ(Back(h.CenterX() + 100, h.CenterY()), Dev(16));
+}
+
+TEST_F(PlayDrawTest, SightAskedForAgainAndAgainShowsTheLastOneAsked) {
+  world->Floor(10);
+  world->Hero(1, 9).m_bySightShape = 3;
+  world->Start();
+  cHero &h = world->hero();
+  h.UpdateDrawRect();
+  auto ask = [&](int nDot) {
+    h.m_nSightDot = nDot;
+    world->scene->BuildSightMask();
+  };
+  auto shown = [&](int dx) {
+    ClearBack();
+    h.DrawSight(&g_BackBuffer);
+    return Back(h.CenterX() + dx, h.CenterY());
+  };
+  ask(64);
+  EXPECT_EQ(shown(0), Dev(5));
+  EXPECT_EQ(shown(100), Dev(16));
+  // A mark in the middle of the mask shows where the hero stands while the
+  // mask stays as it is: asked for again with the same sight, it is not made again.
+  const DDSURFACEDATA &mask = g_Surfaces[65];
+  DDFillRect(&g_Surfaces[65], mask.nWidth / 2 - 4, mask.nHeight / 2 - 4, 8, 8, 7);
+  for (int i = 0; i < 100; ++i) ask(64);
+  EXPECT_EQ(shown(0), Dev(7));
+  // Four thousand asks between two sights: the one asked last is made, and shown.
+  for (int i = 0; i < 4000; ++i) ask(i % 2 ? 80 : 64);
+  EXPECT_EQ(shown(0), Dev(5));
+  EXPECT_EQ(shown(70), Dev(5));
+  EXPECT_EQ(shown(100), Dev(16));
 }
 
 TEST_F(PlayDrawTest, SightWithoutItsOverlayIsSkipped) {

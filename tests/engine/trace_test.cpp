@@ -181,7 +181,8 @@ TEST(Trace, TheFuzzersKeptStagesAreItsRegressionInputs) {
                            "code-paren-groups.play", "code-deep-parens.play", "code-divide-by-zero.play",
                            "code-bad-index.play", "code-flat-long.play", "death-vanishes-killer.play",
                            "death-vanishes-own-force.play", "death-kills-killer.play",
-                           "death-vanishes-block-killer.play"}) {
+                           "death-vanishes-block-killer.play", "sounds-every-step.play",
+                           "crowd-on-one-spot.play"}) {
     ASSERT_TRUE(std::filesystem::exists(made / name)) << name;
     EXPECT_TRUE(ReadText(made / name) == ReadText(kept / name)) << name << " differs from " << (kept / name);
   }

@@ -79,6 +79,29 @@ TEST(Messages, PostedMessagesArePeekedInOrderAndDispatched) {
   EXPECT_TRUE(DestroyWindow(hWnd));
 }
 
+TEST(Messages, TakingPostedMessagesOfOneNumberLeavesTheRestInOrder) {
+  HWND hWnd = CreateWindowHandle(RecordingProc), other = CreateWindowHandle(RecordingProc);
+  const struct {
+    HWND h;
+    UINT msg;
+    WPARAM w;
+  } posts[] = {{hWnd, WM_USER + 5, 1}, {hWnd, WM_USER + 6, 2}, {other, WM_USER + 5, 3}, {hWnd, WM_USER + 5, 4}, {hWnd, WM_USER + 7, 5}};
+  for (const auto &p : posts) ASSERT_TRUE(PostMessageA(p.h, p.msg, p.w, 0));
+  std::vector<MSG> taken(2);
+  EXPECT_EQ(TakePostedMessages(hWnd, WM_USER + 5, taken), 2u);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].wParam, 1u);
+  EXPECT_EQ(taken[1].wParam, 4u);
+  std::vector<WPARAM> left;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) left.push_back(msg.wParam);
+  EXPECT_EQ(left, (std::vector<WPARAM>{2, 3, 5}));
+  EXPECT_EQ(TakePostedMessages(hWnd, WM_USER + 5, taken), 0u);
+  EXPECT_TRUE(taken.empty());
+  DestroyWindow(hWnd);
+  DestroyWindow(other);
+}
+
 TEST(Messages, PostToNullUnknownOrDestroyedWindowFails) {
   HWND gone = CreateWindowHandle(RecordingProc);
   DestroyWindow(gone);

@@ -578,6 +578,44 @@ const KEPTSTAGE kKeptRemovals[] = {
      [](cStageData &s) { FirstVictimThenKiller(s, VICTIMS, KILLERS, {VanishCmd(0, KILLERS)}, 1); }},
 };
 
+// Eight flows of 4,000 sound requests a step: the frame's work stops them.
+std::vector<cEdFlowCmd> SoundsEveryStep() {
+  cEdFlowCmd sound = Alongside(KindCmd(FLOWCMD_PLAYSOUND));
+  sound.m_nParam.At(0) = 1;
+  return {LoopOfNext(4000), sound};
+}
+
+// A crowd of both forces with power summoned onto one spot once: every chara
+// touches every chara of the other force, and each is immune to the ones that
+// hit it for a while.
+std::vector<cEdFlowCmd> CrowdOnOneSpot() {
+  auto summon = [](int nEntry) {
+    cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_SUMMONCHARA));
+    MakeEdShot(c.m_Shot);
+    c.m_Shot->m_byCount = 5;
+    c.m_Shot->m_bySummonPalette = 1;
+    c.m_Shot->m_sSummonIndex = (int16_t)nEntry;
+    return c;
+  };
+  cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+  wait.m_sTime = 32767;
+  return {LoopOfNext(30), summon(1), LoopOfNext(30), summon(2), wait};
+}
+
+void PaletteOfTwoForces(cStageData &s) {
+  s.m_PlacedCharas.back().m_nPower = 1;
+  s.m_PaletteCharas.resize(3);
+  for (int n = 1; n <= 2; ++n) {
+    cEdChara c = s.m_PlacedCharas.back();
+    c.m_Flows.clear();
+    c.m_byGroup = (uint8_t)n;
+    c.m_byFly = 1;
+    c.m_cImp = 0;
+    c.m_nMhp = 1000;
+    s.m_PaletteCharas.At(n) = c;
+  }
+}
+
 struct KEPT {
   const char *name;
   std::vector<cEdFlowCmd> cmds;
@@ -858,6 +896,9 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"code-divide-by-zero.play", CodeEveryStep(400, "S1 = 1 / 0"), FLOWTRIGGER_ALWAYS, 1, 2},
       {"code-bad-index.play", CodeEveryStep(400, "C-1 = 1"), FLOWTRIGGER_ALWAYS, 1, 2},
       {"code-flat-long.play", CodeEveryStep(100, FlatSum(1000)), FLOWTRIGGER_ALWAYS, 1, 2},
+
+      {"sounds-every-step.play", SoundsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 8},
+      {"crowd-on-one-spot.play", CrowdOnOneSpot(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;

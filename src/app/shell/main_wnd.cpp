@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/scenes/game.h"
 #include "app/shell/init_game.h"
@@ -310,6 +311,15 @@ static void PlayBgm(WPARAM wParam, LPARAM lParam) {
   g_Bgm.Play(0, w, g_SystemData.m_byScreenBgmLoop.At(w), 0, 1);
 }
 
+// The sound requests that wait behind this one are played with it, in their
+// order: the loop takes one message a pass, and a frame may ask for many sounds.
+void cMainWnd::PlaySoundRequests(WPARAM wParam) {
+  DSPlay(&g_SEBanks.At((int)wParam), 0);
+  std::vector<MSG> waiting;
+  TakePostedMessages(m_hWnd, WM_PLAY_SE, waiting);
+  for (const MSG &m : waiting) DSPlay(&g_SEBanks.At((int)m.wParam), 0);
+}
+
 void cMainWnd::OnPrivate(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NAME_ENTRY:
@@ -323,7 +333,7 @@ void cMainWnd::OnPrivate(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_OPEN_STAGE: OpenRequest(false); break;
     case WM_OPEN_REPLAY: OpenRequest(true); break;
     case WM_SAVE_REPLAY: SaveReplayRequest(wParam); break;
-    case WM_PLAY_SE: DSPlay(&g_SEBanks.At((int)wParam), 0); break;
+    case WM_PLAY_SE: PlaySoundRequests(wParam); break;
     case WM_PLAY_BGM: PlayBgm(wParam, lParam); break;
     case WM_RESTORE_DEVICE: DDRestoreSurface(); break;
     default: break;

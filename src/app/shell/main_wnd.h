@@ -38,6 +38,7 @@ public:
 private:
   void OnClose();
   void OnPrivate(UINT msg, WPARAM wParam, LPARAM lParam);
+  void PlaySoundRequests(WPARAM wParam);
 };
 
 // Window.dat: where the window was and how large, at the last close in a window.
