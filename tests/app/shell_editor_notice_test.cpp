@@ -74,6 +74,9 @@ TEST(EditorNotice, AFailedStartTellsTheEditorOnceAndOnlyWhenItStartedTheProgram)
     ScopedNotifier notifier;
     ScopedMessageBoxScript boxes({IDOK, IDOK, IDOK});
     ScopedValue<int> fromEditor(g_FromEditor);
+    // A close that an earlier test of this process asked for with no window to
+    // take it would make this start a cancelled one.
+    g_bCloseLatched = 0;
     EXPECT_NE(WinMain("", row.nCmdShow), 0);
     DropQuit();
     EXPECT_EQ(s_Notices, row.notices);
