@@ -21,20 +21,24 @@
 
 namespace {
 
-// The frame's flow: ループ over a counting コードの実行 and a 効果音の再生, both
-// side by side, so that one frame runs every pair. Each sound is a request the
+// The frame's flow: ループ over a counting コードの実行 and a BGMの再生, both
+// side by side, so that one frame runs every pair. Each music request is one the
 // game thread sends to the window thread and waits for. 4,000 commands: the
 // loop's copies stay below the 4,096 a loop is cut at.
 constexpr int kPairs = 2000;
-// The sound request during which the window is asked to close.
-constexpr int kCloseAtSound = 100;
+// The music request during which the window is asked to close.
+constexpr int kCloseAtRequest = 100;
 
-std::atomic<int> s_nSounds{0};
+std::atomic<int> s_nRequests{0};
 
 // The main window's procedure, with the player's close arriving while the
-// window thread handles one of the frame's sound requests.
-LRESULT CloseDuringASound(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PLAY_SE && ++s_nSounds == kCloseAtSound) return MainWndProc(hWnd, WM_CLOSE, 0, 0);
+// window thread handles one of the frame's music requests (the music itself is
+// not played: there is no music manager here).
+LRESULT CloseDuringARequest(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PLAY_BGM) {
+    if (++s_nRequests == kCloseAtRequest) MainWndProc(hWnd, WM_CLOSE, 0, 0);
+    return 0;
+  }
   return MainWndProc(hWnd, msg, wParam, lParam);
 }
 
@@ -61,8 +65,8 @@ cEdFlowCmd Code(const char *text) {
   c.m_strText = text;
   return c;
 }
-cEdFlowCmd Sound(int n) {
-  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_PLAYSOUND, 0));
+cEdFlowCmd Music(int n) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_PLAYBGM, 0));
   c.m_nParam.At(0) = n;
   return c;
 }
@@ -86,16 +90,17 @@ protected:
     g_PlayShell.pfnWaitFrame = PacedFrame;
     g_PlayShell.pfnPresent = NoFrame;
     g_PlayShell.pfnAppActive = One;
+    g_PlayShell.pfnPlayStageBgm = PlayStageBgm;
   }
 
   // The hero carries the flow; play runs on thGame while this thread handles the
-  // window's messages, closing it once pLoop runs (null: the frame's sounds close
-  // it), until the window has gone. False when the deadline passed.
+  // window's messages, closing it once pLoop runs (null: the frame's music requests
+  // close it), until the window has gone. False when the deadline passed.
   bool Play(const cEdFlow &flow, cThread *pLoop) {
     w.Hero(2, 5).m_Flows.push_back(flow);
     w.Start();
     g_CommonVars.At(1) = 0;
-    s_nSounds = 0;
+    s_nRequests = 0;
     if (!thGame.Create(PlayFrames, nullptr)) return false;
     if (TestMainWindow::PumpUntilGone(pLoop)) return true;
     thGame.Exit();  // stopped before the scene goes
@@ -113,15 +118,15 @@ protected:
   const int m_nLeftRunning = ThreadsLeftRunning();
   EngineWorld w;
   ScopedValue<cVector<int32_t>> m_Vars{g_CommonVars};
-  TestMainWindow m_Window{CloseDuringASound};
+  TestMainWindow m_Window{CloseDuringARequest};
 };
 
 TEST_F(LongFrameClose, TheFrameLeavesAtItsNextStepAndTheWindowGoesOnceTheThreadHasEnded) {
-  ASSERT_TRUE(Play(TestAlwaysFlow({LoopOfNext(kPairs, 2), Code("C1 = C1 + 1"), Sound(1)}), nullptr));
+  ASSERT_TRUE(Play(TestAlwaysFlow({LoopOfNext(kPairs, 2), Code("C1 = C1 + 1"), Music(1)}), nullptr));
   // The count of the pair that was playing when the close came, and no step after
   // it: the frame's other 1,900 pairs were left undone.
-  EXPECT_EQ(g_CommonVars.At(1), kCloseAtSound);
-  EXPECT_EQ(s_nSounds, kCloseAtSound);
+  EXPECT_EQ(g_CommonVars.At(1), kCloseAtRequest);
+  EXPECT_EQ(s_nRequests, kCloseAtRequest);
   ExpectACleanEnd();
 }
 

@@ -55,9 +55,10 @@ struct SOUNDWORLD {
 
 }  // namespace
 
-// Eight flows of 4,000 sound requests: each pays 8 of the frame's 131,072
-// units after its step was let through, so a frame makes the 16,385 steps
-// that start at 0, 8, ... 131,072 units, and the rest wait.
+// Eight flows of 4,000 sound requests: each pays 1 of the frame's 65,536
+// units for its step and 8 for its request, so a frame makes the 7,282 steps
+// that start at 0, 9, ... 65,529 units (the next would start at 65,538), and
+// the rest wait.
 TEST(SoundRequests, AFrameOfRequestsStopsAtItsWork) {
   SOUNDWORLD s;
   cEdChara &h = s.w.Hero(3, 11);
@@ -68,15 +69,15 @@ TEST(SoundRequests, AFrameOfRequestsStopsAtItsWork) {
     s.w.Frame();
     ASSERT_EQ(s.w.scene->m_nState, 2) << f;
     if (f == 0) {
-      EXPECT_EQ(s.requests.size(), 16385u);
+      EXPECT_EQ(s.requests.size(), 7282u);
     }
-    EXPECT_LE(s.requests.size(), 16385u) << f;
+    EXPECT_LE(s.requests.size(), 7282u) << f;
     EXPECT_GT(s.requests.size(), 0u) << f;
     EXPECT_EQ(std::count(s.requests.begin(), s.requests.end(), 18), (std::ptrdiff_t)s.requests.size()) << f;
   }
   const std::string log = s.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 131072 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
 }
 
 // What a game asks of a frame, fifty sounds, plays whole in its frame.
