@@ -1006,7 +1006,10 @@ BENCHMARK(SdlSamePicture)->Args({300, 200})->Unit(benchmark::kMillisecond);
 // drawing without the flow. COST_CROWD: 800 charas of two forces with power on
 // one spot, each immune to the ones it touched for 30 frames, against the same
 // frame with every answer also walked through a plain list of the entries.
-enum COSTSHAPE { COST_SIGHT, COST_CROWD };
+// COST_PAIRS: 4,000 charas of two forces on one spot (4,000,000 touching
+// pairs, of which the frame's work handles 32,768) against 362 (32,761 pairs,
+// every one handled).
+enum COSTSHAPE { COST_SIGHT, COST_CROWD, COST_PAIRS };
 
 void BuildCostStage(int nShape, int nRun) {
   BuildStage(20, 15, 0);
@@ -1019,6 +1022,12 @@ void BuildCostStage(int nShape, int nRun) {
     cEdFlowCmd code = Alongside(FLOWCMD_RUNCODE);
     code.m_strText = "my.sight = 40";
     if (nRun == AT_BOUND) hero.m_Flows.push_back(Always({LoopOfNext(4000), code}));
+  } else if (nShape == COST_PAIRS) {
+    for (int i = 0; i < (nRun == AT_BOUND ? 4000 : 362); ++i) {
+      cEdChara c = CrowdChara(10, 6, 1 + i % 2);
+      c.m_byFly = 1;
+      g_StageData.m_PlacedCharas.push_back(c);
+    }
   } else {
     g_StageData.m_nCharaDamageWait = 0;
     g_StageData.m_nCharaSameHitWait = 30;
@@ -1052,7 +1061,7 @@ void CostFrame(benchmark::State &state) {
   delete scene;
   g_PlayScene = nullptr;
 }
-BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
+BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -1104,7 +1113,7 @@ int main(int argc, char **argv) {
     }
   }
   qv_bench::PrintRatio(t, "BoundFrame/3/0/0", "BoundFrame/3/2/0", 0);
-  for (const char *shape : {"0", "1"}) {
+  for (const char *shape : {"0", "1", "2"}) {
     const std::string at = std::string("CostFrame/") + shape + "/0";
     qv_bench::PrintRatio(t, at.c_str(), (std::string("CostFrame/") + shape + "/1").c_str(), 0);
     PrintBudget(t, at, 16.7);

@@ -8,6 +8,7 @@
 #include "data/system_data.h"
 #include "engine/engine_math.h"
 #include "engine/play_scene.h"
+#include "flow/flow_run.h"
 
 namespace {
 int SizeFactor(cStageObj &o) {
@@ -579,6 +580,12 @@ int cPlayScene::ResolveAttackHits() {
   return 0;
 }
 
+// What one touching pair asks of the frame's work, in units of about one plain
+// command step: the two invincibility questions, both charas' flows looked
+// through for the touch trigger, the damage and its flows started (a crowd on
+// one spot in release: about 0.28 us a pair).
+constexpr int64_t kContactPairWork = 2;
+
 int cPlayScene::ResolveCharaContacts() {
   HITPASSINDEX &ix = m_HitIndex;
   int n = (int)m_vecGroupList.size();
@@ -596,6 +603,10 @@ int cPlayScene::ResolveCharaContacts() {
             return ActiveOk(c) && !c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead;
           };
           if (!P->m_rcHitArea.Overlaps(R->m_rcHitArea) || !takes(*P) || !takes(*R)) continue;
+          // Past the frame's work the rest of the pairs are not handled this
+          // frame; each pair is handled whole or not at all.
+          if (!FrameWorkLeft()) return 0;
+          SpendFrameWork(kContactPairWork);
           LogHit(*this, P->m_nId, R->m_nId, 1);
           const int epoch = ix.nEpoch;
           bool a = P->IsInvincibleTo(R->m_nId), b = R->IsInvincibleTo(P->m_nId);

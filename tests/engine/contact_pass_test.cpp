@@ -506,3 +506,39 @@ TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
   for (int f = 0; f < 30; ++f) w.Frame();
   EXPECT_GE(g_CharaList.size(), nStart + 10);
 }
+
+// Two forces standing on one spot touch pair by pair, two units of the frame's
+// work a pair: past the frame's 65,536 units the rest of the pairs wait, and a
+// small crowd's pairs are all handled.
+TEST(ContactPass, TouchingPairsStopAtTheFramesWork) {
+  struct CASE {
+    int nForce1, nForce2;
+    int64_t nWorkBefore;  // spent by the frame before the pass
+    int nPairs;
+  } cases[] = {
+      {10, 10, 0, 100},           // 100 pairs, 200 units: all
+      {200, 200, 0, 32768},       // 40,000 pairs: 65,536 / 2 of them
+      {10, 10, 65536 - 3, 2},     // 65,533 and 65,535 units left room for two
+      {10, 10, 65536, 0},         // the frame's work was spent before the pass
+  };
+  for (const CASE &c : cases) {
+    EngineWorld w;
+    w.Hero(2, 13);
+    for (int i = 0; i < c.nForce1 + c.nForce2; ++i) {
+      cEdChara &x = w.Chara(8, 5, i < c.nForce1 ? 1 : 2);
+      x.m_byFly = 1;
+      x.m_nMhp = 1000;
+    }
+    w.Start(1);
+    w.Frame();  // the charas' boxes are where they stand
+    w.scene->m_Budget.nWork = c.nWorkBefore;
+    cVector<HITLOGENTRY> log;
+    w.scene->m_pHitLog = &log;
+    EXPECT_EQ(w.scene->ResolveHits(g_CharaList), 0);
+    w.scene->m_pHitLog = nullptr;
+    int nPairs = 0;
+    for (const HITLOGENTRY &e : log) nPairs += e.nKind == 1;
+    EXPECT_EQ(nPairs, c.nPairs) << c.nForce1 << "x" << c.nForce2 << " after " << c.nWorkBefore;
+    EXPECT_EQ(w.scene->m_bInHitPass, 0);
+  }
+}
