@@ -890,12 +890,12 @@ bool WriteFuzzPlayInputs(const char *dir) {
       // asks for its report line or its box at every step (a few hundred a step,
       // a few dozen of the costliest, so that the fuzzer's run of each stays short
       // under the sanitizers).
-      {"code-paren-groups.play", CodeEveryStep(20, ParenGroups(400)), FLOWTRIGGER_ALWAYS, 1},
-      {"code-deep-parens.play", CodeEveryStep(20, "S1 = " + std::string(200, '(') + "1" + std::string(200, ')')),
+      {"code-paren-groups.play", CodeEveryStep(8, ParenGroups(400)), FLOWTRIGGER_ALWAYS, 1},
+      {"code-deep-parens.play", CodeEveryStep(4, "S1 = " + std::string(200, '(') + "1" + std::string(200, ')')),
        FLOWTRIGGER_ALWAYS, 1},
       {"code-divide-by-zero.play", CodeEveryStep(400, "S1 = 1 / 0"), FLOWTRIGGER_ALWAYS, 1, 2},
       {"code-bad-index.play", CodeEveryStep(400, "C-1 = 1"), FLOWTRIGGER_ALWAYS, 1, 2},
-      {"code-flat-long.play", CodeEveryStep(100, FlatSum(1000)), FLOWTRIGGER_ALWAYS, 1, 2},
+      {"code-flat-long.play", CodeEveryStep(40, FlatSum(1000)), FLOWTRIGGER_ALWAYS, 1, 2},
 
       {"sounds-every-step.play", SoundsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 8},
       {"crowd-on-one-spot.play", CrowdOnOneSpot(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
