@@ -1008,8 +1008,10 @@ BENCHMARK(SdlSamePicture)->Args({300, 200})->Unit(benchmark::kMillisecond);
 // frame with every answer also walked through a plain list of the entries.
 // COST_PAIRS: 4,000 charas of two forces on one spot (4,000,000 touching
 // pairs, of which the frame's work handles 32,768) against 362 (32,761 pairs,
-// every one handled).
-enum COSTSHAPE { COST_SIGHT, COST_CROWD, COST_PAIRS };
+// every one handled). COST_TURNS: at speed level 5, 4,000 walkers spread over
+// the floor (the frame's work takes one sub-step and part of its turns; the
+// rest wait) against 400 (every sub-step and turn taken).
+enum COSTSHAPE { COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TURNS };
 
 void BuildCostStage(int nShape, int nRun) {
   BuildStage(20, 15, 0);
@@ -1022,6 +1024,15 @@ void BuildCostStage(int nShape, int nRun) {
     cEdFlowCmd code = Alongside(FLOWCMD_RUNCODE);
     code.m_strText = "my.sight = 40";
     if (nRun == AT_BOUND) hero.m_Flows.push_back(Always({LoopOfNext(4000), code}));
+  } else if (nShape == COST_TURNS) {
+    g_StageData.m_nSpeedLevel = 5;
+    g_StageData.SetSpeedLevel(5);
+    for (int i = 0; i < (nRun == AT_BOUND ? 4000 : 400); ++i) {
+      cEdChara c = CrowdWalker();
+      c.m_sX = (int16_t)(1 + i % 18);
+      c.m_sY = 13;
+      g_StageData.m_PlacedCharas.push_back(c);
+    }
   } else if (nShape == COST_PAIRS) {
     for (int i = 0; i < (nRun == AT_BOUND ? 4000 : 362); ++i) {
       cEdChara c = CrowdChara(10, 6, 1 + i % 2);
@@ -1061,7 +1072,7 @@ void CostFrame(benchmark::State &state) {
   delete scene;
   g_PlayScene = nullptr;
 }
-BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
+BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TURNS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -1113,7 +1124,7 @@ int main(int argc, char **argv) {
     }
   }
   qv_bench::PrintRatio(t, "BoundFrame/3/0/0", "BoundFrame/3/2/0", 0);
-  for (const char *shape : {"0", "1", "2"}) {
+  for (const char *shape : {"0", "1", "2", "3"}) {
     const std::string at = std::string("CostFrame/") + shape + "/0";
     qv_bench::PrintRatio(t, at.c_str(), (std::string("CostFrame/") + shape + "/1").c_str(), 0);
     PrintBudget(t, at, 16.7);

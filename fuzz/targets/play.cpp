@@ -56,6 +56,7 @@ void LoadProjectOnce() {
   g_bCheckBlockIndex = 1;
   g_bCheckNearIndex = 1;
   g_bCheckInvFrom = 1;
+  g_bCheckDeathWatch = 1;
   // So is a chara's runtime flow that a change left bound otherwise than a
   // walk of all its flows would bind it.
   g_bCheckFlowLinks = 1;

@@ -25,6 +25,12 @@ cChara &cChara::operator=(const cChara &src) {
 
 cChara::~cChara() {}
 
+void cCharaBase::NoteDeathState() {
+  // Only a chara of the list has a place; the hero is looked at by itself.
+  if (m_nListSeq == 0 || m_bDeathWatched || (!m_bRemove && m_nHp > 0) || !g_PlayScene) return;
+  g_PlayScene->WatchDeath(static_cast<cChara &>(*this));
+}
+
 void cChara::CopyChara(const cChara &src) {
   m_bInArea = src.m_bInArea;
   m_bAwake = src.m_bAwake;

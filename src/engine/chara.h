@@ -43,6 +43,8 @@ public:
   // removal takes it out of the list but keeps its memory until that part ends.
   int m_nInUse = 0;
   int m_bLeftList = 0;  // taken out of the list while in use: waiting to be freed
+  // Its place in g_CharaList while m_nListSeq is set.
+  std::list<cChara>::iterator m_itInList;
 
 private:
   void CopyChara(const cChara &src);

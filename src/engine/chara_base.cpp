@@ -94,6 +94,7 @@ void cCharaBase::CopyCharaBase(const cCharaBase &src) {
   m_bHidden = src.m_bHidden;
   m_Box1 = src.m_Box1, m_BaseBox1 = src.m_BaseBox1, m_rcHitArea = src.m_rcHitArea;
   m_Box2 = src.m_Box2, m_BaseBox2 = src.m_BaseBox2, m_rcHitPair = src.m_rcHitPair;
+  NoteDeathState();
 }
 
 void cCharaBase::InitFromDef(cEdChara *pDef, double startX, double startY, int16_t sTag) {
@@ -150,6 +151,7 @@ void cCharaBase::InitFromDef(cEdChara *pDef, double startX, double startY, int16
   m_bCreditParent = 0;
   m_nCreditArg = 0;
   m_bDetached = 0;
+  NoteDeathState();
 }
 
 void cCharaBase::InitTargets(cCharaBase *pParent) {
@@ -395,6 +397,7 @@ bool cCharaBase::AddHP(int delta, bool bForce, bool bGauge) {
   m_nHp = ClampInt64((int64_t)m_nHp + d, 0, hi);
   if (m_nHp <= 0) {
     m_nHp = 0;
+    NoteDeathState();
     return true;
   }
   if (bGauge) StartHPGauge((int)d);

@@ -298,6 +298,13 @@ public:
   cList<FLOWANIME> m_lstAnime;
   cCharaEffectRun m_CharaEffect;
   int m_bRemove = 0;
+  // Never copied: where the chara stands in the charas' list (its turn in
+  // their order; 0 while it is in no list), and whether the death pass holds
+  // it among the charas it must see (HP at 0 or below, or removal asked).
+  uint64_t m_nListSeq = 0;
+  int m_bDeathWatched = 0;
+  // To be called after every change of m_nHp or m_bRemove.
+  void NoteDeathState();
   int16_t m_sAux5 = 0;
   int m_nSightDot = 0;
   int m_bHidden = 0;

@@ -743,6 +743,39 @@ int cPlayScene::ResolveHits(cList<cChara> &) {
 
 // ---- deaths ----
 
+int g_bCheckDeathWatch = 0;
+
+// The walk of the whole list the watch stands in for: the charas the pass
+// would take, in their order, must be the ones the watch holds.
+static void CheckDeathWatch(const DEATHWATCH &w) {
+  uint64_t prev = 0;
+  std::vector<const cChara *> walked, held;
+  for (const cChara &c : g_CharaList) {
+    if (c.m_nListSeq <= prev || &*c.m_itInList != &c) {
+      std::fprintf(stderr, "death pass: chara %d has no place of its own after place %llu in the list\n", c.m_nId,
+                   (unsigned long long)prev);
+      std::abort();
+    }
+    prev = c.m_nListSeq;
+    if (c.m_bRemove || c.m_nHp <= 0) walked.push_back(&c);
+  }
+  for (const auto &[seq, it] : w.bySeq) {
+    if (it->m_nListSeq != seq || !it->m_bDeathWatched) {
+      std::fprintf(stderr, "death pass: place %llu is held for a chara that is not there\n", (unsigned long long)seq);
+      std::abort();
+    }
+    if (it->m_bRemove || it->m_nHp <= 0) held.push_back(&*it);
+  }
+  if (walked != held) {
+    std::fprintf(stderr, "death pass: the walk of the list finds %zu charas to take, the watch %zu:", walked.size(),
+                 held.size());
+    for (size_t i = 0; i < walked.size() || i < held.size(); ++i)
+      std::fprintf(stderr, " (%d %d)", i < walked.size() ? walked[i]->m_nId : -1, i < held.size() ? held[i]->m_nId : -1);
+    std::fprintf(stderr, "\n");
+    std::abort();
+  }
+}
+
 int cPlayScene::CheckDeaths() {
   if (!g_HeroList.empty() && g_HeroList.At(0).m_nHp <= 0) {
     PlaySystemSE(8);
@@ -752,28 +785,38 @@ int cPlayScene::CheckDeaths() {
     }
     return 1;
   }
-  for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+  // The charas are taken in the list's order, as a walk of the list takes
+  // them: one that a death here makes one of them is taken in this pass when
+  // it stands after the chara that died, in the next one otherwise.
+  uint64_t nAfter = 0;
+  for (;;) {
+    if (g_bCheckDeathWatch) CheckDeathWatch(m_DeathWatch);
+    auto w = m_DeathWatch.bySeq.upper_bound(nAfter);
+    if (w == m_DeathWatch.bySeq.end()) break;
+    nAfter = w->first;
+    auto it = w->second;
     if (it->m_bRemove) {
-      it = EraseChara(it);
+      EraseChara(it);
       continue;
     }
-    if (it->m_nHp <= 0) {
-      int r = KillCharaStep(*it, g_CharaList);
-      if (g_SystemData.m_bKeepDeadChara) {
-        if (r == 1) {
-          EraseChara(it);
-          return 1;
-        }
-        PlaySystemSE(9);
-        if (r != 0) return 1;
-        ++it;
-      } else {
-        it = EraseChara(it);
-        if (r != 0) return 1;
+    if (it->m_nHp > 0) {
+      // Its HP came back since it was watched.
+      it->m_bDeathWatched = 0;
+      m_DeathWatch.bySeq.erase(w);
+      continue;
+    }
+    int r = KillCharaStep(*it, g_CharaList);
+    if (g_SystemData.m_bKeepDeadChara) {
+      if (r == 1) {
+        EraseChara(it);
+        return 1;
       }
-      continue;
+      PlaySystemSE(9);
+      if (r != 0) return 1;
+    } else {
+      EraseChara(it);
+      if (r != 0) return 1;
     }
-    ++it;
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/err_box.h"
 #include "core/frame_timer.h"
@@ -12,6 +14,7 @@
 #include "engine/engine_math.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "flow/flow_run.h"
 #include "media/input/input.h"
 
 namespace {
@@ -382,6 +385,14 @@ void AskAheadOfStep(cList<cChara> &list, cList<cChara>::iterator it) {
 int cPlayScene::RunBlockCharaStep(cList<cChara>::iterator &it) { return StepOneChara(*this, it, true); }
 int cPlayScene::RunCharaStep(cList<cChara>::iterator &it) { return StepOneChara(*this, it, false); }
 
+// A chara's turn from the frame's work: false when the work is spent and the
+// rest of the turns of the sub-step are not taken.
+static bool SpendCharaTurn() {
+  if (!FrameWorkLeft()) return false;
+  SpendFrameWork(CrowdWork(kCharaTurnWork, 1, (int64_t)g_CharaList.size()));
+  return true;
+}
+
 // The hero's turn of a sub-step: 1 when the frame ends.
 int cPlayScene::RunHeroStep(cHero &h) {
   h.FireFlows(FLOWTRIGGER_ALWAYS);
@@ -467,23 +478,36 @@ void cPlayScene::RemoveOutOfArea() {
     it = it->IsOutOfArea(g_StageData.m_Areas[2]) ? EraseItem(it) : std::next(it);
 }
 
+// The block charas' turns ended before the end of the list: the walk of the rest finds none.
+static void CheckNoBlockCharaAfter(cList<cChara>::iterator it) {
+  for (; it != g_CharaList.end(); ++it) {
+    if (!it->m_EdChara.m_byBlockChara) continue;
+    std::fprintf(stderr, "block charas' turns: chara %d is a block chara after the last one counted\n", it->m_nId);
+    std::abort();
+  }
+}
+
 // One sub-step of the frame: 1 when the frame ended early.
 int cPlayScene::RunSubStep() {
+  SpendFrameWork(CrowdWork(kCharaWalkWork, (int64_t)g_CharaList.size(), (int64_t)g_CharaList.size()));
   UpdateActivation();
-  if (!HeroDying()) {
-    for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
-      if (!it->m_bDead && it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0)
-        it = EraseChara(it);
-      else
-        ++it;
+  // The charas whose life ran out leave, and the others count their
+  // invincibility down and keep where they stand, in one walk: a chara that
+  // leaves changes nothing of the others' invincibility, contacts or places.
+  const bool bLives = !HeroDying();
+  for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
+    if (bLives && !it->m_bDead && it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0) {
+      it = EraseChara(it);
+      continue;
     }
+    it->TickInvincibility();
+    it->ClearContacts();
+    it->SavePos();
+    ++it;
+  }
+  if (bLives) {
     for (auto it = g_ItemList.begin(); it != g_ItemList.end();)
       it = (it->m_nLifeCount != INT_MAX && --it->m_nLifeCount < 0) ? EraseItem(it) : std::next(it);
-  }
-  for (cChara &c : g_CharaList) {
-    c.TickInvincibility();
-    c.ClearContacts();
-    c.SavePos();
   }
   cHero &h = Hero();
   h.TickInvincibility();
@@ -501,15 +525,32 @@ int cPlayScene::RunSubStep() {
       ~OPEN() { s.m_bBlockIndexOpen = 0; }
     } open{*this};
     m_bBlockIndexOpen = 1;
-    // The count from this sub-step's activation: nothing has joined the list since.
-    for (auto it = m_nBlockCharas ? g_CharaList.begin() : g_CharaList.end(); it != g_CharaList.end();) {
-      if (it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
+    // The count from this sub-step's activation: nothing has joined the list
+    // since. Once every block chara it counted has been passed and none has
+    // joined in their turns, the rest of the list holds none.
+    int nBlockLeft = m_nBlockCharas;
+    const uint64_t nJoins = m_DeathWatch.nNextSeq;
+    auto it = m_nBlockCharas ? g_CharaList.begin() : g_CharaList.end();
+    bool bTurnsCut = false;
+    while (it != g_CharaList.end()) {
+      if (!it->m_EdChara.m_byBlockChara) {
+        ++it;
+        continue;
+      }
+      --nBlockLeft;
+      if (!it->m_bDead && it->m_bExist && it->m_bAwake) {
+        if (!SpendCharaTurn()) {
+          bTurnsCut = true;
+          break;
+        }
         if (RunBlockCharaStep(it)) return 1;
         if (!m_lstLeftCharas.empty()) ReleaseLeftCharas();
       } else {
         ++it;
       }
+      if (nBlockLeft == 0 && m_DeathWatch.nNextSeq == nJoins) break;
     }
+    if (g_bCheckBlockIndex && !bTurnsCut) CheckNoBlockCharaAfter(it);
     // The block charas that moved in their turns are taken into the grid
     // again before the others, who ask it most, have theirs.
     if (!m_BlockIndex.moved.empty()) BlockCharasChanged();
@@ -517,6 +558,7 @@ int cPlayScene::RunSubStep() {
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
       AskAheadOfStep(g_CharaList, it);
       if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
+        if (!SpendCharaTurn()) break;
         if (RunCharaStep(it)) return 1;
         if (!m_lstLeftCharas.empty()) ReleaseLeftCharas();
       } else {
@@ -561,6 +603,7 @@ void cPlayScene::StatePlay() {
   if (g_PlayShell.pfnCheckReplaySaveKey()) return;
   ++m_nFrame;
   m_Budget = FRAMEBUDGET();
+  SpendFrameWork(CrowdWork(kCharaFrameWork, (int64_t)g_CharaList.size(), (int64_t)g_CharaList.size()));
   cInput *in = g_Inputs.empty() ? nullptr : &g_Inputs.At(0);
   if (in) {
     if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY) {
@@ -607,6 +650,7 @@ void cPlayScene::StatePlay() {
       m_nSubIndex = 0;
       return;
     }
+    if (s > 1 && !FrameWorkLeft()) break;
     m_nSubIndex = s;
     ++m_nSubCount;
     const int bEnded = RunSubStep();

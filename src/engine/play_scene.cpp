@@ -93,6 +93,7 @@ cPlayScene::~cPlayScene() {
   g_CharaList.clear();
   m_lstLeftCharas.clear();
   m_vecResumeAt.clear();
+  m_DeathWatch.Clear();
   BlockCharasChanged();
   m_CharaIds.bValid = 0;
   g_ItemList.clear();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -92,6 +93,25 @@ constexpr int64_t kFrameCmdSteps = 131072;  // steps of the commands of every ch
 // evaluated in a flow: about 0.17 us in release). Past the frame's units the rest
 // of its steps wait; the frame at the bound takes about 11 ms.
 constexpr int64_t kFrameWork = 65536;
+// A crowd costs the frame besides its commands: every chara of the list takes
+// part in the frame's own walks (its flows' frame flags, the drawing) and in
+// each sub-step's (activation, life and invincibility, the death pass, out of
+// area), and a chara's turn moves it through the blocks and the block charas.
+// A chara costs more in a large crowd, whose records no longer stay in the
+// processor's caches: its units grow with the crowd, up to three times as many
+// at 4,096 charas. Past the frame's work the rest of the charas' turns of the
+// sub-step are not taken, and the frame's further sub-steps are not done (its
+// first always is, so that play goes on).
+constexpr int64_t kCharaFrameWork = 2;
+constexpr int64_t kCharaWalkWork = 3;
+constexpr int64_t kCharaTurnWork = 4;
+constexpr int64_t kCrowdCostStep = 2048;  // charas that add the base units once more
+constexpr int64_t kCrowdCostTop = 4096;   // past this the units grow no more
+// The units of n charas at `base` units each, in a crowd of `crowd` charas.
+inline int64_t CrowdWork(int64_t base, int64_t n, int64_t crowd) {
+  const int64_t c = crowd < kCrowdCostTop ? crowd : kCrowdCostTop;
+  return base * n * (kCrowdCostStep + c) / kCrowdCostStep;
+}
 struct FRAMEBUDGET {
   int64_t nItemCmds = 0;
   int nInstantRuns = 0;
@@ -106,6 +126,22 @@ bool FirstOverBound(int nBound);
 // and a difference ends the program with both answers (for the tests and the
 // play fuzzer; it costs a walk a question).
 extern int g_bCheckBlockIndex;
+
+// The charas of the list the death pass must look at: every one whose HP is
+// at 0 or below or whose removal was asked, by its place in the list's order
+// (charas only ever join at the list's end), so that the pass takes them in
+// the order a walk of the whole list would. A chara joins it when a change of
+// its HP or removal request makes it one (cCharaBase::NoteDeathState) and
+// leaves it with the list, or when the pass finds it is one no more.
+struct DEATHWATCH {
+  std::map<uint64_t, cList<cChara>::iterator> bySeq;
+  uint64_t nNextSeq = 1;
+  void Clear() { bySeq.clear(); }
+};
+// 1: each death pass first walks the list and checks that the charas it would
+// take are exactly those it holds, in the list's order (for the tests and the
+// play fuzzer).
+extern int g_bCheckDeathWatch;
 
 // The charas of the list by number, kept as charas join and leave it; a
 // number that several charas share maps to null (they are looked for in the list).
@@ -200,6 +236,11 @@ public:
   cList<cChara>::iterator EraseChara(cList<cChara>::iterator it);
   cList<cChara>::iterator ResumeAfter(const cChara &c);
   void ReleaseLeftCharas();
+  // A chara that has just joined the end of g_CharaList: its place in the
+  // list's order, and the death pass sees it if it came with no HP.
+  void JoinCharaList(cList<cChara>::iterator it);
+  // The death pass looks only at the charas it holds (see DEATHWATCH).
+  void WatchDeath(cChara &c);
   // Takes the item out of the list, and out of every hero's touched items.
   cList<cItemObj>::iterator EraseItem(cList<cItemObj>::iterator it);
   void AddToGroup(cCharaBase &chara);
@@ -360,6 +401,7 @@ public:
   // list after it (kept up to date as others leave).
   cList<cChara> m_lstLeftCharas;
   cVector<cList<cChara>::iterator> m_vecResumeAt;
+  DEATHWATCH m_DeathWatch;
 
 private:
   int RunBlockCharaStep(cList<cChara>::iterator &it);

@@ -129,6 +129,7 @@ void cPlayScene::PlaceChara(cList<cChara> &list, int x, int y, int &nIdCounter, 
       c.AdjustPosX();
       c.AdjustPosY();
       list.push_back(c);
+      if (&list == &g_CharaList) JoinCharaList(std::prev(list.end()));
       if (&list == &g_CharaList && m_CharaIds.bValid) m_CharaIds.Note(list.back());
       list.back().UpdateDrawRect();
       ++nIdCounter;
@@ -241,6 +242,7 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     // answer before the chara joins the list as after.
     if (IsPlaceBlocked(c)) continue;
     list.push_back(c);
+    if (&list == &g_CharaList) JoinCharaList(std::prev(list.end()));
     cChara &e = list.back();
     e.m_EdChara.m_Flows = src.m_Flows;
     e.BuildFlows(e.m_EdChara.m_Flows, 0, -1);
@@ -340,9 +342,24 @@ int cPlayScene::PutBlock(double x, double y, cEdShot &shot, cEdBlock &def) {
   }
 }
 
+void cPlayScene::JoinCharaList(cList<cChara>::iterator it) {
+  it->m_nListSeq = m_DeathWatch.nNextSeq++;
+  it->m_itInList = it;
+  it->m_bDeathWatched = 0;
+  it->NoteDeathState();
+}
+
+void cPlayScene::WatchDeath(cChara &c) {
+  c.m_bDeathWatched = 1;
+  m_DeathWatch.bySeq.emplace(c.m_nListSeq, c.m_itInList);
+}
+
 cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
   // An index that holds it must not be asked of it again.
   if (it->m_nIndexStamp == m_BlockIndex.nBuild) BlockCharasChanged();
+  if (it->m_bDeathWatched) m_DeathWatch.bySeq.erase(it->m_nListSeq);
+  it->m_bDeathWatched = 0;
+  it->m_nListSeq = 0;
   if (m_CharaIds.bValid) m_CharaIds.Forget(*it);
   it->Detach();
   RemoveFromGroup(*it);
@@ -473,6 +490,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   g_CharaList.clear();
   m_lstLeftCharas.clear();
   m_vecResumeAt.clear();
+  m_DeathWatch.Clear();
   g_ItemList.clear();
   // The heroes keep no foot cell into a grid that is rebuilt below.
   for (cHero &h : g_HeroList) h.m_pFootCell = h.m_pLastFootCell = h.m_pPrevFootCell = nullptr;

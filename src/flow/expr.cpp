@@ -494,9 +494,13 @@ int cFlatEval::Assign(const cExprToken &l, int nValue) {
     cCharaBase &c = *l.m_pChara;
     switch (l.m_nStatus) {
     case EXPRST_HP:
+      c.NoteDeathState();
       if (&c != m_pSelf && c.m_nHp < 1 && g_PlayScene) g_PlayScene->m_bKillPending = 1;
       break;
-    case EXPRST_MHP: ClampValue(c.m_nHp, 1, c.m_EdChara.m_nMhp); break;
+    case EXPRST_MHP:
+      ClampValue(c.m_nHp, 1, c.m_EdChara.m_nMhp);
+      c.NoteDeathState();
+      break;
     case EXPRST_MSP: ClampValue(c.m_nSp, 1, c.m_EdChara.m_nMsp); break;
     case EXPRST_SIGHT:
       if (c.m_nCtrl == 0) {

@@ -50,6 +50,7 @@ void RequestDeathPass() {
 void VanishChara(cCharaBase &c, cCharaBase *pCommander) {
   if (c.m_nCtrl != 0) c.m_bRemove = 1;
   else c.m_nHp = 0;
+  c.NoteDeathState();
   if (&c != pCommander) RequestDeathPass();
 }
 

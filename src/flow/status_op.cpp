@@ -254,6 +254,7 @@ void OpChara(cCharaBase *pSelf, cCharaBase &t, cEdFlowCmd &cmd, int32_t nOperand
   case CHARAST_MHP:
     OpInt(d.m_nMhp, nOperand, nOp, bPercent, 0, 999999);
     if (t.m_nHp > d.m_nMhp) t.m_nHp = d.m_nMhp;
+    t.NoteDeathState();
     if (&t != pSelf && t.m_nHp <= 0) RequestDeathPass();
     break;
   case CHARAST_MSP:

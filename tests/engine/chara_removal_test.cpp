@@ -186,6 +186,7 @@ class CharaRemoval : public ::testing::TestWithParam<REMOVALCASE> {};
 TEST_P(CharaRemoval, TheStepperLeavesAndTheWalkGoesOn) {
   const ScopedValue<int> checkFlows{g_bCheckFlowLinks, 1};
   const ScopedValue<int> checkIndex{g_bCheckBlockIndex, 1};
+  const ScopedValue<int> checkDeaths{g_bCheckDeathWatch, 1};
   const ScopedValue<int> checkNear{g_bCheckNearIndex, 1};
   g_CommonVars.assign(1001, 0);
   REMOVALWORLD r;

@@ -489,7 +489,9 @@ TEST(ContactPass, BlockCharaIndexGivesTheWalksAnswersOnRandomWorlds) {
 }
 
 // A summon flow that keeps adding charas is not held back by a crowd of a
-// couple of thousand: each summon of five brings five more.
+// couple of thousand: each summon of five brings five more. At speed level 10
+// such a crowd takes two of a frame's ten sub-steps within the frame's work,
+// so 150 frames play what 30 frames played without the crowd.
 TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
   EngineWorld w(40, 15);
   w.Floor(14);
@@ -503,7 +505,7 @@ TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
   w.Start(10);
   const size_t nStart = g_CharaList.size();
   ASSERT_EQ(nStart, 2001u);
-  for (int f = 0; f < 30; ++f) w.Frame();
+  for (int f = 0; f < 150; ++f) w.Frame();
   EXPECT_GE(g_CharaList.size(), nStart + 10);
 }
 

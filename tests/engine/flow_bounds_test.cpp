@@ -374,6 +374,43 @@ TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
 }
 
+// A crowd of charas with no flows standing on the floor, at level 5 (five
+// sub-steps a frame). In a crowd of n charas each chara costs the frame 2 units,
+// each sub-step 3, each turn 4, every figure times (2,048 + n) / 2,048, taken
+// whole. 100 charas: the frame 209, each sub-step 314 and 100 turns of 4, 3,779
+// in all: every sub-step is done. 2,500 charas: the frame 11,103, each
+// sub-step's walks 16,655, a turn 8. The first sub-step comes to 47,758, the
+// second's walks to 64,413, and its turns go on while the work is below 65,536:
+// the first 141 charas take theirs, and the third sub-step is not begun. A
+// chara's turn counts its grace against being crushed down by one, so the
+// grace left tells the turns it took.
+TEST(FrameBudget, ACrowdTakesTheTurnsAndSubStepsTheFramesWorkPaysFor) {
+  struct Case {
+    int nCharas, nSubSteps, nTookAll;
+  } cases[] = {{100, 5, 100}, {2500, 2, 141}};
+  for (const Case &c : cases) {
+    ReportFile report;
+    EngineWorld w;
+    w.Floor(10);
+    w.Hero(1, 9);
+    for (int i = 0; i < c.nCharas; ++i) w.Chara(5 + i % 10, 9);
+    w.Start(5);
+    w.Frame();
+    ASSERT_EQ((int)g_CharaList.size(), c.nCharas);
+    for (cChara &ch : g_CharaList) ch.m_nCrushGrace = 10;
+    const int nBefore = w.scene->m_nSubCount;
+    w.Frame();
+    EXPECT_EQ(w.scene->m_nSubCount - nBefore, c.nSubSteps) << c.nCharas;
+    std::vector<int> turns;
+    for (cChara &ch : g_CharaList) turns.push_back(10 - ch.m_nCrushGrace);
+    std::vector<int> expected((size_t)c.nCharas, c.nSubSteps - 1);
+    std::fill(expected.begin(), expected.begin() + c.nTookAll, c.nSubSteps);
+    EXPECT_EQ(turns, expected) << c.nCharas;
+    const std::string log = report.Text();
+    EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), c.nCharas == 100 ? 0 : 1) << log;
+  }
+}
+
 // Each take adds two flows whose loop repeats a 5,000-letter コードの実行 (cut
 // at 4,096 commands): some 21 MB each. The change that would take what all the
 // flows hold past 192 MB is not made, nor any after it, and what they hold goes

@@ -269,10 +269,16 @@ void SelfSummoningWorld(EngineWorld &w, const std::vector<cEdFlowCmd> &summons) 
 
 // A chara that summons two of its own kind every step, each of which does the
 // same and sets its target to the nearest chara of all the lists (itself
-// among them): 1, 3, 9, ... charas, until the stage's 16,384 charas; there
-// every summon is refused, the report says so once, and every chara still
-// seeks each step.
-TEST(NearestIndex, ASelfSummoningCrowdSeeksOnAtTheBoundOfCharas) {
+// among them): 1, 3, 9, ... charas at speed level 1. At 2,187 the frame's work
+// still pays for every turn: the list's walks 2,187 x 5 x 4,235 / 2,048 =
+// 22,612 units, the turns 8 to 12 each as the crowd grows (under 26,244), the
+// 4,374 steps and the 4,374 flows built (two commands each) 13,122: under
+// 65,536. At 6,561 the walks alone come to 6,561 x 5 x 3 = 98,415: no chara
+// takes its turn any more, the crowd stays as it is, well below the stage's
+// 16,384, and the report says once that the frame's work ran out. Every chara
+// that took a turn seeks a chara of the crowd; the 4,374 of the last summons
+// never took one.
+TEST(NearestIndex, ASelfSummoningCrowdGrowsWhileTheFramesWorkPaysForItsTurns) {
   ScopedTempCwd cwd{"near-bound"};
   const ScopedValue<std::string> report{g_ReportPath};
   ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
@@ -283,20 +289,23 @@ TEST(NearestIndex, ASelfSummoningCrowdSeeksOnAtTheBoundOfCharas) {
     w.Frame();
     ASSERT_EQ(w.scene->m_nState, 2) << "frame " << f;
   }
-  EXPECT_EQ(g_CharaList.size(), (size_t)kMaxLiveSpawned);
+  EXPECT_EQ(g_CharaList.size(), 6561u);
   int nSeeking = 0;
   for (const cChara &c : g_CharaList) nSeeking += c.m_vecTarget.At(0) != nullptr && c.m_vecTarget.At(0) != &w.hero();
-  EXPECT_EQ(nSeeking, kMaxLiveSpawned);
+  EXPECT_EQ(nSeeking, 2187);
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
 }
 
-// A crowd that summons its own kind by every formation, straight and aimed,
-// reaches the bound of charas in a few steps. From there every summon is
-// refused: most without working out where its objects would go, which must
-// come to what the pattern played out comes to (the flow check plays it out
-// and stops at any object made), the report's one line among it.
+// A chara whose one step summons 127 charas of a kind with no flows in each
+// formation, 50 rows to a thunder, three times over, then its own kind by
+// every formation, straight and aimed: the thunders alone (3 x 127 x 50 =
+// 19,050) reach the bound of 16,384 charas, and the flowless charas cost the
+// frame's work nothing to build, so the step's later summons are all refused:
+// most without working out where their objects would go, which must come to
+// what the pattern played out comes to (the flow check plays it out and stops
+// at any object made), the report's one line among it.
 TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
   auto play = [](int bCheck) {
     const ScopedValue<int> check{g_bCheckFlowLinks, bCheck};
@@ -304,6 +313,14 @@ TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
     const ScopedValue<std::string> report{g_ReportPath};
     EXPECT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
     std::vector<cEdFlowCmd> summons;
+    for (int nTimes = 0; nTimes < 3; ++nTimes)
+      for (int nFormation = 0; nFormation < 6; ++nFormation) {
+        cEdFlowCmd mass = SummonOwnKind(127);
+        mass.m_Shot->m_sSummonIndex = 2;
+        mass.m_Shot->m_byFormation = (uint8_t)nFormation;
+        mass.m_Shot->m_sFormParam[1] = 50;
+        summons.push_back(mass);
+      }
     for (int nFormation = 0; nFormation < 6; ++nFormation)
       for (int bAimed : {0, 1}) {
         cEdFlowCmd summon = SummonOwnKind(1);
@@ -314,14 +331,13 @@ TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
       }
     EngineWorld w(20, 15);
     SelfSummoningWorld(w, summons);
+    w.stage().m_PaletteCharas.resize(3);
+    w.stage().m_PaletteCharas.At(2) = w.stage().m_PaletteCharas.At(1);
+    w.stage().m_PaletteCharas.At(2).m_Flows.clear();
     w.Start(1);
-    int nAtBound = 0;
-    for (int f = 0; f < 30 && nAtBound < 3; ++f) {
-      w.Frame();
-      EXPECT_EQ(w.scene->m_nState, 2) << "frame " << f;
-      nAtBound += g_CharaList.size() == (size_t)kMaxLiveSpawned;
-    }
-    EXPECT_EQ(nAtBound, 3);
+    w.Frame();
+    EXPECT_EQ(w.scene->m_nState, 2);
+    EXPECT_EQ(g_CharaList.size(), (size_t)kMaxLiveSpawned);
     const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
     EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
     return Crowd() + log;

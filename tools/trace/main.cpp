@@ -46,9 +46,9 @@ const char kUsage[] =
     "  --keys FILE  input, one line per run of frames: <count> <keys>, keys joined by + from\n"
     "               left right up down b1..b8, - for none\n"
     "  --level L    play at speed level L instead of the stage's own\n"
-    "  --check-index check every answer of the block-chara index, of the nearest-chara index and of the\n"
-    "               charas' invincibility sets against a walk of the list and stop with both answers\n"
-    "               at the first that differs\n"
+    "  --check-index check every answer of the block-chara index, of the nearest-chara index, of the\n"
+    "               charas' invincibility sets and of the death pass's watch against a walk of the list\n"
+    "               and stop with both answers at the first that differs\n"
     "  --check-flows check after every change of a chara's flows that each runtime flow is bound as a\n"
     "               walk of all the flows would bind it, and every code text with parentheses evaluated\n"
     "               the old way (rebuilding its text at each group) against the new, and stop at the\n"
@@ -238,6 +238,7 @@ int main(int argc, char **argv) {
       g_bCheckBlockIndex = 1;
       g_bCheckNearIndex = 1;
       g_bCheckInvFrom = 1;
+      g_bCheckDeathWatch = 1;
     } else if (a == "--check-flows") {
       g_bCheckFlowLinks = 1;
       g_bCheckExprRebuild = 1;
