@@ -67,8 +67,9 @@ struct Stage {
 };
 
 // Writes the stage into the demo game (and the regression folder when asked),
-// plays it for the frames and expects a clean run to the last frame.
-void PlayCleanly(const char *name, Stage &stage, int nFrames = 60) {
+// plays it for the frames and expects a clean run to the last frame, and the
+// report line it was kept for said once when one is given.
+void PlayCleanly(const char *name, Stage &stage, int nFrames = 60, const char *szSaid = nullptr) {
   ScopedDataVersion v;
   DemoGame g;
   const std::string file = std::string(name) + ".lvlx_782";
@@ -79,11 +80,15 @@ void PlayCleanly(const char *name, Stage &stage, int nFrames = 60) {
     std::filesystem::copy_file(g.Dir() + "/" + rel, std::filesystem::path(out) / file,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  RUN r = RunProgram("qv_trace",
-                     {"--check-index", "--check-flows", "--frames", std::to_string(nFrames), g.Dir(), rel});
+  const std::string report = g.Dir() + "/report.txt";
+  RUN r = RunProgram("qv_trace", {"--check-index", "--check-flows", "--frames", std::to_string(nFrames), "--report",
+                                  report, g.Dir(), rel});
   EXPECT_FALSE(r.bTimedOut) << name;
   EXPECT_EQ(r.nExit, 0) << name << "\n" << r.err;
   EXPECT_NE(r.out.find("frame = " + std::to_string(nFrames) + "\n"), std::string::npos) << name;
+  if (szSaid) {
+    EXPECT_EQ(CountOf(ReadText(report), szSaid), 1) << name << "\n" << ReadText(report);
+  }
 }
 
 TEST(FlowRegress, BeforeStageFlowsStartingThemselvesAndEachOther) {
@@ -203,34 +208,46 @@ TEST(FlowRegress, SeveralFlowChangesOfOneStepOfTheHero) {
 TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
   // The hero's flow takes item 1 three times a frame, and the item takes itself
   // twice; two flows start a ステージ開始前 flow 3,000 times each; 33 flows of
-  // 4,000 side-by-side commands, then a long wait; each take adds two flows whose loop repeats a
-  // long text. A time limit of a second keeps the fuzzer's run of them short.
+  // 4,000 side-by-side commands, then a long wait; each take adds two flows that
+  // run a short text and wait long before a loop that repeats a long text (cut
+  // at 4,096 commands). Each stage says the line of the budget or bound it
+  // meets. A time limit of a second keeps the fuzzer's run of them short.
   auto loop = [](int nCount) { return Cmd(FLOWCMD_LOOP, {{0, nCount}, {1, 1}}, 0); };
   cEdFlowCmd take = Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}});
   cEdFlowCmd itemTake = ChangeFlows(0, 0, {});
   itemTake.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
   itemTake.m_nParam = {1, 1};
-  cEdFlowCmd longText = Code("C1 = 1", 0);
-  longText.m_strText += std::string(4994, ' ');
-  const cEdFlow added = Flow(FLOWTRIGGER_ALWAYS, {loop(5000), longText});
+  // The wide flows wait once their commands are done, so that the budget is
+  // met in the first frames and the rest of the play is cheap; the added flows
+  // wait before theirs.
+  cEdFlowCmd rest = Cmd(FLOWCMD_WAIT, {}, 0);
+  rest.m_sTime = 32767;
+  // The long text is as long as a stage file keeps one (5,119 letters) and has
+  // a group near its start, so that its runtime keeps no words of it and what
+  // the flows hold is counted without reading the rest of it (the fuzzer checks
+  // that count of every flow at every change). A command of it holds its two
+  // records (336 bytes) and the text (5,120): a flow of them holds some 21.3 MB,
+  // four takes some 179 MB, and the fifth would pass 192 MB.
+  cEdFlowCmd longText = Code("C1 = (1)", 0);
+  longText.m_strText += std::string(5111, ' ');
+  const cEdFlow added = Flow(FLOWTRIGGER_ALWAYS, {Code("C1 = C1 + 1", 0), rest, loop(5000), longText});
   struct KEPT {
     const char *name;
     std::vector<cEdFlow> flows;
     std::vector<cEdFlowCmd> item;
+    const char *said;  // the report line it was kept for
   };
-  // The wide flows wait once their commands are done, so that the budget is
-  // met in the first frames and the rest of the play is cheap.
-  cEdFlowCmd rest = Cmd(FLOWCMD_WAIT, {}, 0);
-  rest.m_sTime = 32767;
   std::vector<cEdFlow> wide(33, Flow(FLOWTRIGGER_ALWAYS, {loop(4000), Code("C1 = C1 + 1"), rest}));
   const KEPT kept[] = {
-      {"budget_item_takes_itself_twice", {Flow(FLOWTRIGGER_ALWAYS, {loop(3), take})}, {itemTake, itemTake}},
+      {"budget_item_takes_itself_twice", {Flow(FLOWTRIGGER_ALWAYS, {loop(3), take})}, {itemTake, itemTake},
+       "1 フレームに取得したアイテムのコマンドが 65536 を超えた"},
       {"budget_instant_starts",
        {Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1")}, 2), Flow(FLOWTRIGGER_ALWAYS, {loop(3000), FlowOp(0, 2, 2)}),
         Flow(FLOWTRIGGER_ALWAYS, {loop(3000), FlowOp(0, 2, 2)})},
-       {}},
-      {"budget_command_steps", wide, {}},
-      {"bound_flow_bytes", {Flow(FLOWTRIGGER_ALWAYS, {take})}, {ChangeFlows(0, 0, {added, added})}},
+       {},
+       "1 フレームに 4096 回を超えた"},
+      {"budget_command_steps", wide, {}, "1 フレームの処理の量が 65536 を超えた"},
+      {"bound_flow_bytes", {Flow(FLOWTRIGGER_ALWAYS, {take})}, {ChangeFlows(0, 0, {added, added})}, "192 MB を超える"},
   };
   for (const KEPT &k : kept) {
     Stage st;
@@ -239,7 +256,7 @@ TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
     st.s.m_PaletteItems.At(1).m_Cmds = cVector<cEdFlowCmd>(k.item.begin(), k.item.end());
     st.s.m_bTimeLimit = 1;
     st.s.m_nTimeLimit = 1;
-    PlayCleanly(k.name, st, 50);
+    PlayCleanly(k.name, st, 50, k.said);
   }
 }
 
