@@ -96,15 +96,20 @@ constexpr int64_t kFrameWork = 65536;
 // A crowd costs the frame besides its commands: every chara of the list takes
 // part in the frame's own walks (its flows' frame flags, the drawing) and in
 // each sub-step's (activation, life and invincibility, the death pass, out of
-// area), and a chara's turn moves it through the blocks and the block charas.
+// area), a chara's turn moves it through the blocks and the block charas, and
+// a chara summoned or taken out of the list is built or freed with its flows.
 // A chara costs more in a large crowd, whose records no longer stay in the
 // processor's caches: its units grow with the crowd, up to three times as many
 // at 4,096 charas. Past the frame's work the rest of the charas' turns of the
 // sub-step are not taken, and the frame's further sub-steps are not done (its
-// first always is, so that play goes on).
+// first always is, so that play goes on). A crowd whose walks alone spend the
+// frame's work takes no turns at all: the frame stays within its time however
+// large the list.
 constexpr int64_t kCharaFrameWork = 2;
 constexpr int64_t kCharaWalkWork = 3;
 constexpr int64_t kCharaTurnWork = 4;
+constexpr int64_t kCharaJoinWork = 16;
+constexpr int64_t kCharaLeaveWork = 4;
 constexpr int64_t kCrowdCostStep = 2048;  // charas that add the base units once more
 constexpr int64_t kCrowdCostTop = 4096;   // past this the units grow no more
 // The units of n charas at `base` units each, in a crowd of `crowd` charas.

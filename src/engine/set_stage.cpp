@@ -13,6 +13,7 @@
 #include "engine/engine_math.h"
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
+#include "flow/flow_run.h"
 #include "engine/play_shell.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
@@ -242,7 +243,10 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     // answer before the chara joins the list as after.
     if (IsPlaceBlocked(c)) continue;
     list.push_back(c);
-    if (&list == &g_CharaList) JoinCharaList(std::prev(list.end()));
+    if (&list == &g_CharaList) {
+      JoinCharaList(std::prev(list.end()));
+      SpendFrameWork(CrowdWork(kCharaJoinWork, 1, (int64_t)list.size()));
+    }
     cChara &e = list.back();
     e.m_EdChara.m_Flows = src.m_Flows;
     e.BuildFlows(e.m_EdChara.m_Flows, 0, -1);
@@ -357,6 +361,7 @@ void cPlayScene::WatchDeath(cChara &c) {
 cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
   // An index that holds it must not be asked of it again.
   if (it->m_nIndexStamp == m_BlockIndex.nBuild) BlockCharasChanged();
+  SpendFrameWork(CrowdWork(kCharaLeaveWork, 1, (int64_t)g_CharaList.size()));
   if (it->m_bDeathWatched) m_DeathWatch.bySeq.erase(it->m_nListSeq);
   it->m_bDeathWatched = 0;
   it->m_nListSeq = 0;

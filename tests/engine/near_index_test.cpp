@@ -269,30 +269,33 @@ void SelfSummoningWorld(EngineWorld &w, const std::vector<cEdFlowCmd> &summons) 
 
 // A chara that summons two of its own kind every step, each of which does the
 // same and sets its target to the nearest chara of all the lists (itself
-// among them): 1, 3, 9, ... charas at speed level 1. At 2,187 the frame's work
-// still pays for every turn: the list's walks 2,187 x 5 x 4,235 / 2,048 =
-// 22,612 units, the turns 8 to 12 each as the crowd grows (under 26,244), the
-// 4,374 steps and the 4,374 flows built (two commands each) 13,122: under
-// 65,536. At 6,561 the walks alone come to 6,561 x 5 x 3 = 98,415: no chara
-// takes its turn any more, the crowd stays as it is, well below the stage's
-// 16,384, and the report says once that the frame's work ran out. Every chara
-// that took a turn seeks a chara of the crowd; the 4,374 of the last summons
-// never took one.
-TEST(NearestIndex, ASelfSummoningCrowdGrowsWhileTheFramesWorkPaysForItsTurns) {
+// among them), at speed level 1, every answer of the index held to the walk.
+// The crowd grows while the frame's work pays for the turns that summon. Each
+// chara's walks cost 2 + 3 units times (2,048 + n) / 2,048 in a crowd of n, at
+// most 3 times: 15 units from 4,096 charas, and a turn 12. Below 4,369 charas
+// the walks and the first turn leave some of the 65,536 units for its summon;
+// from there they take them all, so the crowd stops there or a little above
+// it, well below the stage's 16,384, and the report says once that the frame's
+// work ran out.
+TEST(NearestIndex, ASelfSummoningCrowdSeeksUntilTheFramesWorkStopsItsTurns) {
   ScopedTempCwd cwd{"near-bound"};
   const ScopedValue<std::string> report{g_ReportPath};
+  const ScopedValue<int> check{g_bCheckNearIndex, 1};
   ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
   EngineWorld w(20, 15);
   SelfSummoningWorld(w, {SummonOwnKind(2)});
   w.Start(1);
-  for (int f = 0; f < 14; ++f) {
+  size_t nLast = 0;
+  int nSame = 0;
+  for (int f = 0; f < 200 && nSame < 5; ++f) {
     w.Frame();
     ASSERT_EQ(w.scene->m_nState, 2) << "frame " << f;
+    nSame = g_CharaList.size() == nLast ? nSame + 1 : 0;
+    nLast = g_CharaList.size();
   }
-  EXPECT_EQ(g_CharaList.size(), 6561u);
-  int nSeeking = 0;
-  for (const cChara &c : g_CharaList) nSeeking += c.m_vecTarget.At(0) != nullptr && c.m_vecTarget.At(0) != &w.hero();
-  EXPECT_EQ(nSeeking, 2187);
+  EXPECT_EQ(nSame, 5);
+  EXPECT_GE(nLast, 4369u);
+  EXPECT_LT(nLast, (size_t)kMaxLiveSpawned);
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
   EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
@@ -301,11 +304,13 @@ TEST(NearestIndex, ASelfSummoningCrowdGrowsWhileTheFramesWorkPaysForItsTurns) {
 // A chara whose one step summons 127 charas of a kind with no flows in each
 // formation, 50 rows to a thunder, three times over, then its own kind by
 // every formation, straight and aimed: the thunders alone (3 x 127 x 50 =
-// 19,050) reach the bound of 16,384 charas, and the flowless charas cost the
-// frame's work nothing to build, so the step's later summons are all refused:
-// most without working out where their objects would go, which must come to
-// what the pattern played out comes to (the flow check plays it out and stops
-// at any object made), the report's one line among it.
+// 19,050) reach the bound of 16,384 charas, each thunder's charas using up a
+// frame's work in building: the chara's step is run by itself, each time with
+// a frame's work to spend, until they do, and three times more. Every summon
+// of those is refused, most without
+// working out where their objects would go, which must come to what the
+// pattern played out comes to (the flow check plays it out and stops at any
+// object made), the report's one line among it.
 TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
   auto play = [](int bCheck) {
     const ScopedValue<int> check{g_bCheckFlowLinks, bCheck};
@@ -337,6 +342,15 @@ TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
     w.Start(1);
     w.Frame();
     EXPECT_EQ(w.scene->m_nState, 2);
+    cChara &first = w.chara(0);
+    auto step = [&]() {
+      w.scene->m_Budget = FRAMEBUDGET();
+      first.FireFlows(FLOWTRIGGER_ALWAYS);
+      first.RunFlows(0);
+    };
+    for (int i = 0; i < 10 && g_CharaList.size() < (size_t)kMaxLiveSpawned; ++i) step();
+    EXPECT_EQ(g_CharaList.size(), (size_t)kMaxLiveSpawned);
+    for (int i = 0; i < 3; ++i) step();
     EXPECT_EQ(g_CharaList.size(), (size_t)kMaxLiveSpawned);
     const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
     EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
