@@ -13,8 +13,8 @@
 #include "engine/engine_math.h"
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
-#include "flow/flow_run.h"
 #include "engine/play_shell.h"
+#include "flow/flow_run.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
 
