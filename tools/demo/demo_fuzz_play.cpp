@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -627,15 +628,19 @@ struct KEPT {
 
 }  // namespace
 
+// Stage i of a numbered set, filled by fill and saved as prefix-NNNN.lvlx_782.
+static bool SaveNumberedStage(const char *prefix, int i, const std::function<void(cStageData &)> &fill) {
+  cStageData s;
+  fill(s);
+  char name[48];
+  std::snprintf(name, sizeof name, "%s-%04d.lvlx_782", prefix, i);
+  return s.SaveFile(name) == 1;
+}
+
 bool WriteFlowStages(const char *dir, int nCount) {
   // Seeds past the fuzzer's own, so that these stages are others than its seeds.
   return WriteNumberedStages(dir, nCount, [](int i) {
-    Filler fill(100000u + (unsigned)i);
-    cStageData s;
-    fill.Stage(s, i);
-    char name[32];
-    std::snprintf(name, sizeof name, "flow-%04d.lvlx_782", i);
-    return s.SaveFile(name) == 1;
+    return SaveNumberedStage("flow", i, [i](cStageData &s) { Filler(100000u + (unsigned)i).Stage(s, i); });
   });
 }
 
@@ -711,12 +716,7 @@ private:
 
 bool WriteCodeStages(const char *dir, int nCount) {
   return WriteNumberedStages(dir, nCount, [](int i) {
-    CodeFiller fill(300000u + (unsigned)i);
-    cStageData s;
-    fill.Stage(s);
-    char name[32];
-    std::snprintf(name, sizeof name, "code-%04d.lvlx_782", i);
-    return s.SaveFile(name) == 1;
+    return SaveNumberedStage("code", i, [i](cStageData &s) { CodeFiller(300000u + (unsigned)i).Stage(s); });
   });
 }
 
@@ -809,12 +809,7 @@ private:
 
 bool WriteBatchStages(const char *dir, int nCount) {
   return WriteNumberedStages(dir, nCount, [](int i) {
-    BatchFiller fill(200000u + (unsigned)i);
-    cStageData s;
-    fill.Stage(s);
-    char name[32];
-    std::snprintf(name, sizeof name, "batch-%04d.lvlx_782", i);
-    return s.SaveFile(name) == 1;
+    return SaveNumberedStage("batch", i, [i](cStageData &s) { BatchFiller(200000u + (unsigned)i).Stage(s); });
   });
 }
 
