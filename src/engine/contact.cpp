@@ -580,11 +580,11 @@ int cPlayScene::ResolveAttackHits() {
   return 0;
 }
 
-// What one touching pair asks of the frame's work, in units of about one plain
-// command step: the two invincibility questions, both charas' flows looked
+// What one touching pair asks of the frame's work, in units of about a
+// nanosecond: the two invincibility questions, both charas' flows looked
 // through for the touch trigger, the damage and its flows started (a crowd on
 // one spot in release: about 0.28 us a pair).
-constexpr int64_t kContactPairWork = 2;
+constexpr int64_t kContactPairWork = 340;
 
 int cPlayScene::ResolveCharaContacts() {
   HITPASSINDEX &ix = m_HitIndex;

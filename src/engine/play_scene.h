@@ -83,33 +83,36 @@ enum PLAYBOUND {
 // What one displayed frame of play may ask of the flows, far above what a game
 // asks: past it the rest of that kind of work of the frame is not done (a flow
 // keeps its place for the next frame), and the report says so once a stage.
-constexpr int64_t kFrameItemCmds = 65536;   // item commands that アイテムの取得 runs
-constexpr int kFrameInstantRuns = 4096;     // ステージ開始前 flows started during play
-constexpr int64_t kFrameCmdSteps = 131072;  // steps of the commands of every chara's flows
-// Steps differ in cost by orders of magnitude: besides counting them, each step
-// is a unit of the frame's work and pays for what it does beyond a plain step
-// (text evaluated, commands built, a mask rebuilt, a request that waits for the
-// window thread) in units of about one plain step's time (a short code text
-// evaluated in a flow: about 0.17 us in release). Past the frame's units the rest
-// of its steps wait; the frame at the bound takes about 11 ms.
-constexpr int64_t kFrameWork = 65536;
-// A crowd costs the frame besides its commands: every chara of the list takes
-// part in the frame's own walks (its flows' frame flags, the drawing) and in
-// each sub-step's (activation, life and invincibility, the death pass, out of
-// area), a chara's turn moves it through the blocks and the block charas, and
-// a chara summoned or taken out of the list is built or freed with its flows.
-// A chara costs more in a large crowd, whose records no longer stay in the
-// processor's caches: its units grow with the crowd, up to three times as many
-// at 4,096 charas. Past the frame's work the rest of the charas' turns of the
-// sub-step are not taken, and the frame's further sub-steps are not done (its
-// first always is, so that play goes on). A crowd whose walks alone spend the
-// frame's work takes no turns at all: the frame stays within its time however
-// large the list.
-constexpr int64_t kCharaFrameWork = 2;
-constexpr int64_t kCharaWalkWork = 3;
-constexpr int64_t kCharaTurnWork = 4;
-constexpr int64_t kCharaJoinWork = 16;
-constexpr int64_t kCharaLeaveWork = 4;
+constexpr int64_t kFrameItemCmds = 1048576;  // item commands that アイテムの取得 runs
+constexpr int kFrameInstantRuns = 65536;     // ステージ開始前 flows started during play
+constexpr int64_t kFrameCmdSteps = 1048576;  // steps of the commands of every chara's flows
+// The guard against a runaway frame. Every kind of work a frame does pays units
+// of about a nanosecond of its time in release on one core (a command step, a
+// code text's letters and words, a flow built, a sound request, a touching
+// pair, each chara's part in the frame's and each sub-step's walks of the list
+// and its turn, a chara built or freed, an element a command's walk of a list
+// examines). The guard is far past what a frame has (16.7 ms): a heavy stage
+// only plays slower, as it would without it, and a frame that would take far
+// longer stops at about 80 ms of work, so that the game still plays several
+// frames a second and a close still ends within one. Past it the rest of the
+// frame's command steps wait for the next frame, and the turns, touching pairs
+// and sub-steps of the frame not yet taken are not taken; the report says so
+// once a stage.
+constexpr int64_t kFrameWork = 80000000;
+// What the guard is for this process: kFrameWork, or another bound that a
+// bench or a measurement sets (INT64_MAX: no guard).
+extern int64_t g_nFrameWorkGuard;
+// A chara's part in the frame's own walks of the list (its flows' frame flags,
+// the drawing), in each sub-step's (activation, life and invincibility, the
+// death pass, out of area), its turn through the blocks and the block charas,
+// and its building by a summon or its freeing when it leaves the list. A chara
+// costs more in a large crowd, whose records no longer stay in the processor's
+// caches: its units grow with the crowd, up to kCrowdCostTop charas.
+constexpr int64_t kCharaFrameWork = 150;
+constexpr int64_t kCharaWalkWork = 230;
+constexpr int64_t kCharaTurnWork = 300;
+constexpr int64_t kCharaJoinWork = 1200;
+constexpr int64_t kCharaLeaveWork = 300;
 constexpr int64_t kCrowdCostStep = 2048;  // charas that add the base units once more
 constexpr int64_t kCrowdCostTop = 4096;   // past this the units grow no more
 // The units of n charas at `base` units each, in a crowd of `crowd` charas.

@@ -939,7 +939,7 @@ int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan) 
   if (g_bCheckExprRebuild) eval.m_pRecord = &steps;
   const int nValue = eval.Eval(strText, 0);
   if (g_bCheckExprRebuild) CheckRebuilt(strText, pChara, steps, nValue);
-  SpendFrameWork(eval.m_nCost / 32);
+  SpendFrameWork(eval.m_nCost * 5);
   if (g_bExprError) return 0;
   if (pChara && pChara->m_nHp != nHp) pChara->StartHPGauge(pChara->m_nHp - nHp);
   if (pChara && pChara->m_nSp != nSp) pChara->StartSPGauge(pChara->m_nSp - nSp);

@@ -68,11 +68,13 @@ bool SpendInstantRun() {
 
 }  // namespace
 
+int64_t g_nFrameWorkGuard = kFrameWork;
+
 bool SpendCmdStep() {
   if (!g_PlayScene) return true;
   if (!FrameWorkLeft()) return false;
-  // The step itself is a unit of the frame's work.
-  ++g_PlayScene->m_Budget.nWork;
+  // The step itself pays the frame's work.
+  g_PlayScene->m_Budget.nWork += kCmdStepWork;
   if (++g_PlayScene->m_Budget.nCmdSteps <= kFrameCmdSteps) return true;
   if (FirstOverBound(PLAYBOUND_CMDSTEPS))
     Report("フローの実行: 1 フレームのコマンドの実行が %lld を超えたので、このフレームの残りは次のフレームに回します",
@@ -89,10 +91,11 @@ bool FrameWorkLeft() {
   // before it takes the game down, and the rest of the frame's work is not done.
   // So does a frame whose wait the window's close ended: the next frame closes.
   if (IsQuitAsked() || (g_PlayScene && g_PlayScene->m_bClosing)) return false;
-  if (!g_PlayScene || g_PlayScene->m_Budget.nWork < kFrameWork) return true;
+  if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
-    Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームの残りは次のフレームに回します",
-           (long long)kFrameWork);
+    Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドは次のフレームに回し、"
+           "まだのキャラの行動と接触とサブステップはこのフレームでは行いません",
+           (long long)g_nFrameWorkGuard);
   return false;
 }
 
@@ -422,10 +425,10 @@ namespace {
 
 // What building a flow costs the frame's work: each command built (expanded,
 // copied, its runtime prepared) and the bytes it holds.
-constexpr int64_t kUnitsPerCmdBuilt = 1;
-constexpr int64_t kBytesPerUnit = 1024;
+constexpr int64_t kCmdBuiltWork = 170;
+constexpr int64_t kKBBuiltWork = 170;
 void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
-  SpendFrameWork((int64_t)flow.m_Cmd.size() * kUnitsPerCmdBuilt + nBytes / kBytesPerUnit);
+  SpendFrameWork((int64_t)flow.m_Cmd.size() * kCmdBuiltWork + nBytes / 1024 * kKBBuiltWork);
 }
 
 }  // namespace
@@ -795,7 +798,7 @@ void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) 
 
 // What one sound request costs the game thread and the window thread that
 // plays it, in units of a frame's work.
-constexpr int64_t kSoundRequestWork = 8;
+constexpr int64_t kSoundRequestWork = 1360;
 
 void PlayCmdSound(short nSound) {
   if (nSound == 0) return;

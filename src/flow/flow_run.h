@@ -162,8 +162,10 @@ extern int g_bCheckFlowLinks;
 // its work undone: the thread that plays was asked to end, or the window's close
 // ended a wait of this frame.
 bool SpendCmdStep();
-// A step's work beyond a plain step, in units of about one plain step's time
-// (the budget of the frame is kFrameWork); FrameWorkLeft is false once the
+// What a plain command step pays the frame's work (units of about a nanosecond).
+constexpr int64_t kCmdStepWork = 100;
+// A step's work beyond a plain step, in units of about a nanosecond of release
+// time (the guard of the frame is kFrameWork); FrameWorkLeft is false once the
 // frame has spent it or is to leave its work undone (as above), and
 // SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
