@@ -1074,6 +1074,206 @@ void CostFrame(benchmark::State &state) {
 }
 BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TURNS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
 
+// ---- the guard against a runaway frame ----
+
+// A frame of one kind of work that the guard counts, grown far past the
+// guard: range(0) the kind, range(1) 1 with the guard, 0 without it (the
+// frame's whole work, its units and its nanoseconds a unit). The row with
+// the guard is what a runaway stage of that kind costs a frame.
+// At speed level 10: GUARD_STEPS, 100 flows of 4,000 side-by-side facing
+// changes on the hero and on 15 charas beside it; GUARD_CODE, of 4,000 short
+// code texts, on the hero and 4 charas; GUARD_ITEMS, 300 flows of 4,000 takes of
+// an item of a short code text and a facing change; GUARD_INSTANT, 100 flows of
+// 30,000 starts of a ステージ開始前 flow; GUARD_SOUNDS, 100 flows of 4,000 sound
+// requests on the hero and 8 charas. At speed level 1:
+// GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, 24 flows of 4,000 texts of 5,000 letters
+// of "(1) + " groups, of "1 + 1 ...", of parentheses 200 deep; GUARD_BUILT,
+// 2,000 takes a step of an item whose change replaces a flow by one whose loop
+// expands to 4,000 commands. GUARD_PAIRS: 6,000 charas of two forces on one spot;
+// GUARD_TURNS: 16,000 walkers spread over the floor at speed level 10;
+// GUARD_WALKS: 16,000 charas with no flows at speed level 10 (a stage holds at
+// most 16,384 charas: their walks and turns alone never reach the guard).
+enum GUARDKIND {
+  GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
+  GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_KINDS
+};
+const char *const kGuardKindNames[GUARD_KINDS] = {
+    "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
+    "flows built", "item takes", "ステージ開始前 starts", "sound requests", "touching pairs",
+    "crowd turns (walkers)", "crowd walks (no flows)"};
+
+void BuildGuardStage(int nKind) {
+  BuildStage(nKind >= GUARD_TURNS ? 400 : 40, 15, 0);
+  const int nLevel = nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ? 1 : 10;
+  g_StageData.m_nSpeedLevel = nLevel;
+  g_StageData.SetSpeedLevel(nLevel);
+  cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
+  g_StageData.m_PaletteItems.assign(2, cEdItem());
+  cVector<cEdFlowCmd> &item = g_StageData.m_PaletteItems.At(1).m_Cmds;
+  cEdFlowCmd take = Alongside(FLOWCMD_GETITEM);
+  take.m_nParam.At(0) = 1;
+  take.m_nParam.At(1) = 1;
+  auto text = [](const std::string &s) {
+    cEdFlowCmd c = Alongside(FLOWCMD_RUNCODE);
+    c.m_strText = s;
+    return c;
+  };
+  // Charas beside the hero that carry the same flows.
+  auto carriers = [](int n, const cEdChara &from) {
+    const cVector<cEdFlow> flows = from.m_Flows;  // the hero's place moves as the list grows
+    for (int i = 0; i < n; ++i) {
+      cEdChara c = CrowdChara(6 + i, 6, 1);
+      c.m_byFly = 1;
+      c.m_Flows = flows;
+      g_StageData.m_PlacedCharas.push_back(c);
+    }
+  };
+  switch (nKind) {
+    case GUARD_STEPS:
+      for (int i = 0; i < 100; ++i) hero.m_Flows.push_back(Always({LoopOfNext(4000), Alongside(FLOWCMD_CHANGEFACING)}));
+      carriers(15, hero);
+      break;
+    case GUARD_CODE:
+      for (int i = 0; i < 100; ++i) hero.m_Flows.push_back(Always({LoopOfNext(4000), text("C1 = C1 + 1")}));
+      carriers(4, hero);
+      break;
+    case GUARD_GROUPS:
+    case GUARD_FLAT:
+    case GUARD_DEEP: {
+      std::string s = "S1 = ";
+      if (nKind == GUARD_GROUPS)
+        while (s.size() < 4994) s += "(1) + ";
+      if (nKind == GUARD_FLAT)
+        while (s.size() < 4996) s += "1 + ";
+      if (nKind == GUARD_DEEP) s += std::string(200, '(') + "1" + std::string(200, ')');
+      s += "1";
+      for (int i = 0; i < 24; ++i) hero.m_Flows.push_back(Always({LoopOfNext(4000), text(s)}));
+      break;
+    }
+    case GUARD_BUILT: {
+      hero.m_Flows.push_back(Always({LoopOfNext(2000), take}));
+      cEdFlowCmd change;
+      change.m_byList = 1;
+      change.m_byKind = ITEMCMD_CHANGEFLOW;
+      change.m_nParam = {1, 3};
+      change.m_Flow.push_back(Always({LoopOfNext(4000), CrowdCmd(FLOWCMD_WAIT, 0)}, 3));
+      item = {change};
+      break;
+    }
+    case GUARD_ITEMS: {
+      cEdFlowCmd itemTake;
+      itemTake.m_byList = 1;
+      itemTake.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
+      itemTake.m_nParam = {1, 1};
+      for (int i = 0; i < 300; ++i) hero.m_Flows.push_back(Always({LoopOfNext(4000), take}));
+      item = {text("C1 = C1 + 1"), Alongside(FLOWCMD_CHANGEFACING)};
+      for (cEdFlowCmd &c : item) c.m_byList = 1, c.m_byKind = (uint8_t)(c.m_byKind - kItemCmdKindOffset);
+      break;
+    }
+    case GUARD_INSTANT: {
+      cEdFlowCmd start = Alongside(FLOWCMD_FLOWOP);
+      start.m_nParam.At(1) = 2;
+      start.m_nParam.At(2) = 2;
+      cEdFlow instant;
+      instant.m_byTrigger = FLOWTRIGGER_BEFORE_STAGE;
+      instant.m_byId = 2;
+      instant.m_Cmd.push_back(text("C1 = C1 + 1"));
+      hero.m_Flows = {instant};
+      for (int i = 0; i < 100; ++i) hero.m_Flows.push_back(Always({LoopOfNext(30000), start}));
+      break;
+    }
+    case GUARD_SOUNDS: {
+      cEdFlowCmd sound = Alongside(FLOWCMD_PLAYSOUND);
+      sound.m_nParam.At(0) = 2;
+      for (int i = 0; i < 100; ++i) hero.m_Flows.push_back(Always({LoopOfNext(4000), sound}));
+      carriers(8, hero);
+      break;
+    }
+    case GUARD_PAIRS:
+      for (int i = 0; i < 6000; ++i) {
+        cEdChara c = CrowdChara(10, 6, 1 + i % 2);
+        c.m_byFly = 1;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    case GUARD_TURNS:
+    case GUARD_WALKS:
+      for (int i = 0; i < 16000; ++i) {
+        cEdChara c = nKind == GUARD_TURNS ? CrowdWalker() : CrowdChara(0, 0, 1);
+        c.m_sX = (int16_t)(4 + i % 392);
+        c.m_sY = (int16_t)(1 + (i / 392) % 13);
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    default: break;
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+}
+
+// The units a frame of each kind spent without the guard, by kind.
+std::map<int, double> g_GuardUnits;
+
+void GuardFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nKind = (int)state.range(0);
+  BuildGuardStage(nKind);
+  SeedRand(1);
+  DRAWING drawing(0);
+  cPlayScene *scene = StartDressedStage();
+  const int64_t nGuard = g_nFrameWorkGuard;
+  g_nFrameWorkGuard = state.range(1) ? kFrameWork : INT64_MAX;
+  for (int f = 0; f < 3 && scene->m_nState == 2; ++f) scene->StatePlay();
+  int64_t nUnits = 0, nFrames = 0;
+  for (auto _ : state) {
+    scene->StatePlay();
+    nUnits += scene->m_Budget.nWork;
+    ++nFrames;
+  }
+  g_nFrameWorkGuard = nGuard;
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
+  state.counters["units"] = nFrames ? (double)nUnits / (double)nFrames : 0;
+  if (!state.range(1) && nFrames) g_GuardUnits[nKind] = (double)nUnits / (double)nFrames;
+  state.counters["ns_a_unit"] = benchmark::Counter((double)nUnits * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CrowdCounters(state);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(GuardFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, GUARD_KINDS - 1, 1), {1, 0}})
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The median frame at the guard of each kind, against the aim: between 40 ms
+// (no frame below it is changed) and 150 ms (a runaway still plays several
+// frames a second). A kind whose frame stops at another bound before the guard
+// (what the flows hold, the charas of a stage) is shown at the guard as its
+// whole frame's time a unit times the guard's units.
+void PrintGuardRows(const qv_bench::Times &t) {
+  for (int k = 0; k < GUARD_KINDS; ++k) {
+    const std::string at = "GuardFrame/" + std::to_string(k) + "/1", whole = "GuardFrame/" + std::to_string(k) + "/0";
+    auto it = t.find(at), jt = t.find(whole);
+    if (it == t.end() || it->second.empty()) continue;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const double ms = v[v.size() / 2];
+    double wholeMs = 0;
+    if (jt != t.end() && !jt->second.empty()) {
+      std::vector<double> w = jt->second;
+      std::sort(w.begin(), w.end());
+      wholeMs = w[w.size() / 2];
+    }
+    const double units = g_GuardUnits.count(k) ? g_GuardUnits[k] : 0;
+    const bool bReached = units >= (double)kFrameWork;
+    const double atGuard = bReached || units <= 0 ? ms : wholeMs * (double)kFrameWork / units;
+    std::printf("guard row %-26s at the guard %7.1f ms (%s; guarded frame %.1f ms, min %.1f, max %.1f), whole frame %8.1f ms "
+                "of %.0f M units: aim 40-150 ms %s\n",
+                kGuardKindNames[k], atGuard, bReached ? "reached" : "not reached: by the time a unit", ms, v.front(),
+                v.back(), wholeMs, units / 1e6, atGuard >= 40 && atGuard <= 150 ? "met" : "MISSED");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -1129,5 +1329,6 @@ int main(int argc, char **argv) {
     qv_bench::PrintRatio(t, at.c_str(), (std::string("CostFrame/") + shape + "/1").c_str(), 0);
     PrintBudget(t, at, 16.7);
   }
+  PrintGuardRows(t);
   return 0;
 }

@@ -583,8 +583,8 @@ int cPlayScene::ResolveAttackHits() {
 // What one touching pair asks of the frame's work, in units of about a
 // nanosecond: the two invincibility questions, both charas' flows looked
 // through for the touch trigger, the damage and its flows started (a crowd on
-// one spot in release: about 0.28 us a pair).
-constexpr int64_t kContactPairWork = 340;
+// one spot in release: about 60 ns a pair).
+constexpr int64_t kContactPairWork = 60;
 
 int cPlayScene::ResolveCharaContacts() {
   HITPASSINDEX &ix = m_HitIndex;

@@ -264,12 +264,20 @@ int cHero::RunFlows(int bDeathOnly) {
   if (!m_vecFlowChange.empty()) {
     cVector<FLOWCHANGE> queue;
     queue.swap(m_vecFlowChange);
+    size_t nDone = 0;
     {
       const cFlowChangeBatch batch(*this);
-      for (const FLOWCHANGE &c : queue) CmdChangeFlow(this, const_cast<cEdFlowCmd *>(c.pCmd), 1);
+      // Past the frame's guard the changes not yet made wait, in their order,
+      // for the end of the next step.
+      for (; nDone < queue.size() && FrameWorkLeft(); ++nDone)
+        CmdChangeFlow(this, const_cast<cEdFlowCmd *>(queue[nDone].pCmd), 1);
     }
-    // The emptied queue keeps its room for the next step's changes.
-    if (m_vecFlowChange.empty()) {
+    if (nDone < queue.size()) {
+      queue.erase(queue.begin(), queue.begin() + (ptrdiff_t)nDone);
+      for (FLOWCHANGE &c : m_vecFlowChange) queue.push_back(std::move(c));
+      m_vecFlowChange.swap(queue);
+    } else if (m_vecFlowChange.empty()) {
+      // The emptied queue keeps its room for the next step's changes.
       queue.clear();
       m_vecFlowChange.swap(queue);
     }
@@ -369,7 +377,10 @@ void cHero::EndItemTouch(int itemId) { m_lstTouching.remove(itemId); }
 int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken) {
   g_PlayScene->m_bItemMsgShown = 0;
   for (const cEdFlowCmd &src : list) {
-    if (bTaken && !FrameWorkLeft()) break;
+    if (bTaken) {
+      if (!FrameWorkLeft()) break;
+      SpendFrameWork(kCmdStepWork);
+    }
     int r;
     if (src.m_byKind != 23 && !m_lstArrange.empty()) {
       cEdFlowCmd cmd = src;

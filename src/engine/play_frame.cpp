@@ -389,7 +389,7 @@ int cPlayScene::RunCharaStep(cList<cChara>::iterator &it) { return StepOneChara(
 // rest of the turns of the sub-step are not taken.
 static bool SpendCharaTurn() {
   if (!FrameWorkLeft()) return false;
-  SpendFrameWork(CrowdWork(kCharaTurnWork, 1, (int64_t)g_CharaList.size()));
+  SpendFrameWork(kCharaTurnWork);
   return true;
 }
 
@@ -489,7 +489,7 @@ static void CheckNoBlockCharaAfter(cList<cChara>::iterator it) {
 
 // One sub-step of the frame: 1 when the frame ended early.
 int cPlayScene::RunSubStep() {
-  SpendFrameWork(CrowdWork(kCharaWalkWork, (int64_t)g_CharaList.size(), (int64_t)g_CharaList.size()));
+  SpendFrameWork(kCharaWalkWork * (int64_t)g_CharaList.size());
   UpdateActivation();
   // The charas whose life ran out leave, and the others count their
   // invincibility down and keep where they stand, in one walk: a chara that
@@ -603,7 +603,7 @@ void cPlayScene::StatePlay() {
   if (g_PlayShell.pfnCheckReplaySaveKey()) return;
   ++m_nFrame;
   m_Budget = FRAMEBUDGET();
-  SpendFrameWork(CrowdWork(kCharaFrameWork, (int64_t)g_CharaList.size(), (int64_t)g_CharaList.size()));
+  SpendFrameWork(kCharaFrameWork * (int64_t)g_CharaList.size());
   cInput *in = g_Inputs.empty() ? nullptr : &g_Inputs.At(0);
   if (in) {
     if (g_PlayShell.pfnTitleChoice() == TITLECHOICE_REPLAY) {

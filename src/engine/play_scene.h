@@ -83,9 +83,9 @@ enum PLAYBOUND {
 // What one displayed frame of play may ask of the flows, far above what a game
 // asks: past it the rest of that kind of work of the frame is not done (a flow
 // keeps its place for the next frame), and the report says so once a stage.
-constexpr int64_t kFrameItemCmds = 1048576;  // item commands that アイテムの取得 runs
-constexpr int kFrameInstantRuns = 65536;     // ステージ開始前 flows started during play
-constexpr int64_t kFrameCmdSteps = 1048576;  // steps of the commands of every chara's flows
+constexpr int64_t kFrameItemCmds = 4194304;  // item commands that アイテムの取得 runs
+constexpr int kFrameInstantRuns = 4194304;   // ステージ開始前 flows started during play
+constexpr int64_t kFrameCmdSteps = 8388608;  // steps of the commands of every chara's flows
 // The guard against a runaway frame. Every kind of work a frame does pays units
 // of about a nanosecond of its time in release on one core (a command step, a
 // code text's letters and words, a flow built, a sound request, a touching
@@ -93,33 +93,26 @@ constexpr int64_t kFrameCmdSteps = 1048576;  // steps of the commands of every c
 // and its turn, a chara built or freed, an element a command's walk of a list
 // examines). The guard is far past what a frame has (16.7 ms): a heavy stage
 // only plays slower, as it would without it, and a frame that would take far
-// longer stops at about 80 ms of work, so that the game still plays several
+// longer stops at about 90 ms of work, so that the game still plays several
 // frames a second and a close still ends within one. Past it the rest of the
 // frame's command steps wait for the next frame, and the turns, touching pairs
 // and sub-steps of the frame not yet taken are not taken; the report says so
 // once a stage.
-constexpr int64_t kFrameWork = 80000000;
+constexpr int64_t kFrameWork = 90000000;
 // What the guard is for this process: kFrameWork, or another bound that a
 // bench or a measurement sets (INT64_MAX: no guard).
 extern int64_t g_nFrameWorkGuard;
 // A chara's part in the frame's own walks of the list (its flows' frame flags,
 // the drawing), in each sub-step's (activation, life and invincibility, the
 // death pass, out of area), its turn through the blocks and the block charas,
-// and its building by a summon or its freeing when it leaves the list. A chara
-// costs more in a large crowd, whose records no longer stay in the processor's
-// caches: its units grow with the crowd, up to kCrowdCostTop charas.
-constexpr int64_t kCharaFrameWork = 150;
-constexpr int64_t kCharaWalkWork = 230;
-constexpr int64_t kCharaTurnWork = 300;
-constexpr int64_t kCharaJoinWork = 1200;
-constexpr int64_t kCharaLeaveWork = 300;
-constexpr int64_t kCrowdCostStep = 2048;  // charas that add the base units once more
-constexpr int64_t kCrowdCostTop = 4096;   // past this the units grow no more
-// The units of n charas at `base` units each, in a crowd of `crowd` charas.
-inline int64_t CrowdWork(int64_t base, int64_t n, int64_t crowd) {
-  const int64_t c = crowd < kCrowdCostTop ? crowd : kCrowdCostTop;
-  return base * n * (kCrowdCostStep + c) / kCrowdCostStep;
-}
+// and its building by a summon or its freeing when it leaves the list (in
+// release, about 0.3 us a chara and sub-step for its walks and its turn, in a
+// crowd of 1,000 as of 16,000).
+constexpr int64_t kCharaFrameWork = 100;
+constexpr int64_t kCharaWalkWork = 150;
+constexpr int64_t kCharaTurnWork = 150;
+constexpr int64_t kCharaJoinWork = 750;
+constexpr int64_t kCharaLeaveWork = 150;
 struct FRAMEBUDGET {
   int64_t nItemCmds = 0;
   int nInstantRuns = 0;

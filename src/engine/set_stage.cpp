@@ -245,7 +245,7 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     list.push_back(c);
     if (&list == &g_CharaList) {
       JoinCharaList(std::prev(list.end()));
-      SpendFrameWork(CrowdWork(kCharaJoinWork, 1, (int64_t)list.size()));
+      SpendFrameWork(kCharaJoinWork);
     }
     cChara &e = list.back();
     e.m_EdChara.m_Flows = src.m_Flows;
@@ -361,7 +361,7 @@ void cPlayScene::WatchDeath(cChara &c) {
 cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
   // An index that holds it must not be asked of it again.
   if (it->m_nIndexStamp == m_BlockIndex.nBuild) BlockCharasChanged();
-  SpendFrameWork(CrowdWork(kCharaLeaveWork, 1, (int64_t)g_CharaList.size()));
+  SpendFrameWork(kCharaLeaveWork);
   if (it->m_bDeathWatched) m_DeathWatch.bySeq.erase(it->m_nListSeq);
   it->m_bDeathWatched = 0;
   it->m_nListSeq = 0;

@@ -63,7 +63,10 @@ thread_local int t_nInstantRunDepth = 0;
 
 // One more ステージ開始前 start of the frame; false past the frame's budget.
 bool SpendInstantRun() {
-  return !g_PlayScene || ++g_PlayScene->m_Budget.nInstantRuns <= kFrameInstantRuns;
+  if (!g_PlayScene) return true;
+  // A start pays the frame's work for finding and starting its flow (about 20 ns in release).
+  SpendFrameWork(kCmdStepWork);
+  return ++g_PlayScene->m_Budget.nInstantRuns <= kFrameInstantRuns;
 }
 
 }  // namespace
@@ -425,8 +428,8 @@ namespace {
 
 // What building a flow costs the frame's work: each command built (expanded,
 // copied, its runtime prepared) and the bytes it holds.
-constexpr int64_t kCmdBuiltWork = 170;
-constexpr int64_t kKBBuiltWork = 170;
+constexpr int64_t kCmdBuiltWork = 50;
+constexpr int64_t kKBBuiltWork = 100;
 void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
   SpendFrameWork((int64_t)flow.m_Cmd.size() * kCmdBuiltWork + nBytes / 1024 * kKBBuiltWork);
 }
@@ -798,7 +801,7 @@ void cCharaBase::SetTargetSlot(int nSlot, cCharaBase *pObj, int bClearWhenNone) 
 
 // What one sound request costs the game thread and the window thread that
 // plays it, in units of a frame's work.
-constexpr int64_t kSoundRequestWork = 1360;
+constexpr int64_t kSoundRequestWork = 40;
 
 void PlayCmdSound(short nSound) {
   if (nSound == 0) return;

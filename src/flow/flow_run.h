@@ -163,7 +163,7 @@ extern int g_bCheckFlowLinks;
 // ended a wait of this frame.
 bool SpendCmdStep();
 // What a plain command step pays the frame's work (units of about a nanosecond).
-constexpr int64_t kCmdStepWork = 100;
+constexpr int64_t kCmdStepWork = 25;
 // A step's work beyond a plain step, in units of about a nanosecond of release
 // time (the guard of the frame is kFrameWork); FrameWorkLeft is false once the
 // frame has spent it or is to leave its work undone (as above), and
