@@ -62,6 +62,10 @@ void LoadProjectOnce() {
   g_bCheckFlowLinks = 1;
   // And a code text whose groups the old way of replacing them evaluates otherwise.
   g_bCheckExprRebuild = 1;
+  // The fuzzer looks for faults, not for frames' times: a runaway frame stops
+  // at a sixteenth of the player's guard, so that the checks above keep each
+  // input short.
+  g_nFrameWorkGuard = kFrameWork / 16;
   if (const char *what = LoadHeadlessProject()) {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);

@@ -71,21 +71,13 @@ enum PLAYBOUND {
   PLAYBOUND_ARRANGES,
   PLAYBOUND_SPAWNS,
   PLAYBOUND_GETITEMDEPTH,
-  PLAYBOUND_GETITEMCMDS,
   PLAYBOUND_INSTANTRUNS,
-  PLAYBOUND_CMDSTEPS,
   PLAYBOUND_FLOWBYTES,
   PLAYBOUND_SWORDS,
   PLAYBOUND_EFFECTS,
   PLAYBOUND_LOOPEXPANSION,
   PLAYBOUND_FRAMEWORK,
 };
-// What one displayed frame of play may ask of the flows, far above what a game
-// asks: past it the rest of that kind of work of the frame is not done (a flow
-// keeps its place for the next frame), and the report says so once a stage.
-constexpr int64_t kFrameItemCmds = 4194304;  // item commands that アイテムの取得 runs
-constexpr int kFrameInstantRuns = 4194304;   // ステージ開始前 flows started during play
-constexpr int64_t kFrameCmdSteps = 8388608;  // steps of the commands of every chara's flows
 // The guard against a runaway frame. Every kind of work a frame does pays units
 // of about a nanosecond of its time in release on one core (a command step, a
 // code text's letters and words, a flow built, a sound request, a touching
@@ -95,9 +87,10 @@ constexpr int64_t kFrameCmdSteps = 8388608;  // steps of the commands of every c
 // only plays slower, as it would without it, and a frame that would take far
 // longer stops at about 90 ms of work, so that the game still plays several
 // frames a second and a close still ends within one. Past it the rest of the
-// frame's command steps wait for the next frame, and the turns, touching pairs
-// and sub-steps of the frame not yet taken are not taken; the report says so
-// once a stage.
+// frame's command steps wait for the next frame, and what the frame has not yet
+// done of its charas' turns, touching pairs and sub-steps, of the items its
+// item lists take and of the ステージ開始前 flows its commands start is not done;
+// the report says so once a stage.
 constexpr int64_t kFrameWork = 90000000;
 // What the guard is for this process: kFrameWork, or another bound that a
 // bench or a measurement sets (INT64_MAX: no guard).
@@ -114,9 +107,6 @@ constexpr int64_t kCharaTurnWork = 150;
 constexpr int64_t kCharaJoinWork = 750;
 constexpr int64_t kCharaLeaveWork = 150;
 struct FRAMEBUDGET {
-  int64_t nItemCmds = 0;
-  int nInstantRuns = 0;
-  int64_t nCmdSteps = 0;
   int64_t nWork = 0;
 };
 // True when the bound's report line is still to be written in this stage (and

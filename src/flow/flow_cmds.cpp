@@ -31,9 +31,9 @@ namespace {
 enum { FLOWOP_START, FLOWOP_END, FLOWOP_PAUSE, FLOWOP_RESUME, FLOWOP_DELETE, FLOWOP_STOP };
 enum { FLOWSCOPE_THIS, FLOWSCOPE_OTHERS, FLOWSCOPE_ID };
 enum { DIR_LEFT = 2, DIR_RIGHT, DIR_UP = 6, DIR_DOWN, DIR_UPLEFT, DIR_DOWNLEFT, DIR_UPRIGHT, DIR_DOWNRIGHT };
-// Item lists that fetch items that fetch items stop this deep, and the fetches
-// of one frame run at most kFrameItemCmds item commands in all: a list that
-// fetches its own item k times would otherwise run k^16 lists a fetch.
+// Item lists that fetch items that fetch items stop this deep, and each item
+// command a fetch runs pays the frame's work: a list that fetches its own item
+// k times would otherwise run k^16 lists a fetch.
 constexpr int kMaxGetItemDepth = 16;
 constexpr int kMaxVanishDepth = 1000;
 
@@ -424,14 +424,6 @@ int CmdGetItem(cCharaBase *, cEdFlowCmd *pCmd) {
     return 0;
   }
   const cVector<cEdFlowCmd> &src = pList->At(n).m_Cmds;
-  int64_t &nFetched = g_PlayScene->m_Budget.nItemCmds;
-  nFetched += (int64_t)src.size();
-  if (nFetched > kFrameItemCmds) {
-    if (FirstOverBound(PLAYBOUND_GETITEMCMDS))
-      Report("アイテムの取得: 1 フレームに取得したアイテムのコマンドが %lld を超えたので、このフレームの残りは実行しません",
-             (long long)kFrameItemCmds);
-    return 0;
-  }
   if (!FrameWorkLeft()) return 0;
   // Nothing in play changes the palette, so the item's list runs where it
   // stands: a take costs the commands it runs, not a copy of the item.

@@ -55,18 +55,18 @@ struct CURRENTSAVE {
 };
 
 // ステージ開始前 flows run inside the start that fires them; one that starts
-// another nests a start in a start. The nesting is bounded, and so are the
-// starts of one frame: flows that each start all the others would otherwise
+// another nests a start in a start. The nesting is bounded, and every start
+// pays the frame's work: flows that each start all the others would otherwise
 // try every order of them.
 constexpr int kMaxInstantRunDepth = 64;
 thread_local int t_nInstantRunDepth = 0;
 
-// One more ステージ開始前 start of the frame; false past the frame's budget.
+// One more ステージ開始前 start of the frame, which pays the frame's work for
+// starting its flow (about 20 ns in release); false past the frame's guard.
 bool SpendInstantRun() {
-  if (!g_PlayScene) return true;
-  // A start pays the frame's work for finding and starting its flow (about 20 ns in release).
+  if (!FrameWorkLeft()) return false;
   SpendFrameWork(kCmdStepWork);
-  return ++g_PlayScene->m_Budget.nInstantRuns <= kFrameInstantRuns;
+  return true;
 }
 
 }  // namespace
@@ -78,11 +78,7 @@ bool SpendCmdStep() {
   if (!FrameWorkLeft()) return false;
   // The step itself pays the frame's work.
   g_PlayScene->m_Budget.nWork += kCmdStepWork;
-  if (++g_PlayScene->m_Budget.nCmdSteps <= kFrameCmdSteps) return true;
-  if (FirstOverBound(PLAYBOUND_CMDSTEPS))
-    Report("フローの実行: 1 フレームのコマンドの実行が %lld を超えたので、このフレームの残りは次のフレームに回します",
-           (long long)kFrameCmdSteps);
-  return false;
+  return true;
 }
 
 void SpendFrameWork(int64_t nUnits) {
@@ -97,7 +93,7 @@ bool FrameWorkLeft() {
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドは次のフレームに回し、"
-           "まだのキャラの行動と接触とサブステップはこのフレームでは行いません",
+           "まだのキャラの行動、接触、サブステップ、アイテムの取得とステージ開始前のフローの開始はこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }
@@ -275,10 +271,10 @@ void cFlowRun::Start(cCharaBase *pOwner) {
     pOwner->m_vecGroupFrame.At(g) = 1;
   }
   if (m_pEdFlow->m_byTrigger != FLOWTRIGGER_BEFORE_STAGE) return;
-  if (t_nInstantRunDepth >= kMaxInstantRunDepth || !SpendInstantRun()) {
-    if (FirstOverBound(PLAYBOUND_INSTANTRUNS))
-      Report("フローの操作: ステージ開始前のフローの開始が %d 段または 1 フレームに %d 回を超えたので、残りは実行しません",
-             kMaxInstantRunDepth, kFrameInstantRuns);
+  const bool bTooDeep = t_nInstantRunDepth >= kMaxInstantRunDepth;
+  if (bTooDeep || !SpendInstantRun()) {
+    if (bTooDeep && FirstOverBound(PLAYBOUND_INSTANTRUNS))
+      Report("フローの操作: ステージ開始前のフローの開始が %d 段を超えたので、残りは実行しません", kMaxInstantRunDepth);
     End(pOwner);
     return;
   }

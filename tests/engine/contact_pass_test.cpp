@@ -509,19 +509,21 @@ TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
   EXPECT_GE(g_CharaList.size(), nStart + 10);
 }
 
-// Two forces standing on one spot touch pair by pair, two units of the frame's
-// work a pair: past the frame's 65,536 units the rest of the pairs wait, and a
-// small crowd's pairs are all handled.
-TEST(ContactPass, TouchingPairsStopAtTheFramesWork) {
+// Two forces standing on one spot touch pair by pair, 60 units of the frame's
+// work a pair: past the guard the rest of the pairs of the frame are not
+// handled, and below it every pair is.
+TEST(ContactPass, TouchingPairsStopAtTheGuard) {
+  const int64_t G = kFrameWork;
   struct CASE {
     int nForce1, nForce2;
     int64_t nWorkBefore;  // spent by the frame before the pass
     int nPairs;
   } cases[] = {
-      {10, 10, 0, 100},           // 100 pairs, 200 units: all
-      {200, 200, 0, 32768},       // 40,000 pairs: 65,536 / 2 of them
-      {10, 10, 65536 - 3, 2},     // 65,533 and 65,535 units left room for two
-      {10, 10, 65536, 0},         // the frame's work was spent before the pass
+      {10, 10, 0, 100},            // 100 pairs, 6,000 units: all
+      {200, 200, 0, 40000},        // 40,000 pairs, 2,400,000 units: all
+      {200, 200, G - 60000, 1000}, // room for the pairs that start at G - 60,000, ... G - 60
+      {10, 10, G - 3, 1},          // one pair starts below the guard
+      {10, 10, G, 0},              // the frame's work was spent before the pass
   };
   for (const CASE &c : cases) {
     EngineWorld w;

@@ -301,12 +301,16 @@ struct ReportFile {
   std::string Text() { return ReadText(cwd.Dir() / "Report_Game.txt"); }
 };
 
+// The frame's work line as the report writes it for a guard of n units.
+std::string WorkLine(int64_t n) { return "1 フレームの処理の量が " + std::to_string(n) + " を超えた"; }
+
 // The hero's flow takes item 1 three times a frame; the item takes itself
-// twice, then adds one to the score: every list fetched adds one. A fetch
-// counts the item's three commands against the frame's 65,536, so 21,845
-// lists run in a frame (65,535 commands), however many fetches start them,
-// and the next frame runs as many again. The depth bound of 16 is met first.
-TEST(FrameBudget, ItemTakesOfAFrameStopAtTheirCommandsInAll) {
+// twice, then adds one to the score: every list fetched adds one. Fetches
+// nest 16 deep at most, so a take runs the lists of a whole binary tree of 16
+// levels, 2^16 - 1 = 65,535 of them, and the frame's three 196,605. Each runs
+// three commands: some 15 ms of work in release, far below the guard, so the
+// frame runs them all, and so does the next.
+TEST(FrameBudget, ItemTakesBelowTheGuardRunWhole) {
   ReportFile report;
   EngineWorld w;
   w.Floor(12);
@@ -317,19 +321,43 @@ TEST(FrameBudget, ItemTakesOfAFrameStopAtTheirCommandsInAll) {
   w.stage().m_PaletteItems.At(1).m_Cmds = {ItemCmd(10, {1, 1}), ItemCmd(10, {1, 1}), score};
   w.Start(1);
   w.Frame();
-  EXPECT_EQ(Score(), 21845);
-  w.Frame();
-  EXPECT_EQ(Score(), 2 * 21845);
+  EXPECT_EQ(Score(), 196605);
   const std::string log = report.Text();
-  EXPECT_EQ(CountOf(log, "\r\n"), 2) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームに取得したアイテムのコマンドが 65536 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
   EXPECT_EQ(CountOf(log, "16 段より深く"), 1) << log;
 }
 
+// The same item taking itself three times asks 3^16 lists of a take: the
+// frame stops where its item commands have spent the guard (each pays the
+// frame's work before it runs), the rest of the fetches of the frame are not
+// made, and the next frame takes the item again.
+TEST(FrameBudget, ItemTakesPastTheGuardStopAtIt) {
+  ReportFile report;
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 1000000};
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11).m_Flows.push_back(TestAlwaysFlow({Loop(3, 1), TakeItem(1)}));
+  cEdFlowCmd score = ScorePlusOne();
+  score.m_byList = 1;
+  score.m_byKind = 7;
+  w.stage().m_PaletteItems.At(1).m_Cmds = {ItemCmd(10, {1, 1}), ItemCmd(10, {1, 1}), ItemCmd(10, {1, 1}), score};
+  w.Start(1);
+  w.Frame();
+  EXPECT_GE(w.scene->m_Budget.nWork, 1000000);
+  EXPECT_LT(w.scene->m_Budget.nWork, 1000000 + kCmdStepWork);
+  const int64_t nFirst = Score();
+  EXPECT_GT(nFirst, 0);
+  w.Frame();
+  EXPECT_GT(Score(), nFirst);
+  const std::string log = report.Text();
+  EXPECT_EQ(CountOf(log, WorkLine(1000000)), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 2) << log;
+}
+
 // A ステージ開始前 flow (the score plus one) runs once at set-up, then as often
-// as two flows of 3,000 starts each start it in a frame, up to the frame's
-// 4,096 starts.
-TEST(FrameBudget, InstantRunsOfAFrameStopAt4096) {
+// as two flows of 3,000 starts each start it in a frame: 6,000 starts are far
+// below the guard, and every one is made.
+TEST(FrameBudget, InstantRunsBelowTheGuardAreAllMade) {
   ReportFile report;
   EngineWorld w;
   w.Floor(12);
@@ -342,28 +370,38 @@ TEST(FrameBudget, InstantRunsOfAFrameStopAt4096) {
   w.Start(1);
   EXPECT_EQ(Score(), 1);
   w.Frame();
-  EXPECT_EQ(Score(), 1 + 4096);
+  EXPECT_EQ(Score(), 1 + 6000);
   w.Frame();
-  EXPECT_EQ(Score(), 1 + 2 * 4096);
-  const std::string log = report.Text();
-  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームに 4096 回を超えた"), 1) << log;
+  EXPECT_EQ(Score(), 1 + 2 * 6000);
+  EXPECT_EQ(report.Text(), "");
 }
 
-// 33 flows of 4,000 side-by-side commands ask 132,000 steps of the first
-// frame: each step is a unit of the frame's 65,536 of work, so 65,536 are made,
-// each the score plus one, and the rest wait.
-TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
+// 33 flows of 4,000 side-by-side commands, each the score plus one, ask
+// 132,000 steps of a frame. With the player's guard (each step pays 25 units
+// of its 90,000,000) they all run in the first frame. With a guard of
+// 25 x 65,536 units the frame makes 65,536 of them and the rest wait: the flow
+// the guard ran out in (the 17th: 16 x 4,000 steps came before it) keeps its
+// place for the next frame, and the flows after it have not begun.
+TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
+  auto start = [](EngineWorld &w) {
+    w.Floor(12);
+    cEdChara &h = w.Hero(3, 11);
+    for (int i = 0; i < 33; ++i) h.m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), Parallel(ScorePlusOne())}));
+    w.Start(1);
+    w.Frame();
+  };
+  {
+    ReportFile report;
+    EngineWorld w;
+    start(w);
+    EXPECT_EQ(Score(), 132000);
+    EXPECT_EQ(report.Text(), "");
+  }
   ReportFile report;
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 25 * 65536};
   EngineWorld w;
-  w.Floor(12);
-  cEdChara &h = w.Hero(3, 11);
-  for (int i = 0; i < 33; ++i) h.m_Flows.push_back(TestAlwaysFlow({Loop(4000, 1), Parallel(ScorePlusOne())}));
-  w.Start(1);
-  w.Frame();
+  start(w);
   EXPECT_EQ(Score(), 65536);
-  // The flow the budget ran out in (the 17th: 16 × 4,000 steps came before it)
-  // keeps its place for the next frame, and the flows after it have not begun.
   EXPECT_EQ(w.hero().m_vecFlowRun[16].m_bRunning, 1);
   EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1535].m_bDone, 1);
   EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1536].m_bDone, 0);
@@ -371,23 +409,25 @@ TEST(FrameBudget, CommandStepsOfAFrameStopAtTheirBudget) {
   EXPECT_EQ(Score(), 2 * 65536);
   const std::string log = report.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, WorkLine(25 * 65536)), 1) << log;
 }
 
 // A crowd of charas with no flows standing on the floor, at level 5 (five
-// sub-steps a frame). In a crowd of n charas each chara costs the frame 2 units,
-// each sub-step 3, each turn 4, every figure times (2,048 + n) / 2,048, taken
-// whole. 100 charas: the frame 209, each sub-step 314 and 100 turns of 4, 3,779
-// in all: every sub-step is done. 2,500 charas: the frame 11,103, each
-// sub-step's walks 16,655, a turn 8. The first sub-step comes to 47,758, the
-// second's walks to 64,413, and its turns go on while the work is below 65,536:
-// the first 141 charas take theirs, and the third sub-step is not begun. A
-// chara's turn counts its grace against being crushed down by one, so the
-// grace left tells the turns it took.
-TEST(FrameBudget, ACrowdTakesTheTurnsAndSubStepsTheFramesWorkPaysFor) {
+// sub-steps a frame). Each chara pays the frame 100 units, each sub-step's
+// walks 150 and its turn 150. With the player's guard a crowd of 100 and one
+// of 2,500 (3,750,000 units a frame) take every sub-step and every turn. With
+// a guard of 1,500,000 units, 2,500 charas: the frame 250,000, the first
+// sub-step's walks 375,000 and turns 375,000 (1,000,000), the second's walks
+// 1,375,000; its turns go on while the work is below the guard: the first 834
+// charas take theirs (the 834th begins at 1,499,950), and the third sub-step is
+// not begun. A chara's turn counts its grace against being crushed down by
+// one, so the grace left tells the turns it took.
+TEST(FrameBudget, ACrowdTakesEveryTurnBelowTheGuardAndStopsAtIt) {
   struct Case {
-    int nCharas, nSubSteps, nTookAll;
-  } cases[] = {{100, 5, 100}, {2500, 2, 141}};
+    int nCharas;
+    int64_t nGuard;
+    int nSubSteps, nTookAll;
+  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 1500000, 2, 834}};
   for (const Case &c : cases) {
     ReportFile report;
     EngineWorld w;
@@ -398,6 +438,7 @@ TEST(FrameBudget, ACrowdTakesTheTurnsAndSubStepsTheFramesWorkPaysFor) {
     w.Frame();
     ASSERT_EQ((int)g_CharaList.size(), c.nCharas);
     for (cChara &ch : g_CharaList) ch.m_nCrushGrace = 10;
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, c.nGuard};
     const int nBefore = w.scene->m_nSubCount;
     w.Frame();
     EXPECT_EQ(w.scene->m_nSubCount - nBefore, c.nSubSteps) << c.nCharas;
@@ -407,7 +448,7 @@ TEST(FrameBudget, ACrowdTakesTheTurnsAndSubStepsTheFramesWorkPaysFor) {
     std::fill(expected.begin(), expected.begin() + c.nTookAll, c.nSubSteps);
     EXPECT_EQ(turns, expected) << c.nCharas;
     const std::string log = report.Text();
-    EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), c.nCharas == 100 ? 0 : 1) << log;
+    EXPECT_EQ(CountOf(log, WorkLine(c.nGuard)), c.nGuard == kFrameWork ? 0 : 1) << log;
   }
 }
 

@@ -269,36 +269,27 @@ void SelfSummoningWorld(EngineWorld &w, const std::vector<cEdFlowCmd> &summons) 
 
 // A chara that summons two of its own kind every step, each of which does the
 // same and sets its target to the nearest chara of all the lists (itself
-// among them), at speed level 1, every answer of the index held to the walk.
-// The crowd grows while the frame's work pays for the turns that summon. Each
-// chara's walks cost 2 + 3 units times (2,048 + n) / 2,048 in a crowd of n, at
-// most 3 times: 15 units from 4,096 charas, and a turn 12. Below 4,369 charas
-// the walks and the first turn leave some of the 65,536 units for its summon;
-// from there they take them all, so the crowd stops there or a little above
-// it, well below the stage's 16,384, and the report says once that the frame's
-// work ran out.
-TEST(NearestIndex, ASelfSummoningCrowdSeeksUntilTheFramesWorkStopsItsTurns) {
+// among them): 1, 3, 9, ... charas, until the stage's 16,384 charas; there
+// every summon is refused, the report says so once, and every chara still
+// seeks each step. The frame of 16,384 charas asks far less than the guard.
+TEST(NearestIndex, ASelfSummoningCrowdSeeksOnAtTheBoundOfCharas) {
   ScopedTempCwd cwd{"near-bound"};
   const ScopedValue<std::string> report{g_ReportPath};
-  const ScopedValue<int> check{g_bCheckNearIndex, 1};
   ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
   EngineWorld w(20, 15);
   SelfSummoningWorld(w, {SummonOwnKind(2)});
   w.Start(1);
-  size_t nLast = 0;
-  int nSame = 0;
-  for (int f = 0; f < 200 && nSame < 5; ++f) {
+  for (int f = 0; f < 14; ++f) {
     w.Frame();
     ASSERT_EQ(w.scene->m_nState, 2) << "frame " << f;
-    nSame = g_CharaList.size() == nLast ? nSame + 1 : 0;
-    nLast = g_CharaList.size();
   }
-  EXPECT_EQ(nSame, 5);
-  EXPECT_GE(nLast, 4369u);
-  EXPECT_LT(nLast, (size_t)kMaxLiveSpawned);
+  EXPECT_EQ(g_CharaList.size(), (size_t)kMaxLiveSpawned);
+  int nSeeking = 0;
+  for (const cChara &c : g_CharaList) nSeeking += c.m_vecTarget.At(0) != nullptr && c.m_vecTarget.At(0) != &w.hero();
+  EXPECT_EQ(nSeeking, kMaxLiveSpawned);
   const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "no more objects made in this step"), 1) << log;
 }
 
 // A chara whose one step summons 127 charas of a kind with no flows in each

@@ -55,11 +55,22 @@ struct SOUNDWORLD {
 
 }  // namespace
 
-// Eight flows of 4,000 sound requests: each pays 1 of the frame's 65,536
-// units for its step and 8 for its request, so a frame makes the 7,282 steps
-// that start at 0, 9, ... 65,529 units (the next would start at 65,538), and
-// the rest wait.
-TEST(SoundRequests, AFrameOfRequestsStopsAtItsWork) {
+// Eight flows of 4,000 sound requests: each pays 25 units for its step and 40
+// for its request. With the player's guard the frame makes all 32,000. With a
+// guard of 65,000 units it makes the 1,000 steps that start at 0, 65, ...
+// 64,935 units (the next would start at 65,000), and the rest wait.
+TEST(SoundRequests, AFrameOfRequestsStopsAtTheGuard) {
+  {
+    SOUNDWORLD s;
+    cEdChara &h = s.w.Hero(3, 11);
+    for (int i = 0; i < 8; ++i) h.m_Flows.push_back(SoundLoop(4000, 2));
+    s.w.Start(1);
+    s.requests.clear();
+    s.w.Frame();
+    EXPECT_EQ(s.requests.size(), 32000u);
+    EXPECT_EQ(s.Text(), "");
+  }
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 65000};
   SOUNDWORLD s;
   cEdChara &h = s.w.Hero(3, 11);
   for (int i = 0; i < 8; ++i) h.m_Flows.push_back(SoundLoop(4000, 2));
@@ -69,15 +80,15 @@ TEST(SoundRequests, AFrameOfRequestsStopsAtItsWork) {
     s.w.Frame();
     ASSERT_EQ(s.w.scene->m_nState, 2) << f;
     if (f == 0) {
-      EXPECT_EQ(s.requests.size(), 7282u);
+      EXPECT_EQ(s.requests.size(), 1000u);
     }
-    EXPECT_LE(s.requests.size(), 7282u) << f;
+    EXPECT_LE(s.requests.size(), 1000u) << f;
     EXPECT_GT(s.requests.size(), 0u) << f;
     EXPECT_EQ(std::count(s.requests.begin(), s.requests.end(), 18), (std::ptrdiff_t)s.requests.size()) << f;
   }
   const std::string log = s.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65536 を超えた"), 1) << log;
+  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 65000 を超えた"), 1) << log;
 }
 
 // What a game asks of a frame, fifty sounds, plays whole in its frame.

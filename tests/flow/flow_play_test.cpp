@@ -216,9 +216,12 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
   again.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
   again.m_nParam.assign(2, 0);  // common palette, item 0: itself
   // Fetching itself once, the item runs at 16 levels. Fetching itself three
-  // times it would run 3^0 + ... + 3^15 lists; the fetches of one frame run at
-  // most 65536 item commands in all, 4 of them a list: 16384 lists, and a
-  // second fetch in the same frame runs none. The next frame runs as many again.
+  // times it would run 3^0 + ... + 3^15 lists; each item command pays 25 units
+  // of the frame's work before it runs, and under a guard of 25 x 65,536 units
+  // the fetch runs 65,536 commands: the lists down one path to the 16th level
+  // and on through the tree as far as that goes, 16,388 of them begun. A second
+  // fetch in the same frame runs none; a new frame runs as many again.
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 25 * 65536};
   for (int k : {1, 3}) {
     item.m_Cmds.clear();
     item.m_Cmds.push_back(count);
@@ -227,15 +230,16 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
     w.scene->m_Budget = FRAMEBUDGET();
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
-    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16384) << k;
+    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16388) << k;
     EXPECT_EQ(w.scene->m_nEndRequest, 0);
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
     EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 0) << k;
     w.Frame();
+    w.scene->m_Budget = FRAMEBUDGET();
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
-    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16384) << k;
+    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16388) << k;
   }
   g_CommonPalette.m_Items = saved;
 }
@@ -263,9 +267,12 @@ long long LeftOut(const std::string &log, const std::string &kind) {
 
 TEST(FlowPlay, LongCodeTextsSpreadOverFramesWithinTheFramesWork) {
   // 4,000 side-by-side texts of 700 groups each, then a long wait: together far
-  // more than a frame's work. Each frame stops where its work is spent and the
-  // next goes on from there, so that every text runs once, none twice.
+  // more than a frame's work under a guard of a sixteenth of the player's. Each
+  // frame stops where its work is spent and the next goes on from there, so
+  // that every text runs once, none twice.
   VarsGuard vars;
+  const int64_t G = kFrameWork / 16;
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, G};
   EngineWorld w;
   w.Floor(10);
   w.Hero(1, 9);
@@ -284,7 +291,7 @@ TEST(FlowPlay, LongCodeTextsSpreadOverFramesWithinTheFramesWork) {
     EXPECT_GT(g_CommonVars.At(1), nBefore) << "frame " << nFrames;
     // The last text of a frame may pass the bound by what one text costs: 700
     // groups of six letters cost well under a tenth of the frame's work.
-    EXPECT_LE(w.scene->m_Budget.nWork, kFrameWork + kFrameWork / 10);
+    EXPECT_LE(w.scene->m_Budget.nWork, G + G / 10);
   }
   EXPECT_GT(nFrames, 4);
   for (int i = 0; i < 10; ++i) w.Frame();

@@ -14,6 +14,7 @@
 
 #include "data/stage_data.h"
 #include "data/stage_fixture.h"
+#include "engine/play_scene.h"
 #include "demo_game.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_labels.h"
@@ -81,8 +82,10 @@ void PlayCleanly(const char *name, Stage &stage, int nFrames = 60, const char *s
                                std::filesystem::copy_options::overwrite_existing);
   }
   const std::string report = g.Dir() + "/report.txt";
-  RUN r = RunProgram("qv_trace", {"--check-index", "--check-flows", "--frames", std::to_string(nFrames), "--report",
-                                  report, g.Dir(), rel});
+  // As the play fuzzer plays its kept stages: every check on, a runaway frame
+  // stopped at a sixteenth of the player's guard.
+  RUN r = RunProgram("qv_trace", {"--check-index", "--check-flows", "--work-guard", std::to_string(kFrameWork / 16),
+                                  "--frames", std::to_string(nFrames), "--report", report, g.Dir(), rel});
   EXPECT_FALSE(r.bTimedOut) << name;
   EXPECT_EQ(r.nExit, 0) << name << "\n" << r.err;
   EXPECT_NE(r.out.find("frame = " + std::to_string(nFrames) + "\n"), std::string::npos) << name;
@@ -205,12 +208,13 @@ TEST(FlowRegress, SeveralFlowChangesOfOneStepOfTheHero) {
   }
 }
 
-TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
+TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsGuard) {
   // The hero's flow takes item 1 three times a frame, and the item takes itself
-  // twice; two flows start a ステージ開始前 flow 3,000 times each; 33 flows of
+  // three times; thirty ステージ開始前 flows of one ID that each start all the
+  // others, started by a 常時 flow every frame; 64 flows of
   // 4,000 side-by-side commands, then a long wait; each take adds two flows that
   // run a short text and wait long before a loop that repeats a long text (cut
-  // at 4,096 commands). Each stage says the line of the budget or bound it
+  // at 4,096 commands). Each stage says the line of the guard or bound it
   // meets. A time limit of a second keeps the fuzzer's run of them short.
   auto loop = [](int nCount) { return Cmd(FLOWCMD_LOOP, {{0, nCount}, {1, 1}}, 0); };
   cEdFlowCmd take = Cmd(FLOWCMD_GETITEM, {{0, 1}, {1, 1}});
@@ -237,16 +241,15 @@ TEST(FlowRegress, StagesThatAskMoreOfAFrameThanItsBudgets) {
     std::vector<cEdFlowCmd> item;
     const char *said;  // the report line it was kept for
   };
-  std::vector<cEdFlow> wide(33, Flow(FLOWTRIGGER_ALWAYS, {loop(4000), Code("C1 = C1 + 1"), rest}));
+  std::vector<cEdFlow> starters(30, Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1"), FlowOp(0, 1)}, 2));
+  starters.push_back(Flow(FLOWTRIGGER_ALWAYS, {FlowOp(0, 2, 2)}));
+  std::vector<cEdFlow> wide(64, Flow(FLOWTRIGGER_ALWAYS, {loop(4000), Code("C1 = C1 + 1"), rest}));
+  const std::string work = "1 フレームの処理の量が " + std::to_string(kFrameWork / 16) + " を超えた";
   const KEPT kept[] = {
-      {"budget_item_takes_itself_twice", {Flow(FLOWTRIGGER_ALWAYS, {loop(3), take})}, {itemTake, itemTake},
-       "1 フレームに取得したアイテムのコマンドが 65536 を超えた"},
-      {"budget_instant_starts",
-       {Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1")}, 2), Flow(FLOWTRIGGER_ALWAYS, {loop(3000), FlowOp(0, 2, 2)}),
-        Flow(FLOWTRIGGER_ALWAYS, {loop(3000), FlowOp(0, 2, 2)})},
-       {},
-       "1 フレームに 4096 回を超えた"},
-      {"budget_command_steps", wide, {}, "1 フレームの処理の量が 65536 を超えた"},
+      {"budget_item_takes_itself_thrice", {Flow(FLOWTRIGGER_ALWAYS, {loop(3), take})}, {itemTake, itemTake, itemTake},
+       work.c_str()},
+      {"budget_instant_starts", starters, {}, work.c_str()},
+      {"budget_command_steps", wide, {}, work.c_str()},
       {"bound_flow_bytes", {Flow(FLOWTRIGGER_ALWAYS, {take})}, {ChangeFlows(0, 0, {added, added})}, "192 MB を超える"},
   };
   for (const KEPT &k : kept) {

@@ -10,6 +10,7 @@
 #include "flow/ed_flow.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_world.h"
+#include "test_support.h"
 
 namespace {
 
@@ -479,13 +480,21 @@ TEST(FlowRun, BeforeStageFlowsThatStartThemselvesOrEachOtherRunOnce) {
 TEST(FlowRun, BeforeStageStartsUnderOneStartAreBounded) {
   // Thirty ステージ開始前 flows that each start all the others: inside one start
   // each may start every flow not already starting, so the orders of the flows
-  // would all be tried. One firing makes at most 4096 starts, each adding 1 to C1.
+  // would all be tried. Each start pays the frame's work for itself (25 units)
+  // and for its steps and code text (well under 1,000 more), each adding 1 to
+  // C1: under a guard of 100,000 units the firing makes between 100 and 4,000
+  // starts and ends where the work is spent, every flow stopped.
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 100000};
   cEdFlow f = Flow(FLOWTRIGGER_BEFORE_STAGE, {Code("C1 = C1 + 1", 0, 1), FlowOp(0, 1, 0, 1)});
   Runner r({f});
   for (int i = 1; i < 30; ++i) r.chara.m_EdChara.m_Flows.push_back(f);
   r.chara.BuildFlows(r.chara.m_EdChara.m_Flows, 0, -1);
+  g_PlayScene->m_Budget = FRAMEBUDGET();
   r.chara.FireFlows(FLOWTRIGGER_BEFORE_STAGE);
-  EXPECT_EQ(r.C(1), 4096);
+  EXPECT_GT(r.C(1), 100);
+  EXPECT_LT(r.C(1), 4000);
+  EXPECT_GE(g_PlayScene->m_Budget.nWork, 100000);
+  EXPECT_LT(g_PlayScene->m_Budget.nWork, 101000);
   for (int i = 0; i < 30; ++i) EXPECT_FALSE(r.Run(i).m_bRunning) << i;
 }
 

@@ -12,6 +12,7 @@
 // nearest charas of the force lists by every mode and filter, warp onto them,
 // pace, grow, change their variables, fire shots that home on the nearest and
 // vanish, while summoners bring more that live a few seconds.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -330,6 +331,45 @@ bool WriteNumberedStages(const char *dir, int nCount, const std::function<bool(i
   fs::current_path(old, ec);
   return ok;
 }
+
+// Crowds of plain charas of one force, taking part anywhere, on shelves one
+// block above another over a stage as wide as a fortieth of them in blocks:
+// stage i holds 1,000, 2,000, 4,000, 8,000 or 16,000 charas (i % 5) that walk
+// back and forth, jump every half second or have no flows ((i / 5) % 3), at
+// speed level 1, 2, 5 or 10 ((i / 15) % 4); the last 60 stand beside the hero.
+bool WritePlainCrowdStage(int i) {
+  static const int kSizes[] = {1000, 2000, 4000, 8000, 16000}, kLevels[] = {1, 2, 5, 10};
+  const int nCharas = kSizes[i % 5], nKind = (i / 5) % 3;
+  const int nWidth = std::max(40, nCharas / 40);
+  cStageData s;
+  MakeRunStage(s, "plain", nWidth);
+  s.m_nSpeedLevel = kLevels[(i / 15) % 4];
+  for (int x = 1; x < nWidth - 1; ++x)
+    for (int y = 3; y <= 11; y += 2) {
+      cEdBlock b;
+      b.m_sX = (int16_t)x;
+      b.m_sY = (int16_t)y;
+      b.m_sGraphic = 1;
+      s.m_PlacedBlocks.push_back(b);
+    }
+  CrowdMaker make(3000u + (unsigned)i);
+  cEdChara c = make.Chara(0, 0, 1);
+  if (nKind == 0)
+    c.m_Flows.push_back(CrowdMaker::Flow(FLOWTRIGGER_ALWAYS, 0, {CrowdMaker::Move(2, 10, 20), CrowdMaker::Move(3, 10, 20)}));
+  if (nKind == 1)
+    c.m_Flows.push_back(CrowdMaker::Flow(FLOWTRIGGER_ALWAYS, 0, {CrowdMaker::Cmd(FLOWCMD_JUMP, 0, 0), CrowdMaker::Cmd(FLOWCMD_WAIT, 5, 0)}));
+  for (int n = 0; n < nCharas; ++n) {
+    const bool bBeside = n >= nCharas - 60;
+    c.m_sX = (int16_t)(bBeside ? 4 + n % 12 : 2 + (n / 5) % (nWidth - 4));
+    c.m_sY = (int16_t)(bBeside ? 13 : 2 + 2 * (n % 5));
+    s.m_PlacedCharas.push_back(c);
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "plain-%04d.lvlx_782", i);
+  return s.SaveFile(name) == 1;
+}
+
+bool WritePlainCrowdStages(const char *dir, int nCount) { return WriteNumberedStages(dir, nCount, WritePlainCrowdStage); }
 
 bool WriteCrowdStages(const char *dir, int nCount) {
   return WriteNumberedStages(dir, nCount, [](int i) {

@@ -39,7 +39,7 @@ namespace {
 
 const char kUsage[] =
     "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--check-flows] [--report FILE]\n"
-    "                [--directdraw] [--shots DIR [--every N]]\n"
+    "                [--work-guard UNITS] [--directdraw] [--shots DIR [--every N]]\n"
     "                <game folder> <stage file>\n"
     "  plays the stage as a test play without a screen and prints each frame's state.\n"
     "  --frames N   frames to play at most (default 600)\n"
@@ -53,6 +53,8 @@ const char kUsage[] =
     "               walk of all the flows would bind it, and every code text with parentheses evaluated\n"
     "               the old way (rebuilding its text at each group) against the new, and stop at the\n"
     "               first that differs\n"
+    "  --work-guard UNITS stop a frame's work at UNITS (about a nanosecond of release time each)\n"
+    "               instead of the player's 90000000, to play runaway stages quickly under the sanitizers\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
     "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
     "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
@@ -242,6 +244,12 @@ int main(int argc, char **argv) {
     } else if (a == "--check-flows") {
       g_bCheckFlowLinks = 1;
       g_bCheckExprRebuild = 1;
+    } else if (a == "--work-guard") {
+      const char *v = value("--work-guard");
+      char *end = nullptr;
+      long long n = 0;
+      if (!v || (n = std::strtoll(v, &end, 10), *end) || n < 1) return Fail("bad --work-guard");
+      g_nFrameWorkGuard = n;
     } else if (a == "--report") {
       if (!(reportFile = value("--report"))) return 1;
     } else if (a == "--directdraw") {
