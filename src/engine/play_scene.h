@@ -79,6 +79,7 @@ enum PLAYBOUND {
   PLAYBOUND_EFFECTS,
   PLAYBOUND_LOOPEXPANSION,
   PLAYBOUND_FRAMEWORK,
+  PLAYBOUND_MESSAGEDOTS,
 };
 // What one displayed frame of play may ask of the flows, far above what a game
 // asks: past it the rest of that kind of work of the frame is not done (a flow

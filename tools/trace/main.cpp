@@ -22,6 +22,7 @@
 #include "data/stage_loader.h"
 #include "data/system_data.h"
 #include "engine/headless_play.h"
+#include "engine/message.h"
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
@@ -51,7 +52,8 @@ const char kUsage[] =
     "               and stop with both answers at the first that differs\n"
     "  --check-flows check after every change of a chara's flows that each runtime flow is bound as a\n"
     "               walk of all the flows would bind it, and every code text with parentheses evaluated\n"
-    "               the old way (rebuilding its text at each group) against the new, and stop at the\n"
+    "               the old way (rebuilding its text at each group) against the new, and every message\n"
+    "               text's codes expanded the old way (code by code) against the new, and stop at the\n"
     "               first that differs\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
     "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
@@ -242,6 +244,7 @@ int main(int argc, char **argv) {
     } else if (a == "--check-flows") {
       g_bCheckFlowLinks = 1;
       g_bCheckExprRebuild = 1;
+      g_bCheckMsgCodes = 1;
     } else if (a == "--report") {
       if (!(reportFile = value("--report"))) return 1;
     } else if (a == "--directdraw") {
