@@ -16,6 +16,7 @@
 #include "data/stage_data.h"
 #include "data/stage_loader.h"
 #include "engine/headless_play.h"
+#include "engine/message.h"
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
@@ -62,6 +63,8 @@ void LoadProjectOnce() {
   g_bCheckFlowLinks = 1;
   // And a code text whose groups the old way of replacing them evaluates otherwise.
   g_bCheckExprRebuild = 1;
+  // And a message text whose codes the old way of replacing them one by one expands otherwise.
+  g_bCheckMsgCodes = 1;
   // The fuzzer looks for faults, not for frames' times: a runaway frame stops
   // at a sixteenth of the player's guard, so that the checks above keep each
   // input short.

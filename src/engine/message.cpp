@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/globals.h"
+#include "core/report.h"
 #include "core/system_info.h"
 #include "core/text.h"
 #include "engine/chara_base.h"
@@ -19,6 +22,7 @@
 
 cList<DDSURFACEDATA> g_MessageSurfaces;
 cList<DDSURFACEDEF> g_MessageSurfaceDefs;
+int64_t g_nMessageDotsHeld = 0;
 
 // ---- variable codes ----
 
@@ -89,44 +93,94 @@ bool CodeValue(const MSGCODE &code, int &v) {
   return false;
 }
 
-std::string CodeText(const MSGCODE &code, int v) {
+// Appends the text a code shows for the value v.
+void AppendCodeText(std::string &out, const MSGCODE &code, int v) {
   int d = CountDigits(v);
   if (code.nWidth && code.nWidth >= d) d = code.nWidth;
+  if (v < 0) out += '-';
+  else if (code.bPlus) out += '+';
   // The magnitude of the most negative value does not fit an int.
   uint64_t m = v < 0 ? (uint64_t)(-(int64_t)v) : (uint64_t)v;
-  std::string digits((size_t)d, '0');
-  for (int k = d - 1; k >= 0; --k, m /= 10) digits[(size_t)k] = (char)('0' + m % 10);
+  const size_t at = out.size();
+  out.append((size_t)d, '0');
+  for (int k = d - 1; k >= 0; --k, m /= 10) out[at + (size_t)k] = (char)('0' + m % 10);
   if (!code.bZero)
-    for (size_t k = 0; k + 1 < digits.size() && digits[k] == '0'; ++k) digits[k] = ' ';
-  if (v < 0) return "-" + digits;
-  if (code.bPlus) return "+" + digits;
-  return digits;
+    for (size_t k = at; k + 1 < out.size() && out[k] == '0'; ++k) out[k] = ' ';
 }
 
-}  // namespace
-
-void ExpandMsgCodes(std::string &text) {
-  for (size_t i = 0; i < text.size();) {
+// From i on, the next code that shows a value: i is left at its "#"; false at
+// the text's end. A Shift-JIS pair is skipped whole.
+bool NextValueCode(const std::string &text, size_t &i, MSGCODE &code, int &v) {
+  while (i < text.size()) {
     if (IsSJISPair(text.c_str() + i)) {
       i += 2;
       continue;
     }
-    if (text[i] != '#' || i + 1 >= text.size()) {
-      ++i;
-      continue;
+    if (text[i] == '#' && i + 1 < text.size()) {
+      code = ReadCode(text, i);
+      if (CodeValue(code, v)) return true;
     }
-    const MSGCODE code = ReadCode(text, i);
-    int v = 0;
-    if (!CodeValue(code, v)) {
-      ++i;
-      continue;
-    }
-    const std::string value = CodeText(code, v);
+    ++i;
+  }
+  return false;
+}
+
+// The first way the codes were expanded: each code replaced in the text where it
+// stands, which moves the rest of the text once a code. Kept as the check of the
+// single pass (g_bCheckMsgCodes).
+void ExpandByReplacing(std::string &text) {
+  MSGCODE code;
+  int v = 0;
+  for (size_t i = 0; NextValueCode(text, i, code, v);) {
+    std::string value;
+    AppendCodeText(value, code, v);
     text.replace(i, code.nEnd - i, value);
     i += value.size();
   }
-  // A message holds at most its buffer's worth, never half a character.
+}
+
+// One pass over the text: what lies between the codes is copied once and each
+// code's value written after it, so a text of many codes costs its length.
+void ExpandInOnePass(std::string &text) {
+  std::string out;
+  size_t copied = 0;  // the text before this is in out
+  MSGCODE code;
+  int v = 0;
+  for (size_t i = 0; NextValueCode(text, i, code, v); i = copied = code.nEnd) {
+    if (copied == 0) out.reserve(text.size() + 16);
+    out.append(text, copied, i - copied);
+    AppendCodeText(out, code, v);
+  }
+  if (copied == 0) return;  // no code shows a value: the text stays as it is
+  out.append(text, copied, std::string::npos);
+  text.swap(out);
+}
+
+// A message holds at most its buffer's worth, never half a character.
+void CutToMessageText(std::string &text) {
   if (text.size() > kMaxMsgText) text.resize(SJISCutLength(text.c_str(), kMaxMsgText));
+}
+
+}  // namespace
+
+int g_bCheckMsgCodes = 0;
+
+void ExpandMsgCodes(std::string &text) {
+  if (!g_bCheckMsgCodes) {
+    ExpandInOnePass(text);
+    CutToMessageText(text);
+    return;
+  }
+  const std::string in = text;
+  std::string old = text;
+  ExpandInOnePass(text);
+  CutToMessageText(text);
+  ExpandByReplacing(old);
+  CutToMessageText(old);
+  if (old == text) return;
+  std::fprintf(stderr, "message codes expand differently for \"%s\": the old way gives \"%s\", the new way \"%s\"\n",
+               in.c_str(), old.c_str(), text.c_str());
+  std::abort();
 }
 
 // ---- measuring ----
@@ -167,10 +221,10 @@ cMessage::cMessage(int nKind, const std::string *pText, int nIconKind, int nIcon
        bHasId, nMsgId, 0);
 }
 
-void cMessage::Init(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow, int nPosMode,
-                    int nBlockX, int nBlockY, int nOfsX, int nOfsY, int bKeepOnScreen, int bFixScreen, int nEndMode,
-                    int nFrames, int bTimerWhileHeld, int nObjId, int bNoOpen, int bCodes, int bRefresh,
-                    int nRefreshFrames, int bWindow, int bHasId, int nMsgId, int bNoSurface) {
+int64_t cMessage::Init(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow,
+                       int nPosMode, int nBlockX, int nBlockY, int nOfsX, int nOfsY, int bKeepOnScreen, int bFixScreen,
+                       int nEndMode, int nFrames, int bTimerWhileHeld, int nObjId, int bNoOpen, int bCodes,
+                       int bRefresh, int nRefreshFrames, int bWindow, int bHasId, int nMsgId, int bNoSurface) {
   m_nKind = nKind;
   if (pText) {
     m_strText = *pText;
@@ -198,25 +252,45 @@ void cMessage::Init(int nKind, const std::string *pText, int nIconKind, int nIco
   m_nMsgId = nMsgId;
   m_bPosTaken = 0;
   m_dOpen = 0;
-  if (bCodes) ExpandMsgCodes(m_strText);
+  int64_t nWork = 0;
+  if (bCodes) {
+    nWork += (int64_t)m_strText.size() * kMsgByteWork;
+    ExpandMsgCodes(m_strText);
+  }
   if (nKind == 1) {
+    nWork += (int64_t)m_strText.size() * kMsgByteWork;
     GetMsgTextSize(&m_nWidth, &m_nHeight, m_strText);
   } else if (nKind == 2 || nKind == 3) {
     m_nWidth = m_nHeight = 16;
   }
   m_bOpenZoom = nEndMode == 0 && bNoOpen == 0 ? 1 : 0;
   if (nKind == 1) {
-    if (!bNoSurface) CreateTextSurface();
+    if (!bNoSurface) {
+      nWork += CreateTextSurface() * kMsgListWork;
+      nWork += m_nSurfaceDots * kMsgDotWork;
+    }
+    if (m_pSurface) nWork += (int64_t)m_strText.size() * kMsgGlyphWork;
     RenderText(m_pSurface);
   } else {
     m_pSurface = nullptr;
     m_pSurfaceDef = nullptr;
   }
+  return nWork;
 }
 
-void cMessage::CreateTextSurface() { CreateTextSurfaceAt((unsigned)g_MessageSurfaces.size()); }
+int64_t cMessage::CreateTextSurface() { return CreateTextSurfaceAt((unsigned)g_MessageSurfaces.size()); }
 
-void cMessage::CreateTextSurfaceAt(unsigned index) {
+int64_t cMessage::CreateTextSurfaceAt(unsigned index) {
+  m_pSurface = nullptr;
+  m_pSurfaceDef = nullptr;
+  m_nSurfaceDots = 0;
+  const int64_t nDots = (int64_t)m_nWidth * m_nHeight;
+  if (g_nMessageDotsHeld + nDots > kMaxMessageDots) {
+    if (FirstOverBound(PLAYBOUND_MESSAGEDOTS))
+      Report("メッセージ: 画面のメッセージの大きさが合わせて %lld ドットを超えるので、それより後のメッセージは描きません",
+             (long long)kMaxMessageDots);
+    return 0;
+  }
   int bSystem = 0;
   if (g_DDContext) {
     int nFree = 0, nTotal = 0;
@@ -228,23 +302,39 @@ void cMessage::CreateTextSurfaceAt(unsigned index) {
   const bool ok = bAppend ? DDListAddSurface(g_MessageSurfaces, g_MessageSurfaceDefs, m_nWidth, m_nHeight, 1, bSystem)
                           : DDListInsertSurface(g_MessageSurfaces, g_MessageSurfaceDefs, pos, m_nWidth, m_nHeight, 1,
                                                 bSystem);
+  // The insertion and the look-ups of the new elements each walk the lists to pos,
+  // and a new texture is looked for in the list of all textures before it joins it.
+  const int64_t nExamined = 3 * ((int64_t)pos + 1) + (int64_t)g_TextureList.size();
   DDSURFACEDATA *sd = &g_MessageSurfaces.At(pos);
   if (!ok) {
     // The message keeps no surface: it draws nothing and still ends in its time.
-    DDListRemoveSurface(g_MessageSurfaces, g_MessageSurfaceDefs, sd);
-    m_pSurface = nullptr;
-    m_pSurfaceDef = nullptr;
+    int nWalked = 0;
+    DDListRemoveSurface(g_MessageSurfaces, g_MessageSurfaceDefs, sd, &nWalked);
     RequestMainWindowClose();
-    return;
+    return nExamined + 2 * (int64_t)nWalked;
   }
   m_pSurface = sd;
   m_pSurfaceDef = &g_MessageSurfaceDefs.At(pos);
+  m_nSurfaceDots = nDots;
+  g_nMessageDotsHeld += nDots;
+  return nExamined;
 }
 
-void cMessage::ReleaseSurface() {
-  if (m_pSurface) DDListRemoveSurface(g_MessageSurfaces, g_MessageSurfaceDefs, m_pSurface);
+int64_t cMessage::ReleaseSurface() {
+  int64_t nExamined = 0;
+  if (m_pSurface) {
+    // The release walks the surfaces to this one and the definitions to its place,
+    // and takes its texture out of the list of all textures.
+    int nWalked = 0;
+    nExamined = (int64_t)g_TextureList.size();
+    DDListRemoveSurface(g_MessageSurfaces, g_MessageSurfaceDefs, m_pSurface, &nWalked);
+    nExamined += 2 * (int64_t)nWalked;
+  }
+  g_nMessageDotsHeld -= m_nSurfaceDots;
+  m_nSurfaceDots = 0;
   m_pSurface = nullptr;
   m_pSurfaceDef = nullptr;
+  return nExamined;
 }
 
 void cMessage::RenderText(DDSURFACEDATA *surface) {

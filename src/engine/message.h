@@ -4,6 +4,7 @@
 // icon. Beside it, the variable codes of message texts and the text measuring.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/containers.h"
@@ -35,6 +36,7 @@ public:
   int m_bTimerWhileHeld = 0;
   int m_bOpenZoom = 0;
   double m_dOpen = 0;
+  int64_t m_nSurfaceDots = 0;  // the dots of its text surface counted in g_nMessageDotsHeld (0: none)
 
   cMessage() = default;
   cMessage(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow, int nPosMode,
@@ -42,17 +44,21 @@ public:
            int bTimerWhileHeld, int nObjId, int bNoOpen, int bCodes, int bRefresh, int nRefreshFrames, int bWindow,
            int bHasId, int nMsgId);
 
-  void Init(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow, int nPosMode,
-            int nBlockX, int nBlockY, int nOfsX, int nOfsY, int bKeepOnScreen, int bFixScreen, int nEndMode,
-            int nFrames, int bTimerWhileHeld, int nObjId, int bNoOpen, int bCodes, int bRefresh, int nRefreshFrames,
-            int bWindow, int bHasId, int nMsgId, int bNoSurface);
-  void CreateTextSurface();
-  void CreateTextSurfaceAt(unsigned index);
+  // The frame's work of the set-up: its walks of the text and of the surface lists,
+  // the dots of the surface it made and the text drawn into it (units of kFrameWork).
+  int64_t Init(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow, int nPosMode,
+               int nBlockX, int nBlockY, int nOfsX, int nOfsY, int bKeepOnScreen, int bFixScreen, int nEndMode,
+               int nFrames, int bTimerWhileHeld, int nObjId, int bNoOpen, int bCodes, int bRefresh,
+               int nRefreshFrames, int bWindow, int bHasId, int nMsgId, int bNoSurface);
+  // Both give the list elements they examined.
+  int64_t CreateTextSurface();
+  int64_t CreateTextSurfaceAt(unsigned index);
   void RenderText(DDSURFACEDATA *surface);
   // Steps and draws; 1 = the message has ended (its text surface already released).
   int Update(DDSURFACEDATA *dst, int bFrozen);
-  // Gives the text surface back to the list pair (nothing when it has none).
-  void ReleaseSurface();
+  // Gives the text surface back to the list pair (nothing when it has none); the
+  // list elements the release examined.
+  int64_t ReleaseSurface();
 
 private:
   // The position by position mode; 0 when it has none (no such object, unknown mode).
@@ -60,13 +66,39 @@ private:
   void DrawText(int x, int y);
 };
 
+// What the set-up of a message and the flows' look-ups of the message list pay the
+// frame's work, in units of about a nanosecond of release time (measured on texts
+// of 5,100 bytes of codes and their surfaces of 1442 x 898 dots):
+// - a byte of text that the codes' pass or the measuring walks: about 10 ns;
+constexpr int64_t kMsgByteWork = 10;
+// - a byte of text drawn into its surface: about 400 ns (a character's glyph);
+constexpr int64_t kMsgGlyphWork = 400;
+// - a dot of a surface made: about 55 ns (the texture and its twin in system
+//   memory are allocated, cleared and filled);
+constexpr int64_t kMsgDotWork = 55;
+// - an element of the message or surface lists examined: about 1.5 ns.
+constexpr int64_t kMsgListWork = 2;
+
 extern cList<DDSURFACEDATA> g_MessageSurfaces;
 extern cList<DDSURFACEDEF> g_MessageSurfaceDefs;
 
 // Longest text a message holds, in bytes: longer ones are cut at a character boundary.
 constexpr size_t kMaxMsgText = 5119;
 
-// Replaces the common and stage variable codes (#C12, #S3_3Z., ...) in place.
+// The text surfaces of the messages shown at once hold at most this many dots
+// (as the messages measure them), eight screens' worth: far past what a game
+// shows, about 20 MB with the surfaces' twins, and made in about 140 ms. A message
+// past it draws nothing, and the report says so once a stage; it still lives and
+// ends as it would.
+constexpr int64_t kMaxMessageDots = int64_t(8) * 640 * 480;
+// The dots the message surfaces hold now; the release of all of them empties it.
+extern int64_t g_nMessageDotsHeld;
+
+// Replaces the common and stage variable codes (#C12, #S3_3Z., ...) in place, in
+// one pass over the text.
 void ExpandMsgCodes(std::string &text);
+// 1: every expansion is also made the first way, replacing code by code, and a
+// difference ends the program with both texts (for the tests and the play fuzzer).
+extern int g_bCheckMsgCodes;
 // The size of a text message showing text: measured width + 2, height + 2.
 void GetMsgTextSize(int *pWidth, int *pHeight, std::string text);

@@ -17,6 +17,7 @@
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/ed_flow.h"
+#include "flow/flow_run.h"
 
 namespace {
 
@@ -65,19 +66,40 @@ int VideoMemoryLow() {
 
 // ---- the flows' display seam ----
 
+// The position of a message in the play scene's list, paid for as the walk to it:
+// -1 when it is not there (the whole list walked).
+int MessageAt(const void *pMsg) {
+  cList<cMessage> &list = g_PlayScene->m_lstMessage;
+  const int i = IndexOf(list, pMsg);
+  SpendFrameWork((i < 0 ? (int64_t)list.size() : (int64_t)i + 1) * kMsgListWork);
+  return i;
+}
+
 void *FindMessage(int nId) {
   if (!g_PlayScene) return nullptr;
-  for (cMessage &m : g_PlayScene->m_lstMessage)
-    if (m.m_bHasId && m.m_nMsgId == nId) return &m;
-  return nullptr;
+  int64_t n = 0;
+  void *found = nullptr;
+  for (cMessage &m : g_PlayScene->m_lstMessage) {
+    ++n;
+    if (m.m_bHasId && m.m_nMsgId == nId) {
+      found = &m;
+      break;
+    }
+  }
+  SpendFrameWork(n * kMsgListWork);
+  return found;
 }
 
 int MessageSameSize(void *pMsg, const std::string &text, int bExpandCodes) {
-  const int i = g_PlayScene ? IndexOf(g_PlayScene->m_lstMessage, pMsg) : -1;
+  const int i = g_PlayScene ? MessageAt(pMsg) : -1;
   if (i < 0) return 0;
+  // The look-up of the element, then the walks of the text as a message's set-up makes them.
   const cMessage &m = *IterAt(g_PlayScene->m_lstMessage, i);
   std::string shown = text;
+  int64_t nBytes = bExpandCodes ? (int64_t)shown.size() : 0;
   if (bExpandCodes) ExpandMsgCodes(shown);
+  nBytes += (int64_t)shown.size();
+  SpendFrameWork(((int64_t)i + 1) * kMsgListWork + nBytes * kMsgByteWork);
   int w = 0, h = 0;
   GetMsgTextSize(&w, &h, shown);
   return w == m.m_nWidth && h == m.m_nHeight ? 1 : 0;
@@ -91,24 +113,28 @@ void *ShowMessage(const MESSAGESPEC &spec, void *pReplace, int bSameSize) {
   const int nMode = p(0);
   const int nObjId = nMode >= 1 && nMode <= 6 && spec.pFollow ? spec.pFollow->m_nId : 0;
   auto init = [&](cMessage &m, int bNoSurface) {
-    m.Init(1, spec.pText, 0, 0, 0, nMode, p(1), p(2), p(3), p(4), p(5), p(10), p(6), spec.nFrames, p(8), nObjId,
-           spec.bQuiet, p(9), p(11), p(16), p(14), p(12), p(13), bNoSurface);
+    SpendFrameWork(m.Init(1, spec.pText, 0, 0, 0, nMode, p(1), p(2), p(3), p(4), p(5), p(10), p(6), spec.nFrames, p(8),
+                          nObjId, spec.bQuiet, p(9), p(11), p(16), p(14), p(12), p(13), bNoSurface));
   };
-  const int i = pReplace ? IndexOf(list, pReplace) : -1;
+  const int i = pReplace ? MessageAt(pReplace) : -1;
   if (i >= 0 && bSameSize) {
+    SpendFrameWork(((int64_t)i + 1) * kMsgListWork);
     cMessage &m = *IterAt(list, i);
     init(m, 1);
     return &m;
   }
   if (i >= 0) {
     auto it = IterAt(list, i);
-    it->ReleaseSurface();
+    SpendFrameWork(((int64_t)i + 1) * kMsgListWork + it->ReleaseSurface() * kMsgListWork);
     list.erase(it);
   }
   list.emplace_back();
   init(list.back(), 0);
-  if (i >= 0) MoveLastTo(list, i);
-  return i >= 0 ? &*IterAt(list, i) : &list.back();
+  if (i < 0) return &list.back();
+  // The new message takes the old one's place: two more walks to it.
+  SpendFrameWork(2 * ((int64_t)i + 1) * kMsgListWork);
+  MoveLastTo(list, i);
+  return &*IterAt(list, i);
 }
 
 void *ShowWaitMessage(int nFrames) {
@@ -132,10 +158,10 @@ void *ShowLifeIcon(int nFrames) {
 void RemoveMessage(void *pMsg) {
   if (!g_PlayScene) return;
   cList<cMessage> &list = g_PlayScene->m_lstMessage;
-  const int i = IndexOf(list, pMsg);
+  const int i = MessageAt(pMsg);
   if (i < 0) return;
   auto it = IterAt(list, i);
-  it->ReleaseSurface();
+  SpendFrameWork(((int64_t)i + 1) * kMsgListWork + it->ReleaseSurface() * kMsgListWork);
   list.erase(it);
 }
 
@@ -298,6 +324,7 @@ void ClearMessageSurfaces() {
   DDReleaseSurfaceList(g_MessageSurfaces);
   g_MessageSurfaces.clear();
   g_MessageSurfaceDefs.clear();
+  g_nMessageDotsHeld = 0;
 }
 
 namespace {

@@ -77,6 +77,7 @@ enum PLAYBOUND {
   PLAYBOUND_EFFECTS,
   PLAYBOUND_LOOPEXPANSION,
   PLAYBOUND_FRAMEWORK,
+  PLAYBOUND_MESSAGEDOTS,
 };
 // The guard against a runaway frame. Every kind of work a frame does pays units
 // of about a nanosecond of its time in release on one core (a command step, a

@@ -17,6 +17,8 @@ class MessageCodes : public ::testing::Test {
 protected:
   EngineWorld world;
   ScopedValue<cVector<int32_t>> common{g_CommonVars};
+  // Every expansion is also made the first way, code by code, and must agree.
+  ScopedValue<int> check{g_bCheckMsgCodes, 1};
   void SetUp() override {
     g_CommonVars.assign(1001, 0);
     g_CommonVars.At(12) = 7;
@@ -91,6 +93,18 @@ TEST_F(MessageCodes, ExpandTable) {
     ExpandMsgCodes(s);
     EXPECT_EQ(s, c.out);
   }
+}
+
+// 850 codes of nine zero-padded digits: 7,650 bytes, cut at 5,119, that is 568
+// whole values and the first seven digits of the next.
+TEST_F(MessageCodes, ATextOfManyCodesIsExpandedWholeAndCut) {
+  std::string s;
+  for (int i = 0; i < 850; ++i) s += "#C12_9Z";
+  ExpandMsgCodes(s);
+  std::string expected;
+  for (int i = 0; i < 568; ++i) expected += "000000007";
+  expected += "0000000";
+  EXPECT_EQ(s, expected);
 }
 
 TEST_F(MessageCodes, StageCodesStayWithoutPlayScene) {

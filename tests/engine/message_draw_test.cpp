@@ -6,6 +6,7 @@
 #include "flow/status_op.h"
 #include "app/shell/shell_hooks.h"
 #include "core/globals.h"
+#include "core/report.h"
 #include "test_support.h"
 
 namespace {
@@ -358,6 +359,95 @@ TEST_F(MessageDraw, FlowMessageCommandShowsAndEnds) {
   for (int k = 0; k < 6; ++k) DrawMessages(0);
   EXPECT_TRUE(scene().m_lstMessage.empty());
   EXPECT_TRUE(g_MessageSurfaces.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A text of 20 lines of 40 letters: 40 x 16 + 2 by 20 x 16 + 2 dots, 642 x 322 = 206,724.
+std::string BlockText() {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += std::string(40, 'A') + (i < 19 ? "\n" : "");
+  return text;
+}
+
+struct MessageReport {
+  ScopedValue<std::string> path{g_ReportPath};
+  MessageReport() { EXPECT_EQ(ReportInit("Report_Game.txt"), 1); }
+  std::string Text() { return ReadText("Report_Game.txt"); }
+};
+
+// The surfaces of the messages shown hold at most eight screens of dots, 2,457,600:
+// eleven of the 206,724-dot messages (2,273,964) and not a twelfth. The messages
+// past it are in the list all the same and draw nothing; the report says so once.
+// A surface given back makes room for the next message.
+TEST_F(MessageDraw, TextSurfacesStopAtEightScreensOfDots) {
+  MessageReport report;
+  cEdFlowCmd cmd = TestCmd(FLOWCMD_MESSAGE, 1);
+  const std::string text = BlockText();
+  const MESSAGESPEC spec = {&cmd, &text, nullptr, 30, 1};
+  std::vector<void *> shown;
+  for (int i = 0; i < 13; ++i) shown.push_back(g_FlowDisplay.pfnShowMessage(spec, nullptr, 0));
+  ASSERT_EQ(scene().m_lstMessage.size(), 13u);
+  EXPECT_EQ(g_MessageSurfaces.size(), 11u);
+  int nWithSurface = 0;
+  for (cMessage &m : scene().m_lstMessage) {
+    EXPECT_EQ(m.m_nWidth, 642);
+    EXPECT_EQ(m.m_nHeight, 322);
+    nWithSurface += m.m_pSurface ? 1 : 0;
+  }
+  EXPECT_EQ(nWithSurface, 11);
+  EXPECT_EQ(static_cast<cMessage *>(shown[11])->m_pSurface, nullptr);
+  const std::string log = report.Text();
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+  EXPECT_EQ(CountOf(log, "2457600 ドットを超える"), 1) << log;
+  // One given back: the next one has its surface again.
+  g_FlowDisplay.pfnRemoveMessage(shown[0]);
+  void *next = g_FlowDisplay.pfnShowMessage(spec, nullptr, 0);
+  EXPECT_NE(static_cast<cMessage *>(next)->m_pSurface, nullptr);
+  EXPECT_EQ(g_MessageSurfaces.size(), 11u);
+  // The message past the bound ends in its time as the others do.
+  cMessage &last = *static_cast<cMessage *>(shown[12]);
+  EXPECT_EQ(last.m_nTimer, 30);
+}
+
+// A loop of ten messages of the block text in one step. Each costs the frame's
+// work its measuring (819 bytes at 10), its surface (206,724 dots at 55) and its
+// drawing (819 bytes at 400): 11,704,110 units and a little for the list. With a
+// guard of 30,000,000 the third message takes the work past it (the first two
+// come to 23.4 million), so three are shown a frame and the rest wait their
+// turn; under the program's own guard the five of a shorter loop come to 58.5
+// million and all are shown in the first frame.
+TEST_F(MessageDraw, MessagesOfAFramePayTheirSurfacesAndStopAtTheGuard) {
+  const struct {
+    int64_t nGuard;
+    int nLoop;
+    std::vector<size_t> shown;  // after each frame
+  } cases[] = {{30000000, 10, {3, 6, 9, 10}}, {kFrameWork, 5, {5, 5}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nGuard);
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, c.nGuard};
+    cEdFlowCmd loop = TestCmd(FLOWCMD_LOOP, 0);
+    loop.m_nParam.At(0) = c.nLoop;
+    loop.m_nParam.At(1) = 1;
+    cEdFlowCmd msg = Parallel(TestCmd(FLOWCMD_MESSAGE, 0));
+    msg.m_strText = BlockText();
+    msg.m_nParam.At(6) = 1;  // stays until the stage ends
+    std::vector<cEdFlow> &flows = m_pWorld->stage().m_PlacedCharas.back().m_Flows;
+    flows.clear();
+    flows.push_back(TestAlwaysFlow({loop, msg, TestCmd(FLOWCMD_WAIT, 30000)}));
+    scene().SetStage(0, 1);
+    scene().m_nState = 2;
+    // The frame the flow starts in.
+    for (int k = 0; k < 3 && scene().m_lstMessage.empty(); ++k) m_pWorld->Frame();
+    std::vector<size_t> counts = {scene().m_lstMessage.size()};
+    while (counts.size() < c.shown.size()) {
+      m_pWorld->Frame();
+      counts.push_back(scene().m_lstMessage.size());
+    }
+    EXPECT_EQ(counts, c.shown);
+  }
 }
 
 }  // namespace

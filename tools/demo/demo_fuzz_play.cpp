@@ -580,6 +580,23 @@ const KEPTSTAGE kKeptRemovals[] = {
 };
 
 // Eight flows of 4,000 sound requests a step: the frame's work stops them.
+// Eight messages a step that replace each other by their ID, of a text of 150
+// codes whose values (a common variable the flow counts up) change their widths:
+// each is measured against the one it replaces and expanded in one pass, which the
+// play fuzzer checks against the code-by-code way.
+std::vector<cEdFlowCmd> MessageCodesEveryStep() {
+  cEdFlowCmd count = Alongside(KindCmd(FLOWCMD_RUNCODE));
+  count.m_strText = "C1 = C1 + 37";
+  cEdFlowCmd msg = Alongside(KindCmd(FLOWCMD_MESSAGE));
+  for (int i = 0; i < 50; ++i) msg.m_strText += "#1C #1C_4P. #S2_9Z\n";
+  msg.m_nParam.At(6) = 2;   // ends after its time
+  msg.m_nParam.At(7) = 1;
+  msg.m_nParam.At(9) = 1;   // codes
+  msg.m_nParam.At(12) = 1;  // with an ID
+  msg.m_nParam.At(13) = 1;
+  return {count, LoopOfNext(8), msg};
+}
+
 std::vector<cEdFlowCmd> SoundsEveryStep() {
   cEdFlowCmd sound = Alongside(KindCmd(FLOWCMD_PLAYSOUND));
   sound.m_nParam.At(0) = 1;
@@ -893,6 +910,7 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"code-flat-long.play", CodeEveryStep(40, FlatSum(1000)), FLOWTRIGGER_ALWAYS, 1, 2},
 
       {"sounds-every-step.play", SoundsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 8},
+      {"message-codes.play", MessageCodesEveryStep(), FLOWTRIGGER_ALWAYS, 1},
       {"crowd-on-one-spot.play", CrowdOnOneSpot(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
   };
   for (const KEPT &k : kept) {

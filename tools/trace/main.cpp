@@ -22,6 +22,7 @@
 #include "data/stage_loader.h"
 #include "data/system_data.h"
 #include "engine/headless_play.h"
+#include "engine/message.h"
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
@@ -51,7 +52,8 @@ const char kUsage[] =
     "               and stop with both answers at the first that differs\n"
     "  --check-flows check after every change of a chara's flows that each runtime flow is bound as a\n"
     "               walk of all the flows would bind it, and every code text with parentheses evaluated\n"
-    "               the old way (rebuilding its text at each group) against the new, and stop at the\n"
+    "               the old way (rebuilding its text at each group) against the new, and every message\n"
+    "               text's codes expanded the old way (code by code) against the new, and stop at the\n"
     "               first that differs\n"
     "  --work-guard UNITS stop a frame's work at UNITS (about a nanosecond of release time each)\n"
     "               instead of the player's 90000000, to play runaway stages quickly under the sanitizers\n"
@@ -244,6 +246,7 @@ int main(int argc, char **argv) {
     } else if (a == "--check-flows") {
       g_bCheckFlowLinks = 1;
       g_bCheckExprRebuild = 1;
+      g_bCheckMsgCodes = 1;
     } else if (a == "--work-guard") {
       const char *v = value("--work-guard");
       char *end = nullptr;

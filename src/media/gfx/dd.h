@@ -222,7 +222,9 @@ bool DDListAddSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &defs,
                       int bColorKey, int nMemory, int nMemType = 0, int bNoTexture = 0);
 bool DDListInsertSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &defs, int nPos, int nWidth,
                          int nHeight, int bColorKey, int nMemory, int nMemType = 0, int bNoTexture = 0);
-bool DDListRemoveSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &defs, DDSURFACEDATA *lpSD);
+// pExamined, when given, receives the elements of the surface list the search looked at.
+bool DDListRemoveSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &defs, DDSURFACEDATA *lpSD,
+                         int *pExamined = nullptr);
 void DDReleaseSurface(DDSURFACEDATA *lpSD);
 void DDReleaseSurfaceVector(cVector<DDSURFACEDATA> &surfaces);
 void DDReleaseSurfaceList(cList<DDSURFACEDATA> &surfaces);

@@ -2,7 +2,9 @@
 // mirrored sheets, the scene-owned vector and list pairs, release and reload,
 // and the texture-size rules of Direct3D.
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "core/globals.h"
 #include "core/report.h"
@@ -12,6 +14,20 @@
 #include "media/gfx/gfx_hooks.h"
 
 namespace {
+
+// The lines of a surface's making that a stage can ask for without end (a message
+// too wide for a texture, made again every step, or made while video memory is
+// short): the first few of each kind go to the report, the rest are counted.
+__attribute__((format(printf, 2, 3))) void ReportSurfaceLineOf(const char *kind, const char *format, ...) {
+  if (!PassRepeated(kind)) return;
+  va_list ap;
+  va_start(ap, format);
+  const std::string s = StrFormatV(1024, format, ap);
+  va_end(ap);
+  ReportEC("%s", s.c_str());
+}
+// A line of its own kind.
+void ReportSurfaceLine(const char *text) { ReportSurfaceLineOf(text, "%s", text); }
 
 const DWORD kFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
@@ -66,7 +82,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA *lpSD, int nWidth, int nHeight, int bColorKe
   }
   int tw = nWidth, th = nHeight;
   DDFitTextureSize(&tw, &th);
-  if (!DDCheckTextureSize(tw, th)) ReportEC("上記の理由でテクスチャの描画が失敗する可能性があります。(空)");
+  if (!DDCheckTextureSize(tw, th)) ReportSurfaceLine("上記の理由でテクスチャの描画が失敗する可能性があります。(空)");
   if (dt->dwMemType == DTMEMORYTYPE_VIDEO_NORT) dt->dwMemType = DTMEMORYTYPE_VIDEO_RT;
   HRESULT hr;
   if (dt->dwMemType == DTMEMORYTYPE_VIDEO_RT) {
@@ -74,7 +90,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA *lpSD, int nWidth, int nHeight, int bColorKe
     hr = D3DXCreateTexture(lpDevice, (UINT)tw, (UINT)th, 1, D3DUSAGE_RENDERTARGET, lpDTCon->fmtTexture, D3DPOOL_DEFAULT,
                            &dt->lpTexture);
     if (hr == D3DERR_OUTOFVIDEOMEMORY) {
-      ReportEC("VRAM不足のためシステムメモリにテクスチャを作成します。(空)");
+      ReportSurfaceLine("VRAM不足のためシステムメモリにテクスチャを作成します。(空)");
       dt->dwMemType = DTMEMORYTYPE_SYSTEM;
       dt->bRenderTarget = 0;
       dt->lpTexture = nullptr;
@@ -90,7 +106,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA *lpSD, int nWidth, int nHeight, int bColorKe
                            &dt->lpTexture);
     if (FAILED(hr)) {
       dt->lpTexture = nullptr;
-      ReportEC("D3DXCreateTexture Err hr = %x", (unsigned)hr);
+      ReportSurfaceLineOf("D3DXCreateTexture Err", "D3DXCreateTexture Err hr = %x", (unsigned)hr);
       TextureFailureBox();
       return false;
     }
@@ -99,7 +115,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA *lpSD, int nWidth, int nHeight, int bColorKe
     hr = dt->lpTexture->GetSurfaceLevel(0, &dt->lpSurface);
     if (FAILED(hr)) {
       dt->lpSurface = nullptr;
-      ReportEC("GetSurfaceLevel Err hr = %x", (unsigned)hr);
+      ReportSurfaceLineOf("GetSurfaceLevel Err", "GetSurfaceLevel Err hr = %x", (unsigned)hr);
       return false;
     }
   }
@@ -109,7 +125,8 @@ bool CreateSurfaceD3D(DDSURFACEDATA *lpSD, int nWidth, int nHeight, int bColorKe
                                                &dt->lpSystemSurface, nullptr);
     if (FAILED(hr)) {
       dt->lpSystemSurface = nullptr;
-      ReportEC("CreateOffscreenPlainSurface Err hr = %x", (unsigned)hr);
+      ReportSurfaceLineOf("CreateOffscreenPlainSurface Err", "CreateOffscreenPlainSurface Err hr = %x",
+                          (unsigned)hr);
       TextureFailureBox();
       return false;
     }
@@ -140,19 +157,19 @@ bool CreateSurfaceDD(DDSURFACEDATA *lpSD, int nWidth, int nHeight, int bColorKey
     if (nMemory == 0) {
       desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
       if (FAILED(g_DirectDraw->CreateSurface(&desc, &lpSurface, nullptr))) {
-        ReportEC("CreateSurface Video -> System Err");
+        ReportSurfaceLine("CreateSurface Video -> System Err");
         return false;
       }
       nUsed = 1;
     } else {
-      ReportEC("CreateSurface System Err");
+      ReportSurfaceLine("CreateSurface System Err");
       return false;
     }
   }
   lpSD->lpDDHolder->lpSurface = lpSurface;
   if (bColorKey == 1) {
     DDCOLORKEY key{g_ColorKey, g_ColorKey};
-    if (FAILED(lpSurface->SetColorKey(DDCKEY_SRCBLT, &key))) ReportEC("SetColorKey Err");
+    if (FAILED(lpSurface->SetColorKey(DDCKEY_SRCBLT, &key))) ReportSurfaceLine("SetColorKey Err");
   }
   lpSD->nWidth = lpSD->nTexWidth = nWidth;
   lpSD->nHeight = lpSD->nTexHeight = nHeight;
@@ -289,7 +306,8 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA *lpSD, const char *szFile, int bColorK
   } else {
     int tw = bw, th = bh;
     DDFitTextureSize(&tw, &th);
-    if (!DDCheckTextureSize(tw, th)) ReportEC("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)", szFile);
+    if (!DDCheckTextureSize(tw, th)) ReportSurfaceLineOf("上記の理由でテクスチャの描画が失敗する可能性があります。(ファイル)",
+                          "上記の理由でテクスチャの描画が失敗する可能性があります。(%s)", szFile);
     // The transparent colour always becomes transparent black in a file texture.
     const RGBTRIPLE &key = g_Bpp == 16 ? lpDTCon->rgbTransmitExact : lpDTCon->rgbTransmit;
     D3DCOLOR colorKey = 0xFF000000u + key.rgbtRed * 65536u + key.rgbtGreen * 256u + key.rgbtBlue;
@@ -303,7 +321,8 @@ int DDCreateSurfaceFromFile(DDSURFACEDATA *lpSD, const char *szFile, int bColorK
       hr = D3DXCreateTextureFromFileExA(lpDevice, szFile, (UINT)tw, (UINT)th, 1, 0, lpDTCon->fmtTexture, D3DPOOL_MANAGED,
                                         D3DX_FILTER_NONE, D3DX_DEFAULT, colorKey, nullptr, nullptr, &dt->lpTexture);
       if (hr == D3DERR_OUTOFVIDEOMEMORY) {
-        ReportEC("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)", szFile);
+        ReportSurfaceLineOf("VRAM不足のためシステムメモリにテクスチャを作成します。(ファイル)",
+                            "VRAM不足のためシステムメモリにテクスチャを作成します。(%s)", szFile);
         dt->dwMemType = DTMEMORYTYPE_SYSTEM;
         dt->lpTexture = nullptr;
         bRestore = 0;
@@ -522,15 +541,18 @@ bool DDListInsertSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &de
   return DDCreateSurface(&surfaces.At(nPos), nWidth, nHeight, bColorKey, nMemory, nMemType, bNoTexture, 0);
 }
 
-bool DDListRemoveSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &defs, DDSURFACEDATA *lpSD) {
+bool DDListRemoveSurface(cList<DDSURFACEDATA> &surfaces, cList<DDSURFACEDEF> &defs, DDSURFACEDATA *lpSD,
+                         int *pExamined) {
   int pos = 0;
   for (auto it = surfaces.begin(); it != surfaces.end(); ++it, ++pos)
     if (&*it == lpSD) {
+      if (pExamined) *pExamined = pos + 1;
       DDReleaseSurface(lpSD);
       surfaces.erase(it);
       defs.Erase(pos);
       return true;
     }
+  if (pExamined) *pExamined = pos;
   return false;
 }
 
@@ -602,11 +624,13 @@ bool DDCheckTextureSize(int nWidth, int nHeight) {
   if (!lpDTCon) return true;
   bool ok = true;
   if ((DWORD)nWidth > lpDTCon->caps.MaxTextureWidth) {
-    ReportEC("このビデオカードでは横幅%dを超える画像はサポートされていません！", (int)lpDTCon->caps.MaxTextureWidth);
+    ReportSurfaceLineOf("このビデオカードでは横幅が上限を超える画像はサポートされていません！",
+                        "このビデオカードでは横幅%dを超える画像はサポートされていません！", (int)lpDTCon->caps.MaxTextureWidth);
     ok = false;
   }
   if ((DWORD)nHeight > lpDTCon->caps.MaxTextureHeight) {
-    ReportEC("このビデオカードでは縦幅%dを超える画像はサポートされていません！", (int)lpDTCon->caps.MaxTextureHeight);
+    ReportSurfaceLineOf("このビデオカードでは縦幅が上限を超える画像はサポートされていません！",
+                        "このビデオカードでは縦幅%dを超える画像はサポートされていません！", (int)lpDTCon->caps.MaxTextureHeight);
     ok = false;
   }
   return ok;
