@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/chara_base.h"
+#include "flow/flow_run.h"
 
 int g_bCheckNearIndex = 0;
 
@@ -22,10 +23,17 @@ constexpr int kEntryMask = (1 << kEntryBits) - 1;
 // Searches from points the cells can hold exactly: whole numbers (centres
 // are), far inside the range of an int.
 constexpr double kMaxPoint = 1 << 30;
+// The charas a search may always read before it leaves the list to the walk
+// (itself, left out, and a few more).
+constexpr int64_t kNearReadsAlways = 8;
 
 // Each reset stamps its charas anew, across scenes too, so that a stamp of an
 // earlier one never matches.
 int s_nLastStamp = 0;
+
+// The chara IDs set in play, never reset: a count of a list's IDs taken at
+// another number is not held.
+uint64_t s_nCidChanges = 0;
 
 bool ExactPoint(double v) { return std::fabs(v) < kMaxPoint && v == std::floor(v); }
 
@@ -44,6 +52,8 @@ bool ActsAlike(const CHARAFILTER &a, const CHARAFILTER &b) {
          a.bExcludeBlockChara == b.bExcludeBlockChara;
 }
 }  // namespace
+
+void NoteCharaCidChanged() { ++s_nCidChanges; }
 
 void cNearIndex::Reset(cVector<cList<cCharaBase *>> *pLists) {
   m_pLists = pLists;
@@ -87,6 +97,7 @@ void cNearIndex::Take(LIST &L, int nList, cList<cCharaBase *> &list) {
     L.entries.push_back(e);
   }
   L.nNextRank = nRank;
+  SpendFrameWork((int64_t)list.size() * kNearFileWork);
 }
 
 void cNearIndex::Unhold(LIST &L) {
@@ -140,6 +151,7 @@ void cNearIndex::Build(GRID &g, LIST &L, int nLayer, cList<cCharaBase *> &list) 
     g.items[(size_t)(cell.nStart + cell.nCount++)] = {e.nRank, nEntry, e.x, e.y};
     g.nOutside += bOutside;
   }
+  SpendFrameWork((int64_t)list.size() * kNearFileWork + (int64_t)g.cells.size() * kNearItemWork);
 }
 
 int cNearIndex::CellOf(const GRID &g, int64_t x, int64_t y, bool &bOutside) const {
@@ -193,6 +205,7 @@ void cNearIndex::Joined(cCharaBase &c) {
   const int nList = ListOf(c.m_pGroupList);
   if (nList < 0) return;
   LIST &L = m_Lists[(size_t)nList];
+  CountCid(L, c, 1);
   if (!L.bHeld) return;
   if (c.m_nNearStamp == m_nStamp || c.m_nGroupEntries != 1) {
     Unhold(L);
@@ -229,6 +242,10 @@ void cNearIndex::Leaving(cCharaBase &c) {
     if (m_pLists) Reset(m_pLists);
     return;
   }
+  if (c.m_nGroupEntries == 1) {
+    const int nList = ListOf(c.m_pGroupList);
+    if (nList >= 0) CountCid(m_Lists[(size_t)nList], c, -1);
+  }
   if (c.m_nNearStamp != m_nStamp) return;
   LIST &L = m_Lists[(size_t)(c.m_nNearSlot >> kEntryBits)];
   const int nEntry = c.m_nNearSlot & kEntryMask;
@@ -261,7 +278,7 @@ void cNearIndex::Changed(const cStageObj &o) {
 // the best's place only a nearer one could still win.
 void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px, int64_t py, const CHARAFILTER &f,
                         BEST &best) {
-  if (g.nCount == 0) return;
+  if (g.nCount == 0 || best.bWalk) return;
   if (g.bStale) Build(g, L, (int)(&g - L.grids), list);
   const int64_t nSize = (int64_t)1 << g.nShift;
   const int qx = (int)std::clamp<int64_t>((px - g.nX0) >> g.nShift, 0, g.nCellsX - 1);
@@ -275,7 +292,10 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
   };
   const int rMax = std::max(std::max(qx, g.nCellsX - 1 - qx), std::max(qy, g.nCellsY - 1 - qy));
   int nSeen = 0;
+  int64_t nCells = 0, nItems = 0, nRead = 0;
   auto visit = [&](int i, int j) {
+    if (best.bWalk) return;
+    ++nCells;
     const int64_t lb = gap(px, g.nX0, i, g.nCellsX) + gap(py, g.nY0, j, g.nCellsY);
     if (lb > best.d) return;
     const CELL &cell = g.cells[(size_t)j * (size_t)g.nCellsX + (size_t)i];
@@ -283,10 +303,16 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
     const ITEM *items = g.items.data() + cell.nStart;
     for (int k = 0; k < cell.nCount; ++k) {
       const ITEM &it = items[k];
+      ++nItems;
       if (it.nRank > best.nRank && lb >= best.d) break;
       // The centre it is filed by is the chara's own (every change of it is told).
       const int64_t d = std::abs(it.x - px) + std::abs(it.y - py);
       if (d > best.d || (d == best.d && it.nRank > best.nRank)) continue;
+      if (best.nReadsLeft-- <= 0) {
+        best.bWalk = true;
+        return;
+      }
+      ++nRead;
       cCharaBase *c = L.entries[(size_t)it.nEntry].c;
       if (!c->m_bExist || !PassesCharaFilter(*c, f)) {
         ++best.nRefused;
@@ -295,7 +321,7 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
       best.c = c, best.d = d, best.nRank = it.nRank;
     }
   };
-  for (int r = 0; r <= rMax && nSeen < g.nCount; ++r) {
+  for (int r = 0; r <= rMax && nSeen < g.nCount && !best.bWalk; ++r) {
     if (r > 0 && (r - 1) * nSize + 1 > best.d) break;
     const int x0 = std::max(0, qx - r), x1 = std::min(g.nCellsX - 1, qx + r);
     for (int j = std::max(0, qy - r); j <= std::min(g.nCellsY - 1, qy + r); ++j) {
@@ -307,6 +333,7 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
       }
     }
   }
+  SpendFrameWork((nCells + nItems) * kNearItemWork + nRead * kNearReadWork);
 }
 
 bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nMode, const CHARAFILTER &f,
@@ -334,6 +361,7 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
     return true;
   }
   BEST best;
+  best.nReadsLeft = (int64_t)list.size() * kCharaSearchWork / kNearReadWork + kNearReadsAlways;
   switch (nMode) {
     case 0:
       Search(L.grids[1], L, list, x, y, f, best);
@@ -347,6 +375,8 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
     case 2: Search(L.grids[1], L, list, x, y, f, best); break;
     default: break;
   }
+  // Charas that few pass: the walk finds what the search would.
+  if (best.bWalk) return false;
   if (bKept && best.c != memo.c) {
     std::fprintf(stderr, "nearest-chara index: the kept answer to (%lld,%lld) in mode %d is chara %d, the search's %d\n",
                  (long long)x, (long long)y, nMode, memo.c ? memo.c->m_nId : -1, best.c ? best.c->m_nId : -1);
@@ -355,6 +385,53 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
   if (best.nRefused == 0) memo = {nList, nMode, x, y, f, L.nChanged, best.c};
   found = best.c;
   return true;
+}
+
+// ---- the counts of the chara IDs ----
+
+bool cNearIndex::CidsHeld(LIST &L, const cList<cCharaBase *> &list) {
+  CIDCOUNT &n = L.cids;
+  if (n.bHeld && (n.nCidChanges != s_nCidChanges || n.nCharas != list.size())) n.bHeld = false;
+  return n.bHeld;
+}
+
+void cNearIndex::CountCid(LIST &L, const cCharaBase &c, int d) {
+  CIDCOUNT &n = L.cids;
+  if (!n.bHeld) return;
+  if (n.nCidChanges != s_nCidChanges) {
+    n.bHeld = false;
+    return;
+  }
+  n.n[c.m_EdChara.m_byCid] += d;
+  n.nCharas += (size_t)(int64_t)d;
+}
+
+bool cNearIndex::NoneHasCid(const cList<cCharaBase *> &list, const CHARAFILTER &f) {
+  if (!f.bFilterCid) return false;
+  // A chara ID is a byte: no chara has one outside it.
+  if (f.nCid < 0 || f.nCid > 255) return true;
+  const int nList = ListOf(&list);
+  if (nList < 0) return false;
+  LIST &L = m_Lists[(size_t)nList];
+  return CidsHeld(L, list) && L.cids.n[f.nCid] == 0;
+}
+
+void cNearIndex::FoundNone(cList<cCharaBase *> &list, const CHARAFILTER &f) {
+  if (!f.bFilterCid) return;
+  const int nList = ListOf(&list);
+  if (nList < 0) return;
+  LIST &L = m_Lists[(size_t)nList];
+  if (CidsHeld(L, list)) return;
+  CIDCOUNT &n = L.cids;
+  n = CIDCOUNT();
+  for (const cCharaBase *c : list) {
+    if (!c) return;
+    ++n.n[c->m_EdChara.m_byCid];
+  }
+  n.nCharas = list.size();
+  n.nCidChanges = s_nCidChanges;
+  n.bHeld = true;
+  SpendFrameWork((int64_t)list.size() * kCharaSearchWork);
 }
 
 size_t cNearIndex::MemoSlot(int nList, int nMode, int64_t x, int64_t y) {

@@ -26,6 +26,23 @@ constexpr size_t kNearIndexMin = 64;
 // fuzzer; it costs a walk a search).
 extern int g_bCheckNearIndex;
 
+// What the searches of the charas pay the frame's work, in units of about a
+// nanosecond of release time: each chara a walk of a list reads (its state and
+// the filter's fields; the walk goes through the charas in the order they were
+// made, which the processor reads ahead: about 7 ns a chara), each chara the
+// index reads (in the order of its cells, each one a wait on memory: about
+// 120 ns), each cell and cell entry the index passes by the filed centres
+// (about 2 ns), and each chara that filing a list or making its cells again
+// goes over (about 100 to 400 ns, the most where the cells' room is new).
+constexpr int64_t kCharaSearchWork = 7;
+constexpr int64_t kNearReadWork = 120;
+constexpr int64_t kNearItemWork = 2;
+constexpr int64_t kNearFileWork = 200;
+
+// A chara's chara ID was set (by a command or a code text): the counts of the
+// lists' IDs are taken again when next asked.
+void NoteCharaCidChanged();
+
 class cNearIndex {
 public:
   // The scene's force lists, new or emptied: nothing of them is held.
@@ -34,6 +51,14 @@ public:
   // by mode (0 the on-screen ones before the others, 1 any, 2 the on-screen
   // ones only); false when the list is to be walked instead.
   bool Nearest(cList<cCharaBase *> &list, double px, double py, int nMode, const CHARAFILTER &f, cCharaBase *&found);
+  // True when no chara of list can pass the filter's chara ID: none of them
+  // has it. Exact, from the count of the list's chara IDs, which the first
+  // search that found no chara for an ID takes and charas joining and
+  // leaving keep; false whenever the count is not held.
+  bool NoneHasCid(const cList<cCharaBase *> &list, const CHARAFILTER &f);
+  // A search of list for the filter found no chara: the count of its chara
+  // IDs is taken if it is not held.
+  void FoundNone(cList<cCharaBase *> &list, const CHARAFILTER &f);
   // c has just been put at the back of its force list.
   void Joined(cCharaBase &c);
   // c is about to leave the force lists.
@@ -71,6 +96,14 @@ private:
     int nOutside = 0;   // ... filed in an edge cell from beyond it
     bool bStale = true; // the cells are made again at the next search (also when a run is full)
   };
+  // How many charas of a list have each chara ID, while no chara's ID was set
+  // since it was taken.
+  struct CIDCOUNT {
+    bool bHeld = false;
+    uint64_t nCidChanges = 0;  // the IDs set in play when it was taken
+    size_t nCharas = 0;
+    int n[256] = {};
+  };
   struct LIST {
     uint64_t nChanged = 0;  // the count of changes at the last change of what is held
     bool bHeld = false;
@@ -79,15 +112,21 @@ private:
     cVector<int> free;
     int64_t nNextRank = 0;
     GRID grids[2];
+    CIDCOUNT cids;
   };
   // The best so far: the least distance, and of those the first in the list
   // (none: beyond every chara); and how many charas the search met that
-  // would have been better but did not exist or pass the filter.
+  // would have been better but did not exist or pass the filter. A search
+  // reads the charas it may take, each far dearer than a chara a walk of the
+  // list reads: once it has read as many as would cost a walk, the list is
+  // walked instead (a filter that few pass).
   struct BEST {
     cCharaBase *c = nullptr;
     int64_t d = INT64_MAX;
     int64_t nRank = INT64_MAX;
     int nRefused = 0;
+    int64_t nReadsLeft = 0;
+    bool bWalk = false;
   };
   // An answer kept for the same question while nothing held in its list
   // changes. It is kept only when the search refused no chara: then no chara
@@ -108,6 +147,8 @@ private:
   static size_t MemoSlot(int nList, int nMode, int64_t x, int64_t y);
   void Take(LIST &L, int nList, cList<cCharaBase *> &list);
   void Unhold(LIST &L);
+  bool CidsHeld(LIST &L, const cList<cCharaBase *> &list);
+  void CountCid(LIST &L, const cCharaBase &c, int d);
   void Build(GRID &g, LIST &L, int nLayer, cList<cCharaBase *> &list);
   int CellOf(const GRID &g, int64_t x, int64_t y, bool &bOutside) const;
   void File(LIST &L, int nEntry);

@@ -277,16 +277,28 @@ void cPlayScene::SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &s
   ++nIdCounter;
 }
 
+// What the occupancy check pays the frame's work for each chara it reads, in
+// units of about a nanosecond of release time (about 12 ns a chara).
+constexpr int64_t kPutBlockCharaWork = 12;
+
 // The occupancy check of a put block: 1 when a not-over flag refuses it.
 static int PutBlockRefused(cBlockCell &cell, int cx, int cy, cEdShot &shot) {
   double l = cx * 32.0, t = cy * 32.0, r = l + 32 - 0.1, b = t + 32 - 0.1;
+  // The frame's work pays for every chara the walk reads.
+  int64_t nRead = 0;
+  struct SPEND {
+    int64_t &n;
+    ~SPEND() { SpendFrameWork(n * kPutBlockCharaWork); }
+  } spend{nRead};
   for (cHero &h : g_HeroList) {
+    ++nRead;
     if (h.m_bDead || !cell.GetHitMode(h.m_nGroup)) continue;
     if (!HITRECT::Overlaps(h.m_dX, h.m_dY, h.m_dRight, h.m_dBottom, l, t, r, b)) continue;
     h.m_nCrushGrace = 2;
     if (shot.m_byOptG) return 1;
   }
   for (cChara &c : g_CharaList) {
+    ++nRead;
     if (c.m_bDead || !c.m_bExist || !cell.GetHitMode(c.m_nGroup)) continue;
     if (!HITRECT::Overlaps(c.m_dX, c.m_dY, c.m_dRight, c.m_dBottom, l, t, r, b)) continue;
     c.m_nCrushGrace = 2;

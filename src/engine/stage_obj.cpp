@@ -592,28 +592,39 @@ static cCharaBase *AsChara(cChara &c) { return &c; }
 
 template <class L>
 static cCharaBase *FindCharaIn(L &list, const CHARAFILTER &f) {
+  int64_t nRead = 0;
+  cCharaBase *found = nullptr;
   for (auto &e : list) {
     cCharaBase *c = AsChara(e);
-    if (c && PassesCharaFilter(*c, f)) return c;
+    ++nRead;
+    if (c && PassesCharaFilter(*c, f)) {
+      found = c;
+      break;
+    }
   }
-  return nullptr;
+  SpendFrameWork(nRead * kCharaSearchWork);
+  return found;
 }
 
 cCharaBase *FindChara(cList<cCharaBase *> &list, const CHARAFILTER &f) { return FindCharaIn(list, f); }
 cCharaBase *FindChara(cList<cChara> &list, const CHARAFILTER &f) { return FindCharaIn(list, f); }
 
 cCharaBase *FindChildChara(cVector<CHILDPAIR> &pairs, int nKey, const CHARAFILTER &f) {
-  for (int i = (int)pairs.size() - 1; i >= 0; --i) {
+  cCharaBase *found = nullptr;
+  int i = (int)pairs.size() - 1;
+  for (; i >= 0 && !found; --i) {
     CHILDPAIR &p = pairs.At(i);
-    if (p.nKey == nKey && p.pChara && PassesCharaFilter(*p.pChara, f)) return p.pChara;
+    if (p.nKey == nKey && p.pChara && PassesCharaFilter(*p.pChara, f)) found = p.pChara;
   }
-  return nullptr;
+  SpendFrameWork(((int64_t)pairs.size() - 1 - i) * kCharaSearchWork);
+  return found;
 }
 
 template <class L>
 static cCharaBase *NearestIn(double px, double py, L &list, int onScreen, const CHARAFILTER &f) {
   cCharaBase *best = nullptr;
   double bestD = 0;
+  SpendFrameWork((int64_t)list.size() * kCharaSearchWork);
   for (auto &e : list) {
     cCharaBase *c = AsChara(e);
     if (!c || !c->m_bExist) continue;

@@ -502,6 +502,7 @@ int cFlatEval::Assign(const cExprToken &l, int nValue) {
       c.NoteDeathState();
       break;
     case EXPRST_MSP: ClampValue(c.m_nSp, 1, c.m_EdChara.m_nMsp); break;
+    case EXPRST_CID: NoteCharaCidChanged(); break;
     case EXPRST_SIGHT:
       if (c.m_nCtrl == 0) {
         c.m_nSightDot = cCharaBase::HblToDot((int8_t)c.m_EdChara.m_bySight);

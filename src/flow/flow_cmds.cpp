@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/err_box.h"
 #include "core/globals.h"
@@ -36,6 +38,14 @@ enum { DIR_LEFT = 2, DIR_RIGHT, DIR_UP = 6, DIR_DOWN, DIR_UPLEFT, DIR_DOWNLEFT, 
 // k times would otherwise run k^16 lists a fetch.
 constexpr int kMaxGetItemDepth = 16;
 constexpr int kMaxVanishDepth = 1000;
+// What the commands' walks pay the frame's work for each element they look at,
+// in units of about a nanosecond of release time: an entry of a chara's
+// relations (about 2 ns), a chara or a shot of a force list that a vanish
+// reads (about 7 ns, as a search's walk), a flow whose ID a flow operation
+// reads (about 5 ns).
+constexpr int64_t kRefReadWork = 2;
+constexpr int64_t kVanishReadWork = 7;
+constexpr int64_t kFlowReadWork = 5;
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
 int StepsPerTenth() { return 6 * (g_StageData.m_nFrameFactor > 0 ? g_StageData.m_nFrameFactor : 1); }
@@ -68,6 +78,7 @@ void VanishChildShots(cCharaBase &c) {
   cVector<cAttackObj *> shots;
   for (const ATTACKREF &r : c.m_vecAttackRef)
     if (r.nRelation == 4 && r.pAttack && r.pAttack->m_bExist) shots.push_back(r.pAttack);
+  SpendFrameWork((int64_t)c.m_vecAttackRef.size() * kRefReadWork + (int64_t)shots.size() * kVanishReadWork);
   VanishShots(shots);
 }
 
@@ -77,6 +88,7 @@ void VanishDescendants(cCharaBase &c, int nDepth, bool bShots, cCharaBase *pComm
   cVector<cCharaBase *> children;
   for (const CHARAREF &r : c.m_vecRef)
     if (r.nRelation == 4 && r.pChara && r.pChara->m_bExist && !r.pChara->m_bDead) children.push_back(r.pChara);
+  SpendFrameWork((int64_t)c.m_vecRef.size() * kRefReadWork + (int64_t)children.size() * kVanishReadWork);
   for (cCharaBase *pChild : children) {
     if (bShots) VanishChildShots(*pChild);
     VanishDescendants(*pChild, nDepth + 1, bShots, pCommander);
@@ -208,6 +220,27 @@ CHARAFILTER TargetFilter(const cEdFlowCmd &cmd, const cCharaBase &self) {
   return f;
 }
 
+[[noreturn]] void CidCountDiffers(const cCharaBase &found, const CHARAFILTER &f) {
+  std::fprintf(stderr, "chara-ID count: no chara of the list was to have chara ID %d, but the walk found chara %d\n",
+               f.nCid, found.m_nId);
+  std::abort();
+}
+
+// The search of one force list for a chara that passes the filter (the nearest
+// to (x, y) by mode, or the first). A list none of whose charas has the chara
+// ID the filter asks for is answered without a search; the check searches
+// anyway and holds it to that.
+cCharaBase *SearchList(cList<cCharaBase *> &list, bool bNearest, double x, double y, int nMode, const CHARAFILTER &f) {
+  cNearIndex &ix = g_PlayScene->m_NearIndex;
+  const bool bPlain = g_PlayScene->m_bPlainHitPass;
+  const bool bNone = !bPlain && ix.NoneHasCid(list, f);
+  if (bNone && !g_bCheckNearIndex) return nullptr;
+  cCharaBase *found = bNearest ? FindNearestCharaEx(x, y, list, nMode, f) : FindChara(list, f);
+  if (bNone && found) CidCountDiffers(*found, f);
+  if (!found && !bPlain) ix.FoundNone(list, f);
+  return found;
+}
+
 cCharaBase *FindTarget(cCharaBase &c, const cEdFlowCmd &cmd) {
   const CHARAFILTER f = TargetFilter(cmd, c);
   cVector<cList<cCharaBase *>> &groups = g_PlayScene->m_vecGroupList;
@@ -219,29 +252,32 @@ cCharaBase *FindTarget(cCharaBase &c, const cEdFlowCmd &cmd) {
   case 0: return FirstHero();
   case 1: return &c;
   case 2: {
-    if (!bAll) return groups.empty() ? nullptr : FindNearestCharaEx(x, y, groups.At(nForce), nMode, f);
+    if (!bAll) return groups.empty() ? nullptr : SearchList(groups.At(nForce), true, x, y, nMode, f);
     // The lists' nearest ones, in the lists' order. A crowd asks this of
     // every chara every step: the list keeps its room from one to the next
     // (no search runs a flow, so none comes back here while it is in use).
     static thread_local cVector<cCharaBase *> nearest;
     nearest.clear();
     for (cList<cCharaBase *> &g : groups)
-      if (cCharaBase *p = FindNearestCharaEx(x, y, g, nMode, f)) nearest.push_back(p);
+      if (cCharaBase *p = SearchList(g, true, x, y, nMode, f)) nearest.push_back(p);
     return FindNearestCharaEx(x, y, nearest, nMode, f);
   }
   case 3:
-    if (!bAll) return groups.empty() ? nullptr : FindChara(groups.At(nForce), f);
+    if (!bAll) return groups.empty() ? nullptr : SearchList(groups.At(nForce), false, x, y, nMode, f);
     for (cList<cCharaBase *> &g : groups)
-      if (cCharaBase *p = FindChara(g, f)) return p;
+      if (cCharaBase *p = SearchList(g, false, x, y, nMode, f)) return p;
     return nullptr;
   case 4: return c.m_pParent;
-  case 5:
-    for (int i = (int)c.m_vecRef.size() - 1; i >= 0; --i)
-      if (c.m_vecRef[i].nRelation == 4) return c.m_vecRef[i].pChara;
-    return nullptr;
+  case 5: {
+    int i = (int)c.m_vecRef.size() - 1;
+    while (i >= 0 && c.m_vecRef[i].nRelation != 4) --i;
+    SpendFrameWork(((int64_t)c.m_vecRef.size() - std::max(i, 0)) * kRefReadWork);
+    return i >= 0 ? c.m_vecRef[i].pChara : nullptr;
+  }
   case 6: {
     cVector<CHILDPAIR> pairs;
     for (const CHARAREF &r : c.m_vecRef) pairs.push_back({r.pChara, r.nRelation});
+    SpendFrameWork((int64_t)pairs.size() * kRefReadWork);
     return FindChildChara(pairs, 4, f);
   }
   case 7:
@@ -384,6 +420,7 @@ int CmdVanish(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   switch (P(*pCmd, 0)) {
   case 0:
     if (g_PlayScene->m_vecGroupList.empty()) break;
+    SpendFrameWork((int64_t)g_PlayScene->m_vecGroupList.At(nForce).size() * kVanishReadWork);
     for (cCharaBase *p : g_PlayScene->m_vecGroupList.At(nForce))
       if (p && p->m_bExist && !p->m_bDead && (bOffScreen || p->m_bActive)) VanishChara(*p, pChara);
     break;
@@ -391,6 +428,7 @@ int CmdVanish(cCharaBase *pChara, cEdFlowCmd *pCmd) {
     if (g_PlayScene->m_vecGroupAttack.empty()) break;
   {
     cVector<cAttackObj *> shots;
+    SpendFrameWork((int64_t)g_PlayScene->m_vecGroupAttack.At(nForce).size() * kVanishReadWork);
     for (cAttackObj *a : g_PlayScene->m_vecGroupAttack.At(nForce))
       if (a && a->m_bExist && (bOffScreen || a->m_bActive)) shots.push_back(a);
     VanishShots(shots);
@@ -567,6 +605,7 @@ void CmdFlowOp(cCharaBase *pChara, cCmdRun *pRun) {
     return;
   }
   if (nScope == FLOWSCOPE_OTHERS) {
+    SpendFrameWork((int64_t)pChara->m_vecFlowRun.size() * kFlowReadWork);
     for (cFlowRun &run : pChara->m_vecFlowRun)
       if (&run != pCur) ApplyFlowOp(*pChara, run, nOp, true);
     return;
@@ -578,6 +617,7 @@ void CmdFlowOp(cCharaBase *pChara, cCmdRun *pRun) {
     pWhose->DeleteFlowsById((uint8_t)nId);
     return;
   }
+  SpendFrameWork((int64_t)pWhose->m_vecFlowRun.size() * kFlowReadWork);
   for (int i = 0; i < (int)pWhose->m_vecFlowRun.size(); ++i) {
     cFlowRun &run = pWhose->m_vecFlowRun[i];
     if (g_bCheckFlowLinks) pWhose->CheckFlowLink(run);

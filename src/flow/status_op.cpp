@@ -261,7 +261,10 @@ void OpChara(cCharaBase *pSelf, cCharaBase &t, cEdFlowCmd &cmd, int32_t nOperand
     OpInt(d.m_nMsp, nOperand, nOp, bPercent, 0, 999999);
     if (t.m_nSp > d.m_nMsp) t.m_nSp = d.m_nMsp;
     break;
-  case CHARAST_CID: OpByte(d.m_byCid, nOperand, nOp, bPercent, 0, 99); break;
+  case CHARAST_CID:
+    OpByte(d.m_byCid, nOperand, nOp, bPercent, 0, 99);
+    NoteCharaCidChanged();
+    break;
   case CHARAST_Z: OpByte(d.m_byZ, nOperand, nOp, bPercent, 0, 7); break;
   case CHARAST_MARK: OpShort(d.m_sMark, nOperand, nOp, bPercent, 0, 119); break;
   case CHARAST_SIGHT:

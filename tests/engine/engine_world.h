@@ -12,6 +12,7 @@
 #include "flow/ed_shot.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "flow/flow_run.h"
 #include "media/input/input.h"
 #include "platform/window.h"
 
@@ -111,6 +112,25 @@ inline cEdFlowCmd StatusOp2(int nState, int v) {
   c.m_nParam.At(1) = nState;
   c.m_nParam.At(2) = v;
   return c;
+}
+// ループ: the next nLength commands, nCount times.
+inline cEdFlowCmd TestLoop(int nCount, int nLength) {
+  cEdFlowCmd c = TestCmd(FLOWCMD_LOOP, 0);
+  c.m_nParam.At(0) = nCount;
+  c.m_nParam.At(1) = nLength;
+  return c;
+}
+// コードの実行 of one text, side by side with the flow's other commands.
+inline cEdFlowCmd TestCode(const char *szText) {
+  cEdFlowCmd c = Parallel(TestCmd(FLOWCMD_RUNCODE, 0));
+  c.m_strText = szText;
+  return c;
+}
+// How many commands of the kind the runtime flow has done since it started.
+inline int DoneCmds(const cFlowRun &run, int nKind) {
+  int n = 0;
+  for (const cCmdRun &c : run.m_vecCmdRun) n += c.m_bDone && c.m_pEdCmd->m_byKind == nKind;
+  return n;
 }
 // A flow of the before-stage trigger: started during play, its commands run at once.
 inline cEdFlow BeforeStageFlow(int nId, std::initializer_list<cEdFlowCmd> cmds) {

@@ -6,6 +6,7 @@
 // against the walk, and again with the walk alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,173 @@ TEST(NearestIndex, AtTheBoundEverySummonIsRefusedAsThePatternPlayedOutIs) {
   };
   const std::string shortcut = play(0);
   EXPECT_TRUE(play(1) == shortcut);
+}
+
+}  // namespace
+
+namespace {
+
+// ターゲットの設定 of the first chara, or the nearest (any mode), of the sought
+// force's list with chara ID nCid into slot nSlot; finding none empties it.
+cEdFlowCmd SeekCid(int nSlot, bool bNearest, int nCid) {
+  cEdFlowCmd c = SeekNearest(1, false, nCid);
+  c.m_nParam.At(0) = nSlot;
+  c.m_nParam.At(1) = bNearest ? 2 : 3;
+  return c;
+}
+
+struct CIDCHANGE {
+  const char *name;
+  // Puts in the world the charas through which the sought force comes to
+  // have a chara of ID 7 now and then, and to have none between.
+  void (*build)(EngineWorld &w);
+};
+
+class CidSearch : public ::testing::TestWithParam<CIDCHANGE> {};
+
+// 100 charas of chara ID 0 of the sought force stand in a row; the case's
+// charas take chara ID 7 and lose it, or come and go with it. A seeker asks
+// each step for the first chara and the nearest of ID 7. While none of the
+// list has it, the count of the list's IDs answers without a search; whenever
+// one has it, it is found: every frame's answers are the walk's, with the
+// count held to the walk and without.
+TEST_P(CidSearch, TheCountOfTheListsIdsAnswersAsTheWalkDoes) {
+  auto play = [](void (*build)(EngineWorld &), int bWalk, int bCheck) {
+    const ScopedValue<int> check{g_bCheckNearIndex, bCheck};
+    EngineWorld w(30, 15);
+    w.Floor(14);
+    w.Hero(1, 13).m_nMhp = 100000;
+    for (int i = 0; i < 100; ++i) Still(w, 3 + i % 25, 2 + i / 25, kSoughtForce);
+    build(w);
+    Still(w, 15, 10, kSeekerForce).m_Flows.push_back(TestAlwaysFlow({SeekCid(0, false, 7), SeekCid(1, true, 7)}));
+    w.Start(1);
+    w.scene->m_bPlainHitPass = bWalk;
+    std::string log;
+    int nFound = 0, nNone = 0;
+    for (int f = 0; f < 150; ++f) {
+      w.Frame();
+      const cChara &seeker = *std::find_if(g_CharaList.begin(), g_CharaList.end(),
+                                           [](const cChara &c) { return c.m_nGroup == kSeekerForce; });
+      for (const cCharaBase *t : {seeker.m_vecTarget.At(0), seeker.m_vecTarget.At(1)}) {
+        log += t ? std::to_string(t->m_nId) + " " : "- ";
+        (t ? nFound : nNone) += 1;
+      }
+      log += "\n";
+    }
+    EXPECT_EQ(w.scene->m_nState, 2);
+    EXPECT_GT(nFound, 20);
+    EXPECT_GT(nNone, 20);
+    return log;
+  };
+  const CIDCHANGE &c = GetParam();
+  const std::string walked = play(c.build, 1, 0);
+  EXPECT_TRUE(play(c.build, 0, 0) == walked);
+  EXPECT_TRUE(play(c.build, 0, 1) == walked);
+}
+
+void TakesItByStatusOp(EngineWorld &w) {
+  Still(w, 20, 8, kSoughtForce)
+      .m_Flows.push_back(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 3), SetOwnCid(7), TestCmd(FLOWCMD_WAIT, 3), SetOwnCid(0)}));
+}
+void TakesItByCode(EngineWorld &w) {
+  Still(w, 20, 8, kSoughtForce)
+      .m_Flows.push_back(
+          TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 3), TestCode("cid = 7"), TestCmd(FLOWCMD_WAIT, 3), TestCode("cid = 0")}));
+}
+// A summoner brings one chara of ID 7 every 6 tenths, which lives 3 tenths.
+void ComesAndGoes(EngineWorld &w) {
+  cEdChara kind = w.Chara(0, 0, kSoughtForce);
+  w.stage().m_PlacedCharas.pop_back();
+  kind.m_byFly = 1;
+  kind.m_byCid = 7;
+  w.stage().m_PaletteCharas.At(1) = kind;
+  cEdFlowCmd summon = SummonOwnKind(1);
+  summon.m_Shot->m_bRangeLimit = 1;
+  summon.m_Shot->m_sRange = 3;
+  Still(w, 20, 8, kSoughtForce).m_Flows.push_back(TestAlwaysFlow({summon, TestCmd(FLOWCMD_WAIT, 6)}));
+}
+// Ten charas of ID 7 vanish one after the other.
+void VanishOneByOne(EngineWorld &w) {
+  for (int i = 0; i < 10; ++i)
+    Still(w, 18 + i, 8, kSoughtForce, 7).m_Flows.push_back(TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 2 + 2 * i), StatusOp2(0, 0)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CidSearch,
+                         ::testing::Values(CIDCHANGE{"ByAStatusOperation", TakesItByStatusOp},
+                                           CIDCHANGE{"ByACodeText", TakesItByCode},
+                                           CIDCHANGE{"ByComingAndGoing", ComesAndGoes},
+                                           CIDCHANGE{"ByVanishing", VanishOneByOne}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A seeker asks 1,000 times a step for the first chara and the nearest of a
+// chara ID that none of the 200 charas of the list has. Walked, each search
+// reads the 200 charas: the frame pays at least 2 x 1,000 x 200 x
+// kCharaSearchWork more than when the count of the list's IDs answers them,
+// which takes one walk of the list and is kept while nothing changes (the
+// second frame is compared: the count was taken in the first).
+TEST(NearestIndex, SearchesForAnIdNoCharaHasAreAnsweredByTheCount) {
+  auto work = [](int bWalk) {
+    EngineWorld w(30, 15);
+    w.Floor(14);
+    w.Hero(1, 13).m_nMhp = 100000;
+    for (int i = 0; i < 200; ++i) Still(w, 3 + i % 25, 2 + i / 25, kSoughtForce);
+    Still(w, 15, 10, kSeekerForce)
+        .m_Flows.push_back(TestAlwaysFlow({TestLoop(1000, 2), SeekCid(0, false, 7), SeekCid(1, true, 7)}));
+    w.Start(1);
+    w.scene->m_bPlainHitPass = bWalk;
+    w.Frame();
+    w.Frame();
+    EXPECT_EQ(w.chara(200).m_vecTarget.At(0), nullptr);
+    EXPECT_EQ(w.chara(200).m_vecTarget.At(1), nullptr);
+    return w.scene->m_Budget.nWork;
+  };
+  const int64_t nCounted = work(0), nWalked = work(1);
+  EXPECT_GE(nWalked - nCounted, 2 * 1000 * 200 * kCharaSearchWork * 9 / 10);
+}
+
+// A seeker's loop of 2,000 searches for the first chara of chara ID 7 in a
+// list of 301 charas, of which only the last has it: each search reads all
+// 301 charas and pays 301 x kCharaSearchWork, with its step 2,207 units.
+// Under a guard of 1,000,000 units a frame, a frame makes at most 454 of them
+// (the crowd's own turns pay too), the report says once that the frame's work
+// ran out, and the loop goes on frame after frame to the same target as a
+// frame without the guard, which makes all 2,000 at once.
+TEST(NearestIndex, AWalkingSearchStopsTheFrameAtTheGuardAndGoesOnNextFrame) {
+  ScopedTempCwd cwd{"search-guard"};
+  const ScopedValue<std::string> report{g_ReportPath};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  auto play = [](int64_t nGuard, std::vector<int> &searches) {
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, nGuard};
+    EngineWorld w(30, 15);
+    w.Floor(14);
+    w.Hero(1, 13).m_nMhp = 100000;
+    cEdFlowCmd rest = TestCmd(FLOWCMD_WAIT, 32767);
+    Still(w, 15, 10, kSeekerForce).m_Flows.push_back(TestAlwaysFlow({TestLoop(2000, 1), SeekCid(0, false, 7), rest}));
+    for (int i = 0; i < 301; ++i) Still(w, 3 + i % 25, 2 + i / 25, kSoughtForce, i == 300 ? 7 : 0);
+    w.Start(1);
+    const int nLast = w.chara(301).m_nId;
+    int nDone = 0;
+    for (int f = 0; f < 30 && nDone < 2000; ++f) {
+      w.Frame();
+      const int nNow = DoneCmds(w.chara(0).m_vecFlowRun.At(0), FLOWCMD_SETTARGET);
+      searches.push_back(nNow - nDone);
+      nDone = nNow;
+    }
+    EXPECT_EQ(nDone, 2000);
+    EXPECT_NE(w.chara(0).m_vecTarget.At(0), nullptr);
+    EXPECT_EQ(w.chara(0).m_vecTarget.At(0)->m_nId, nLast);
+  };
+  std::vector<int> unguarded, guarded;
+  play(INT64_MAX, unguarded);
+  EXPECT_EQ(unguarded, std::vector<int>{2000});
+  play(1000000, guarded);
+  ASSERT_GE(guarded.size(), 5u);
+  for (size_t f = 0; f + 1 < guarded.size(); ++f) {
+    EXPECT_GE(guarded[f], 1) << "frame " << f;
+    EXPECT_LE(guarded[f], 454) << "frame " << f;
+  }
+  const std::string log = ReadText(cwd.Dir() / "Report_Game.txt");
+  EXPECT_EQ(CountOf(log, "1 フレームの処理の量が 1000000 を超えた"), 1) << log;
 }
 
 }  // namespace

@@ -606,18 +606,20 @@ std::vector<cEdFlowCmd> SoundsEveryStep() {
 // A crowd of both forces with power summoned onto one spot once: every chara
 // touches every chara of the other force, and each is immune to the ones that
 // hit it for a while.
+// A summon of five charas of stage-palette entry n where the summoner stands.
+cEdFlowCmd SummonFiveOf(int nEntry) {
+  cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_SUMMONCHARA));
+  MakeEdShot(c.m_Shot);
+  c.m_Shot->m_byCount = 5;
+  c.m_Shot->m_bySummonPalette = 1;
+  c.m_Shot->m_sSummonIndex = (int16_t)nEntry;
+  return c;
+}
+
 std::vector<cEdFlowCmd> CrowdOnOneSpot() {
-  auto summon = [](int nEntry) {
-    cEdFlowCmd c = Alongside(KindCmd(FLOWCMD_SUMMONCHARA));
-    MakeEdShot(c.m_Shot);
-    c.m_Shot->m_byCount = 5;
-    c.m_Shot->m_bySummonPalette = 1;
-    c.m_Shot->m_sSummonIndex = (int16_t)nEntry;
-    return c;
-  };
   cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
   wait.m_sTime = 32767;
-  return {LoopOfNext(30), summon(1), LoopOfNext(30), summon(2), wait};
+  return {LoopOfNext(30), SummonFiveOf(1), LoopOfNext(30), SummonFiveOf(2), wait};
 }
 
 void PaletteOfTwoForces(cStageData &s) {
@@ -632,6 +634,47 @@ void PaletteOfTwoForces(cStageData &s) {
     c.m_nMhp = 1000;
     s.m_PaletteCharas.At(n) = c;
   }
+}
+
+// A crowd of 150 charas of each of forces 1 and 2 (PaletteOfTwoForces), then
+// searches of every list and of each force for the first and the nearest chara
+// of a chara ID that none has, or only the searcher once its code text gives
+// it that ID, by turns; and a loop of block summons that put a row of blocks
+// and take it away again in the crowd. Each frame asks far less than the
+// frame's guard, so that the fuzzer's runs stay short.
+cEdFlowCmd SeekCidCmd(int nHow, int nForce, bool bAll, int nCid) {
+  cEdFlowCmd c = NearestOfCmd(nForce);
+  c.m_nParam.At(1) = nHow;  // 2 the nearest, 3 the first
+  c.m_nParam.At(3) = bAll;
+  c.m_nParam.At(5) = 0;
+  c.m_nParam.At(9) = 1;
+  c.m_nParam.At(10) = nCid;
+  return c;
+}
+std::vector<cEdFlowCmd> CrowdSummons() { return {LoopOfNext(30), SummonFiveOf(1), LoopOfNext(30), SummonFiveOf(2)}; }
+std::vector<cEdFlowCmd> SeekersOfAnAbsentId() {
+  std::vector<cEdFlowCmd> cmds = CrowdSummons();
+  cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+  wait.m_sTime = 3;
+  for (const cEdFlowCmd &c :
+       {LoopOfNext(100), SeekCidCmd(3, 1, false, 7), LoopOfNext(100), SeekCidCmd(2, 2, false, 7),
+        LoopOfNext(50), SeekCidCmd(2, 0, true, 7), CodeCmd("cid = 7"), LoopOfNext(50), SeekCidCmd(3, 0, true, 7),
+        LoopOfNext(50), SeekCidCmd(2, 0, true, 7), wait, CodeCmd("cid = 0"), LoopOfNext(20), SeekCidCmd(2, 1, false, 300)})
+    cmds.push_back(c);
+  return cmds;
+}
+std::vector<cEdFlowCmd> BlocksToggledInACrowd() {
+  std::vector<cEdFlowCmd> cmds = CrowdSummons();
+  cEdFlowCmd blocks = Alongside(KindCmd(FLOWCMD_SUMMONBLOCK));
+  MakeEdShot(blocks.m_Shot);
+  blocks.m_Shot->m_byCount = 10;
+  blocks.m_Shot->m_byBlockMode = 2;
+  blocks.m_Shot->m_bySummonPalette = 1;
+  blocks.m_Shot->m_sSummonIndex = 0;
+  cEdFlowCmd wait = KindCmd(FLOWCMD_WAIT);
+  wait.m_sTime = 5;
+  for (const cEdFlowCmd &c : {LoopOfNext(40), blocks, wait}) cmds.push_back(c);
+  return cmds;
 }
 
 struct KEPT {
@@ -912,6 +955,8 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"sounds-every-step.play", SoundsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 8},
       {"message-codes.play", MessageCodesEveryStep(), FLOWTRIGGER_ALWAYS, 1},
       {"crowd-on-one-spot.play", CrowdOnOneSpot(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
+      {"seekers-absent-id.play", SeekersOfAnAbsentId(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
+      {"blocks-toggled-in-a-crowd.play", BlocksToggledInACrowd(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;
