@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Box {
   bool Empty() const { return x1 <= x0 || y1 <= y0; }
   int MidY() const { return (y0 + y1) / 2; }
 };
+inline std::ostream &operator<<(std::ostream &o, const Box &b) {
+  return o << "(" << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
+}
 
 // The window's picture as the server shows it: 0x00RRGGBB, top row first.
 struct Shot {
@@ -65,6 +69,7 @@ struct ModeRow {
   const char *ini;
   bool bFullScreen;
 };
+inline void PrintTo(const ModeRow &row, std::ostream *os) { *os << row.name; }
 
 class XDialogs : public ::testing::Test {
 protected:

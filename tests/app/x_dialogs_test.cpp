@@ -9,8 +9,9 @@
 // told in a box; a click in the ranking name's box placing the caret; the text of the
 // name field and the name box inside their frames with the caret seen at their start,
 // Shift+click stretching a selection, copy and paste through the desktop's clipboard,
-// and the name dialog's pointer on the dialog in full screen. With QV_SHOTS naming a
-// folder, the screens the tests look at are kept there as PNG files.
+// the name dialog's pointer on the dialog in full screen, and the name dialog going
+// with the window through Alt+Enter. With QV_SHOTS naming a folder, the screens the
+// tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,6 +427,108 @@ TEST_F(XDialogs, TheNameDialogPutsThePointerOnItselfInFullScreenAndInAWindow) {
     Close(player, w);
   }
 }
+
+// The player in a window on one back-end, for the name dialog's way through Alt+Enter.
+class XNameDialogAltEnter : public XDialogs, public ::testing::WithParamInterface<ModeRow> {
+protected:
+  // Waits until the window shows the name dialog's face as the box gives it, within the
+  // tolerance on each side (a face cut by the screen's edge, or drawn elsewhere,
+  // differs), since the window shows a change of mode some frames after it is made; the
+  // box last seen.
+  Box AwaitFace(unsigned long w, const Box &want, int nTolerance, int nDeadlineSeconds = 60) {
+    Box seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+    do {
+      seen = Grab(w).Find(kDialogFace);
+      if (std::abs(seen.x0 - want.x0) <= nTolerance && std::abs(seen.y0 - want.y0) <= nTolerance &&
+          std::abs(seen.x1 - want.x1) <= nTolerance && std::abs(seen.y1 - want.y1) <= nTolerance)
+        return seen;
+      SleepMs(100);
+    } while (std::chrono::steady_clock::now() < end);
+    return seen;
+  }
+  // Alt+Enter, and the window's geometry once it has taken the new mode.
+  void AltEnter(unsigned long w, const std::string &geometry) {
+    m_X.Tap("alt+Return");
+    ASSERT_EQ(m_X.WaitForGeometry(w, geometry, 60), geometry);
+  }
+  // The pointer in the window's pixels.
+  POINT Pointer(unsigned long w) {
+    XRUN where = m_X.Xdotool({"getwindowgeometry", "--shell", std::to_string(w)});
+    XRUN pointer = m_X.Xdotool({"getmouselocation", "--shell"});
+    return {std::atoi(ShellValue(pointer.out, "X").c_str()) - std::atoi(ShellValue(where.out, "X").c_str()),
+            std::atoi(ShellValue(pointer.out, "Y").c_str()) - std::atoi(ShellValue(where.out, "Y").c_str())};
+  }
+};
+
+// The name dialog stands with its corner at (240, 220) of the picture and puts the
+// pointer on its corner + (80, 65), the picture's (320, 285): in a window the window's
+// own pixels; covering the 1280 x 1024 screen the picture is shown twice over from 32
+// rows down, so that the face is twice its size in the window, at twice its place
+// there, 32 rows lower. Alt+Enter with the dialog open takes it along both ways, opened
+// in the window and opened while the window covers the screen, with the pointer on the
+// same point of it; each time the whole face is on the screen, within two of the
+// picture's pixels of where it stands in the window.
+TEST_P(XNameDialogAltEnter, TheNameDialogGoesWithTheWindowBothWays) {
+  std::unique_ptr<XPlayer> started;
+  const unsigned long w = StartIn(GetParam(), &started);
+  ASSERT_NE(w, 0u) << started->Errors();
+  XPlayer &player = *started;
+  const std::string windowed = m_X.Geometry(w), covering = "1280x1024+0+0";
+  ASSERT_EQ(windowed, "640x480+320+272");
+  ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+
+  // Opened in the window: whole, its face just inside its corner at (240, 220).
+  uint64_t shown = OpenNameDialog(player);
+  Keep(w, "shot_name_dialog_altenter_1_window.png");
+  const Box face = Grab(w).Find(kDialogFace);
+  ASSERT_FALSE(face.Empty()) << "no name dialog";
+  EXPECT_NEAR(face.x0, 240, 2) << face;
+  EXPECT_NEAR(face.y0, 220, 2) << face;
+  ASSERT_LT(face.x1, 640);
+  ASSERT_LT(face.y1, 480);
+  // The face and the pointer where the picture is shown at the scale, from the row.
+  auto expectShown = [&](const char *what, int nScale, int top) {
+    SCOPED_TRACE(what);
+    const Box want{nScale * face.x0, top + nScale * face.y0, nScale * face.x1, top + nScale * face.y1};
+    const Box seen = AwaitFace(w, want, 2 * nScale);
+    EXPECT_NEAR(seen.x0, want.x0, 2 * nScale) << seen;
+    EXPECT_NEAR(seen.y0, want.y0, 2 * nScale) << seen;
+    EXPECT_NEAR(seen.x1, want.x1, 2 * nScale) << seen;
+    EXPECT_NEAR(seen.y1, want.y1, 2 * nScale) << seen;
+    const POINT p = Pointer(w);
+    EXPECT_EQ(p.x, nScale * 320);
+    EXPECT_EQ(p.y, top + nScale * 285);
+  };
+  expectShown("opened in the window", 1, 0);
+
+  // The window covers the screen, the dialog with it; and back.
+  AltEnter(w, covering);
+  expectShown("opened in the window, then Alt+Enter", 2, 32);
+  Keep(w, "shot_name_dialog_altenter_2_covering.png");
+  AltEnter(w, windowed);
+  expectShown("opened in the window, then Alt+Enter twice", 1, 0);
+  shown = player.TapStep("Return", 1, shown);
+
+  // Covering the screen first, the dialog opened there, then back to the window.
+  AltEnter(w, covering);
+  shown = m_X.AwaitChange(w, shown);
+  shown = player.Step("z", shown);
+  expectShown("opened covering the screen", 2, 32);
+  Keep(w, "shot_name_dialog_altenter_3_opened_covering.png");
+  AltEnter(w, windowed);
+  expectShown("opened covering the screen, then Alt+Enter", 1, 0);
+  Keep(w, "shot_name_dialog_altenter_4_back_in_window.png");
+  m_X.Tap("Return");
+  Close(player, w);
+}
+
+const ModeRow kAltEnterRows[] = {
+    {"Direct3D", "Direct3D=1\r\nWindowMode=1\r\n", false},
+    {"DirectDraw", "Direct3D=0\r\nWindowMode=1\r\n", false},
+};
+INSTANTIATE_TEST_SUITE_P(BackEnds, XNameDialogAltEnter, ::testing::ValuesIn(kAltEnterRows),
+                         [](const ::testing::TestParamInfo<ModeRow> &i) { return std::string(i.param.name); });
 
 // The rows of a picture that hold more than n pixels of a colour, within the columns
 // [x0, x1).
