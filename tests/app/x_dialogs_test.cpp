@@ -479,7 +479,10 @@ TEST_P(XNameDialogAltEnter, TheNameDialogGoesWithTheWindowBothWays) {
   ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
 
   // Opened in the window: whole, its face just inside its corner at (240, 220).
-  uint64_t shown = OpenNameDialog(player);
+  // The window may show the dialog some frames after the picture the key changed.
+  OpenNameDialog(player);
+  ASSERT_TRUE(AwaitShown(w, kDialogFace, true)) << "no name dialog";
+  uint64_t shown = m_X.Picture(w);
   Keep(w, "shot_name_dialog_altenter_1_window.png");
   const Box face = Grab(w).Find(kDialogFace);
   ASSERT_FALSE(face.Empty()) << "no name dialog";
