@@ -741,10 +741,12 @@ inline uint64_t OnTheNameRow(XPlayer &player) {
 // options. The picture then shown.
 inline uint64_t OpenNameDialog(XPlayer &player) { return player.Step("z", OnTheNameRow(player)); }
 
-// The same, and the name it shows taken away (three characters; the box may take them
-// all at the first press when it starts selected).
+// The open name dialog, shown as given, emptied of the name it shows (three characters;
+// the box may take them all at the first press when it starts selected). The picture
+// then shown.
 inline uint64_t EmptyTheNameBox(XPlayer &player, uint64_t shown) {
   shown = player.TapStep("BackSpace", 1, shown);
   return player.TapStep("BackSpace", 2, shown, 5);
 }
+// The name dialog opened from the title and emptied.
 inline uint64_t OpenEmptyNameDialog(XPlayer &player) { return EmptyTheNameBox(player, OpenNameDialog(player)); }
