@@ -43,6 +43,10 @@ struct Windows {
   bool (*filter)(const SDL_Event &) = nullptr;
   POINT mouse{0, 0};  // client coordinates of the main window
   bool focused = false;
+  // The point of the picture the pointer stood on over a dialog as the window changed
+  // its mode, to be put back there once the window shows the picture at its new size.
+  bool keepPointer = false;
+  POINT keptPointer{0, 0};
 };
 
 Windows &Wn() {
@@ -69,6 +73,24 @@ bool CoversScreenLocked() { return Wn().fullScreen || Wn().altEnterFull; }
 POINT PlaceLocked(HWND hWnd, const WindowInfo &i) {
   if (hWnd == Wn().main && CoversScreenLocked()) return {0, 0};
   return {i.x, i.y};
+}
+
+// The main window's place on the screen as the program sees it.
+POINT MainPlaceLocked() {
+  WindowInfo *i = Info(Wn().main);
+  return i ? PlaceLocked(Wn().main, *i) : POINT{0, 0};
+}
+
+// The dialogs over the main window are drawn in it, at their place in its picture:
+// when the window's place on the screen changes (it covers the screen or comes back
+// from it, or is moved) they move with it, as far as it moved. Called after the
+// change, with the place before it.
+void MoveDialogsWithMainLocked(POINT before) {
+  const POINT after = MainPlaceLocked();
+  const LONG dx = after.x - before.x, dy = after.y - before.y;
+  if (!dx && !dy) return;
+  for (HWND h : Wn().activeStack)
+    if (WindowInfo *i = Info(h)) i->x += dx, i->y += dy;
 }
 
 // The size of the screen the program sees: the picture's while the main window covers
@@ -122,6 +144,35 @@ POINT PictureToWindow(POINT p) {
   int x = (int)p.x, y = (int)p.y;
   if (r) SDL_RenderLogicalToWindow(r, (float)p.x, (float)p.y, &x, &y);
   return {(LONG)x, (LONG)y};
+}
+
+// A change of mode with a dialog up: the point of the picture under the pointer now,
+// to be put back under it once the window shows the picture at its new size (a
+// dialog puts the pointer on itself, and the change would leave it elsewhere).
+void KeepPointerOverChange(SDL_Window *w) {
+  int x = 0, y = 0;
+  const bool bOver = SDL_GetMouseFocus() == w;
+  SDL_GetMouseState(&x, &y);
+  std::lock_guard<std::mutex> g(Wn().lock);
+  Wn().keepPointer = bOver && !Wn().activeStack.empty();
+  if (Wn().keepPointer) Wn().keptPointer = WindowToPicture(x, y);
+}
+
+// The window shows the picture at its new size: the pointer back on its point.
+void PutBackKeptPointer() {
+  POINT p;
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    if (!Wn().keepPointer) return;
+    Wn().keepPointer = false;
+    if (Wn().activeStack.empty()) return;
+    p = Wn().keptPointer;
+  }
+  SDL_Window *w = HostSDLWindow();
+  if (!w || SDL_GetKeyboardFocus() != w) return;
+  Wn().mouse = p;
+  const POINT at = PictureToWindow(p);
+  SDL_WarpMouseInWindow(w, (int)at.x, (int)at.y);
 }
 
 LPARAM PointLParam(POINT p) { return (LPARAM)((p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16)); }
@@ -181,7 +232,13 @@ void ToggleAltEnterFullScreen() {
   {
     std::lock_guard<std::mutex> g(Wn().lock);
     if (Wn().fullScreen) return;  // the game's own full screen stays as it is
+  }
+  KeepPointerOverChange(w);
+  {
+    std::lock_guard<std::mutex> g(Wn().lock);
+    const POINT before = MainPlaceLocked();
     full = Wn().altEnterFull = !Wn().altEnterFull;
+    MoveDialogsWithMainLocked(before);
   }
   CoverDesktop(w, full);
 }
@@ -195,13 +252,16 @@ void HandleWindowEvent(const SDL_WindowEvent &e) {
       // Moves to and from the screen's corner as the window covers the screen are not
       // its place as a window.
       std::lock_guard<std::mutex> g(Wn().lock);
+      const POINT before = MainPlaceLocked();
       if (WindowInfo *i = Info(Wn().main); i && !CoversScreenLocked()) i->x = e.data1, i->y = e.data2;
+      MoveDialogsWithMainLocked(before);
     }
       PostMain(WM_MOVE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16)));
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // A screen that stands still sends no new frame: the last one is shown at the new size.
       HostRedraw();
+      PutBackKeptPointer();
       PostMain(WM_SIZE, 0, (LPARAM)((e.data1 & 0xFFFF) | ((e.data2 & 0xFFFF) << 16)));
       break;
     case SDL_WINDOWEVENT_MINIMIZED: Wn().iconic = true; break;
@@ -437,9 +497,11 @@ BOOL SetWindowPos(HWND hWnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     std::lock_guard<std::mutex> g(Wn().lock);
     WindowInfo *i = Info(hWnd);
     if (!i) return FALSE;
+    isMain = hWnd == Wn().main;
+    const POINT before = MainPlaceLocked();
     if (!(flags & SWP_NOMOVE)) i->x = x, i->y = y;
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) i->w = cx, i->h = cy;
-    isMain = hWnd == Wn().main;
+    if (isMain) MoveDialogsWithMainLocked(before);
     covers = CoversScreenLocked();
     x = i->x, y = i->y, cx = i->w, cy = i->h;
   }
@@ -592,18 +654,23 @@ int GetDesktopBpp() {
 void SetMainWindowFullScreen(HWND hWnd, bool bFullScreen) {
   if (hWnd != GetMainWindow() || !IsUIThread() || !HostSDLWindow()) return;
   SDL_Window *w = HostSDLWindow();
+  KeepPointerOverChange(w);
   if (!bFullScreen) {
     if (Wn().selfCover)
       CoverDesktop(w, false);
     else
       SDL_SetWindowFullscreen(w, 0);
     std::lock_guard<std::mutex> g(Wn().lock);
+    const POINT before = MainPlaceLocked();
     Wn().fullScreen = false;
+    MoveDialogsWithMainLocked(before);
     return;
   }
   {
     std::lock_guard<std::mutex> g(Wn().lock);
+    const POINT before = MainPlaceLocked();
     Wn().fullScreen = true;
+    MoveDialogsWithMainLocked(before);
   }
   SDL_DisplayMode want{SDL_PIXELFORMAT_RGB888, 640, 480, 60, nullptr}, got;
   int display = SDL_GetWindowDisplayIndex(w);

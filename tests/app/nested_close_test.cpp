@@ -9,11 +9,15 @@
 #include <cctype>
 #include <string>
 
+#include "app/scenes/game.h"
 #include "app/scenes/play_end_shell.h"
+#include "app/scenes/save_data.h"
 #include "app/shell/shell_hooks.h"
 #include "close_window.h"
 #include "engine/engine_world.h"
 #include "engine/nested_loops.h"
+#include "platform/fs.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -116,6 +120,7 @@ protected:
     w.Start();
     FillPlayEndShell();
     PLAYSHELL &s = g_PlayShell;
+    m_SaveRanking = s.pfnSaveRanking;
     s.pfnWaitFrame = PacedFrame;
     s.pfnPresent = NoFrame;
     s.pfnUpdateInput = NoInput;
@@ -130,6 +135,7 @@ protected:
   }
 
   EngineWorld w;
+  int (*m_SaveRanking)() = nullptr;  // the shell's own writer of the ranking file
   ScopedValue<SHELLHOOKS> m_Hooks{g_ShellHooks};
   TestMainWindow m_Window{MainWndProc};
 };
@@ -149,6 +155,57 @@ TEST_P(NestedClose, EndsWithTheWindowGoneAndEveryThreadCollected) {
   EXPECT_EQ(g_hMainWnd, nullptr) << c.name;
   for (cThread *th : {&thGame, &thPause, &thRanking, &thLoadStage}) EXPECT_EQ(th->m_hThread.load(), nullptr) << c.name;
   EXPECT_EQ(g_nThreadTerminations - nTerminations, 0) << c.name;
+}
+
+// The name dialog as the window thread runs it, answered with a name: the game's
+// threads are held meanwhile, and go on once it has closed.
+void NameDialogAnswered() {
+  ++s_nNameDialogs;
+  if (g_PlayScene) g_PlayScene->m_strRankName = "abc";
+}
+
+// A ranking entered through the name dialog whose file the disk refuses: the box that
+// says so is shown by the window thread (the boxes are), asked for by the game thread
+// after the dialog gave the held threads back, and play goes on to the ranking's
+// display, which the close then ends. The file keeps every byte.
+TEST_F(NestedClose, ARankingThatCannotBeWrittenIsToldByTheWindowThreadAfterTheNameDialog) {
+  static const CloseCase kCase = {"ranking that cannot be written", NameEntryThenRanking, &thRanking};
+  s_pCase = &kCase;
+  s_nNameDialogs = 0;
+  ScopedTempCwd cwd("ranking_unwritten");
+  const std::string held = "the ranking as it was";
+  cwd.Write("user_data/challenge/c01.rkg", held);
+  FlushPathCache();
+  // The challenge's first stage: its ranking is user_data\challenge\c01.rkg.
+  ScopedValue<int> mode(g_Game.m_nPlayMode, 1);
+  ScopedValue<std::string> stage(g_SaveData.m_strStagePath, "data\\lvlx\\c01.");
+  g_PlayShell.pfnSaveRanking = m_SaveRanking;
+  g_ShellHooks.RunNameDialog = NameDialogAnswered;
+  ScopedMessageBoxScript boxes({}, true);
+  // Every write fails at its end, as on a full disk, until the test is over.
+  struct FullDisk {
+    FullDisk() {
+      FsFaults fault;
+      fault.beforeCommit = [](const char *) { return false; };
+      fault.commitErrno = ENOSPC;
+      SetFsFaults(fault);
+    }
+    ~FullDisk() { ResetFsFaults(); }
+  } full;
+
+  ASSERT_EQ(thGame.Create(GameBody, nullptr), 1);
+  bool bClosed = false;
+  const bool bQuit = TestMainWindow::PumpUntilGone(&thRanking, &bClosed);
+  if (!bQuit) thGame.Exit();
+  EXPECT_TRUE(bQuit) << "the threads did not end";
+  EXPECT_TRUE(bClosed) << "the ranking's display did not come";
+  EXPECT_EQ(s_nNameDialogs, 1);
+  const std::vector<MessageBoxRecord> log = GetMessageBoxLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(SJISToUTF8(log[0].text), u8"ランキングの保存に失敗しました。\nuser_data\\challenge\\c01.rkg: No space left on "
+                                     u8"device\nファイルの内容は変わっていません。");
+  EXPECT_EQ(log[0].threadId, GetCurrentThreadId()) << "the box was not shown by the window thread";
+  EXPECT_EQ(ReadText("user_data/challenge/c01.rkg"), held);
 }
 
 const CloseCase kCases[] = {

@@ -1,10 +1,14 @@
 // The story slots and Challenge.dat on disk: names, whole writes, checked
-// reads that change nothing when refused, the slot list, and the lives rules.
+// reads that change nothing when refused, the slot list, and the lives rules;
+// and the box that tells of any of the player's saves that failed (a slot,
+// Challenge.dat, the options, a ranking).
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
+#include "app/scenes/option_data.h"
+#include "app/scenes/rankings.h"
 #include "app/scenes/story_slots.h"
 #include "data/system_data.h"
 #include "platform/window.h"
@@ -72,33 +76,52 @@ TEST_F(SaveFiles, SlotsOutsideTheListOrAFailedWriteChangeNothing) {
   EXPECT_FALSE(fs::exists("user_data/story"));
 }
 
-// A slot or Challenge.dat that could not be written is told in a box, not only in the
-// report log: what was being saved, its file and the system's reason, and that the file
-// is as it was. The file keeps every byte (a folder in its place stays with what it
-// holds). A file that is written shows no box.
+// A slot, Challenge.dat, Option.dat or a ranking file that could not be written is told
+// in a box, not only in the report log: what was being saved, its file and the system's
+// reason, and, when there was a file, that it is as it was (a slot's box says that the
+// slot is as it was either way: an empty one stays empty). The file keeps every byte; a
+// folder in its place stays with what it holds, and where there was nothing, nothing is
+// made. A file that is written shows no box.
 TEST_F(SaveFiles, AFailedSaveIsToldInABoxAndTheFileKeepsEveryByte) {
   const std::vector<uint8_t> ours = OldSave(782);
   const std::string held(ours.begin(), ours.end());
+  const char *kKept = u8"ファイルの内容は変わっていません。";
   const struct {
     const char *file;  // below the working folder
     bool (*save)(cSaveData &);
-    const char *first, *last;  // the box's first and last lines
+    const char *first;  // the box's first line
+    const char *last;   // its last line when a file was there
+    bool bLastAlways;   // said when there was none too
   } files[] = {
       {"user_data/story/Story02.dat", [](cSaveData &sd) { return sd.SaveSlot(1); }, u8"スロット 2 の保存に失敗しました。",
-       u8"スロットの内容は変わっていません。"},
+       u8"スロットの内容は変わっていません。", true},
       {"user_data/challenge/Challenge.dat", [](cSaveData &sd) { return sd.SaveChallenge(); },
-       u8"チャレンジの記録の保存に失敗しました。", u8"ファイルの内容は変わっていません。"},
+       u8"チャレンジの記録の保存に失敗しました。", kKept, false},
+      {"user_data/Option.dat",
+       [](cSaveData &) {
+         cOptionData o;
+         return SaveOptionFile(o, "user_data\\Option.dat");
+       },
+       u8"オプションの保存に失敗しました。", kKept, false},
+      {"user_data/challenge/c01.rkg",
+       [](cSaveData &) {
+         cRanking r;
+         return SaveRankingFile(r, 1, "data\\lvlx\\c01.", 0, 0, 0);
+       },
+       u8"ランキングの保存に失敗しました。", kKept, false},
   };
   const struct {
     const char *name;
     bool bFolder;        // a folder stands in the file's place
+    bool bNoFile;        // nothing stands there
     int nErrno;          // given by the write's last step (0: none)
     const char *reason;  // null: written, no box
   } rows[] = {
-      {"a full disk", false, ENOSPC, "No space left on device"},
-      {"a read-only disk", false, EROFS, "Read-only file system"},
-      {"a folder in its place", true, 0, "Is a directory"},
-      {"written", false, 0, nullptr},
+      {"a full disk", false, false, ENOSPC, "No space left on device"},
+      {"a read-only disk", false, false, EROFS, "Read-only file system"},
+      {"a full disk, no file before", false, true, ENOSPC, "No space left on device"},
+      {"a folder in its place", true, false, 0, "Is a directory"},
+      {"written", false, false, 0, nullptr},
   };
   ScopedMessageBoxScript boxes;
   for (const auto &file : files) {
@@ -109,7 +132,7 @@ TEST_F(SaveFiles, AFailedSaveIsToldInABoxAndTheFileKeepsEveryByte) {
       fs::remove_all(file.file);
       if (row.bFolder)
         m_Cwd.Write(std::string(file.file) + "/kept.txt", "kept");
-      else
+      else if (!row.bNoFile)
         m_Cwd.Write(file.file, held);
       FlushPathCache();
       g_SaveSlots.assign(kStorySlots, cSaveSlot());
@@ -132,10 +155,13 @@ TEST_F(SaveFiles, AFailedSaveIsToldInABoxAndTheFileKeepsEveryByte) {
         continue;
       }
       ASSERT_EQ(GetMessageBoxLog().size(), nBoxes + 1);
-      EXPECT_EQ(SJISToUTF8(GetMessageBoxLog().back().text),
-                std::string(file.first) + "\n" + windowsPath + ": " + row.reason + "\n" + file.last);
+      const bool bLast = (!row.bNoFile && !row.bFolder) || file.bLastAlways;
+      EXPECT_EQ(SJISToUTF8(GetMessageBoxLog().back().text), std::string(file.first) + "\n" + windowsPath + ": " +
+                                                                 row.reason + (bLast ? "\n" + std::string(file.last) : ""));
       if (row.bFolder)
         EXPECT_EQ(ReadText(std::string(file.file) + "/kept.txt"), "kept");
+      else if (row.bNoFile)
+        EXPECT_FALSE(fs::exists(file.file));
       else
         EXPECT_EQ(ReadText(file.file), held);
     }

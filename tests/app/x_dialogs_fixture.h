@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,16 @@ struct Box {
   bool Empty() const { return x1 <= x0 || y1 <= y0; }
   int MidY() const { return (y0 + y1) / 2; }
 };
+inline std::ostream &operator<<(std::ostream &o, const Box &b) {
+  return o << "(" << b.x0 << ", " << b.y0 << ")-(" << b.x1 << ", " << b.y1 << ")";
+}
 
 // The window's picture as the server shows it: 0x00RRGGBB, top row first.
 struct Shot {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
+  // A pixel; past the picture's edge, a value no pixel has.
+  uint32_t At(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFFFu : px[(size_t)y * w + x]; }
   Box Find(uint32_t rgb) const {
     Box b{w, h, 0, 0};
     for (int y = 0; y < h; ++y)
@@ -51,12 +57,38 @@ struct Shot {
   }
 };
 
+inline Shot GrabShot(Display *d, unsigned long w) {
+  Shot s;
+  GrabWindowPixels(d, w, &s.w, &s.h, &s.px);
+  return s;
+}
+
+// The window's picture once it shows what the test looks for (seen(shot) true), grabbed
+// again until then or the deadline: the last grabbed, for the test to judge. The window
+// shows a dialog, a box or a key's change some frames after the player made it, and a
+// busy machine some frames later still, while a dialog holds the game's frames so that
+// there are none to count.
+template <class F>
+Shot AwaitShot(Display *d, unsigned long w, F seen, int nDeadlineSeconds = 120) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds);
+  for (;;) {
+    Shot s = GrabShot(d, w);
+    if (seen(s) || std::chrono::steady_clock::now() >= end) return s;
+    SleepMs(50);
+  }
+}
+
 // The dialogs' own colours, which the game's picture does not hold: the save button
 // that Enter presses (lighter while the pointer is over it), and the marked selection
 // of the name field.
 constexpr uint32_t kDefaultButton = 0xCCE4F7, kDefaultButtonLit = 0xE5F1FB, kSelection = 0x005AC8;
 // The face of a dialog of the program (the name dialog's).
 constexpr uint32_t kDialogFace = 0xF0F0F0;
+
+// Whether a picture shows the colour (for AwaitShot).
+inline auto Showing(uint32_t rgb) {
+  return [rgb](const Shot &s) { return !s.Find(rgb).Empty(); };
+}
 
 // A mode the player starts in: its System.ini lines, and whether they give full screen
 // (on the 1280 x 1024 screen of these tests).
@@ -65,6 +97,7 @@ struct ModeRow {
   const char *ini;
   bool bFullScreen;
 };
+inline void PrintTo(const ModeRow &row, std::ostream *os) { *os << row.name; }
 
 class XDialogs : public ::testing::Test {
 protected:
@@ -89,10 +122,11 @@ protected:
   std::filesystem::path Replays() const { return m_Game.Dir() / "user_data" / "rcdx"; }
   std::filesystem::path PlayLog() const { return m_Game.Dir() / "play_log.txt"; }
 
-  Shot Grab(unsigned long w) {
-    Shot s;
-    GrabWindowPixels(m_pDisplay, w, &s.w, &s.h, &s.px);
-    return s;
+  Shot Grab(unsigned long w) { return GrabShot(m_pDisplay, w); }
+  // The window's picture once seen(shot) holds (AwaitShot), or the last at the deadline.
+  template <class F>
+  Shot AwaitShot(unsigned long w, F seen, int nDeadlineSeconds = 120) {
+    return ::AwaitShot(m_pDisplay, w, seen, nDeadlineSeconds);
   }
   // What the window shows, kept under the name when QV_SHOTS names a folder.
   void Keep(unsigned long w, const char *name) {
@@ -138,11 +172,18 @@ protected:
     m_X.Tap("Return");
     EXPECT_TRUE(AwaitFile(PlayLog(), 120, "frame")) << "the stage did not start: " << player.Errors();
   }
-  // F1 during play: the replay's save dialog, standing still over the play.
+  // F1 during play: the replay's save dialog, shown with its proposal selected and
+  // standing still over the play.
   uint64_t OpenSaveDialog(XPlayer &player, unsigned long w) {
-    uint64_t shown = m_X.Picture(w);
-    player.Hold("F1", shown);
-    return player.Settled(shown);
+    const uint64_t before = m_X.Picture(w);
+    OpenWith(player, w, "F1", kSelection);
+    return player.Settled(before);
+  }
+  // From the title: the options' name dialog (OpenNameDialog), shown and standing still.
+  uint64_t NameDialog(XPlayer &player, unsigned long w) {
+    const uint64_t before = OnTheNameRow(player);
+    OpenWith(player, w, "z", kDialogFace);
+    return player.Settled(before);
   }
   // From the title: play under way, the pointer away from the dialog's place, and the
   // replay's save dialog over the play.
@@ -155,11 +196,18 @@ protected:
   // Waits until the window shows the colour, or no longer shows it (bShown false);
   // false at the deadline.
   bool AwaitShown(unsigned long w, uint32_t rgb, bool bShown, int nDeadlineSeconds = 120) {
-    for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
-      if (Shows(w, rgb) == bShown) return true;
-      SleepMs(100);
-    }
-    return false;
+    auto seen = [&](const Shot &s) { return s.Find(rgb).Empty() != bShown; };
+    return seen(AwaitShot(w, seen, nDeadlineSeconds));
+  }
+  // A game key that brings up a dialog or a box: held until the window shows the
+  // colour, which only the dialog has, then let go (the game runs no frames while the
+  // dialog is up, so that none can be counted for it); the window's picture then, or the
+  // last seen at the deadline.
+  Shot OpenWith(XPlayer &player, unsigned long w, const std::string &chord, uint32_t rgb) {
+    m_X.KeysDown(chord);
+    Shot s = AwaitShot(w, [&](const Shot &shot) { return !shot.Find(rgb).Empty() || player.WaitExit(0) != -3; });
+    m_X.KeysUp(chord);
+    return s;
   }
   // Whether the game runs frames again (nothing holds it: no dialog, no box), within
   // two minutes.
@@ -174,9 +222,17 @@ protected:
   // Whether a message box stands over the file dialog: the box's OK button stands out as
   // the dialog's save button does, below it, so that the two together are far taller
   // than one button.
-  bool BoxOverTheDialog(unsigned long w) {
-    Box buttons = Grab(w).Find(kDefaultButton);
+  static bool BoxOverTheDialog(const Shot &s) {
+    Box buttons = s.Find(kDefaultButton);
     return buttons.y1 - buttons.y0 > 40;
+  }
+  // The window once it shows a box over the file dialog or, bBox false, the dialog
+  // alone with its name selected (the box answered, or none asked for); the last seen
+  // at the deadline.
+  Shot AwaitBoxOverTheDialog(unsigned long w, bool bBox) {
+    return AwaitShot(w, [&](const Shot &s) {
+      return BoxOverTheDialog(s) == bBox && (bBox || !s.Find(kSelection).Empty());
+    });
   }
 
   XServer m_X{"1280x1024x24"};

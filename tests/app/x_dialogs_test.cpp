@@ -9,8 +9,9 @@
 // told in a box; a click in the ranking name's box placing the caret; the text of the
 // name field and the name box inside their frames with the caret seen at their start,
 // Shift+click stretching a selection, copy and paste through the desktop's clipboard,
-// and the name dialog's pointer on the dialog in full screen. With QV_SHOTS naming a
-// folder, the screens the tests look at are kept there as PNG files.
+// the name dialog's pointer on the dialog in full screen, and the name dialog going
+// with the window through Alt+Enter. With QV_SHOTS naming a folder, the screens the
+// tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +62,9 @@ TEST_F(XDialogs, InFullScreenTheSaveDialogSitsOnTheScreenAndTakesThePointer) {
 
     // The name field (its selection) and the save button, below it, both on the screen
     // and inside the picture's place.
-    Shot s = Grab(w);
+    Shot s = AwaitShot(w, [](const Shot &shot) {
+      return Showing(kSelection)(shot) && (Showing(kDefaultButton)(shot) || Showing(kDefaultButtonLit)(shot));
+    });
     Box field = s.Find(kSelection), save = s.Find(kDefaultButton);
     if (save.Empty()) save = s.Find(kDefaultButtonLit);
     ASSERT_FALSE(field.Empty()) << "the name field is not on the screen";
@@ -218,7 +221,10 @@ TEST_F(XDialogs, ALongNamesEndAndTheCaretAreSeenInTheField) {
   // The focused field's frame is the only thing in the focus colour. Inside it the caret
   // is a line the height of the text (13 pixels), taller than any letter of the name,
   // at the field's end, with the Z just before it.
-  Shot s = Grab(w);
+  Shot s = AwaitShot(w, [](const Shot &shot) {
+    const Box f = shot.Find(kSelection);
+    return !f.Empty() && CaretIn(shot, f, 12) >= f.x1 - 12;
+  });
   Box field = s.Find(kSelection);
   ASSERT_FALSE(field.Empty()) << "no focused name field";
   const int caretX = CaretIn(s, field, 12);
@@ -272,8 +278,14 @@ TEST_F(XDialogs, TheNameFieldsTextStaysInsideItsFrameAndTheCaretShowsAtItsStart)
   ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
   uint64_t shown = OpenSaveDialog(player, w);
   shown = player.TapStep("End", 1, shown);
+  // The selection gone: inside the frame, no pixel of its colour across the middle row.
+  Shot s = AwaitShot(w, [](const Shot &shot) {
+    const Box f = shot.Find(kSelection);
+    for (int x = f.x0 + 1; x < f.x1 - 1; ++x)
+      if (shot.At(x, f.MidY()) == kSelection) return false;
+    return !f.Empty();
+  });
   Keep(w, "shot_name_field_underscore.png");
-  Shot s = Grab(w);
   const Box field = s.Find(kSelection);
   ASSERT_FALSE(field.Empty()) << "no focused name field";
   ASSERT_EQ(field.y1 - field.y0, 19);
@@ -289,10 +301,10 @@ TEST_F(XDialogs, TheNameFieldsTextStaysInsideItsFrameAndTheCaretShowsAtItsStart)
   EXPECT_GE(longest, 5) << "no underscore in the cell's last row";
 
   shown = player.TapStep("Home", 1, shown);
-  Keep(w, "shot_name_field_caret_at_start.png");
-  s = Grab(w);
   std::vector<int> caret;
   for (int y = 2; y <= 15; ++y) caret.push_back(y);
+  s = AwaitShot(w, [&](const Shot &shot) { return InkedRows(shot, field.x0 + 4, field.y0, field.y1) == caret; });
+  Keep(w, "shot_name_field_caret_at_start.png");
   EXPECT_EQ(InkedRows(s, field.x0 + 4, field.y0, field.y1), caret) << "no whole caret at the start";
   m_X.Tap("Escape");
   Close(player, w);
@@ -310,9 +322,12 @@ TEST_F(XDialogs, TheNameBoxShowsItsCaretAtTheStartAndTakesAPasteFromTheClipboard
   XPlayer &player = *started;
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  uint64_t shown = OpenEmptyNameDialog(player);
+  uint64_t shown = EmptyTheNameBox(player, NameDialog(player, w));
+  Shot s = AwaitShot(w, [](const Shot &shot) {
+    const Box b = NameBoxIn(shot);
+    return !b.Empty() && CaretIn(shot, b, 11) == b.x0 + 2;
+  });
   Keep(w, "shot_name_box_caret_at_start.png");
-  Shot s = Grab(w);
   const Box edit = NameBoxIn(s);
   ASSERT_FALSE(edit.Empty()) << "no name box";
   EXPECT_EQ(CaretIn(s, edit, 11), edit.x0 + 2) << "no whole caret at the start";
@@ -372,7 +387,7 @@ TEST_F(XDialogs, ShiftAndAClickStretchTheNameFieldsSelection) {
     ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
     uint64_t shown = OpenSaveDialog(player, w);
     // The proposal is selected: the field's frame and the selection in one colour.
-    const Box field = Grab(w).Find(kSelection);
+    const Box field = AwaitShot(w, Showing(kSelection)).Find(kSelection);
     ASSERT_FALSE(field.Empty()) << "no name field";
     shown = player.TapStep("End", 1, shown);
     shown = player.TapStep("Left", 9, shown);
@@ -404,7 +419,8 @@ TEST_F(XDialogs, TheNameDialogPutsThePointerOnItselfInFullScreenAndInAWindow) {
     ASSERT_NE(w, 0u) << started->Errors();
     XPlayer &player = *started;
     ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
-    OpenNameDialog(player);
+    NameDialog(player, w);
+    const Box dialog = AwaitShot(w, Showing(kDialogFace)).Find(kDialogFace);
     if (row.bFullScreen) Keep(w, "shot_name_dialog_pointer_full_screen.png");
     XRUN where = m_X.Xdotool({"getwindowgeometry", "--shell", std::to_string(w)});
     XRUN pointer = m_X.Xdotool({"getmouselocation", "--shell"});
@@ -418,7 +434,6 @@ TEST_F(XDialogs, TheNameDialogPutsThePointerOnItselfInFullScreenAndInAWindow) {
       EXPECT_EQ(px, wx + 320);
       EXPECT_EQ(py, wy + 285);
     }
-    const Box dialog = Grab(w).Find(kDialogFace);
     ASSERT_FALSE(dialog.Empty()) << "no dialog";
     EXPECT_TRUE(px - wx >= dialog.x0 && px - wx < dialog.x1 && py - wy >= dialog.y0 && py - wy < dialog.y1)
         << "the pointer at (" << px - wx << ", " << py - wy << ") of the window is off the dialog";
@@ -426,6 +441,103 @@ TEST_F(XDialogs, TheNameDialogPutsThePointerOnItselfInFullScreenAndInAWindow) {
     Close(player, w);
   }
 }
+
+// The player in a window on one back-end, for the name dialog's way through Alt+Enter.
+class XNameDialogAltEnter : public XDialogs, public ::testing::WithParamInterface<ModeRow> {
+protected:
+  // Waits until the window shows the name dialog's face as the box gives it, within the
+  // tolerance on each side (a face cut by the screen's edge, or drawn elsewhere,
+  // differs), since the window shows a change of mode some frames after it is made; the
+  // box last seen.
+  Box AwaitFace(unsigned long w, const Box &want, int nTolerance, int nDeadlineSeconds = 60) {
+    auto near = [&](const Box &b) {
+      return std::abs(b.x0 - want.x0) <= nTolerance && std::abs(b.y0 - want.y0) <= nTolerance &&
+             std::abs(b.x1 - want.x1) <= nTolerance && std::abs(b.y1 - want.y1) <= nTolerance;
+    };
+    return AwaitShot(w, [&](const Shot &s) { return near(s.Find(kDialogFace)); }, nDeadlineSeconds).Find(kDialogFace);
+  }
+  // Alt+Enter, and the window's geometry once it has taken the new mode.
+  void AltEnter(unsigned long w, const std::string &geometry) {
+    m_X.Tap("alt+Return");
+    ASSERT_EQ(m_X.WaitForGeometry(w, geometry, 60), geometry);
+  }
+  // The pointer in the window's pixels.
+  POINT Pointer(unsigned long w) {
+    XRUN where = m_X.Xdotool({"getwindowgeometry", "--shell", std::to_string(w)});
+    XRUN pointer = m_X.Xdotool({"getmouselocation", "--shell"});
+    return {std::atoi(ShellValue(pointer.out, "X").c_str()) - std::atoi(ShellValue(where.out, "X").c_str()),
+            std::atoi(ShellValue(pointer.out, "Y").c_str()) - std::atoi(ShellValue(where.out, "Y").c_str())};
+  }
+};
+
+// The name dialog stands with its corner at (240, 220) of the picture and puts the
+// pointer on its corner + (80, 65), the picture's (320, 285): in a window the window's
+// own pixels; covering the 1280 x 1024 screen the picture is shown twice over from 32
+// rows down, so that the face is twice its size in the window, at twice its place
+// there, 32 rows lower. Alt+Enter with the dialog open takes it along both ways, opened
+// in the window and opened while the window covers the screen, with the pointer on the
+// same point of it; each time the whole face is on the screen, within two of the
+// picture's pixels of where it stands in the window.
+TEST_P(XNameDialogAltEnter, TheNameDialogGoesWithTheWindowBothWays) {
+  std::unique_ptr<XPlayer> started;
+  const unsigned long w = StartIn(GetParam(), &started);
+  ASSERT_NE(w, 0u) << started->Errors();
+  XPlayer &player = *started;
+  const std::string windowed = m_X.Geometry(w), covering = "1280x1024+0+0";
+  ASSERT_EQ(windowed, "640x480+320+272");
+  ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+
+  // Opened in the window: whole, its face just inside its corner at (240, 220).
+  OnTheNameRow(player);
+  const Box face = OpenWith(player, w, "z", kDialogFace).Find(kDialogFace);
+  Keep(w, "shot_name_dialog_altenter_1_window.png");
+  ASSERT_FALSE(face.Empty()) << "no name dialog";
+  EXPECT_NEAR(face.x0, 240, 2) << face;
+  EXPECT_NEAR(face.y0, 220, 2) << face;
+  ASSERT_LT(face.x1, 640);
+  ASSERT_LT(face.y1, 480);
+  // The face and the pointer where the picture is shown at the scale, from the row.
+  auto expectShown = [&](const char *what, int nScale, int top) {
+    SCOPED_TRACE(what);
+    const Box want{nScale * face.x0, top + nScale * face.y0, nScale * face.x1, top + nScale * face.y1};
+    const Box seen = AwaitFace(w, want, 2 * nScale);
+    EXPECT_NEAR(seen.x0, want.x0, 2 * nScale) << seen;
+    EXPECT_NEAR(seen.y0, want.y0, 2 * nScale) << seen;
+    EXPECT_NEAR(seen.x1, want.x1, 2 * nScale) << seen;
+    EXPECT_NEAR(seen.y1, want.y1, 2 * nScale) << seen;
+    const POINT p = Pointer(w);
+    EXPECT_EQ(p.x, nScale * 320);
+    EXPECT_EQ(p.y, top + nScale * 285);
+  };
+  expectShown("opened in the window", 1, 0);
+
+  // The window covers the screen, the dialog with it; and back.
+  AltEnter(w, covering);
+  expectShown("opened in the window, then Alt+Enter", 2, 32);
+  Keep(w, "shot_name_dialog_altenter_2_covering.png");
+  AltEnter(w, windowed);
+  expectShown("opened in the window, then Alt+Enter twice", 1, 0);
+  uint64_t shown = player.TapStep("Return", 1, m_X.Picture(w));
+
+  // Covering the screen first, the dialog opened there, then back to the window.
+  AltEnter(w, covering);
+  player.Settled(shown);
+  OpenWith(player, w, "z", kDialogFace);
+  expectShown("opened covering the screen", 2, 32);
+  Keep(w, "shot_name_dialog_altenter_3_opened_covering.png");
+  AltEnter(w, windowed);
+  expectShown("opened covering the screen, then Alt+Enter", 1, 0);
+  Keep(w, "shot_name_dialog_altenter_4_back_in_window.png");
+  m_X.Tap("Return");
+  Close(player, w);
+}
+
+const ModeRow kAltEnterRows[] = {
+    {"Direct3D", "Direct3D=1\r\nWindowMode=1\r\n", false},
+    {"DirectDraw", "Direct3D=0\r\nWindowMode=1\r\n", false},
+};
+INSTANTIATE_TEST_SUITE_P(BackEnds, XNameDialogAltEnter, ::testing::ValuesIn(kAltEnterRows),
+                         [](const ::testing::TestParamInfo<ModeRow> &i) { return std::string(i.param.name); });
 
 // The rows of a picture that hold more than n pixels of a colour, within the columns
 // [x0, x1).
@@ -455,24 +567,32 @@ TEST_F(XDialogs, TheFocusedListIsFramedWithItsRowMarkedAndAnArrowMovesTheRow) {
   const int x0 = 80, x1 = 560, across = 300;
 
   shown = player.TapStep("shift+Tab", 1, shown);
+  // The rows between the frame's top and bottom lines (the first and the last).
+  auto markedRows = [](const std::vector<int> &r) {
+    std::vector<int> inside;
+    for (int y : r)
+      if (y > r.front() + 2 && y < r.back() - 2) inside.push_back(y);
+    return inside;
+  };
+  auto rowsIn = [&](const Shot &s) { return RowsWith(s, kSelection, across, x0, x1); };
+  std::vector<int> rows = rowsIn(AwaitShot(w, [&](const Shot &s) {
+    const std::vector<int> r = rowsIn(s);
+    return r.size() >= 4 && r.back() - r.front() > 150 && markedRows(r).size() >= 10;
+  }));
   Keep(w, "shot_list_focus.png");
-  std::vector<int> rows = RowsWith(Grab(w), kSelection, across, x0, x1);
   ASSERT_GE(rows.size(), 4u) << "the list is not framed";
   // The frame's top and bottom lines, and between them the marked row.
   const int top = rows.front(), bottom = rows.back();
   EXPECT_GT(bottom - top, 150) << "the list is not framed";
-  auto markedRows = [&](const std::vector<int> &r) {
-    std::vector<int> inside;
-    for (int y : r)
-      if (y > top + 2 && y < bottom - 2) inside.push_back(y);
-    return inside;
-  };
   std::vector<int> first = markedRows(rows);
   ASSERT_GE(first.size(), 10u) << "no row marked";
   EXPECT_LT(first.front() - top, 20) << "the marked row is not the first";
 
   shown = player.TapStep("Down", 1, shown);
-  rows = RowsWith(Grab(w), kSelection, across, x0, x1);
+  rows = rowsIn(AwaitShot(w, [&](const Shot &s) {
+    const std::vector<int> r = rowsIn(s);
+    return !r.empty() && !markedRows(r).empty() && markedRows(r).front() >= first.back();
+  }));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front(), top) << "the frame moved";
   EXPECT_EQ(rows.back(), bottom) << "the frame moved";
@@ -508,7 +628,7 @@ TEST_F(XDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
     uint64_t shown = OpenSaveDialog(player, w);
     for (const std::string &key : row.keys) shown = player.TapStep(key, 1, shown);
     shown = player.TapStep("Return", 1, shown);
-    EXPECT_EQ(BoxOverTheDialog(w), row.bBox) << "box over the dialog: " << !row.bBox;
+    EXPECT_EQ(BoxOverTheDialog(AwaitBoxOverTheDialog(w, row.bBox)), row.bBox) << "box over the dialog: " << !row.bBox;
     if (row.bBox) {
       Keep(w, "shot_bad_name_box.png");
       // Enter answers the box as it is let go.
@@ -516,7 +636,7 @@ TEST_F(XDialogs, ANameThatCannotBeAFileNameIsAnsweredInTheDialog) {
       shown = player.Settled(shown);
     }
     // The dialog is still up with the name, all of it selected.
-    EXPECT_FALSE(Grab(w).Find(kSelection).Empty()) << "the dialog is gone";
+    EXPECT_FALSE(AwaitBoxOverTheDialog(w, false).Find(kSelection).Empty()) << "the dialog is gone";
     EXPECT_TRUE(fs::is_empty(Replays())) << "a file was written";
     m_X.Tap("Escape");
     EXPECT_TRUE(GameGoesOn(player)) << "play does not go on after the dialog";
@@ -546,13 +666,14 @@ TEST_F(XDialogs, ANameTooLongForTheDiskIsAnsweredInTheDialog) {
   Type(std::vector<std::string>(19, "b"));
   shown = player.TapStep("b", 1, shown);
   shown = player.TapStep("Return", 1, shown);
-  EXPECT_TRUE(BoxOverTheDialog(w)) << "no box over the dialog";
+  EXPECT_TRUE(BoxOverTheDialog(AwaitBoxOverTheDialog(w, true))) << "no box over the dialog";
   Keep(w, "shot_too_long_name_box.png");
   // Enter answers the box as it is let go.
   m_X.Tap("Return");
   shown = player.Settled(shown);
-  EXPECT_FALSE(BoxOverTheDialog(w)) << "the box is still up";
-  EXPECT_FALSE(Grab(w).Find(kSelection).Empty()) << "the dialog is gone";
+  const Shot answered = AwaitBoxOverTheDialog(w, false);
+  EXPECT_FALSE(BoxOverTheDialog(answered)) << "the box is still up";
+  EXPECT_FALSE(answered.Find(kSelection).Empty()) << "the dialog is gone";
   for (const char *key : {"s", "h", "o", "r", "t"}) shown = player.TapStep(key, 1, shown);
   m_X.Tap("Return");
   EXPECT_TRUE(AwaitFile(Replays() / "short.rcdx_782", 120)) << "the dialog did not stay for another name";
@@ -610,25 +731,32 @@ TEST_F(XDialogs, AClickInTheNameBoxPutsTheCaretWhereItWent) {
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
   // The name dialog of the options, emptied, and "HIJ" typed.
-  uint64_t shown = OpenEmptyNameDialog(player);
+  uint64_t shown = EmptyTheNameBox(player, NameDialog(player, w));
   for (const char *key : {"shift+h", "shift+i", "shift+j"}) shown = player.TapStep(key, 1, shown);
 
   // The box is the white inside the dialog's upper half (the OK button below it has white
   // letters); in it, the ink of the three letters and the caret after them.
-  Shot s = Grab(w);
+  // The letters: runs of columns with ink, left of the caret.
+  auto lettersIn = [](const Shot &s, const Box &edit, int caretX) {
+    std::vector<std::pair<int, int>> letters;
+    for (int x = edit.x0, in = -1; x < caretX - 1; ++x) {
+      bool ink = false;
+      for (int y = edit.y0; y < edit.y1; ++y) ink = ink || Dark(s.px[(size_t)y * s.w + x]);
+      if (ink && in < 0) in = x;
+      if (!ink && in >= 0) letters.push_back({in, x}), in = -1;
+    }
+    return letters;
+  };
+  Shot s = AwaitShot(w, [&](const Shot &shot) {
+    const Box b = NameBoxIn(shot);
+    return Showing(kDialogFace)(shot) && !b.Empty() && lettersIn(shot, b, CaretIn(shot, b, 10)).size() >= 2;
+  });
   ASSERT_FALSE(s.Find(kDialogFace).Empty()) << "no dialog";
   const Box edit = NameBoxIn(s);
   ASSERT_FALSE(edit.Empty()) << "no name box";
   const int caretX = CaretIn(s, edit, 10);
   ASSERT_GE(caretX, 0) << "no caret in the name box";
-  // The letters: runs of columns with ink, left of the caret.
-  std::vector<std::pair<int, int>> letters;
-  for (int x = edit.x0, in = -1; x < caretX - 1; ++x) {
-    bool ink = false;
-    for (int y = edit.y0; y < edit.y1; ++y) ink = ink || Dark(s.px[(size_t)y * s.w + x]);
-    if (ink && in < 0) in = x;
-    if (!ink && in >= 0) letters.push_back({in, x}), in = -1;
-  }
+  const std::vector<std::pair<int, int>> letters = lettersIn(s, edit, caretX);
   ASSERT_GE(letters.size(), 2u) << "the letters are not seen apart";
   // Between the H and the I, then Backspace: the H goes.
   const int x = (letters[0].second + letters[1].first) / 2, y = edit.MidY();

@@ -729,21 +729,24 @@ inline uint64_t OpenFreePlayDialog(XPlayer &player) {
   return player.Step("z", shown);
 }
 
-// From the title as it first stands still: the options (its sixth row), there the ranking
-// name (their fifth row) decided, so that the name dialog comes up over them. The picture
-// then shown.
-inline uint64_t OpenNameDialog(XPlayer &player) {
+// From the title as it first stands still: the options (its sixth row), on the ranking
+// name (their fifth row). The picture then shown.
+inline uint64_t OnTheNameRow(XPlayer &player) {
   uint64_t shown = player.Title();
   shown = player.Step("Down", 5, shown);
   shown = player.ScreenStep("z", shown);
-  shown = player.Step("Down", 4, shown);
-  return player.Step("z", shown);
+  return player.Step("Down", 4, shown);
 }
+// The same, and the ranking name decided, so that the name dialog comes up over the
+// options. The picture then shown.
+inline uint64_t OpenNameDialog(XPlayer &player) { return player.Step("z", OnTheNameRow(player)); }
 
-// The same, and the name it shows taken away (three characters; the box may take them
-// all at the first press when it starts selected).
-inline uint64_t OpenEmptyNameDialog(XPlayer &player) {
-  uint64_t shown = OpenNameDialog(player);
+// The open name dialog, shown as given, emptied of the name it shows (three characters;
+// the box may take them all at the first press when it starts selected). The picture
+// then shown.
+inline uint64_t EmptyTheNameBox(XPlayer &player, uint64_t shown) {
   shown = player.TapStep("BackSpace", 1, shown);
   return player.TapStep("BackSpace", 2, shown, 5);
 }
+// The name dialog opened from the title and emptied.
+inline uint64_t OpenEmptyNameDialog(XPlayer &player) { return EmptyTheNameBox(player, OpenNameDialog(player)); }

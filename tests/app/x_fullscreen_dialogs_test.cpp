@@ -18,10 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/trace/png_writer.h"
 #include "app/shell/boot_data.h"
-#include "scripted_run.h"
-#include "x_display.h"
+#include "x_dialogs_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -36,13 +34,6 @@ struct Rect {
 std::ostream &operator<<(std::ostream &o, const Rect &r) {
   return o << "(" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1 << ")";
 }
-
-// The window's picture as the server shows it: 0x00RRGGBB, top row first.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  uint32_t At(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFFFFu : px[(size_t)y * w + x]; }
-};
 
 // How the first start goes before the main window comes.
 enum class Before { Question, Launcher };
@@ -132,15 +123,6 @@ bool Inside(const Rect &r, const Rect &place) {
   return !r.Empty() && r.x0 >= place.x0 && r.y0 >= place.y0 && r.x1 <= place.x1 && r.y1 <= place.y1;
 }
 
-// Waits until the file holds the text; false at the deadline.
-bool AwaitFileText(const fs::path &p, const std::string &text, int nDeadlineSeconds) {
-  for (int n = 0; n < nDeadlineSeconds * 10; ++n) {
-    if (ReadText(p).find(text) != std::string::npos) return true;
-    SleepMs(100);
-  }
-  return false;
-}
-
 class XFullScreenDialogs : public ::testing::TestWithParam<StartRow> {
 protected:
   void SetUp() override {
@@ -166,15 +148,11 @@ protected:
   fs::path Replays() const { return m_Game.Dir() / "user_data" / "rcdx"; }
   fs::path PlayLog() const { return m_Game.Dir() / "play_log.txt"; }
 
-  Shot Grab(unsigned long w) {
-    Shot s;
-    GrabWindowPixels(m_pDisplay, w, &s.w, &s.h, &s.px);
-    return s;
-  }
-  // What the window shows, kept under the row's name and the dialog's when QV_SHOTS
-  // names a folder.
-  Shot Look(unsigned long w, const char *what) {
-    Shot s = Grab(w);
+  // What the window shows once seen(shot) holds (AwaitShot), kept under the row's name
+  // and the dialog's when QV_SHOTS names a folder.
+  template <class F>
+  Shot Look(unsigned long w, const char *what, F seen) {
+    Shot s = AwaitShot(m_pDisplay, w, seen);
     const char *dir = std::getenv("QV_SHOTS");
     if (dir && *dir) {
       const std::string name = std::string("shot_full_screen_") + what + "_" +
@@ -239,9 +217,9 @@ TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
   const PictureRow picture = PictureOf(row);
   ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
 
-  uint64_t shown = OpenNameDialog(player);
+  OpenNameDialog(player);
   {
-    const Rect name = Largest(FramesIn(Look(w, "name_dialog")));
+    const Rect name = Largest(FramesIn(Look(w, "name_dialog", Showing(kDialogFace))));
     EXPECT_FALSE(name.Empty()) << "no whole frame of the name dialog is on the screen";
     EXPECT_TRUE(Inside(name, picture.Place())) << "the name dialog's frame " << name << " leaves the picture";
     // Its frame runs along its edge: within two of the picture's pixels of its corner.
@@ -258,21 +236,23 @@ TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
     EXPECT_TRUE(px >= name.x0 && px < name.x1 && py >= name.y0 && py < name.y1)
         << "the pointer at (" << px << ", " << py << ") of the window is off the dialog " << name;
   }
-  shown = player.TapStep("Return", 1, shown);
+  // The dialog waits for its keys: what the window shows of it stands.
+  uint64_t shown = player.TapStep("Return", 1, m_X.Picture(w));
 
   // Back at the title, on the options' row: free play is two rows up.
   shown = player.ScreenStep("x", shown);
   shown = player.Step("Up", 2, shown);
   shown = player.Step("z", shown);
   m_X.Tap("Return");
-  ASSERT_TRUE(AwaitFileText(PlayLog(), "frame", 120)) << "the stage did not start: " << player.Errors();
+  ASSERT_TRUE(AwaitFile(PlayLog(), 120, "frame")) << "the stage did not start: " << player.Errors();
   shown = m_X.Picture(w);
   player.Hold("F1", shown);
   shown = player.Settled(shown);
-  const std::vector<Rect> saveFrames = FramesIn(Look(w, "replay_save"));
+  const std::vector<Rect> saveFrames = FramesIn(Look(w, "replay_save", Showing(kSelection)));
   const Rect save = Largest(saveFrames);
   ASSERT_FALSE(save.Empty()) << "the save dialog's frame is not on the screen";
   EXPECT_TRUE(Inside(save, picture.Place())) << "the save dialog's frame " << save << " leaves the picture";
+  shown = m_X.Picture(w);
 
   // The older replay's name: the question whether to replace it, over the dialog. Its
   // frame is one the dialog alone did not show, taller than the dialog's one-line name
@@ -283,10 +263,13 @@ TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
       if (f.x0 == r.x0 && f.y0 == r.y0 && f.x1 == r.x1 && f.y1 == r.y1) return true;
     return false;
   };
-  std::vector<Rect> asked;
-  for (const Rect &r : FramesIn(Look(w, "overwrite_question")))
-    if (r.y1 - r.y0 >= 40 * picture.nScale && !shownBefore(r)) asked.push_back(r);
-  const Rect question = Largest(asked);
+  auto asked = [&](const Shot &s) {
+    std::vector<Rect> frames;
+    for (const Rect &r : FramesIn(s))
+      if (r.y1 - r.y0 >= 40 * picture.nScale && !shownBefore(r)) frames.push_back(r);
+    return frames;
+  };
+  const Rect question = Largest(asked(Look(w, "overwrite_question", [&](const Shot &s) { return !asked(s).empty(); })));
   ASSERT_FALSE(question.Empty()) << "the question's frame is not on the screen";
   EXPECT_TRUE(Inside(question, picture.Place())) << "the question's frame " << question << " leaves the picture";
 

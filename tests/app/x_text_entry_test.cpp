@@ -27,7 +27,7 @@ TEST_F(XDialogs, ADoubleBytePasteIntoTheNameBoxGoesInAtTheCaretAndKeepsTheName) 
   XPlayer &player = *started;
   unsigned long w = player.Window();
   ASSERT_NE(w, 0u) << player.Errors();
-  uint64_t shown = OpenNameDialog(player);
+  uint64_t shown = NameDialog(player, w);
   for (const char *key : {"a", "b", "Home", "ctrl+v"}) shown = player.TapStep(key, 1, shown);
   Keep(w, "shot_name_box_paste_at_the_caret.png");
   shown = player.TapStep("Return", 1, shown);
@@ -56,13 +56,14 @@ TEST_F(XDialogs, ANamePastedWithACharacterThatHasNoShiftJISFormIsAnsweredInTheDi
   uint64_t shown = SaveDialogInPlay(player, w);
   shown = player.TapStep("ctrl+v", 1, shown);
   shown = player.TapStep("Return", 1, shown);
-  ASSERT_TRUE(BoxOverTheDialog(w)) << "no box over the dialog";
+  ASSERT_TRUE(BoxOverTheDialog(AwaitBoxOverTheDialog(w, true))) << "no box over the dialog";
   Keep(w, "shot_name_without_shift_jis_form_box.png");
   // Enter answers the box as it is let go.
   m_X.Tap("Return");
   shown = player.Settled(shown);
-  EXPECT_FALSE(BoxOverTheDialog(w)) << "the box is still up";
-  EXPECT_FALSE(Grab(w).Find(kSelection).Empty()) << "the dialog is gone, or its name is not selected";
+  const Shot answered = AwaitBoxOverTheDialog(w, false);
+  EXPECT_FALSE(BoxOverTheDialog(answered)) << "the box is still up";
+  EXPECT_FALSE(answered.Find(kSelection).Empty()) << "the dialog is gone, or its name is not selected";
   EXPECT_TRUE(fs::is_empty(Replays())) << "a file was written";
   for (const char *key : {"o", "k"}) shown = player.TapStep(key, 1, shown);
   m_X.Tap("Return");

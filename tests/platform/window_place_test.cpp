@@ -78,4 +78,39 @@ TEST(MainWindowPlace, CoveringTheScreenItStandsAtTheCornerOfAScreenOfThePictures
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), desktopH);
 }
 
+// A dialog over the main window is drawn in it, at its place in the picture: as the
+// window covers the screen and comes back, and as it is moved, the dialog goes with it.
+// A dialog at the window's (320, 272) + (240, 220) stands at the screen's (240, 220)
+// while the window covers the screen, at (560, 492) again once it is back, and at
+// (50, 60) + (240, 220) once the window is moved there.
+TEST(MainWindowPlace, ADialogOverTheWindowGoesWithItThroughEveryChange) {
+  ScopedMainWindow main;
+  ASSERT_NE(main.hWnd, nullptr);
+  HWND dialog = CreateWindowExA(0, "PlaceTest", "", WS_POPUP, 560, 492, 200, 100, main.hWnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);
+  auto corner = [&] {
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    return POINT{r.left, r.top};
+  };
+  const struct {
+    const char *name;
+    void (*change)(HWND);
+    LONG x, y;
+  } steps[] = {
+      {"covering the screen", [](HWND h) { SetMainWindowFullScreen(h, true); }, 240, 220},
+      {"back as a window", [](HWND h) { SetMainWindowFullScreen(h, false); }, 560, 492},
+      {"moved as a window", [](HWND h) { SetWindowPos(h, nullptr, 50, 60, 640, 480, SWP_NOZORDER); }, 290, 280},
+  };
+  for (const auto &step : steps) {
+    step.change(main.hWnd);
+    PumpWindowEvents();
+    const POINT at = corner();
+    EXPECT_EQ(at.x, step.x) << step.name;
+    EXPECT_EQ(at.y, step.y) << step.name;
+  }
+  DestroyWindow(dialog);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/scenes/option_data.h"
 
+#include "app/scenes/unwritten_file.h"
 #include "core/err_box.h"
 #include "core/report.h"
 #include "core/user_file.h"
@@ -81,9 +82,12 @@ bool SaveOptionFile(cOptionData &opt, const char *path, bool bChanged) {
            path, v);
     return false;
   }
+  const bool bFileThere = UserFileThere(path);
   int nErrno = 0;
   if (opt.SaveFile(path, false, &nErrno)) return true;
   ReportUnwrittenFile(path, nErrno, "it keeps what it held");
+  // Said on screen too: the options changed would be gone at the next start.
+  TellUnwrittenFile("オプションの保存に失敗しました。", path, nErrno, bFileThere);
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include "app/scenes/replay.h"
 #include "app/scenes/save_data.h"
 #include "app/scenes/title_setup.h"
+#include "app/scenes/unwritten_file.h"
 #include "app/shell/init_game.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/shell_hooks.h"
@@ -256,12 +257,10 @@ bool HookLoadReplayFile(const char *path) {
 bool HookSaveReplayFile(const char *path, int bPrevious) {
   cReplay &rec = bPrevious ? g_ReplayPrev : g_Replay;
   cSaveData &start = bPrevious ? g_SaveDataAtStartPrev : g_SaveDataAtStart;
-  const DWORD attr = GetFileAttributesA(path);
-  const bool bFileThere = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+  const bool bFileThere = UserFileThere(path);
   int nErrno = 0;
   if (rec.SaveReplayFile(path, g_StageData, g_StageSnapshot, start, &nErrno)) return true;
-  ErrBoxF("リプレイの保存に失敗しました。\n%s: %s%s", path, WriteErrorText(nErrno),
-          bFileThere ? "\nファイルの内容は変わっていません。" : "");
+  TellUnwrittenFile("リプレイの保存に失敗しました。", path, nErrno, bFileThere);
   return false;
 }
 // The stage music request is handled on the UI thread while the engine waits in

@@ -6,6 +6,7 @@
 
 #include "app/scenes/play_state.h"
 #include "app/scenes/save_data.h"
+#include "app/scenes/unwritten_file.h"
 #include "core/paths.h"
 #include "core/report.h"
 #include "core/tables.h"
@@ -155,9 +156,12 @@ bool LoadRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, 
 bool SaveRankingFile(cRanking &ranking, int nMode, const std::string &stageKey, int bPart, int nPartX, int nPartY) {
   std::string path;
   if (!MakeRankingPath(path, nMode, stageKey, bPart, nPartX, nPartY)) return false;
+  const bool bFileThere = UserFileThere(path.c_str());
   int nErrno = 0;
   if (ranking.SaveFile(path.c_str(), false, &nErrno)) return true;
   ReportUnwrittenFile(path.c_str(), nErrno, "it keeps what it held");
+  // Said on screen too: the entry just registered would be lost without a word.
+  TellUnwrittenFile("ランキングの保存に失敗しました。", path.c_str(), nErrno, bFileThere);
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/scenes/play_state.h"
+#include "app/scenes/unwritten_file.h"
 #include "core/err_box.h"
 #include "core/report.h"
 #include "core/tables.h"
@@ -193,11 +194,11 @@ bool cSaveData::SaveChallenge() {
     Report("%s comes from a newer version of the program; it is kept and the challenge was not saved", g_PathTable[42]);
     return false;
   }
+  const bool bFileThere = UserFileThere(g_PathTable[42]);
   int nErrno = 0;
   if (SaveFile(g_PathTable[42], false, &nErrno)) return true;
   ReportUnwrittenFile(g_PathTable[42], nErrno, "it keeps what it held");
   // Said on screen too, as a story save is: the clear would be lost at the next start.
-  ErrBoxF("チャレンジの記録の保存に失敗しました。\n%s: %s\nファイルの内容は変わっていません。", g_PathTable[42],
-          WriteErrorText(nErrno));
+  TellUnwrittenFile("チャレンジの記録の保存に失敗しました。", g_PathTable[42], nErrno, bFileThere);
   return false;
 }
