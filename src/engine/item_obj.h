@@ -74,11 +74,12 @@ struct ITEMCMDSHARE {
 extern int g_bCheckItemCmds;
 
 // What building an item costs the frame's work: the item itself (its record
-// made, placed and put in the list: about 1,000 ns an item in release), and
-// each command copied or expanded for a list not yet shared (about 200 ns an
-// element in release).
+// made, placed and put in the list: about 1,000 ns an item in release where a
+// summon of thousands takes new memory, 200 where it is reused), and each
+// command copied or expanded for a list not yet shared (about 40 ns an element
+// in release).
 constexpr int64_t kItemBuiltWork = 1000;
-constexpr int64_t kItemCmdBuiltWork = 200;
+constexpr int64_t kItemCmdBuiltWork = 40;
 
 // Runs the item's commands on the hero; the list is kept while they run, as a
 // command may remove the item it came from.
