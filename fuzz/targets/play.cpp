@@ -17,6 +17,7 @@
 #include "data/stage_loader.h"
 #include "engine/headless_play.h"
 #include "engine/message.h"
+#include "engine/item_obj.h"
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
@@ -58,6 +59,8 @@ void LoadProjectOnce() {
   g_bCheckNearIndex = 1;
   g_bCheckInvFrom = 1;
   g_bCheckDeathWatch = 1;
+  // So is an item's shared command list that differs from a list of its own.
+  g_bCheckItemCmds = 1;
   // So is a chara's runtime flow that a change left bound otherwise than a
   // walk of all its flows would bind it.
   g_bCheckFlowLinks = 1;

@@ -76,7 +76,7 @@ bool cPlayScene::CheckFlowConditions(cFlowRun &run, cCharaBase &chara) {
 // met latch; a palette definition asked directly has none to keep.
 int CheckBlockAppearHook(cEdBlock &block) {
   if (!g_PlayScene) return 1;
-  if (!g_BlockGrid.empty() && &block >= &g_BlockGrid.front() && &block <= &g_BlockGrid.back()) {
+  if (g_BlockGrid.Holds(&block)) {
     cBlockCell &cell = static_cast<cBlockCell &>(block);
     return g_PlayScene->CheckAppearConditions(cell, cell.m_bCondMet) ? 1 : 0;
   }

@@ -1,28 +1,123 @@
 #include "engine/item_obj.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/common_palette.h"
 #include "data/stage_data.h"
 #include "engine/engine_math.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "flow/flow_cmds.h"
+#include "flow/flow_run.h"
 
 static const ANIMETABLEROW kItemFrames[] = {{0, 15, 1}, {1, 15, 1}, {ANIME_LOOP, 0, 1}};
 const ANIMETABLEROW *const g_ItemPattern[] = {kItemFrames, nullptr};
 
+int64_t g_nItemBytesHeld = 0;
+int g_bCheckItemCmds = 0;
+
 cItemObj::cItemObj() {}
 
-cItemObj::cItemObj(const cItemObj &src) : cStageObj(src), m_EdItem(src.m_EdItem), m_bCarried(src.m_bCarried) {}
+cItemObj::cItemObj(const cItemObj &src)
+    : cStageObj(src), m_EdItem(src.m_EdItem), m_bCarried(src.m_bCarried), m_pCmds(src.m_pCmds), m_nBytes(src.m_nBytes) {
+  g_nItemBytesHeld += m_nBytes;
+}
 
 cItemObj &cItemObj::operator=(const cItemObj &src) {
   if (this != &src) {
     cStageObj::Assign(src);
     m_EdItem = src.m_EdItem;
     m_bCarried = src.m_bCarried;
+    m_pCmds = src.m_pCmds;
+    g_nItemBytesHeld += src.m_nBytes - m_nBytes;
+    m_nBytes = src.m_nBytes;
   }
   return *this;
 }
 
-cItemObj::~cItemObj() {}
+cItemObj::~cItemObj() { g_nItemBytesHeld -= m_nBytes; }
+
+void cItemObj::HoldBytes() {
+  const int64_t n = ItemObjBytes(m_EdItem);
+  g_nItemBytesHeld += n - m_nBytes;
+  m_nBytes = n;
+}
+
+const cVector<cEdFlowCmd> &cItemObj::Cmds() const {
+  static const cVector<cEdFlowCmd> kNone;
+  return m_pCmds ? *m_pCmds : kNone;
+}
+
+int64_t ItemObjBytes(const cEdItem &def) {
+  return (int64_t)sizeof(cItemObj) + (int64_t)(def.m_Conds.size() * sizeof(cCond)) + (int64_t)def.m_strName.size() +
+         (int64_t)def.m_InheritFlags.size();
+}
+
+namespace {
+
+// The bytes a command list is saved as: equal bytes, equal lists.
+std::vector<uint8_t> SavedBytes(const cVector<cEdFlowCmd> &cmds) {
+  cFile f(std::vector<uint8_t>(), true);
+  f.WriteValue((uint64_t)cmds.size());
+  // Saving reads the command only, through its field table.
+  for (const cEdFlowCmd &c : cmds) const_cast<cEdFlowCmd &>(c).Save(f);
+  return f.Bytes();
+}
+
+[[noreturn]] void ItemCmdsDiffer(const char *what, const cVector<cEdFlowCmd> &a, const cVector<cEdFlowCmd> &b) {
+  std::fprintf(stderr, "item commands: %s (%zu commands, %zu bytes; %zu commands, %zu bytes)\n", what, a.size(),
+               SavedBytes(a).size(), b.size(), SavedBytes(b).size());
+  std::abort();
+}
+
+std::shared_ptr<const cVector<cEdFlowCmd>> ExpandedCmds(const cEdItem &def) {
+  auto p = std::make_shared<cVector<cEdFlowCmd>>(def.m_Cmds);
+  ExpandLoopCmds(*p);
+  SpendFrameWork(kItemCmdBuiltWork * (int64_t)std::max(def.m_Cmds.size(), p->size()));
+  return p;
+}
+
+bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+bool InList(const cEdItem *p, const cVector<cEdItem> &list) {
+  return !list.empty() && p >= list.data() && p < list.data() + list.size();
+}
+
+// The palette entries' lists are shared by all the items of a stage made from
+// them; any other definition (a placed item, a copy) gets a list of its own,
+// which its copies share.
+std::shared_ptr<const cVector<cEdFlowCmd>> ShareCmds(const cEdItem &def) {
+  const bool bPalette = InList(&def, g_CommonPalette.m_Items) || InList(&def, g_StageData.m_PaletteItems);
+  if (!bPalette || !g_PlayScene) return ExpandedCmds(def);
+  ITEMCMDSHARE::ENTRY &e = g_PlayScene->m_ItemCmds.byDef[&def];
+  if (!e.pCmds || e.pData != def.m_Cmds.data() || e.nSize != def.m_Cmds.size()) {
+    e.pCmds = ExpandedCmds(def);
+    e.pData = def.m_Cmds.data();
+    e.nSize = def.m_Cmds.size();
+  } else if (g_bCheckItemCmds && IsPowerOfTwo(++e.nUses)) {
+    // Checked at the 1st, 2nd, 4th, 8th ... use: a summon of thousands stays quick.
+    cVector<cEdFlowCmd> fresh = def.m_Cmds;
+    ExpandLoopCmds(fresh);
+    if (SavedBytes(fresh) != SavedBytes(*e.pCmds))
+      ItemCmdsDiffer("the shared list differs from the palette entry's", *e.pCmds, fresh);
+  }
+  return e.pCmds;
+}
+
+}  // namespace
+
+int RunItemObjCmds(const cItemObj &item, cHero &hero) {
+  const std::shared_ptr<const cVector<cEdFlowCmd>> pCmds = item.SharedCmds();
+  if (!pCmds) return hero.RunItemCommands(item.Cmds());
+  if (!g_bCheckItemCmds) return hero.RunItemCommands(*pCmds);
+  // A list of its own, as each take had, must be what the shared list still is afterwards.
+  const cVector<cEdFlowCmd> own = *pCmds;
+  const int r = hero.RunItemCommands(*pCmds);
+  if (SavedBytes(*pCmds) != SavedBytes(own)) ItemCmdsDiffer("a take changed the shared list", *pCmds, own);
+  return r;
+}
 
 void cItemObj::ScaleHitBoxes(int) {}
 
@@ -33,8 +128,18 @@ int cItemObj::RescaleY(int a, int b) {
 }
 
 void cItemObj::InitFromDef(int nId, cEdItem *pDef, int bCarried) {
-  if (pDef && pDef->m_byGiant == 0) pDef->m_byGiant = 1;
-  if (pDef) m_EdItem = *pDef;
+  if (pDef) {
+    m_pCmds = ShareCmds(*pDef);
+    // Everything of the definition but its commands: they are moved out of
+    // the way for the copy and put back.
+    cVector<cEdFlowCmd> cmds;
+    cmds.swap(pDef->m_Cmds);
+    m_EdItem = *pDef;
+    cmds.swap(pDef->m_Cmds);
+    if (m_EdItem.m_byGiant == 0) m_EdItem.m_byGiant = 1;
+    HoldBytes();
+  }
+  SpendFrameWork(kItemBuiltWork);
   int W = StageHitParam(38), H = StageHitParam(39);
   Init(nId, 0, 0, 0, m_EdItem.m_sGraphic, g_ItemPattern, 0, 16 - (W >> 1), 16 - (H >> 1), W, H, 32, 32, 0, 1, 0);
   m_bScrollSync = 0;
@@ -43,7 +148,6 @@ void cItemObj::InitFromDef(int nId, cEdItem *pDef, int bCarried) {
     m_bExist = 1;
   else
     SetScale(m_EdItem.m_byGiant, 1);
-  ExpandLoopCmds(m_EdItem.m_Cmds);
 }
 
 int cItemObj::PlaceAtBlock(int col, int row) {

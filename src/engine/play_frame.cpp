@@ -208,9 +208,7 @@ int cPlayScene::ApplyItem(cItemObj *pItem, cHero &h) {
   if (pItem->m_EdItem.m_byTakePicture)
     h.ShowPicture(pItem->m_EdItem.m_byGraphicKind, pItem->m_EdItem.m_sGraphic, pItem->m_EdItem.m_sGraphicRow);
   PlaySE(pItem->m_EdItem.m_sSound);
-  // The list runs on a copy: a command may remove the item it came from.
-  cVector<cEdFlowCmd> cmds = pItem->m_EdItem.m_Cmds;
-  return h.RunItemCommands(cmds);
+  return RunItemObjCmds(*pItem, h);
 }
 
 int cPlayScene::KillCharaStep(cChara &c, cList<cChara> &) {

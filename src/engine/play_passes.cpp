@@ -116,8 +116,10 @@ void cPlayScene::DrawBlocks(DDSURFACEDATA *lpDst, int8_t nLayer) {
     for (int c = 0; c < 21; ++c) {
       int j = col0 + c;
       if (j < 0 || j >= m_ScrollX.m_nGridLen) continue;
+      // An empty cell is passed by without making it.
+      const cBlockCell *peek = PeekCellAt(j, i);
+      if (!peek || peek->m_sGraphic == 0 || peek->m_byLayer != (uint8_t)nLayer || peek->m_byHidden) continue;
       cBlockCell *cell = CellAt(j, i);
-      if (!cell || cell->m_sGraphic == 0 || cell->m_byLayer != (uint8_t)nLayer || cell->m_byHidden) continue;
       if (!CheckAppearConditions(*cell, cell->m_bCondMet)) continue;
       cell->Draw(lpDst, c * 32 - dx, r * 32 - dy);
     }

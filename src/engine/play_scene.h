@@ -14,6 +14,7 @@
 #include "core/containers.h"
 #include "data/ed_block.h"
 #include "engine/attack_obj.h"
+#include "engine/block_grid.h"
 #include "engine/chara.h"
 #include "engine/effect_obj.h"
 #include "engine/hero.h"
@@ -78,6 +79,7 @@ enum PLAYBOUND {
   PLAYBOUND_LOOPEXPANSION,
   PLAYBOUND_FRAMEWORK,
   PLAYBOUND_MESSAGEDOTS,
+  PLAYBOUND_ITEMBYTES,
 };
 // The guard against a runaway frame. Every kind of work a frame does pays units
 // of about a nanosecond of its time in release on one core (a command step, a
@@ -292,6 +294,8 @@ public:
   // ---- block grid ----
   cBlockCell *CellAt(int col, int row);
   cBlockCell *CellAtDot(int x, int y);
+  // The cell as it reads, without making it (see cBlockGrid); null outside the grid.
+  const cBlockCell *PeekCellAt(int col, int row) const;
   int CellIndex(int col, int row) const;
   int HitModeAt(int index, int nGroup);
 
@@ -383,6 +387,8 @@ public:
   // first (one and the same unless numbers repeat); null when none is.
   cChara *CharaWithId(int nId, bool bLast);
   CHARAIDINDEX m_CharaIds;
+  // The command lists the stage's items share (see cItemObj::Cmds).
+  ITEMCMDSHARE m_ItemCmds;
   // The force lists' charas by their centres, for the nearest-chara searches
   // (FindNearestCharaEx); the contact pass's walk switch walks them too.
   cNearIndex m_NearIndex;
@@ -445,7 +451,7 @@ template <class F> bool EachBlockCharaNear(cPlayScene &s, cList<cChara> &list, c
     if (f(c)) return true;
   return false;
 }
-extern cVector<cBlockCell> g_BlockGrid;
+extern cBlockGrid g_BlockGrid;
 // What the block tests read of each cell, a few bytes beside the grid, so the
 // tests of a crowd find them in the cache; BuildGrid and PutBlock keep it in
 // step with g_BlockGrid, cell for cell.

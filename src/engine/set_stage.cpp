@@ -18,12 +18,14 @@
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
 
-cVector<cBlockCell> g_BlockGrid;
+cBlockGrid g_BlockGrid;
 cVector<CELLHIT> g_BlockHits;
 cList<cItemObj> g_ItemList;
 
 // Grids beyond this many cells are refused with the memory message: the
-// stage file's own limits already keep real stages far below it.
+// stage file's own limits already keep real stages far below it (a stage of
+// 65,535 by 64 blocks has about 11 million), and a cell not made costs the
+// grid's index and the block tests 8 bytes.
 constexpr int64_t kMaxGridCells = 64 * 1024 * 1024;
 // Sub-steps of one frame at most: editors write levels that give 1 to 10; a level
 // far beyond would stall the frame loop for good.
@@ -57,42 +59,45 @@ cBlockCell *cPlayScene::CellAt(int col, int row) {
 
 cBlockCell *cPlayScene::CellAtDot(int x, int y) { return CellAt(x >> 5, y >> 5); }
 
-void RefreshCellHit(size_t index) {
-  const cBlockCell &cell = g_BlockGrid[index];
-  g_BlockHits[index] = {(int8_t)cell.m_byHitMode, cell.m_cExemptGroup, (uint8_t)!cell.m_Conds.empty(), 0};
+const cBlockCell *cPlayScene::PeekCellAt(int col, int row) const {
+  int i = CellIndex(col, row);
+  if (i < 0 || i >= (int)g_BlockGrid.size()) return nullptr;
+  return &g_BlockGrid.Peek((size_t)i);
 }
+
+static CELLHIT HitOf(const cBlockCell &cell) {
+  return {(int8_t)cell.m_byHitMode, cell.m_cExemptGroup, (uint8_t)!cell.m_Conds.empty(), 0};
+}
+
+void RefreshCellHit(size_t index) { g_BlockHits[index] = HitOf(g_BlockGrid.Peek(index)); }
 
 int cPlayScene::BuildGrid() {
   g_BlockGrid.clear();
   g_BlockHits.clear();
   int64_t cells = (int64_t)m_ScrollY.m_nGridLen * m_ScrollX.m_nGridStride;
-  bool ok = cells > 0 && cells <= kMaxGridCells;
+  bool ok = cells > 0 && cells <= kMaxGridCells && g_BlockGrid.Reset((size_t)cells);
   if (ok) {
     try {
-      g_BlockGrid.resize((size_t)cells);
+      g_BlockHits.assign((size_t)cells, HitOf(g_BlockGrid.Empty()));
     } catch (const std::bad_alloc &) {
       ok = false;
     }
   }
   if (!ok) {
     g_BlockGrid.clear();
+    cVector<CELLHIT>().swap(g_BlockHits);
     ErrBoxF("メモリ不足により、ステージの初期設定に失敗しました！");
     RequestMainWindowClose();
     return 0;
   }
-  for (cBlockCell &c : g_BlockGrid) {
-    c.m_sGraphic = 0;
-    c.m_byHitMode = 0;
-    c.m_byProtected = 0;
-  }
+  // Only the cells of the placed blocks are made; the rest read as empty.
   for (cEdBlock &b : g_StageData.m_PlacedBlocks) {
     cBlockCell *cell = CellAt(b.m_sX + 10, b.m_sY + 10);
     if (!cell) continue;
     static_cast<cEdBlock &>(*cell) = b;
     cell->m_bCondMet = 0;
+    RefreshCellHit((size_t)CellIndex(b.m_sX + 10, b.m_sY + 10));
   }
-  g_BlockHits.resize(g_BlockGrid.size());
-  for (size_t i = 0; i < g_BlockGrid.size(); ++i) RefreshCellHit(i);
   return 1;
 }
 
@@ -139,10 +144,8 @@ void cPlayScene::PlaceChara(cList<cChara> &list, int x, int y, int &nIdCounter, 
 }
 
 void cPlayScene::PlaceItem(cList<cItemObj> &list, int x, int y, int &nIdCounter, cEdItem &rec) {
-  cEdItem def;
-  def = rec;
   cItemObj item;
-  item.InitFromDef(nIdCounter, &def, 0);
+  item.InitFromDef(nIdCounter, &rec, 0);
   item.PlaceAtBlock(x, y);
   // Item definitions hold no dot offsets of their own (the two spare words are not read in play).
   if (item.IsInsideArea(1)) {
@@ -165,8 +168,7 @@ void cPlayScene::PlaceObjects() {
       continue;
     }
     cItemObj carried;
-    cEdItem def = items.At(link);
-    carried.InitFromDef(m_nNextItemId++, &def, 1);
+    carried.InitFromDef(m_nNextItemId++, &items.At(link), 1);
     PlaceChara(g_CharaList, rec.m_sX, rec.m_sY, m_nNextCharaId, rec, &carried);
     used.At(link) = 1;
   }
@@ -261,10 +263,14 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
 }
 
 void cPlayScene::SpawnItem(cList<cItemObj> &list, double x, double y, cEdShot &shot, cEdItem &src, int &nIdCounter) {
-  cEdItem def;
-  def = src;
+  if (g_nItemBytesHeld + ItemObjBytes(src) > kMaxItemBytes) {
+    if (FirstOverBound(PLAYBOUND_ITEMBYTES))
+      Report("アイテム召喚: ステージのアイテムの大きさが %lld MB を超えるので、それより後のアイテムは召喚しません",
+             (long long)(kMaxItemBytes >> 20));
+    return;
+  }
   cItemObj item;
-  item.InitFromDef(nIdCounter, &def, 0);
+  item.InitFromDef(nIdCounter, &src, 0);
   item.m_dX = x;
   item.m_dY = y;
   item.m_dRight = item.m_dX + item.m_nWidth - 1;
@@ -487,6 +493,7 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   m_bBlockIndexOpen = 0;
   BlockCharasChanged();
   m_CharaIds.bValid = 0;
+  m_ItemCmds.byDef.clear();
   m_nFrame = 0;
   m_bInHitPass = 0;
   m_bInert = 0;

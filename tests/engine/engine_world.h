@@ -10,6 +10,7 @@
 #include "engine/play_draw.h"
 #include "flow/ed_move.h"
 #include "flow/ed_shot.h"
+#include "flow/status_op.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "flow/flow_run.h"
@@ -75,6 +76,23 @@ inline cEdFlowCmd TargetNearestOf(int nSlot, int nForce) {
   c.m_nParam.At(2) = nForce;
   c.m_nParam.At(4) = 1;
   c.m_nParam.At(5) = 1;
+  return c;
+}
+// ステータス操作: the stage score plus one.
+inline cEdFlowCmd ScorePlusOne() {
+  cEdFlowCmd c = TestCmd(FLOWCMD_STATUSOP, 0);
+  c.m_nParam.assign(18, 0);
+  c.m_nParam.At(3) = 5;  // the stage's statuses
+  c.m_nParam.At(4) = 3;  // its score
+  c.m_nParam.At(5) = STATUSOP_ADD;
+  c.m_nParam.At(7) = 1;
+  return c;
+}
+// ループ: the next nLength commands nCount times in all.
+inline cEdFlowCmd Loop(int nCount, int nLength) {
+  cEdFlowCmd c = TestCmd(FLOWCMD_LOOP, 0);
+  c.m_nParam.At(0) = nCount;
+  c.m_nParam.At(1) = nLength;
   return c;
 }
 // A summon of n charas of the stage palette's first entry, around the summoner.

@@ -145,17 +145,6 @@ TEST(FlowChanges, BelowTheBoundsTheyTakeThePlaceTheirModeGives) {
   for (int i = 0; i < (int)hero.m_vecFlowRun.size(); ++i) EXPECT_EQ(hero.m_vecFlowRun[i].m_nIndex, i);
 }
 
-// ステータス操作: the stage score plus one.
-cEdFlowCmd ScorePlusOne() {
-  cEdFlowCmd c = TestCmd(FLOWCMD_STATUSOP, 0);
-  c.m_nParam.assign(18, 0);
-  c.m_nParam.At(3) = 5;  // the stage's statuses
-  c.m_nParam.At(4) = 3;  // its score
-  c.m_nParam.At(5) = STATUSOP_ADD;
-  c.m_nParam.At(7) = 1;
-  return c;
-}
-
 cEdFlow InGroup(cEdFlow f, int nGroup) {
   f.m_byGroup = (uint8_t)nGroup;
   return f;
@@ -273,23 +262,6 @@ TEST(FlowChanges, AnItemThatGoesLeavesTheHerosTouchedItems) {
   w.Frame();
   ASSERT_EQ(g_ItemList.size(), 1u);
   EXPECT_EQ(w.hero().m_lstTouching, cList<int>{nStaying});
-}
-
-// ループ: the next nLength commands nCount times in all.
-cEdFlowCmd Loop(int nCount, int nLength) {
-  cEdFlowCmd c = TestCmd(FLOWCMD_LOOP, 0);
-  c.m_nParam.At(0) = nCount;
-  c.m_nParam.At(1) = nLength;
-  return c;
-}
-
-// An item command of kind n (the item command table's numbers).
-cEdFlowCmd ItemCmd(int nKind, std::initializer_list<int32_t> params) {
-  cEdFlowCmd c;
-  c.m_byList = 1;
-  c.m_byKind = (uint8_t)nKind;
-  c.m_nParam = params;
-  return c;
 }
 
 int64_t Score() { return g_PlayShell.pfnSave()->nStageScore; }

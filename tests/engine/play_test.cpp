@@ -523,7 +523,7 @@ TEST_F(ContactTest, PointsOutsideTheGridOnEitherAxisReadEmptyAndTakeNoBlock) {
   def.m_byHitMode = 1;
   auto blocks = [] {
     int n = 0;
-    for (const cBlockCell &c : g_BlockGrid) n += c.m_sGraphic != 0;
+    for (size_t i = 0; i < g_BlockGrid.size(); ++i) n += g_BlockGrid.Peek(i).m_sGraphic != 0;
     return n;
   };
   const struct {

@@ -4,6 +4,7 @@
 // and the parameters filled at and beyond their ranges, the stage palette
 // ready for the summons, and items with item commands. Each input is the stage
 // file followed by a run of keys (the form fuzz/targets/play.cpp reads).
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -403,6 +404,47 @@ void PaletteOfSeekers(cStageData &s) {
   seeker.m_Flows.push_back(f);
   s.m_PaletteCharas.resize(2);
   s.m_PaletteCharas.At(1) = seeker;
+}
+
+// Twenty summons of 50 items a step, of an item of 300 commands (a loop among
+// them): the items share one list, and the stage fills to its bound of items.
+std::vector<cEdFlowCmd> SummonItemsEveryStep() {
+  cEdFlowCmd summon = Alongside(KindCmd(FLOWCMD_SUMMONITEM));
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = 50;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  summon.m_Shot->m_sOffsetY = -64;
+  return {LoopOfNext(20), summon};
+}
+
+void ItemOfManyCommands(cStageData &s) {
+  s.m_PaletteItems.resize(2);
+  cEdItem &item = s.m_PaletteItems.At(1);
+  item.m_sGraphic = 1;
+  item.m_byTakeKind = 1;
+  cEdFlowCmd loop;
+  loop.m_byList = 1;
+  loop.m_byKind = ITEMCMD_LOOP;
+  loop.m_nParam = {3, 2};
+  item.m_Cmds.push_back(loop);
+  for (int i = 0; i < 300; ++i) {
+    cEdFlowCmd c;
+    c.m_byList = 1;
+    c.m_byKind = (uint8_t)(i % 2 ? 20 : 7);  // 効果音の再生, ステータスの操作
+    c.m_nParam.resize((size_t)std::max(c.ParamCount(), 0));
+    item.m_Cmds.push_back(c);
+  }
+}
+
+// The same flow on a stage of 65,535 by 64 blocks with a floor of 30: the
+// block grid makes the cells play asks for, not every cell of its rows.
+void WideEmptyStage(cStageData &s) {
+  s.m_nWidth = 65535;
+  s.m_nHeight = 64;
+  s.m_nLimitX = s.m_nWidth * 32;
+  s.m_nLimitY = s.m_nHeight * 32;
+  ItemOfManyCommands(s);
 }
 
 // n code texts side by side a step: the costs of a text a stage can repeat.
@@ -957,6 +999,8 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"crowd-on-one-spot.play", CrowdOnOneSpot(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
       {"seekers-absent-id.play", SeekersOfAnAbsentId(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
       {"blocks-toggled-in-a-crowd.play", BlocksToggledInACrowd(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
+      {"items-share-summons.play", SummonItemsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 1, ItemOfManyCommands},
+      {"grid-wide-empty.play", SummonItemsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 1, WideEmptyStage},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;

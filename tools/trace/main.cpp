@@ -23,6 +23,7 @@
 #include "data/system_data.h"
 #include "engine/headless_play.h"
 #include "engine/message.h"
+#include "engine/item_obj.h"
 #include "engine/play_display.h"
 #include "engine/play_draw.h"
 #include "engine/play_passes.h"
@@ -48,8 +49,9 @@ const char kUsage[] =
     "               left right up down b1..b8, - for none\n"
     "  --level L    play at speed level L instead of the stage's own\n"
     "  --check-index check every answer of the block-chara index, of the nearest-chara index, of the\n"
-    "               charas' invincibility sets and of the death pass's watch against a walk of the list\n"
-    "               and stop with both answers at the first that differs\n"
+    "               charas' invincibility sets and of the death pass's watch against a walk of the list,\n"
+    "               and every item's shared command list against a list of its own, and stop with both\n"
+    "               answers at the first that differs\n"
     "  --check-flows check after every change of a chara's flows that each runtime flow is bound as a\n"
     "               walk of all the flows would bind it, and every code text with parentheses evaluated\n"
     "               the old way (rebuilding its text at each group) against the new, and every message\n"
@@ -243,6 +245,7 @@ int main(int argc, char **argv) {
       g_bCheckNearIndex = 1;
       g_bCheckInvFrom = 1;
       g_bCheckDeathWatch = 1;
+      g_bCheckItemCmds = 1;
     } else if (a == "--check-flows") {
       g_bCheckFlowLinks = 1;
       g_bCheckExprRebuild = 1;
