@@ -379,7 +379,7 @@ int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken) {
   for (const cEdFlowCmd &src : list) {
     if (bTaken) {
       if (!FrameWorkLeft()) break;
-      SpendFrameWork(kCmdStepWork);
+      SpendFrameWork(kItemCmdWork);
     }
     int r;
     if (src.m_byKind != 23 && !m_lstArrange.empty()) {

@@ -933,8 +933,9 @@ void CheckRebuilt(const std::string &strText, cCharaBase *pChara, const std::vec
 int g_bCheckExprRebuild = 0;
 
 // What a code text pays the frame's work besides its letters and words: its
-// evaluation's set-up and its result stored (about 40 ns in release).
-constexpr int64_t kTextWork = 40;
+// evaluation's set-up and its result stored (about 25 ns in release); its
+// letters and words are counted a little above what they cost.
+constexpr int64_t kTextWork = 25;
 
 int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan) {
   g_bExprError = 0;
@@ -944,7 +945,7 @@ int RunCode(const std::string &strText, cCharaBase *pChara, EXPRPLANREF *pPlan) 
   if (g_bCheckExprRebuild) eval.m_pRecord = &steps;
   const int nValue = eval.Eval(strText, 0);
   if (g_bCheckExprRebuild) CheckRebuilt(strText, pChara, steps, nValue);
-  SpendFrameWork(eval.m_nCost + kTextWork);
+  SpendFrameWork(eval.m_nCost * 4 / 5 + kTextWork);
   if (g_bExprError) return 0;
   if (pChara && pChara->m_nHp != nHp) pChara->StartHPGauge(pChara->m_nHp - nHp);
   if (pChara && pChara->m_nSp != nSp) pChara->StartSPGauge(pChara->m_nSp - nSp);

@@ -42,10 +42,11 @@ constexpr int kMaxVanishDepth = 1000;
 // in units of about a nanosecond of release time: an entry of a chara's
 // relations (about 2 ns), a chara or a shot of a force list that a vanish
 // reads (about 7 ns, as a search's walk), a flow whose ID a flow operation
-// reads (about 5 ns).
+// reads (about 1 ns: a flow operation by ID over a chara's 101 flows measured
+// about 135 ns with its start).
 constexpr int64_t kRefReadWork = 2;
 constexpr int64_t kVanishReadWork = 7;
-constexpr int64_t kFlowReadWork = 5;
+constexpr int64_t kFlowReadWork = 1;
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
 int StepsPerTenth() { return 6 * (g_StageData.m_nFrameFactor > 0 ? g_StageData.m_nFrameFactor : 1); }

@@ -62,10 +62,10 @@ constexpr int kMaxInstantRunDepth = 64;
 thread_local int t_nInstantRunDepth = 0;
 
 // One more ステージ開始前 start of the frame, which pays the frame's work for
-// starting its flow (about 20 ns in release); false past the frame's guard.
+// starting its flow; false past the frame's guard.
 bool SpendInstantRun() {
   if (!FrameWorkLeft()) return false;
-  SpendFrameWork(kCmdStepWork);
+  SpendFrameWork(kInstantRunWork);
   return true;
 }
 

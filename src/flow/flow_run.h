@@ -164,6 +164,10 @@ extern int g_bCheckFlowLinks;
 bool SpendCmdStep();
 // What a plain command step pays the frame's work (units of about a nanosecond).
 constexpr int64_t kCmdStepWork = 25;
+// What a command of an item taken and a start of a ステージ開始前 flow pay
+// besides the steps and texts they run (about 10 ns each in release).
+constexpr int64_t kItemCmdWork = 10;
+constexpr int64_t kInstantRunWork = 10;
 // A step's work beyond a plain step, in units of about a nanosecond of release
 // time (the guard of the frame is kFrameWork); FrameWorkLeft is false once the
 // frame has spent it or is to leave its work undone (as above), and

@@ -316,7 +316,7 @@ TEST(FrameBudget, ItemTakesPastTheGuardStopAtIt) {
   w.Start(1);
   w.Frame();
   EXPECT_GE(w.scene->m_Budget.nWork, 1000000);
-  EXPECT_LT(w.scene->m_Budget.nWork, 1000000 + kCmdStepWork);
+  EXPECT_LT(w.scene->m_Budget.nWork, 1000000 + kItemCmdWork);
   const int64_t nFirst = Score();
   EXPECT_GT(nFirst, 0);
   w.Frame();

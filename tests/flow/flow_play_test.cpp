@@ -216,12 +216,12 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
   again.m_byKind = FLOWCMD_GETITEM - kItemCmdKindOffset;
   again.m_nParam.assign(2, 0);  // common palette, item 0: itself
   // Fetching itself once, the item runs at 16 levels. Fetching itself three
-  // times it would run 3^0 + ... + 3^15 lists; each item command pays 25 units
-  // of the frame's work before it runs, and under a guard of 25 x 65,536 units
+  // times it would run 3^0 + ... + 3^15 lists; each item command pays its units
+  // of the frame's work before it runs, and under a guard of 65,536 times those
   // the fetch runs 65,536 commands: the lists down one path to the 16th level
   // and on through the tree as far as that goes, 16,388 of them begun. A second
   // fetch in the same frame runs none; a new frame runs as many again.
-  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 25 * 65536};
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, kItemCmdWork * 65536};
   for (int k : {1, 3}) {
     item.m_Cmds.clear();
     item.m_Cmds.push_back(count);
