@@ -86,6 +86,11 @@ void SpendFrameWork(int64_t nUnits) {
   if (g_PlayScene && nUnits > 0) g_PlayScene->m_Budget.nWork += nUnits;
 }
 
+int64_t FlowWalkWork(int64_t base, int64_t n) {
+  const int64_t held = std::clamp<int64_t>(g_nFlowBytesHeld, 0, kFlowCostTop);
+  return base * n * (kFlowCostStep + held) / kFlowCostStep;
+}
+
 bool FrameWorkLeft() {
   // A thread asked to end leaves its frame here: the window waits for it to go
   // before it takes the game down, and the rest of the frame's work is not done.
@@ -94,7 +99,7 @@ bool FrameWorkLeft() {
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドは次のフレームに回し、"
-           "まだのキャラの行動と接触とサブステップはこのフレームでは行いません",
+           "まだのキャラの行動とフローの開始の判定と接触とサブステップはこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }
@@ -690,6 +695,17 @@ void cCharaBase::ClearFlowFrameFlags() {
   std::fill(m_vecGroupFrame.begin(), m_vecGroupFrame.end(), uint8_t{0});
 }
 
+namespace {
+
+// What firing pays the frame's work: each flow looked at (its trigger and
+// state read: about 3 ns in release while the flows stay in the caches, 16 to
+// 23 ns in a crowd whose flows hold 170 MB), and each flow whose conditions and
+// key sequence are checked, beyond what they pay for themselves (about 5 ns).
+constexpr int64_t kFlowLookWork = 3;
+constexpr int64_t kFlowCheckWork = 5;
+
+}  // namespace
+
 void cCharaBase::FireFlows(uint8_t byTrigger) { FireFlowsEx(byTrigger, nullptr, 0); }
 
 void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId) {
@@ -699,6 +715,9 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
   const bool bMarkEarly = bMark && g_SystemData.m_bFlowMarkEarly;
   cCharaBase *pPartnerChara = dynamic_cast<cCharaBase *>(pPartner);
   for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
+    // Past the frame's work the flows not yet looked at are not fired in this frame.
+    if (!FrameWorkLeft()) break;
+    SpendFrameWork(FlowWalkWork(kFlowLookWork, 1));
     cFlowRun &run = m_vecFlowRun[i];
     if (g_bCheckFlowLinks) CheckFlowLink(run);
     const cEdFlow &flow = *run.m_pEdFlow;
@@ -720,6 +739,7 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
     if (flow.m_bBindPartner && pPartnerChara && !bBind) m_vecTarget.At(nSlot);  // reports the bad slot
     cCharaBase *pFormer = bBind ? m_vecTarget[nSlot] : nullptr;
     if (bBind) SetTargetSlot(nSlot, pPartnerChara, 1);
+    SpendFrameWork(kFlowCheckWork);
     const bool bPass = (!g_PlayScene || g_PlayScene->CheckFlowConditions(run, *this)) && CheckKeyConds(run);
     if (!bPass) {
       if (bBind) SetTargetSlot(nSlot, pFormer, 1);
