@@ -264,12 +264,22 @@ int cHero::RunFlows(int bDeathOnly) {
   if (!m_vecFlowChange.empty()) {
     cVector<FLOWCHANGE> queue;
     queue.swap(m_vecFlowChange);
+    size_t nMade = 0;
     {
       const cFlowChangeBatch batch(*this);
-      for (const FLOWCHANGE &c : queue) CmdChangeFlow(this, const_cast<cEdFlowCmd *>(c.pCmd), 1);
+      // Past the frame's work the changes not yet made wait, first in the
+      // queue, for the end of the next step; one is made each step at least.
+      while (nMade < queue.size()) {
+        CmdChangeFlow(this, const_cast<cEdFlowCmd *>(queue[nMade++].pCmd), 1);
+        if (!FrameWorkLeft()) break;
+      }
     }
-    // The emptied queue keeps its room for the next step's changes.
-    if (m_vecFlowChange.empty()) {
+    if (nMade < queue.size()) {
+      queue.erase(queue.begin(), queue.begin() + (ptrdiff_t)nMade);
+      for (FLOWCHANGE &c : m_vecFlowChange) queue.push_back(std::move(c));
+      m_vecFlowChange.swap(queue);
+    } else if (m_vecFlowChange.empty()) {
+      // The emptied queue keeps its room for the next step's changes.
       queue.clear();
       m_vecFlowChange.swap(queue);
     }

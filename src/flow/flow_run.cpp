@@ -432,8 +432,21 @@ namespace {
 // copied, its runtime prepared) and the bytes it holds.
 constexpr int64_t kCmdBuiltWork = 170;
 constexpr int64_t kKBBuiltWork = 170;
+// Beyond those, what the chara's copy of the flow costs (the flow is copied
+// into the chara's flows by the change or the summon that builds it, and each
+// copy of a record makes its field table, vectors and texts anew): the flow
+// itself with its runtime, each key condition, each condition, each command
+// and each KB it holds. About 1,500, 350, 200, 600 and 1,000 to 3,500 ns (a code text, whose words are counted, costs the most) in release.
+constexpr int64_t kFlowCopyWork = 1500;
+constexpr int64_t kKeyCondCopyWork = 350;
+constexpr int64_t kCondCopyWork = 200;
+constexpr int64_t kCmdCopyWork = 600;
+constexpr int64_t kKBCopyWork = 2000;
 void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
   SpendFrameWork((int64_t)flow.m_Cmd.size() * kCmdBuiltWork + nBytes / 1024 * kKBBuiltWork);
+  SpendFrameWork(kFlowCopyWork + (int64_t)flow.m_KeyCond.size() * kKeyCondCopyWork +
+                 (int64_t)flow.m_Cond.size() * kCondCopyWork + (int64_t)flow.m_Cmd.size() * kCmdCopyWork +
+                 nBytes / 1024 * kKBCopyWork);
 }
 
 }  // namespace

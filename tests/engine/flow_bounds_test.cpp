@@ -117,6 +117,74 @@ TEST(FlowChanges, TheHeroKeepsAtMost1024WaitingChanges) {
   EXPECT_EQ(CountOf(log, "待つ変更が 1024 を超えるので"), 1) << log;
 }
 
+// Past the frame's guard the hero's waiting changes are made one a step, and
+// the others wait, in their order, for the end of the next step; below the
+// guard every one is made in its step.
+TEST(FlowChanges, WaitingChangesPastTheGuardWaitForTheNextStep) {
+  ScopedTempCwd cwd{"flow-queue-guard"};
+  const ScopedValue<std::string> report{g_ReportPath};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 1};  // spent by the frame's first work
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Start(1);
+  std::vector<cEdFlowCmd> adds;
+  for (int i = 0; i < 5; ++i) {
+    cEdFlow f = TestAlwaysFlow({});
+    f.m_strName = std::to_string(i);
+    adds.push_back(ChangeFlows(0, 0, {f}));
+  }
+  w.scene->m_pCurChara = &w.hero();
+  for (cEdFlowCmd &add : adds) CmdChangeFlow(&w.hero(), &add, 0);
+  w.scene->m_pCurChara = nullptr;
+  auto names = [&]() {
+    std::string s;
+    for (const cEdFlow &f : w.hero().m_EdChara.m_Flows) s += f.m_strName;
+    return s;
+  };
+  w.Frame();
+  EXPECT_EQ(names(), "0");
+  EXPECT_EQ(w.hero().m_vecFlowChange.size(), 4u);
+  w.Frame();
+  EXPECT_EQ(names(), "01");
+  g_nFrameWorkGuard = kFrameWork;
+  w.Frame();
+  EXPECT_EQ(names(), "01234");
+  EXPECT_EQ(w.hero().m_vecFlowChange.size(), 0u);
+  EXPECT_EQ(CountOf(ReadText(cwd.Dir() / "Report_Game.txt"), "1 フレームの処理の量が 1 を超えた"), 1);
+}
+
+// A flow built pays the frame's work for what it holds and its copy of it:
+// two flows twice what one pays, and more for each key condition, condition
+// and command.
+TEST(FrameBudget, AFlowBuiltPaysForEachOfItsParts) {
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Start(1);
+  auto work = [&](int nFlows, int nKeys, int nConds, int nCmds) {
+    cEdFlow f = TestAlwaysFlow({});
+    for (int i = 0; i < nKeys; ++i) {
+      f.m_KeyCond.emplace_back();
+      f.m_KeyCond.back().SetDefault();
+    }
+    f.m_Cond.resize((size_t)nConds);
+    for (int i = 0; i < nCmds; ++i) f.m_Cmd.push_back(TestCmd(FLOWCMD_STRAIGHTMOVE, 1));
+    cVector<cEdFlow> flows((size_t)nFlows, f);
+    w.scene->m_Budget = FRAMEBUDGET();
+    w.hero().BuildFlows(flows, 1, -1);
+    const int64_t n = w.scene->m_Budget.nWork;
+    w.hero().DeleteFlowsById(0);
+    return n;
+  };
+  const int64_t one = work(1, 0, 0, 1);
+  EXPECT_EQ(work(2, 0, 0, 1), 2 * one);
+  EXPECT_GT(work(1, 1, 0, 1), one);
+  EXPECT_GT(work(1, 0, 1, 1), one);
+  EXPECT_GT(work(1, 0, 0, 2), one);
+}
+
 // Below the bounds a change is made whole, in place: replacing the flows of an
 // ID puts the new ones where the first of them stood, adding puts them last.
 TEST(FlowChanges, BelowTheBoundsTheyTakeThePlaceTheirModeGives) {
