@@ -1,4 +1,5 @@
 #include "engine/play_scene.h"
+#include "flow/flow_run.h"
 #include "flow/status_op.h"
 
 bool cPlayScene::EvalCondition(cCond &cond, cCharaBase &chara) {
@@ -14,9 +15,15 @@ bool cPlayScene::EvalCondition(cCond &cond, cCharaBase &chara) {
   }
 }
 
+// What a condition tested pays the frame's work.
+constexpr int64_t kCondWork = 5;  // about 5 ns a condition in release
+
 static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara) {
   // Kinds that read a subject have none without a chara: they fail.
-  auto one = [&](cCond &c) { return pChara ? s.EvalCondition(c, *pChara) : false; };
+  auto one = [&](cCond &c) {
+    SpendFrameWork(kCondWork);
+    return pChara ? s.EvalCondition(c, *pChara) : false;
+  };
   switch (nMode) {
     case 0:
       for (cCond &c : conds)

@@ -264,16 +264,18 @@ int cHero::RunFlows(int bDeathOnly) {
   if (!m_vecFlowChange.empty()) {
     cVector<FLOWCHANGE> queue;
     queue.swap(m_vecFlowChange);
-    size_t nDone = 0;
+    size_t nMade = 0;
     {
       const cFlowChangeBatch batch(*this);
-      // Past the frame's guard the changes not yet made wait, in their order,
-      // for the end of the next step.
-      for (; nDone < queue.size() && FrameWorkLeft(); ++nDone)
-        CmdChangeFlow(this, const_cast<cEdFlowCmd *>(queue[nDone].pCmd), 1);
+      // Past the frame's work the changes not yet made wait, first in the
+      // queue, for the end of the next step; one is made each step at least.
+      while (nMade < queue.size()) {
+        CmdChangeFlow(this, const_cast<cEdFlowCmd *>(queue[nMade++].pCmd), 1);
+        if (!FrameWorkLeft()) break;
+      }
     }
-    if (nDone < queue.size()) {
-      queue.erase(queue.begin(), queue.begin() + (ptrdiff_t)nDone);
+    if (nMade < queue.size()) {
+      queue.erase(queue.begin(), queue.begin() + (ptrdiff_t)nMade);
       for (FLOWCHANGE &c : m_vecFlowChange) queue.push_back(std::move(c));
       m_vecFlowChange.swap(queue);
     } else if (m_vecFlowChange.empty()) {

@@ -640,8 +640,10 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   hero.InitTargets(nullptr);
   for (cChara &c : g_CharaList) c.InitTargets(nullptr);
   // Building the stage's flows is the set-up's own work: the flows run before
-  // the start have the budget of a frame to themselves, as they had.
+  // the start have the budget of a frame to themselves, as they had. What the
+  // flows hold from here on is counted from what the set-up left.
   m_Budget = FRAMEBUDGET();
+  g_nFlowBytesPeak = g_nFlowBytesHeld;
   RunBeforeStartFlows();
   UpdateActivation();
   m_bStatusWindow = g_StageData.m_bStatusWindow;

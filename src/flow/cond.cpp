@@ -133,11 +133,6 @@ void cKeyCond::Save(cFile &f) {
   if (!m_byKeyState.empty()) f.Write(m_byKeyState.data(), m_byKeyState.size());
 }
 
-int cKeyCond::GetKeyState(int nKey) const {
-  if (nKey < 0 || (size_t)nKey >= m_byKeyState.size()) return 0;
-  return m_byKeyState[(size_t)nKey];
-}
-
 // ---- list readers ----
 
 // A condition body holds at least its field count and its string count.

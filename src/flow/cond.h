@@ -79,7 +79,9 @@ public:
 
   // The state of a key (0 ignore, 1 pressed, 2 released); a key the record
   // holds no state for is ignored.
-  int GetKeyState(int nKey) const;
+  int GetKeyState(int nKey) const {
+    return nKey >= 0 && (size_t)nKey < m_byKeyState.size() ? m_byKeyState[(size_t)nKey] : 0;
+  }
 
   uint8_t m_bRelativeDir = 0;
   int16_t m_sHoldMin = 0;

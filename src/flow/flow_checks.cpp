@@ -2,7 +2,10 @@
 // sequence of a flow against player 1's key logs, the keys held now, and the
 // state, facing and position, and distance conditions.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "data/stage_data.h"
 #include "data/system_data.h"
@@ -30,29 +33,6 @@ const cKeyLog &KeyLog(const cInput &input, int nKey) {
   return nKey < kDirKeys ? input.m_DirLog.At(nKey) : input.m_ButtonLog.At(nKey - kDirKeys);
 }
 
-int EntryFrames(const cKeyLog &log, int e) { return log.At(e).nFrames; }
-
-// Moves every cursor -n frames into the past (n <= 0) or n frames toward the
-// present (n > 0). Forward is the exact inverse of backward, and both stop at
-// the ends of the log.
-int ShiftKeyHistory(const cInput &input, KEYCURSORS cur, int n) {
-  for (int k = 0; k < kKeyCondKeys; ++k) {
-    const cKeyLog &log = KeyLog(input, k);
-    const int nLast = (int)log.size() - 1;
-    KEYCURSOR &c = cur[k];
-    c.r += n;
-    if (n <= 0) {
-      while (c.r < 0 && c.e < nLast) c.r += EntryFrames(log, ++c.e);
-      if (c.r < 0) c.r = 0;
-      if (c.r == 0 && c.e < nLast) c.r = EntryFrames(log, ++c.e);
-    } else {
-      while (c.e > 0 && c.r > EntryFrames(log, c.e)) c.r -= EntryFrames(log, c.e--);
-      if (c.r > EntryFrames(log, c.e)) c.r = EntryFrames(log, c.e);
-    }
-  }
-  return 1;
-}
-
 bool TestKeyHold(const KEYRUN &entry, int r, const cKeyCond &cond, int nState) {
   if (nState == 1) {
     if (!entry.bPressed) return false;
@@ -75,16 +55,134 @@ int MirrorDirKey(int k) {
   }
 }
 
-bool MatchKeyCondAt(const cInput &input, const cKeyCond &cond, const KEYCURSORS cur, int &found, bool bFacesLeft) {
+// The keys a key condition tests, in key order: the log each reads (mirrored
+// for the facing) and its state.
+struct NAMEDKEYS {
+  int n = 0;
+  struct {
+    int nKey;
+    int nState;
+  } key[kKeyCondKeys];
+  NAMEDKEYS(const cKeyCond &cond, bool bFacesLeft) {
+    for (int k = 0; k < kKeyCondKeys; ++k) {
+      const int nState = cond.GetKeyState(k);
+      if (nState == 0) continue;
+      key[n++] = {cond.m_bRelativeDir && bFacesLeft && k < kDirKeys ? MirrorDirKey(k) : k, nState};
+    }
+  }
+};
+
+// The walks of one match of a key sequence over player 1's key logs, and what
+// they read. The plain walk moves every key's cursor, reads a log entry by
+// entry, also its empty tail, and tests the gap's frames one by one, as the
+// sequence is defined; the other moves only the cursors of the keys the
+// sequence tests and skips what cannot change an answer. The plain one is the
+// check of the other.
+class cKeyWalk {
+public:
+  cKeyWalk(const cInput &input, const cVector<cKeyCond *> &conds, bool bFacesLeft, bool bPlain)
+      : m_Input(input), m_Conds(conds), m_bFacesLeft(bFacesLeft), m_bPlain(bPlain) {
+    for (int k = 0; k < kKeyCondKeys; ++k) m_apLog[k] = &KeyLog(input, k);
+  }
+
+  // The cursors at the present: those the newest condition tests (every one
+  // for the plain walk); the others when they first move.
+  void Start(KEYCURSORS cur, const NAMEDKEYS &newest) {
+    if (m_bPlain)
+      for (int k = 0; k < kKeyCondKeys; ++k) cur[k] = {0, Frames(k, 0)};
+    else
+      for (int i = 0; i < newest.n; ++i) cur[newest.key[i].nKey] = {0, Frames(newest.key[i].nKey, 0)};
+  }
+  // Moves the cursors -n frames into the past (n <= 0) or n frames toward the
+  // present (n > 0).
+  int ShiftKeyHistory(KEYCURSORS cur, int n) {
+    if (m_nMoved < 0) FindMoved(cur);
+    for (int i = 0; i < m_nMoved; ++i) Shift(m_anMoved[i], cur[m_anMoved[i]], n);
+    return 1;
+  }
+  bool MatchKeyCondAt(const cKeyCond &cond, const NAMEDKEYS &keys, const KEYCURSORS cur, int &found);
+  // Searches the gap back from the cursors for a frame where the condition
+  // matches; the cursors stay there when it does (else anywhere in the gap).
+  bool SearchGap(const cKeyCond &cond, const NAMEDKEYS &keys, KEYCURSORS cur, int nGap, int &found);
+
+  int64_t m_nReads = 0;  // log entries, keys and key states read
+  int64_t m_nConds = 0;  // key conditions reached
+
+private:
+  int Frames(int nKey, int e) {
+    ++m_nReads;
+    return m_apLog[nKey]->At(e).nFrames;
+  }
+  int Last(int nKey) const { return (int)m_apLog[nKey]->size() - 1; }
+  // The entries of the key's log before its empty tail.
+  int Used(int nKey) const { return m_bPlain ? Last(nKey) + 1 : m_Input.m_nLogUsed[nKey]; }
+  void FindMoved(KEYCURSORS cur);
+  void Shift(int nKey, KEYCURSOR &c, int n);
+  void StepBack(int nKey, KEYCURSOR &c, int s);
+  int FramesUnchanged(int nKey, const KEYCURSOR &c, const cKeyCond &cond, int nState);
+
+  const cInput &m_Input;
+  const cVector<cKeyCond *> &m_Conds;
+  const bool m_bFacesLeft;
+  const bool m_bPlain;
+  const cKeyLog *m_apLog[kKeyCondKeys];
+  int m_nMoved = -1;  // the keys whose cursors move, found at the first move
+  int m_anMoved[kKeyCondKeys];
+};
+
+// A cursor no condition of the sequence reads changes no answer: the faster
+// walk moves only the others, and starts them at the present before their
+// first move.
+void cKeyWalk::FindMoved(KEYCURSORS cur) {
+  bool bRead[kKeyCondKeys] = {};
+  if (m_bPlain) std::fill(bRead, bRead + kKeyCondKeys, true);
+  else
+    for (const cKeyCond *pCond : m_Conds) {
+      const NAMEDKEYS keys(*pCond, m_bFacesLeft);
+      ++m_nConds;
+      m_nReads += 1 + keys.n;
+      for (int i = 0; i < keys.n; ++i) bRead[keys.key[i].nKey] = true;
+    }
+  m_nMoved = 0;
+  for (int k = 0; k < kKeyCondKeys; ++k) {
+    if (!bRead[k]) continue;
+    m_anMoved[m_nMoved++] = k;
+    if (!m_bPlain) cur[k] = {0, Frames(k, 0)};
+  }
+}
+
+// Forward is the exact inverse of backward, and both stop at the ends of the
+// log. The empty tail adds and takes no frames: a walk into it ends at the
+// oldest entry, and a walk out of it starts at the last entry used, as the
+// walk entry by entry would.
+void cKeyWalk::Shift(int nKey, KEYCURSOR &c, int n) {
+  const int nLast = Last(nKey), nUsed = Used(nKey);
+  c.r += n;
+  ++m_nReads;
+  if (n <= 0) {
+    while (c.r < 0 && c.e < nLast) {
+      if (c.e + 1 >= nUsed) {
+        c.e = nLast;
+        break;
+      }
+      c.r += Frames(nKey, ++c.e);
+    }
+    if (c.r < 0) c.r = 0;
+    if (c.r == 0 && c.e < nLast) c.r = Frames(nKey, ++c.e);
+  } else {
+    if (c.e >= nUsed && c.r > 0) c.e = std::max(nUsed - 1, 0);
+    while (c.e > 0 && c.r > Frames(nKey, c.e)) c.r -= Frames(nKey, c.e--);
+    if (c.r > Frames(nKey, c.e)) c.r = Frames(nKey, c.e);
+  }
+}
+
+bool cKeyWalk::MatchKeyCondAt(const cKeyCond &cond, const NAMEDKEYS &keys, const KEYCURSORS cur, int &found) {
   int nTrue = 0, nFalse = 0;
   found = 0;
-  for (int k = 0; k < kKeyCondKeys; ++k) {
-    const int nState = cond.GetKeyState(k);
-    if (nState == 0) continue;
-    int key = k;
-    if (cond.m_bRelativeDir && bFacesLeft && k < kDirKeys) key = MirrorDirKey(k);
-    const KEYCURSOR &c = cur[key];
-    if (!TestKeyHold(KeyLog(input, key).At(c.e), c.r, cond, nState)) {
+  m_nReads += 1 + keys.n;
+  for (int i = 0; i < keys.n; ++i) {
+    const KEYCURSOR &c = cur[keys.key[i].nKey];
+    if (!TestKeyHold(m_apLog[keys.key[i].nKey]->At(c.e), c.r, cond, keys.key[i].nState)) {
       ++nFalse;
       continue;
     }
@@ -101,46 +199,161 @@ bool MatchKeyCondAt(const cInput &input, const cKeyCond &cond, const KEYCURSORS 
   }
 }
 
+// s frames back at once, exactly as s single frames back: inside an entry a
+// frame back only counts r down, and in the oldest entry r stops at 0.
+void cKeyWalk::StepBack(int nKey, KEYCURSOR &c, int s) {
+  const int nLast = Last(nKey);
+  while (s > 0) {
+    if (c.e >= nLast) {
+      c.r = std::max(c.r - s, 0);
+      return;
+    }
+    if (c.r >= 2) {
+      const int d = std::min(s, c.r - 1);
+      c.r -= d;
+      s -= d;
+      continue;
+    }
+    Shift(nKey, c, -1);  // into an older entry
+    --s;
+  }
+}
+
+// How many more frames back leave a key's test as it is at its cursor. Inside
+// an entry r only counts down, and the test can turn only where r leaves the
+// hold range or reaches 0: it stays down to the highest such r whose test
+// differs. Past the entry's first frame the cursor enters an older entry,
+// where anything may change; the oldest entry's r stops at 0 and stays there.
+int cKeyWalk::FramesUnchanged(int nKey, const KEYCURSOR &c, const cKeyCond &cond, int nState) {
+  const bool bOldest = c.e >= Last(nKey);
+  if (!bOldest && c.r <= 1) return 0;
+  ++m_nReads;
+  const KEYRUN &entry = m_apLog[nKey]->At(c.e);
+  const bool bNow = TestKeyHold(entry, c.r, cond, nState);
+  const int nLowest = bOldest ? 0 : 1;
+  int nTurn = -1;
+  for (const int t : {(int)cond.m_sHoldMax, (int)cond.m_sHoldMin - 1, 0})
+    if (t < c.r && t >= nLowest && t > nTurn && TestKeyHold(entry, t, cond, nState) != bNow) nTurn = t;
+  if (nTurn >= 0) return c.r - nTurn - 1;
+  return bOldest ? INT_MAX : c.r - 1;
+}
+
+bool cKeyWalk::SearchGap(const cKeyCond &cond, const NAMEDKEYS &keys, KEYCURSORS cur, int nGap, int &found) {
+  if (m_bPlain) {
+    for (int nSteps = 0; nSteps < nGap; ++nSteps) {
+      ShiftKeyHistory(cur, -1);
+      if (MatchKeyCondAt(cond, keys, cur, found)) return true;
+    }
+    return false;
+  }
+  // Only the frames where a key the condition names can change its test are
+  // tested: between them the condition's answer stays what it was, false. A
+  // gap of 255 frames over keys held for long costs a few tests, not 255
+  // moves of every cursor and tests.
+  int nSteps = 0;
+  while (nSteps < nGap) {
+    int nSkip = INT_MAX;
+    for (int i = 0; i < keys.n; ++i)
+      nSkip = std::min(nSkip, FramesUnchanged(keys.key[i].nKey, cur[keys.key[i].nKey], cond, keys.key[i].nState));
+    if (nSkip >= nGap - nSteps) return false;
+    const int nMove = nSkip + 1;
+    for (int i = 0; i < keys.n; ++i) StepBack(keys.key[i].nKey, cur[keys.key[i].nKey], nMove);
+    nSteps += nMove;
+    if (!MatchKeyCondAt(cond, keys, cur, found)) continue;
+    // The other cursors that move follow to where it matched.
+    bool bNamed[kKeyCondKeys] = {};
+    for (int i = 0; i < keys.n; ++i) bNamed[keys.key[i].nKey] = true;
+    for (int i = 0; i < m_nMoved; ++i)
+      if (!bNamed[m_anMoved[i]]) StepBack(m_anMoved[i], cur[m_anMoved[i]], nSteps);
+    return true;
+  }
+  return false;
+}
+
 // Player 1's input, which every key condition reads.
 const cInput *KeyInput() {
   if (!g_HeroList.empty() && g_HeroList.At(0).m_pInput) return g_HeroList.At(0).m_pInput;
   return g_Inputs.empty() ? nullptr : &g_Inputs.At(0);
 }
 
-// The flow's key conditions backwards in time from the present, newest first.
-bool MatchKeySequence(const cInput &input, cFlowRun &flow, bool bFacesLeft) {
-  cVector<cKeyCond *> &conds = flow.m_vecKeyCond;
+// What matching a key sequence pays the frame's work: each log entry, key and
+// key state it reads, and each key condition it reaches (about 2 and 30 ns in
+// release).
+constexpr int64_t kKeyReadWork = 2;
+constexpr int64_t kKeyCondWork = 30;
+
+// The flow's key conditions backwards in time from the present, newest first:
+// 1 when they match, 0 when not, and -1 when the frame's work ran out before
+// the answer. The plain walk (the check of the other) pays nothing and never stops.
+int MatchKeySequence(const cInput &input, cFlowRun &flow, bool bFacesLeft, bool bPlain) {
+  const cVector<cKeyCond *> &conds = flow.m_vecKeyCond;
+  cKeyWalk walk(input, conds, bFacesLeft, bPlain);
+  int64_t nReadsPaid = 0, nCondsPaid = 0;
+  auto pay = [&]() {
+    if (!bPlain)
+      SpendFrameWork((walk.m_nReads - nReadsPaid) * kKeyReadWork + (walk.m_nConds - nCondsPaid) * kKeyCondWork);
+    nReadsPaid = walk.m_nReads;
+    nCondsPaid = walk.m_nConds;
+  };
   const int nGap = flow.m_pEdFlow->m_byKeyGap;
-  KEYCURSORS cur;
-  for (int k = 0; k < kKeyCondKeys; ++k) cur[k] = {0, EntryFrames(KeyLog(input, k), 0)};
-  int found;
   int n = (int)conds.size() - 1;
-  if (!MatchKeyCondAt(input, *conds.At(n), cur, found, bFacesLeft)) return false;
-  if (flow.m_pEdFlow->m_byKeyMode == 1 && flow.m_bKeyHeld) return true;
+  const NAMEDKEYS newest(*conds.At(n), bFacesLeft);
+  ++walk.m_nConds;
+  KEYCURSORS cur = {};
+  walk.Start(cur, newest);
+  int found;
+  const bool bNewest = walk.MatchKeyCondAt(*conds.At(n), newest, cur, found);
+  pay();
+  if (!bNewest) return 0;
+  if (flow.m_pEdFlow->m_byKeyMode == 1 && flow.m_bKeyHeld) return 1;
   for (;;) {
-    if (n == 0) return true;
-    ShiftKeyHistory(input, cur, -found);
+    if (n == 0) return 1;
+    if (!bPlain && !FrameWorkLeft()) return -1;
+    walk.ShiftKeyHistory(cur, -found);
     --n;
     const cKeyCond &cond = *conds.At(n);
-    if (MatchKeyCondAt(input, cond, cur, found, bFacesLeft)) continue;
-    if (nGap == 0) return false;
-    // Back one frame at a time within the gap; failing that, one frame forward
-    // of where the search began (the cursors put back exactly, also when the
-    // steps back ran into the end of the log).
+    const NAMEDKEYS keys(cond, bFacesLeft);
+    const bool bHere = walk.MatchKeyCondAt(cond, keys, cur, found);
+    pay();
+    if (bHere) continue;
+    if (nGap == 0) return 0;
+    // Back within the gap; failing that, one frame forward of where the search
+    // began (the cursors put back exactly, also when the steps back ran into
+    // the end of the log).
     KEYCURSORS start;
     std::copy(cur, cur + kKeyCondKeys, start);
-    bool bMatched = false;
-    for (int nSteps = 0; nSteps < nGap && !bMatched; ++nSteps) {
-      ShiftKeyHistory(input, cur, -1);
-      bMatched = MatchKeyCondAt(input, cond, cur, found, bFacesLeft);
-    }
-    if (bMatched) continue;
+    const bool bInGap = walk.SearchGap(cond, keys, cur, nGap, found);
+    pay();
+    if (bInGap) continue;
     std::copy(start, start + kKeyCondKeys, cur);
-    ShiftKeyHistory(input, cur, 1);
-    if (!MatchKeyCondAt(input, cond, cur, found, bFacesLeft)) return false;
+    walk.ShiftKeyHistory(cur, 1);
+    const bool bAfter = walk.MatchKeyCondAt(cond, keys, cur, found);
+    // Unless the old rule holds, the step is refused where the next newer
+    // condition also matches.
     int dummy;
-    if (!g_SystemData.m_bKeySeqOld && MatchKeyCondAt(input, *conds.At(n + 1), cur, dummy, bFacesLeft)) return false;
+    const bool bNewerToo = bAfter && !g_SystemData.m_bKeySeqOld &&
+                           walk.MatchKeyCondAt(*conds.At(n + 1), NAMEDKEYS(*conds.At(n + 1), bFacesLeft), cur, dummy);
+    pay();
+    if (!bAfter || bNewerToo) return 0;
   }
+}
+
+// The check of a faster match against the plain one, and of the counts of the
+// logs' empty tails that it reads against a walk of the logs: a difference ends
+// the program.
+void CheckKeyMatch(const cInput &input, cFlowRun &flow, bool bFacesLeft, int nMatch, int nChara) {
+  for (int k = 0; k < kKeyCondKeys; ++k) {
+    if (input.m_nLogUsed[k] == input.WalkLogUsed(k)) continue;
+    std::fprintf(stderr, "key log %d: %d entries before its empty tail, counted %d\n", k, input.WalkLogUsed(k),
+                 input.m_nLogUsed[k]);
+    std::abort();
+  }
+  if (nMatch < 0) return;
+  const int nPlain = MatchKeySequence(input, flow, bFacesLeft, true);
+  if (nPlain == nMatch) return;
+  std::fprintf(stderr, "key sequence of chara %d, flow %d: %s frame by frame, %s by the faster search\n", nChara,
+               flow.m_nIndex, nPlain ? "matches" : "fails", nMatch ? "matches" : "fails");
+  std::abort();
 }
 
 cCharaBase *SlotChara(cCharaBase &self, int nSubject) {
@@ -185,7 +398,11 @@ bool cCharaBase::CheckKeyConds(cFlowRun &flow) {
   const cInput *pInput = KeyInput();
   cCharaBase *pCur = g_PlayScene ? g_PlayScene->m_pCurChara : nullptr;
   const bool bFacesLeft = !(pCur ? pCur : this)->m_bRight;
-  const bool bMatch = pInput && MatchKeySequence(*pInput, flow, bFacesLeft);
+  const int nMatch = pInput ? MatchKeySequence(*pInput, flow, bFacesLeft, false) : 0;
+  if (g_bCheckFlowLinks && pInput) CheckKeyMatch(*pInput, flow, bFacesLeft, nMatch, m_nId);
+  // Not decided before the frame's work ran out: the flow and its key flags wait.
+  if (nMatch < 0) return false;
+  const bool bMatch = nMatch != 0;
   if (flow.m_pEdFlow->m_byKeyMode == 1) {
     flow.m_bKeyHeld = bMatch;
     return bMatch;

@@ -85,6 +85,11 @@ void SpendFrameWork(int64_t nUnits) {
   if (g_PlayScene && nUnits > 0) g_PlayScene->m_Budget.nWork += nUnits;
 }
 
+int64_t FlowWalkWork(int64_t base, int64_t n) {
+  const int64_t held = std::clamp<int64_t>(g_nFlowBytesHeld, 0, kFlowCostTop);
+  return base * n * (kFlowCostStep + held) / kFlowCostStep;
+}
+
 bool FrameWorkLeft() {
   // A thread asked to end leaves its frame here: the window waits for it to go
   // before it takes the game down, and the rest of the frame's work is not done.
@@ -92,8 +97,8 @@ bool FrameWorkLeft() {
   if (IsQuitAsked() || (g_PlayScene && g_PlayScene->m_bClosing)) return false;
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
-    Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドは次のフレームに回し、"
-           "まだのキャラの行動、接触、サブステップ、アイテムの取得とステージ開始前のフローの開始はこのフレームでは行いません",
+    Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドと主人公のフローの変更は次のフレームに回し、"
+           "まだのキャラの行動、フローの開始の判定、接触、サブステップ、アイテムの取得とステージ開始前のフローの開始はこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }
@@ -375,6 +380,7 @@ void SayFlowBytesBound() {
 }
 
 int64_t g_nFlowBytesHeld = 0;
+int64_t g_nFlowBytesPeak = 0;
 
 namespace {
 
@@ -412,6 +418,12 @@ int64_t ExpandedFlowBytes(const cEdFlow &flow) { return FlowHeadBytes(flow) + Su
 void cCharaBase::HoldFlowBytes(int64_t nBytes) {
   m_nFlowBytes += nBytes;
   g_nFlowBytesHeld += nBytes;
+  // A KB taken anew: about 1,500 ns in release (its pages made and first filled).
+  constexpr int64_t kFreshKBWork = 1500;
+  if (g_nFlowBytesHeld > g_nFlowBytesPeak) {
+    SpendFrameWork((g_nFlowBytesHeld / 1024 - g_nFlowBytesPeak / 1024) * kFreshKBWork);
+    g_nFlowBytesPeak = g_nFlowBytesHeld;
+  }
 }
 
 void SayFlowQueueBound() {
@@ -426,8 +438,24 @@ namespace {
 // copied, its runtime prepared) and the bytes it holds.
 constexpr int64_t kCmdBuiltWork = 50;
 constexpr int64_t kKBBuiltWork = 100;
+// Beyond those, what the chara's copy of the flow costs (the flow is copied
+// into the chara's flows by the change or the summon that builds it, and each
+// copy of a record makes its field table, vectors and texts anew): the flow
+// itself with its runtime, each key condition and each condition (about 1,500,
+// 350 and 200 ns in release), and each KB its commands allocate beyond their
+// own records (texts, the words a code text keeps, move, shot and condition
+// records, carried flows: 1,000 to 3,500 ns). A light command's copy is about
+// what building it is charged (some 35 ns).
+constexpr int64_t kFlowCopyWork = 1500;
+constexpr int64_t kKeyCondCopyWork = 350;
+constexpr int64_t kCondCopyWork = 200;
+constexpr int64_t kKBCopyWork = 2000;
 void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
-  SpendFrameWork((int64_t)flow.m_Cmd.size() * kCmdBuiltWork + nBytes / 1024 * kKBBuiltWork);
+  const int64_t nCmds = (int64_t)flow.m_Cmd.size();
+  const int64_t nRecords = FlowHeadBytes(flow) + nCmds * (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun));
+  SpendFrameWork(nCmds * kCmdBuiltWork + nBytes / 1024 * kKBBuiltWork);
+  SpendFrameWork(kFlowCopyWork + (int64_t)flow.m_KeyCond.size() * kKeyCondCopyWork +
+                 (int64_t)flow.m_Cond.size() * kCondCopyWork + std::max<int64_t>(0, nBytes - nRecords) / 1024 * kKBCopyWork);
 }
 
 }  // namespace
@@ -689,6 +717,17 @@ void cCharaBase::ClearFlowFrameFlags() {
   std::fill(m_vecGroupFrame.begin(), m_vecGroupFrame.end(), uint8_t{0});
 }
 
+namespace {
+
+// What firing pays the frame's work: each flow looked at (its trigger and
+// state read: about 3 ns in release while the flows stay in the caches, 16 to
+// 23 ns in a crowd whose flows hold 170 MB), and each flow whose conditions and
+// key sequence are checked, beyond what they pay for themselves (about 5 ns).
+constexpr int64_t kFlowLookWork = 3;
+constexpr int64_t kFlowCheckWork = 5;
+
+}  // namespace
+
 void cCharaBase::FireFlows(uint8_t byTrigger) { FireFlowsEx(byTrigger, nullptr, 0); }
 
 void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId) {
@@ -698,6 +737,9 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
   const bool bMarkEarly = bMark && g_SystemData.m_bFlowMarkEarly;
   cCharaBase *pPartnerChara = dynamic_cast<cCharaBase *>(pPartner);
   for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) {
+    // Past the frame's work the flows not yet looked at are not fired in this frame.
+    if (!FrameWorkLeft()) break;
+    SpendFrameWork(FlowWalkWork(kFlowLookWork, 1));
     cFlowRun &run = m_vecFlowRun[i];
     if (g_bCheckFlowLinks) CheckFlowLink(run);
     const cEdFlow &flow = *run.m_pEdFlow;
@@ -719,6 +761,7 @@ void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byI
     if (flow.m_bBindPartner && pPartnerChara && !bBind) m_vecTarget.At(nSlot);  // reports the bad slot
     cCharaBase *pFormer = bBind ? m_vecTarget[nSlot] : nullptr;
     if (bBind) SetTargetSlot(nSlot, pPartnerChara, 1);
+    SpendFrameWork(kFlowCheckWork);
     const bool bPass = (!g_PlayScene || g_PlayScene->CheckFlowConditions(run, *this)) && CheckKeyConds(run);
     if (!bPass) {
       if (bBind) SetTargetSlot(nSlot, pFormer, 1);

@@ -143,6 +143,10 @@ constexpr int kMaxQueuedFlowChanges = 1024;
 constexpr int64_t kMaxFlowBytes = int64_t(192) << 20;
 // What they hold now, in bytes (an estimate of what their records allocate).
 extern int64_t g_nFlowBytesHeld;
+// The most they have held since the stage's set-up: what the flows hold past it
+// is memory the program takes anew, whose first touch costs far more than the
+// reuse of what earlier flows gave back, and pays the frame's work for it.
+extern int64_t g_nFlowBytesPeak;
 // A stored flow's bytes once its loops are expanded, runtime included, found
 // without expanding it.
 int64_t ExpandedFlowBytes(const cEdFlow &flow);
@@ -174,6 +178,13 @@ constexpr int64_t kInstantRunWork = 10;
 // SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
 bool FrameWorkLeft();
+// The units of n elements at `base` units each that a walk reaches through the
+// charas' flows (as the flows a firing looks at): they cost more when what the
+// flows hold no longer stays in the processor's caches, so the units grow with
+// g_nFlowBytesHeld, up to kFlowCostTop bytes.
+constexpr int64_t kFlowCostStep = int64_t(32) << 20;  // bytes that add the base units once more
+constexpr int64_t kFlowCostTop = int64_t(128) << 20;  // past this the units grow no more
+int64_t FlowWalkWork(int64_t base, int64_t n);
 // A command's sound request (0: no sound): the window thread plays it, and the
 // step pays the frame's work for the request.
 void PlayCmdSound(short nSound);

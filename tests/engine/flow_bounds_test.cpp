@@ -117,6 +117,80 @@ TEST(FlowChanges, TheHeroKeepsAtMost1024WaitingChanges) {
   EXPECT_EQ(CountOf(log, "待つ変更が 1024 を超えるので"), 1) << log;
 }
 
+// Past the frame's guard the hero's waiting changes are made one a step, and
+// the others wait, in their order, for the end of the next step; below the
+// guard every one is made in its step.
+TEST(FlowChanges, WaitingChangesPastTheGuardWaitForTheNextStep) {
+  ScopedTempCwd cwd{"flow-queue-guard"};
+  const ScopedValue<std::string> report{g_ReportPath};
+  ASSERT_EQ(ReportInit((cwd.Dir() / "Report_Game.txt").c_str()), 1);
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 1};  // spent by the frame's first work
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Start(1);
+  std::vector<cEdFlowCmd> adds;
+  for (int i = 0; i < 5; ++i) {
+    cEdFlow f = TestAlwaysFlow({});
+    f.m_strName = std::to_string(i);
+    adds.push_back(ChangeFlows(0, 0, {f}));
+  }
+  w.scene->m_pCurChara = &w.hero();
+  for (cEdFlowCmd &add : adds) CmdChangeFlow(&w.hero(), &add, 0);
+  w.scene->m_pCurChara = nullptr;
+  auto names = [&]() {
+    std::string s;
+    for (const cEdFlow &f : w.hero().m_EdChara.m_Flows) s += f.m_strName;
+    return s;
+  };
+  w.Frame();
+  EXPECT_EQ(names(), "0");
+  EXPECT_EQ(w.hero().m_vecFlowChange.size(), 4u);
+  w.Frame();
+  EXPECT_EQ(names(), "01");
+  g_nFrameWorkGuard = kFrameWork;
+  w.Frame();
+  EXPECT_EQ(names(), "01234");
+  EXPECT_EQ(w.hero().m_vecFlowChange.size(), 0u);
+  EXPECT_EQ(CountOf(ReadText(cwd.Dir() / "Report_Game.txt"), "1 フレームの処理の量が 1 を超えた"), 1);
+}
+
+// A flow built pays the frame's work for what it holds and its copy of it:
+// two flows twice what one pays, and more for each key condition, condition
+// and command.
+TEST(FrameBudget, AFlowBuiltPaysForEachOfItsParts) {
+  const ScopedValue<int64_t> peak{g_nFlowBytesPeak};
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Start(1);
+  // On memory the flows held before (the first touch of memory taken anew pays
+  // besides, below).
+  g_nFlowBytesPeak = INT64_MAX / 2;
+  auto work = [&](int nFlows, int nKeys, int nConds, int nCmds) {
+    cEdFlow f = TestAlwaysFlow({});
+    for (int i = 0; i < nKeys; ++i) {
+      f.m_KeyCond.emplace_back();
+      f.m_KeyCond.back().SetDefault();
+    }
+    f.m_Cond.resize((size_t)nConds);
+    for (int i = 0; i < nCmds; ++i) f.m_Cmd.push_back(TestCmd(FLOWCMD_STRAIGHTMOVE, 1));
+    cVector<cEdFlow> flows((size_t)nFlows, f);
+    w.scene->m_Budget = FRAMEBUDGET();
+    w.hero().BuildFlows(flows, 1, -1);
+    const int64_t n = w.scene->m_Budget.nWork;
+    w.hero().DeleteFlowsById(0);
+    return n;
+  };
+  const int64_t one = work(1, 0, 0, 1);
+  EXPECT_EQ(work(2, 0, 0, 1), 2 * one);
+  EXPECT_GT(work(1, 1, 0, 1), one);
+  EXPECT_GT(work(1, 0, 1, 1), one);
+  EXPECT_GT(work(1, 0, 0, 2), one);
+  g_nFlowBytesPeak = g_nFlowBytesHeld;
+  EXPECT_GT(work(2, 0, 0, 1), 2 * one);
+}
+
 // Below the bounds a change is made whole, in place: replacing the flows of an
 // ID puts the new ones where the first of them stood, adding puts them last.
 TEST(FlowChanges, BelowTheBoundsTheyTakeThePlaceTheirModeGives) {
@@ -350,10 +424,12 @@ TEST(FrameBudget, InstantRunsBelowTheGuardAreAllMade) {
 
 // 33 flows of 4,000 side-by-side commands, each the score plus one, ask
 // 132,000 steps of a frame. With the player's guard (each step pays 25 units
-// of its 90,000,000) they all run in the first frame. With a guard of
-// 25 x 65,536 units the frame makes 65,536 of them and the rest wait: the flow
-// the guard ran out in (the 17th: 16 x 4,000 steps came before it) keeps its
-// place for the next frame, and the flows after it have not begun.
+// of its 90,000,000) they all run in the first frame; what that frame spent
+// besides the steps is the looking through the flows before them. With a
+// guard of that and 25 x 65,536 units more the frame makes 65,536 of the steps
+// and the rest wait: the flow the guard ran out in (the 17th: 16 x 4,000 steps
+// came before it) keeps its place for the next frame, and the flows after it
+// have not begun; the next frame makes as many again at least.
 TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
   auto start = [](EngineWorld &w) {
     w.Floor(12);
@@ -362,15 +438,20 @@ TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
     w.Start(1);
     w.Frame();
   };
+  int64_t nLooks = 0;
   {
     ReportFile report;
     EngineWorld w;
     start(w);
     EXPECT_EQ(Score(), 132000);
+    nLooks = w.scene->m_Budget.nWork - 132000 * kCmdStepWork;
+    EXPECT_GE(nLooks, 0);
+    EXPECT_LT(nLooks, 33 * 1000);
     EXPECT_EQ(report.Text(), "");
   }
   ReportFile report;
-  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 25 * 65536};
+  const int64_t G = nLooks + 25 * 65536;
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, G};
   EngineWorld w;
   start(w);
   EXPECT_EQ(Score(), 65536);
@@ -378,10 +459,11 @@ TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
   EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1535].m_bDone, 1);
   EXPECT_EQ(w.hero().m_vecFlowRun[16].m_vecCmdRun[1536].m_bDone, 0);
   w.Frame();
-  EXPECT_EQ(Score(), 2 * 65536);
+  EXPECT_GE(Score(), 2 * 65536);
+  EXPECT_LE(Score(), 2 * 65536 + nLooks / kCmdStepWork + 1);
   const std::string log = report.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, WorkLine(25 * 65536)), 1) << log;
+  EXPECT_EQ(CountOf(log, WorkLine(G)), 1) << log;
 }
 
 // A crowd of charas with no flows standing on the floor, at level 5 (five

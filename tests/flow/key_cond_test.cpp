@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
 #include "engine/chara.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_display.h"
+#include "flow/flow_run.h"
 #include "flow/flow_world.h"
 #include "media/input/input.h"
 
@@ -44,6 +46,18 @@ cEdFlowCmd Code(const char *text) {
   return c;
 }
 
+// Every match of the tests is also made the plain way, frame by frame and
+// entry by entry, and a difference ends the test; the frame's guard is put back.
+struct CheckedMatch {
+  int saved = g_bCheckFlowLinks;
+  int64_t savedGuard = g_nFrameWorkGuard;
+  CheckedMatch() { g_bCheckFlowLinks = 1; }
+  ~CheckedMatch() {
+    g_bCheckFlowLinks = saved;
+    g_nFrameWorkGuard = savedGuard;
+  }
+};
+
 struct KeyRunner {
   FlowWorld w;
   InputGuard input;
@@ -63,10 +77,29 @@ struct KeyRunner {
   // One displayed frame with these keys held.
   void Frame(uint16_t dir, uint16_t buttons) {
     input.Frame(dir, buttons);
+    w.scene.m_Budget = FRAMEBUDGET();
     chara.ClearFlowFrameFlags();
     chara.FireFlows(FLOWTRIGGER_ALWAYS);
     chara.RunFlows(0);
   }
+  // The frame's work of firing the flows once more, with the keys as they are.
+  int64_t FireWork() {
+    w.scene.m_Budget = FRAMEBUDGET();
+    chara.ClearFlowFrameFlags();
+    chara.FireFlows(FLOWTRIGGER_ALWAYS);
+    return w.scene.m_Budget.nWork;
+  }
+  int Checked() const {
+    int n = 0;
+    for (const cFlowRun &run : chara.m_vecFlowRun) n += run.m_bCheckedThisFrame;
+    return n;
+  }
+};
+
+// Keys held for so many frames, one after another: {frames, direction, buttons}.
+struct HELD {
+  int nFrames;
+  uint16_t dir, buttons;
 };
 
 TEST(KeyCond, EdgeModeFiresOncePerPress) {
@@ -132,6 +165,121 @@ TEST(KeyCond, TheHistoryShiftStopsAtTheEndsOfTheLog) {
   for (int i = 0; i < 40; ++i) alt.chara.m_EdChara.m_Flows.At(0).m_KeyCond.push_back(Key({{kButton1, i % 2 ? 1 : 2}}));
   alt.chara.BuildFlows(alt.chara.m_EdChara.m_Flows, 0, -1);
   for (int i = 0; i < 80; ++i) alt.Frame(0, (uint16_t)(i % 2));  // bounded, whatever it finds
+}
+
+// A sequence of right, then button 1 within the gap: the search goes back from
+// the frame before button 1 over the frames between, into the run of right,
+// and there the hold range is tested frame by frame as the frames go back (r
+// counts the run's frames at or before the search's frame). Facing left, a
+// mirrored condition's right is left. With button 2 before right, the search
+// for it starts where right's hold range was first met, that many frames of
+// right's run further back.
+TEST(KeyCond, TheGapSearchFindsWhatTheFramesBackHold) {
+  constexpr uint16_t kL = 1, kR = 2;
+  struct Case {
+    const char *what;
+    std::vector<HELD> keys;  // before the press of button 1
+    int gap, holdMin, holdMax, bMirror, bFacesLeft, fires, bButton2First = 0;
+  } cases[] = {
+      {"200 frames back", {{100, kR, 0}, {200, 0, 0}}, 255, 0, 0, 0, 0, 1},
+      {"300 frames back, past the gap", {{100, kR, 0}, {300, 0, 0}}, 255, 0, 0, 0, 0, 0},
+      {"255 frames back, the gap's last", {{100, kR, 0}, {255, 0, 0}}, 255, 0, 0, 0, 0, 1},
+      {"256 frames back", {{100, kR, 0}, {256, 0, 0}}, 255, 0, 0, 0, 0, 0},
+      {"held 10, 3 to 5 wanted", {{10, kR, 0}, {2, 0, 0}}, 20, 3, 5, 0, 0, 1},
+      {"held 10, 3 to 5 wanted, the gap too short", {{10, kR, 0}, {2, 0, 0}}, 6, 3, 5, 0, 0, 0},
+      {"held 10, 3 to 5 wanted, the gap just long enough", {{10, kR, 0}, {2, 0, 0}}, 7, 3, 5, 0, 0, 1},
+      {"button 2 7 frames before", {{1, 0, 2}, {7, 0, 0}, {10, kR, 0}, {2, 0, 0}}, 7, 3, 5, 0, 0, 1, 1},
+      {"button 2 8 frames before", {{1, 0, 2}, {8, 0, 0}, {10, kR, 0}, {2, 0, 0}}, 7, 3, 5, 0, 0, 0, 1},
+      {"held 10, 11 to 20 wanted", {{10, kR, 0}, {2, 0, 0}}, 250, 11, 20, 0, 0, 0},
+      {"held 10 before shorter runs, 3 to 5", {{10, kR, 0}, {1, 0, 0}, {1, kR, 0}, {2, 0, 0}}, 20, 3, 5, 0, 0, 1},
+      {"left for right, facing left", {{50, kL, 0}, {100, 0, 0}}, 255, 0, 0, 1, 1, 1},
+      {"left for right, facing right", {{50, kL, 0}, {100, 0, 0}}, 255, 0, 0, 1, 0, 0},
+      {"right, not mirrored, facing left", {{50, kR, 0}, {100, 0, 0}}, 255, 0, 0, 0, 1, 1},
+  };
+  for (const Case &c : cases) {
+    CheckedMatch checked;
+    cKeyCond right = Key({{kRight, 1}}, 0, c.holdMin, c.holdMax);
+    right.m_bRelativeDir = (uint8_t)c.bMirror;
+    KeyRunner r({right, Key({{kButton1, 1}})}, 0, c.gap, {Code("C1 = C1 + 1")});
+    if (c.bButton2First) {
+      cVector<cKeyCond> &keys = r.chara.m_EdChara.m_Flows.At(0).m_KeyCond;
+      keys.insert(keys.begin(), Key({{kButton1 + 1, 1}}));
+      r.chara.BuildFlows(r.chara.m_EdChara.m_Flows, 0, -1);
+    }
+    r.chara.m_bRight = !c.bFacesLeft;
+    for (const HELD &h : c.keys)
+      for (int i = 0; i < h.nFrames; ++i) r.Frame(h.dir, h.buttons);
+    EXPECT_EQ(g_CommonVars.At(1), 0) << c.what;
+    r.Frame(0, 1);
+    EXPECT_EQ(g_CommonVars.At(1), c.fires) << c.what;
+  }
+}
+
+// The search skips the frames where no key it tests can change: over a key
+// held for long, a gap of 255 frames costs what a gap of 3 costs, and the
+// answer is the plain one's.
+TEST(KeyCond, AGapCostsTheRunsItCrossesNotItsFrames) {
+  CheckedMatch checked;
+  int64_t work[3];
+  const int gaps[3] = {3, 255, -1};  // -1: the flow without its key conditions
+  for (int i = 0; i < 3; ++i) {
+    // Button 2 before button 1: button 2 is never pressed, and neutral is held.
+    KeyRunner r({Key({{kButton1 + 1, 1}}), Key({{kButton1, 1}})}, 1, std::max(gaps[i], 0), {Code("C1 = 1")});
+    if (gaps[i] < 0) {
+      r.chara.m_EdChara.m_Flows.At(0).m_KeyCond.clear();
+      r.chara.BuildFlows(r.chara.m_EdChara.m_Flows, 0, -1);
+    }
+    for (int f = 0; f < 400; ++f) r.Frame(0, 0);
+    r.Frame(0, 1);
+    work[i] = r.FireWork();
+    EXPECT_EQ(g_CommonVars.At(1), gaps[i] < 0 ? 1 : 0);
+    g_CommonVars.At(1) = 0;
+  }
+  EXPECT_EQ(work[1], work[0]);
+  EXPECT_GT(work[0], work[2]);  // the match pays for what it reads
+}
+
+// 60 waiting flows whose newest key matches and whose older never does. Past
+// the frame's guard the flows not yet looked at are not checked in that frame;
+// below it every one is, as before.
+TEST(KeyCond, WaitingFlowsAreCheckedUntilTheFramesGuard) {
+  CheckedMatch checked;
+  KeyRunner r({}, 0, 255, {Code("C1 = 1")});
+  cEdFlow &f = r.chara.m_EdChara.m_Flows.At(0);
+  f.m_KeyCond.push_back(Key({{kButton1 + 1, 1}}));
+  f.m_KeyCond.push_back(Key({{0, 1}}));
+  r.chara.m_EdChara.m_Flows.assign(60, f);
+  r.chara.BuildFlows(r.chara.m_EdChara.m_Flows, 0, -1);
+  for (int i = 0; i < 4; ++i) r.Frame(0, 0);
+  ASSERT_EQ(r.Checked(), 60);
+  const int64_t nAll = r.FireWork();
+  EXPECT_EQ(r.Checked(), 60);
+  g_nFrameWorkGuard = nAll / 3;
+  const int64_t nCut = r.FireWork();
+  // Every flow's check costs the same: the guard at a third of them stops the walk after a third.
+  EXPECT_EQ(nCut, nAll / 3);
+  EXPECT_EQ(r.Checked(), 20);
+  EXPECT_EQ(g_CommonVars.At(1), 0);
+}
+
+// An edge flow fires once for a held sequence. A check that the guard cuts
+// in the middle of the sequence decides nothing: the flow keeps its latch, so
+// it does not fire again while the sequence is still held.
+TEST(KeyCond, ACheckTheGuardCutsLeavesTheLatch) {
+  CheckedMatch checked;
+  KeyRunner r({Key({{kRight, 1}}), Key({{kButton1, 1}})}, 0, 3, {Code("C1 = C1 + 1")});
+  r.Frame(2, 0);
+  r.Frame(0, 1);
+  ASSERT_EQ(g_CommonVars.At(1), 1);
+  g_nFrameWorkGuard = 1;  // spent by the flow's first look
+  r.Frame(0, 1);
+  g_nFrameWorkGuard = checked.savedGuard;
+  r.Frame(0, 1);
+  EXPECT_EQ(g_CommonVars.At(1), 1);
+  r.Frame(0, 0);
+  r.Frame(2, 0);
+  r.Frame(0, 1);
+  EXPECT_EQ(g_CommonVars.At(1), 2);
 }
 
 // A key sequence starts a flow whose message holds the game until the advance key.

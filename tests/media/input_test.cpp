@@ -265,6 +265,33 @@ TEST_F(Input, KeyLogsTrackRunsAndSaturate) {
   EXPECT_EQ(in.m_DirLog.At(5).At(0).nFrames, 0x7FFFFFFF);
 }
 
+// Each log counts its entries before the tail of empty ones whenever the logs
+// change: a new run takes one more entry, a held one none, until all 32 are used.
+TEST_F(Input, KeyLogsCountTheirEntriesInUse) {
+  constexpr int kButton1 = INPUT_DIR_LOGS + 1, kAnyDir = INPUT_DIR_LOGS - 1;
+  in.ResetKeyLogs();
+  EXPECT_EQ(in.m_nLogUsed[kButton1], 0);
+  struct Case {
+    uint16_t dir, buttons;
+    int nButton1, nAnyDir;  // after the frame
+  } frames[] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 1, 2, 1}, {2, 1, 2, 2}, {2, 0, 3, 2}, {0, 0, 3, 3}};
+  for (const Case &c : frames) {
+    in.m_wDir = c.dir;
+    in.m_wButton = c.buttons;
+    in.UpdateKeyLogs();
+    EXPECT_EQ(in.m_nLogUsed[kButton1], c.nButton1);
+    EXPECT_EQ(in.m_nLogUsed[kAnyDir], c.nAnyDir);
+  }
+  for (int i = 0; i < 40; ++i) {
+    in.m_wButton = (uint16_t)(i % 2);
+    in.UpdateKeyLogs();
+  }
+  EXPECT_EQ(in.m_nLogUsed[kButton1], 32);
+  for (int k = 0; k < INPUT_DIR_LOGS + INPUT_BUTTON_LOGS; ++k) EXPECT_EQ(in.m_nLogUsed[k], in.WalkLogUsed(k)) << k;
+  in.ResetKeyLogs();
+  EXPECT_EQ(in.m_nLogUsed[kButton1], 0);
+}
+
 TEST_F(Input, FocusLossReleasesEveryKey) {
   EXPECT_EQ(VKFromScancode(4 /* the A key */), 'A');
   InputKeyEvent(4, true);

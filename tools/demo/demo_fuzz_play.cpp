@@ -664,6 +664,35 @@ std::vector<cEdFlowCmd> CrowdOnOneSpot() {
   return {LoopOfNext(30), SummonFiveOf(1), LoopOfNext(30), SummonFiveOf(2), wait};
 }
 
+// The placed chara's flows wait for key sequences of one to five steps, with
+// gaps from none to 255 frames, either key mode, hold ranges, releases, every
+// key-condition mode and mirrored directions: the walk's keys enter some of
+// them, and the gaps reach back over long-held keys and the logs' empty tails.
+void KeySequences(cStageData &s) {
+  static const int kGaps[] = {0, 3, 30, 255};
+  // {key, state}: right, button 1, button 2, neutral, left released, any direction.
+  static const int kKeys[][2] = {{2, 1}, {11, 1}, {12, 1}, {0, 1}, {1, 2}, {9, 1}};
+  int i = 0;
+  for (cEdFlow &f : s.m_PlacedCharas.back().m_Flows) {
+    f.m_byKeyGap = (uint8_t)kGaps[i % 4];
+    f.m_byKeyMode = (uint8_t)(i / 4 % 2);
+    for (int n = 0; n <= i % 5; ++n) {
+      cKeyCond k;
+      k.SetDefault();
+      const int *key = kKeys[(i + n * 2) % 6];
+      k.m_byKeyState.At(key[0]) = (uint8_t)key[1];
+      if (n % 2) k.m_byKeyState.At(kKeys[(i + n) % 6][0]) = 1;
+      k.m_byMode = (uint8_t)((i + n) % 3);
+      k.m_bHoldAny = (uint8_t)(n % 3 != 1);
+      k.m_sHoldMin = (int16_t)(n * 3);
+      k.m_sHoldMax = (int16_t)(n * 3 + 20);
+      k.m_bRelativeDir = (uint8_t)(i % 7 == 3);
+      f.m_KeyCond.push_back(k);
+    }
+    ++i;
+  }
+}
+
 void PaletteOfTwoForces(cStageData &s) {
   s.m_PlacedCharas.back().m_nPower = 1;
   s.m_PaletteCharas.resize(3);
@@ -1001,6 +1030,7 @@ bool WriteFuzzPlayInputs(const char *dir) {
       {"blocks-toggled-in-a-crowd.play", BlocksToggledInACrowd(), FLOWTRIGGER_ALWAYS, 1, 1, PaletteOfTwoForces},
       {"items-share-summons.play", SummonItemsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 1, ItemOfManyCommands},
       {"grid-wide-empty.play", SummonItemsEveryStep(), FLOWTRIGGER_ALWAYS, 1, 1, WideEmptyStage},
+      {"key-sequences.play", {Alongside(KindCmd(FLOWCMD_JUMP))}, FLOWTRIGGER_ALWAYS, 1, 40, KeySequences},
   };
   for (const KEPT &k : kept) {
     if (!ok) break;

@@ -42,6 +42,7 @@ cInput::cInput()
   m_nHistoryPos[0] = m_nHistoryPos[1] = 0;
   m_DirLog.assign(INPUT_DIR_LOGS, EmptyLog());
   m_ButtonLog.assign(INPUT_BUTTON_LOGS, EmptyLog());
+  CountLogUsed();
   std::memset(m_wJoyButtonMask, 0, sizeof m_wJoyButtonMask);
 }
 
@@ -215,6 +216,18 @@ int cInput::GetHistory(int channel, int n) {
 void cInput::ResetKeyLogs() {
   for (int i = 0; i < (int)m_DirLog.size(); ++i) m_DirLog.At(i) = EmptyLog();
   for (int i = 0; i < (int)m_ButtonLog.size(); ++i) m_ButtonLog.At(i) = EmptyLog();
+  CountLogUsed();
+}
+
+int cInput::WalkLogUsed(int nKey) const {
+  const cKeyLog &log = nKey < INPUT_DIR_LOGS ? m_DirLog.At(nKey) : m_ButtonLog.At(nKey - INPUT_DIR_LOGS);
+  int n = (int)log.size();
+  while (n > 0 && log.At(n - 1).nFrames == 0) --n;
+  return n;
+}
+
+void cInput::CountLogUsed() {
+  for (int k = 0; k < INPUT_DIR_LOGS + INPUT_BUTTON_LOGS; ++k) m_nLogUsed[k] = WalkLogUsed(k);
 }
 
 void cInput::LogKey(cKeyLog &log, uint16_t word, uint16_t value, int bBit) {
@@ -233,6 +246,7 @@ void cInput::UpdateKeyLogs() {
   LogKey(m_DirLog.At(INPUT_DIR_LOGS - 1), m_wDir, 15, 1);
   LogKey(m_ButtonLog.At(0), m_wButton, 0, 0);
   for (int j = 0; j < 8; ++j) LogKey(m_ButtonLog.At(j + 1), m_wButton, (uint16_t)(1 << j), 1);
+  CountLogUsed();
 }
 
 void cInput::ApplyRepeat() {

@@ -54,6 +54,13 @@ public:
   int32_t m_nHistoryPos[2];
   cVector<cKeyLog> m_DirLog;
   cVector<cKeyLog> m_ButtonLog;
+  // Each key log's entries before its tail of empty entries (0 frames), the
+  // direction logs first: counted again whenever the logs change, so that a
+  // walk of a log need not read its empty tail entry by entry.
+  int32_t m_nLogUsed[INPUT_DIR_LOGS + INPUT_BUTTON_LOGS];
+  void CountLogUsed();
+  // The count for one log, by a walk of it.
+  int WalkLogUsed(int nKey) const;
   int32_t m_nDirNum;
   uint32_t m_nRepeatH, m_nRepeatV;
   uint32_t m_nRepeatDelay, m_nRepeatInterval;
