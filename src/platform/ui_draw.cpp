@@ -352,6 +352,8 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   SetWindowEventFilter(ui::FilterEvent);
 }
 
+bool UiShownOverPicture() { return ui::AnythingUp(); }
+
 void UiDetach() {
   if (!ui::DS().attached) return;
   SetWindowEventFilter(nullptr);

@@ -146,26 +146,30 @@ POINT PictureToWindow(POINT p) {
   return {(LONG)x, (LONG)y};
 }
 
-// A change of mode with a dialog up: the point of the picture under the pointer now,
-// to be put back under it once the window shows the picture at its new size (a
-// dialog puts the pointer on itself, and the change would leave it elsewhere).
+// A change of mode with a dialog or a box up (a dialog, a file dialog, the question over
+// it, a message box): the point of the picture under the pointer now, to be put back
+// under it once the window shows the picture at its new size. The change would leave
+// the pointer elsewhere: where it stood on the screen where no window manager runs, at
+// its old coordinates in the window where one does (SDL puts them back).
 void KeepPointerOverChange(SDL_Window *w) {
   int x = 0, y = 0;
   const bool bOver = SDL_GetMouseFocus() == w;
   SDL_GetMouseState(&x, &y);
+  const bool bUp = UiShownOverPicture();
   std::lock_guard<std::mutex> g(Wn().lock);
-  Wn().keepPointer = bOver && !Wn().activeStack.empty();
+  Wn().keepPointer = bOver && bUp;
   if (Wn().keepPointer) Wn().keptPointer = WindowToPicture(x, y);
 }
 
 // The window shows the picture at its new size: the pointer back on its point.
 void PutBackKeptPointer() {
   POINT p;
+  const bool bUp = UiShownOverPicture();
   {
     std::lock_guard<std::mutex> g(Wn().lock);
     if (!Wn().keepPointer) return;
     Wn().keepPointer = false;
-    if (Wn().activeStack.empty()) return;
+    if (!bUp) return;
     p = Wn().keptPointer;
   }
   SDL_Window *w = HostSDLWindow();

@@ -23,6 +23,9 @@ const LPARAM kFromKeyboardBit = (LPARAM)1 << 25;
 // The dialog layer starts with the main window (its fonts and drawing) and ends with it.
 void UiAttach(SDL_Window *window, SDL_Renderer *renderer);
 void UiDetach();
+// Something of the dialog layer stands over the main window's picture: a dialog, a file
+// dialog (with or without a box over it) or a message box. UI thread.
+bool UiShownOverPicture();
 
 // Sees each SDL event before the window turns it into messages; true takes it
 // (the dialog layer while a dialog is up, a box in its own window). The filter it

@@ -9,8 +9,9 @@
 // told in a box; a click in the ranking name's box placing the caret; the text of the
 // name field and the name box inside their frames with the caret seen at their start,
 // Shift+click stretching a selection, copy and paste through the desktop's clipboard,
-// the name dialog's pointer on the dialog in full screen, and the name dialog going
-// with the window through Alt+Enter. With QV_SHOTS naming a folder, the screens the
+// the name dialog's pointer on the dialog in full screen, the name dialog going with
+// the window through Alt+Enter, and the pointer kept on its point of the picture through
+// Alt+Enter with each file dialog and box up. With QV_SHOTS naming a folder, the screens the
 // tests look at are kept there as PNG files.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -456,6 +458,16 @@ protected:
     };
     return AwaitShot(w, [&](const Shot &s) { return near(s.Find(kDialogFace)); }, nDeadlineSeconds).Find(kDialogFace);
   }
+  // The window of the row's back-end, as it stands on the screen and covering it.
+  static constexpr const char *kWindowed = "640x480+320+272", *kCovering = "1280x1024+0+0";
+  // The player started in the row's window, which stands centred on the screen, and the
+  // pointer away from it.
+  void StartInTheWindow(std::unique_ptr<XPlayer> *pPlayer, unsigned long *pW) {
+    *pW = StartIn(GetParam(), pPlayer);
+    ASSERT_NE(*pW, 0u) << (*pPlayer)->Errors();
+    ASSERT_EQ(m_X.Geometry(*pW), kWindowed);
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+  }
   // Alt+Enter, and the window's geometry once it has taken the new mode.
   void AltEnter(unsigned long w, const std::string &geometry) {
     m_X.Tap("alt+Return");
@@ -480,12 +492,10 @@ protected:
 // picture's pixels of where it stands in the window.
 TEST_P(XNameDialogAltEnter, TheNameDialogGoesWithTheWindowBothWays) {
   std::unique_ptr<XPlayer> started;
-  const unsigned long w = StartIn(GetParam(), &started);
-  ASSERT_NE(w, 0u) << started->Errors();
+  unsigned long w = 0;
+  ASSERT_NO_FATAL_FAILURE(StartInTheWindow(&started, &w));
   XPlayer &player = *started;
-  const std::string windowed = m_X.Geometry(w), covering = "1280x1024+0+0";
-  ASSERT_EQ(windowed, "640x480+320+272");
-  ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
+  const std::string windowed = kWindowed, covering = kCovering;
 
   // Opened in the window: whole, its face just inside its corner at (240, 220).
   OnTheNameRow(player);
@@ -537,6 +547,139 @@ const ModeRow kAltEnterRows[] = {
     {"DirectDraw", "Direct3D=0\r\nWindowMode=1\r\n", false},
 };
 INSTANTIATE_TEST_SUITE_P(BackEnds, XNameDialogAltEnter, ::testing::ValuesIn(kAltEnterRows),
+                         [](const ::testing::TestParamInfo<ModeRow> &i) { return std::string(i.param.name); });
+
+// The player in a window on one back-end, for the file dialogs and the boxes through
+// Alt+Enter.
+class XDialogsAltEnterPointer : public XNameDialogAltEnter {
+protected:
+  // The pointer in the screen's pixels.
+  POINT ScreenPointer() {
+    XRUN pointer = m_X.Xdotool({"getmouselocation", "--shell"});
+    return {std::atoi(ShellValue(pointer.out, "X").c_str()), std::atoi(ShellValue(pointer.out, "Y").c_str())};
+  }
+  void MovePointer(int x, int y) {
+    ASSERT_EQ(m_X.Xdotool({"mousemove", std::to_string(x), std::to_string(y)}).nExit, 0);
+  }
+};
+
+// The face of a dialog or a box: the rows and the columns that hold more than 40 pixels
+// of its light grey (the face of the file dialog holds its list; the question stands
+// inside it), so that a pixel of that grey at a letter's edge in a caption is not taken
+// for it.
+Box FaceOf(const Shot &s) {
+  std::vector<int> rows((size_t)s.h), columns((size_t)s.w);
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x)
+      if (s.px[(size_t)y * s.w + x] == kDialogFace) ++rows[(size_t)y], ++columns[(size_t)x];
+  Box b{s.w, s.h, 0, 0};
+  for (int y = 0; y < s.h; ++y)
+    if (rows[(size_t)y] > 40) b.y0 = std::min(b.y0, y), b.y1 = y + 1;
+  for (int x = 0; x < s.w; ++x)
+    if (columns[(size_t)x] > 40) b.x0 = std::min(b.x0, x), b.x1 = x + 1;
+  return b;
+}
+int Height(const Box &b) { return b.y1 - b.y0; }
+
+// Each file dialog and box keeps the pointer on its point of the picture through
+// Alt+Enter both ways, and stands whole where it stood, at the picture's scale. The
+// window stands at (320, 272) of the 1280 x 1024 screen; covering it, the picture is
+// shown twice over from 32 rows down. The pointer at the screen's (420, 372), the
+// picture's (100, 100), is at (200, 232) once the window covers the screen; moved there
+// to (400, 332), the picture's (200, 150), it is at (520, 422) back in the window. In
+// one run, each kind brought up from where the one before left the game: the replay
+// list over the title, the box that says its one replay cannot be read, the save
+// dialog over play (F1), the question whether to replace that replay over the dialog.
+TEST_P(XDialogsAltEnterPointer, EachFileDialogAndBoxKeepsThePointerOnItsPointBothWays) {
+  m_Game.Write("user_data/rcdx/old.rcdx_782", "not a replay");
+  std::unique_ptr<XPlayer> started;
+  unsigned long w = 0;
+  ASSERT_NO_FATAL_FAILURE(StartInTheWindow(&started, &w));
+  XPlayer &player = *started;
+  const std::string windowed = kWindowed, covering = kCovering;
+
+  // A file dialog's face takes more than half the picture's height (its list), a box's
+  // less than a quarter, at either scale.
+  auto fileDialog = [](const Shot &s) { return Height(FaceOf(s)) * 2 > s.h; };
+  const struct {
+    const char *name;
+    std::function<void()> open;  // from where the kind before left the game
+    std::function<bool(const Shot &)> shows;
+  } kinds[] = {
+      {"the replay list",
+       [&] {
+         uint64_t shown = player.Title();
+         shown = player.Step("Down", 4, shown);
+         player.Step("z", shown);
+       },
+       fileDialog},
+      // Enter takes the one replay, which cannot be read.
+      {"the box of a replay that cannot be read", [&] { m_X.Tap("Return"); },
+       [](const Shot &s) {
+         return !FaceOf(s).Empty() && Height(FaceOf(s)) * 4 < s.h && Showing(kDefaultButton)(s);
+       }},
+      // The box answered, the title on its replay row: free play a row up, its stage, and
+      // F1 in play.
+      {"the save dialog",
+       [&] {
+         m_X.Tap("Return");
+         ASSERT_TRUE(AwaitShown(w, kDialogFace, false)) << "the box is still up";
+         uint64_t shown = player.Step("Up", m_X.Picture(w));
+         player.Step("z", shown);
+         m_X.Tap("Return");
+         ASSERT_TRUE(AwaitFile(PlayLog(), 120, "frame")) << "the stage did not start: " << player.Errors();
+         MovePointer(0, 0);
+         OpenSaveDialog(player, w);
+       },
+       [&](const Shot &s) { return fileDialog(s) && Showing(kSelection)(s); }},
+      {"the question whether to replace old.rcdx_782",
+       [&] {
+         uint64_t shown = m_X.Picture(w);
+         for (const char *key : {"o", "l", "d", "Return"}) shown = player.TapStep(key, 1, shown);
+       },
+       [&](const Shot &s) { return fileDialog(s) && BoxOverTheDialog(s); }},
+  };
+  for (const auto &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    kind.open();
+    if (HasFatalFailure()) return;
+    const Shot opened = AwaitShot(w, kind.shows);
+    ASSERT_TRUE(kind.shows(opened)) << "not shown";
+    const Box face = FaceOf(opened);
+    ASSERT_GE(face.x0, 0);
+    ASSERT_LE(face.x1, 640);
+    ASSERT_GE(face.y0, 0);
+    ASSERT_LE(face.y1, 480);
+    // Still up, the face at the scale from the row, within two of the picture's pixels
+    // on each side, and the pointer on the screen where the picture's point is shown.
+    auto expectShown = [&](const char *what, int nScale, int top, POINT pointer) {
+      SCOPED_TRACE(what);
+      const Box want{nScale * face.x0, top + nScale * face.y0, nScale * face.x1, top + nScale * face.y1};
+      auto near = [&](const Box &b) {
+        return std::abs(b.x0 - want.x0) <= 2 * nScale && std::abs(b.y0 - want.y0) <= 2 * nScale &&
+               std::abs(b.x1 - want.x1) <= 2 * nScale && std::abs(b.y1 - want.y1) <= 2 * nScale;
+      };
+      POINT p{};
+      const Shot s = AwaitShot(w, [&](const Shot &shot) {
+        p = ScreenPointer();
+        return kind.shows(shot) && near(FaceOf(shot)) && p.x == pointer.x && p.y == pointer.y;
+      }, 60);
+      EXPECT_TRUE(kind.shows(s)) << "no longer shown";
+      EXPECT_TRUE(near(FaceOf(s))) << FaceOf(s) << " where " << want << " was wanted";
+      EXPECT_EQ(p.x, pointer.x);
+      EXPECT_EQ(p.y, pointer.y);
+    };
+    MovePointer(420, 372);
+    AltEnter(w, covering);
+    expectShown("covering the screen", 2, 32, {200, 232});
+    MovePointer(400, 332);
+    AltEnter(w, windowed);
+    expectShown("back in the window", 1, 0, {520, 422});
+  }
+  Close(player, w);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, XDialogsAltEnterPointer, ::testing::ValuesIn(kAltEnterRows),
                          [](const ::testing::TestParamInfo<ModeRow> &i) { return std::string(i.param.name); });
 
 // The rows of a picture that hold more than n pixels of a colour, within the columns
