@@ -28,6 +28,8 @@
 // CostFrame plays and draws steps that cost more than a plain step: a sight
 // set 4,000 times a frame against the frame that sets it not at all, and a
 // crowd on one spot asking its invincibility sets against the plain walk.
+// MessageSetUp times the set-up of one text message (its surface made or kept,
+// its text drawn) on both back-ends, with the units it pays the frame's guard.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
