@@ -89,7 +89,7 @@ constexpr int64_t kMsgSurfaceWork = 1000;
 //   and its memory (MessageSurfaceBytes): 0.77 ns a byte where its pages are new
 //   to the process, 0.04 where the allocator hands back pages it has just freed;
 //   priced at 0.39 a byte, a KB at a time, so that a frame of new surfaces at the
-//   guard takes about 40 ms in the second case and 160 ms in the first.
+//   guard takes 32 to 40 ms in the second case and about 160 ms in the first.
 constexpr int64_t kMsgKBWork = 400;
 
 // The units of drawing text into a surface of nDots dots: the call, the dots, the glyphs.
@@ -105,7 +105,7 @@ constexpr size_t kMaxMsgText = 5119;
 // back-end sizes it, and under Direct3D its copy in system memory beside it.
 int64_t MessageSurfaceBytes(int nWidth, int nHeight);
 // The text surfaces of the messages shown at once hold at most this much memory,
-// as much as 213 messages of the whole screen each under DirectDraw (106 under
+// as much as 218 messages of the whole screen each under DirectDraw (109 under
 // Direct3D), all but the last hidden under it: no stage shows so much, while one
 // message's text may ask for a surface of 8,178 x 16,384 dots, 536 MB. A message
 // past it draws nothing, and the report says so once a stage; it still lives and
