@@ -28,6 +28,8 @@
 // CostFrame plays and draws steps that cost more than a plain step: a sight
 // set 4,000 times a frame against the frame that sets it not at all, and a
 // crowd on one spot asking its invincibility sets against the plain walk.
+// MessageSetUp times the set-up of one text message (its surface made or kept,
+// its text drawn) on both back-ends, with the units it pays the frame's guard.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -46,6 +48,7 @@
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "engine/play_display.h"
+#include "engine/message.h"
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_display.h"
 #include "data/database.h"
@@ -55,6 +58,7 @@
 #include "flow/ed_shot.h"
 #include "flow/flow_labels.h"
 #include "flow/flow_run.h"
+#include "flow/status_op.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
 #include "ratios.h"
@@ -1074,6 +1078,92 @@ void CostFrame(benchmark::State &state) {
 }
 BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TURNS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
 
+// ---- the set-up of a message ----
+
+// One text message set up, on range(0) 1 Direct3D or 0 DirectDraw, range(1) the
+// text font's glyph cache on or off, range(2) the text, range(3) 0 a new message
+// each time (its surface made and given back), 1 the same message set up again
+// with a text of its size (its surface kept, the text drawn into it anew). The
+// texts: 40 x 20 blanks (a surface of 642 x 322 = 206,724 dots and one glyph), the
+// same of letters (800 glyphs), 20 x 20 full-width letters (400 glyphs, 322 x 322),
+// the letters in a window, 700 codes of seven bytes in lines of 20 (#C12_9Z: 4,900
+// bytes expanded into 6,300, cut at 5,119, of 28 lines of 180 digits: 2,882 x 450
+// dots), "Hello!" (98 x 18) and a blank text in lines of 250 letters, cut at 5,119
+// bytes into 21 lines (4,002 x 338 dots).
+// Counters: the units it pays, its surface's dots and the nanoseconds a unit.
+enum MSGTEXT {
+  MSGTEXT_BLANKS, MSGTEXT_LETTERS, MSGTEXT_WIDE, MSGTEXT_WINDOW, MSGTEXT_CODES, MSGTEXT_SHORT, MSGTEXT_LARGE,
+  MSGTEXT_KINDS
+};
+
+std::string MessageBenchText(int nText) {
+  std::string text;
+  auto lines = [&](const std::string &line, int n) {
+    for (int i = 0; i < n; ++i) text += line + (i + 1 < n ? "\n" : "");
+  };
+  switch (nText) {
+    case MSGTEXT_BLANKS: lines(std::string(39, ' ') + "A", 20); break;
+    case MSGTEXT_LETTERS:
+    case MSGTEXT_WINDOW: lines(std::string(40, 'A'), 20); break;
+    case MSGTEXT_WIDE: {
+      std::string line;
+      for (int i = 0; i < 20; ++i) line += "\x8a\xbf";  // a kanji of Shift-JIS
+      lines(line, 20);
+      break;
+    }
+    case MSGTEXT_CODES:
+      for (int i = 0; i < 700; ++i) text += i % 20 == 19 ? "#C12_9Z\n" : "#C12_9Z";
+      break;
+    case MSGTEXT_SHORT: text = "Hello!"; break;
+    case MSGTEXT_LARGE: lines(std::string(249, ' ') + "A", 200); break;
+    default: break;
+  }
+  return text;
+}
+
+void MessageSetUp(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nText = (int)state.range(2), bSame = (int)state.range(3);
+  const FONTDESC font = g_FontDescs[1];
+  g_FontDescs[1].nCache = (int)state.range(1);
+  const cVector<int32_t> common = g_CommonVars;
+  g_CommonVars.assign(1001, 0);
+  g_CommonVars.At(12) = 7;
+  {
+    DRAWING drawing((int)state.range(0));
+    const std::string text = MessageBenchText(nText);
+    const int bWindow = nText == MSGTEXT_WINDOW ? 1 : 0, bCodes = nText == MSGTEXT_CODES ? 1 : 0;
+    auto init = [&](cMessage &m, int bKeep) {
+      return m.Init(1, &text, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 0, 0, bCodes, 0, 0, bWindow, 0, 0, bKeep);
+    };
+    cMessage kept;
+    if (bSame) init(kept, 0);
+    int64_t nUnits = 0, nDots = 0;
+    for (auto _ : state) {
+      if (bSame) {
+        nUnits += init(kept, 1);
+        nDots += kept.m_nSurfaceDots;
+        continue;
+      }
+      cMessage m;
+      nUnits += init(m, 0);
+      nDots += m.m_nSurfaceDots;
+      nUnits += m.ReleaseSurface() * kMsgListWork;
+    }
+    kept.ReleaseSurface();
+    const double n = (double)state.iterations();
+    state.counters["units"] = (double)nUnits / n;
+    state.counters["dots"] = (double)nDots / n;
+    state.counters["ns_a_unit"] = benchmark::Counter((double)nUnits * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+  g_FontDescs[1] = font;
+  g_CommonVars = common;
+}
+BENCHMARK(MessageSetUp)
+    ->ArgsProduct({{0, 1}, {0, 1}, benchmark::CreateDenseRange(0, MSGTEXT_KINDS - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // ---- the guard against a runaway frame ----
 
 // A frame of one kind of work that the guard counts, grown far past the
@@ -1093,18 +1183,41 @@ BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TUR
 // GUARD_TURNS: 16,000 walkers spread over the floor at speed level 10;
 // GUARD_WALKS: 16,000 charas with no flows at speed level 10 (a stage holds at
 // most 16,384 charas: their walks and turns alone never reach the guard).
+// GUARD_MSG_NEW and GUARD_MSG_SAME, drawn on DirectDraw with the glyph cache
+// (the player's way there), GUARD_MSG_NEW_D3D and GUARD_MSG_SAME_D3D on Direct3D
+// without it (the player's way there), at speed level 1: a loop of 8,000 messages
+// of 40 x 20 letters under one ID, the size changing at each (a new surface each)
+// or never (the same surface drawn anew).
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
-  GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_KINDS
+  GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
+  GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
     "flows built", "item takes", "ステージ開始前 starts", "sound requests", "touching pairs",
-    "crowd turns (walkers)", "crowd walks (no flows)"};
+    "crowd turns (walkers)", "crowd walks (no flows)", "new message surfaces", "messages drawn again",
+    "new message surfaces D3D", "messages drawn again D3D"};
+
+bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
+bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
+
+// A message command of a block of letters under ID 1 that stays to the stage's end.
+cEdFlowCmd BlockMessage(int nColumns) {
+  cEdFlowCmd c = Alongside(FLOWCMD_MESSAGE);
+  for (int i = 0; i < 20; ++i) c.m_strText += std::string((size_t)nColumns, 'A') + (i < 19 ? "\n" : "");
+  c.m_nParam.At(6) = 1;
+  c.m_nParam.At(12) = 1;
+  c.m_nParam.At(13) = 1;
+  return c;
+}
 
 void BuildGuardStage(int nKind) {
   BuildStage(nKind >= GUARD_TURNS ? 400 : 40, 15, 0);
-  const int nLevel = nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ? 1 : 10;
+  const int nLevel =
+      nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT || GuardOfMessages(nKind)
+          ? 1
+          : 10;
   g_StageData.m_nSpeedLevel = nLevel;
   g_StageData.SetSpeedLevel(nLevel);
   cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
@@ -1205,6 +1318,15 @@ void BuildGuardStage(int nKind) {
         g_StageData.m_PlacedCharas.push_back(c);
       }
       break;
+    case GUARD_MSG_NEW:
+    case GUARD_MSG_NEW_D3D: {
+      cEdFlowCmd loop = LoopOfNext(4000);
+      loop.m_nParam.At(1) = 2;
+      hero.m_Flows.push_back(Always({loop, BlockMessage(40), BlockMessage(39)}));
+      break;
+    }
+    case GUARD_MSG_SAME:
+    case GUARD_MSG_SAME_D3D: hero.m_Flows.push_back(Always({LoopOfNext(8000), BlockMessage(40)})); break;
     default: break;
   }
   g_StageSnapshot.CopySettingsFrom(g_StageData);
@@ -1219,7 +1341,11 @@ void GuardFrame(benchmark::State &state) {
   const int nKind = (int)state.range(0);
   BuildGuardStage(nKind);
   SeedRand(1);
-  DRAWING drawing(0);
+  const FONTDESC font = g_FontDescs[1];
+  g_FontDescs[1].nCache = GuardOnD3D(nKind) ? 0 : 1;
+  DRAWING drawing(GuardOnD3D(nKind) ? 1 : 0);
+  g_FontDescs[1] = font;
+  LinkPlayDisplay();
   cPlayScene *scene = StartDressedStage();
   const int64_t nGuard = g_nFrameWorkGuard;
   g_nFrameWorkGuard = state.range(1) ? kFrameWork : INT64_MAX;
@@ -1238,6 +1364,8 @@ void GuardFrame(benchmark::State &state) {
   CrowdCounters(state);
   delete scene;
   g_PlayScene = nullptr;
+  ClearMessageSurfaces();
+  ResetFlowDisplay();
 }
 BENCHMARK(GuardFrame)
     ->ArgsProduct({benchmark::CreateDenseRange(0, GUARD_KINDS - 1, 1), {1, 0}})

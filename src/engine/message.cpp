@@ -22,7 +22,7 @@
 
 cList<DDSURFACEDATA> g_MessageSurfaces;
 cList<DDSURFACEDEF> g_MessageSurfaceDefs;
-int64_t g_nMessageDotsHeld = 0;
+int64_t g_nMessageBytesHeld = 0;
 
 // ---- variable codes ----
 
@@ -185,6 +185,21 @@ void ExpandMsgCodes(std::string &text) {
 
 // ---- measuring ----
 
+int64_t MsgDrawWork(const std::string &text, int64_t nDots) {
+  int64_t nHalf = 0, nWide = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (IsSJISPair(text.c_str() + i)) {
+      // The full-width space draws nothing.
+      if (!((unsigned char)text[i] == 0x81 && (unsigned char)text[i + 1] == 0x40)) ++nWide;
+      i += 2;
+      continue;
+    }
+    if (text[i] != ' ' && text[i] != '\n') ++nHalf;
+    ++i;
+  }
+  return kMsgDrawWork + nDots * kMsgKiloDotWork / 1000 + nHalf * kMsgGlyphWork + nWide * kMsgWideGlyphWork;
+}
+
 void GetMsgTextSize(int *pWidth, int *pHeight, std::string text) {
   Font &font = g_Fonts[1];
   if (text.size() > kMaxMsgText) text.resize(SJISCutLength(text.c_str(), kMaxMsgText));
@@ -267,9 +282,9 @@ int64_t cMessage::Init(int nKind, const std::string *pText, int nIconKind, int n
   if (nKind == 1) {
     if (!bNoSurface) {
       nWork += CreateTextSurface() * kMsgListWork;
-      nWork += m_nSurfaceDots * kMsgDotWork;
+      if (m_pSurface) nWork += kMsgSurfaceWork + m_nSurfaceBytes * kMsgKBWork / 1024;
     }
-    if (m_pSurface) nWork += (int64_t)m_strText.size() * kMsgGlyphWork;
+    if (m_pSurface) nWork += MsgDrawWork(m_strText, m_nSurfaceDots);
     RenderText(m_pSurface);
   } else {
     m_pSurface = nullptr;
@@ -280,15 +295,23 @@ int64_t cMessage::Init(int nKind, const std::string *pText, int nIconKind, int n
 
 int64_t cMessage::CreateTextSurface() { return CreateTextSurfaceAt((unsigned)g_MessageSurfaces.size()); }
 
+int64_t MessageSurfaceBytes(int nWidth, int nHeight) {
+  int tw = nWidth, th = nHeight;
+  DDFitTextureSize(&tw, &th);
+  return (int64_t)tw * th * (lpDTCon ? 8 : 4);
+}
+
 int64_t cMessage::CreateTextSurfaceAt(unsigned index) {
   m_pSurface = nullptr;
   m_pSurfaceDef = nullptr;
   m_nSurfaceDots = 0;
+  m_nSurfaceBytes = 0;
   const int64_t nDots = (int64_t)m_nWidth * m_nHeight;
-  if (g_nMessageDotsHeld + nDots > kMaxMessageDots) {
-    if (FirstOverBound(PLAYBOUND_MESSAGEDOTS))
-      Report("メッセージ: 画面のメッセージの大きさが合わせて %lld ドットを超えるので、それより後のメッセージは描きません",
-             (long long)kMaxMessageDots);
+  const int64_t nBytes = MessageSurfaceBytes(m_nWidth, m_nHeight);
+  if (g_nMessageBytesHeld + nBytes > kMaxMessageBytes) {
+    if (FirstOverBound(PLAYBOUND_MESSAGEBYTES))
+      Report("メッセージ: 画面のメッセージの文字の面が合わせて %lld MB を超えるので、それより後のメッセージは描きません",
+             (long long)(kMaxMessageBytes >> 20));
     return 0;
   }
   int bSystem = 0;
@@ -316,7 +339,8 @@ int64_t cMessage::CreateTextSurfaceAt(unsigned index) {
   m_pSurface = sd;
   m_pSurfaceDef = &g_MessageSurfaceDefs.At(pos);
   m_nSurfaceDots = nDots;
-  g_nMessageDotsHeld += nDots;
+  m_nSurfaceBytes = nBytes;
+  g_nMessageBytesHeld += nBytes;
   return nExamined;
 }
 
@@ -330,8 +354,9 @@ int64_t cMessage::ReleaseSurface() {
     DDListRemoveSurface(g_MessageSurfaces, g_MessageSurfaceDefs, m_pSurface, &nWalked);
     nExamined += 2 * (int64_t)nWalked;
   }
-  g_nMessageDotsHeld -= m_nSurfaceDots;
+  g_nMessageBytesHeld -= m_nSurfaceBytes;
   m_nSurfaceDots = 0;
+  m_nSurfaceBytes = 0;
   m_pSurface = nullptr;
   m_pSurfaceDef = nullptr;
   return nExamined;

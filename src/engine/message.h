@@ -36,7 +36,8 @@ public:
   int m_bTimerWhileHeld = 0;
   int m_bOpenZoom = 0;
   double m_dOpen = 0;
-  int64_t m_nSurfaceDots = 0;  // the dots of its text surface counted in g_nMessageDotsHeld (0: none)
+  int64_t m_nSurfaceDots = 0;   // the dots of its text surface (0: none)
+  int64_t m_nSurfaceBytes = 0;  // the bytes of its text surface counted in g_nMessageBytesHeld
 
   cMessage() = default;
   cMessage(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow, int nPosMode,
@@ -67,17 +68,32 @@ private:
 };
 
 // What the set-up of a message and the flows' look-ups of the message list pay the
-// frame's work, in units of about a nanosecond of release time (measured on texts
-// of 5,100 bytes of codes and their surfaces of 1442 x 898 dots):
+// frame's work, in units of about a nanosecond of release time on one core (the
+// MessageSetUp rows of bench_engine_frame measure them on both back-ends, the
+// font's glyph cache on and off):
 // - a byte of text that the codes' pass or the measuring walks: about 10 ns;
 constexpr int64_t kMsgByteWork = 10;
-// - a byte of text drawn into its surface: about 400 ns (a character's glyph);
-constexpr int64_t kMsgGlyphWork = 400;
-// - a dot of a surface made: about 55 ns (the texture and its twin in system
-//   memory are allocated, cleared and filled);
-constexpr int64_t kMsgDotWork = 55;
-// - an element of the message or surface lists examined: about 1.5 ns.
+// - an element of the message or surface lists examined: about 1.5 ns;
 constexpr int64_t kMsgListWork = 2;
+// - a text drawn into its surface: 1.5 to 2.2 us before its dots and glyphs,
+constexpr int64_t kMsgDrawWork = 2000;
+//   0.16 to 0.53 ns a dot of the surface (filled or its window drawn, and the
+//   text's picture copied in), priced a thousand dots at a time,
+constexpr int64_t kMsgKiloDotWork = 400;
+//   125 to 430 ns a half-width letter, blanks and line ends drawing none,
+constexpr int64_t kMsgGlyphWork = 250;
+//   440 to 970 ns a full-width one;
+constexpr int64_t kMsgWideGlyphWork = 600;
+// - a surface made and given back: 0.7 to 1.1 us,
+constexpr int64_t kMsgSurfaceWork = 1000;
+//   and its memory (MessageSurfaceBytes): 0.77 ns a byte where its pages are new
+//   to the process, 0.04 where the allocator hands back pages it has just freed;
+//   priced at 0.39 a byte, a KB at a time, so that a frame of new surfaces at the
+//   guard takes 32 to 40 ms in the second case and about 160 ms in the first.
+constexpr int64_t kMsgKBWork = 400;
+
+// The units of drawing text into a surface of nDots dots: the call, the dots, the glyphs.
+int64_t MsgDrawWork(const std::string &text, int64_t nDots);
 
 extern cList<DDSURFACEDATA> g_MessageSurfaces;
 extern cList<DDSURFACEDEF> g_MessageSurfaceDefs;
@@ -85,14 +101,18 @@ extern cList<DDSURFACEDEF> g_MessageSurfaceDefs;
 // Longest text a message holds, in bytes: longer ones are cut at a character boundary.
 constexpr size_t kMaxMsgText = 5119;
 
-// The text surfaces of the messages shown at once hold at most this many dots
-// (as the messages measure them), eight screens' worth: far past what a game
-// shows, about 20 MB with the surfaces' twins, and made in about 140 ms. A message
+// The memory of a text surface of w x h dots: its texture at 32 bits as the
+// back-end sizes it, and under Direct3D its copy in system memory beside it.
+int64_t MessageSurfaceBytes(int nWidth, int nHeight);
+// The text surfaces of the messages shown at once hold at most this much memory,
+// as much as 218 messages of the whole screen each under DirectDraw (109 under
+// Direct3D), all but the last hidden under it: no stage shows so much, while one
+// message's text may ask for a surface of 8,178 x 16,384 dots, 536 MB. A message
 // past it draws nothing, and the report says so once a stage; it still lives and
 // ends as it would.
-constexpr int64_t kMaxMessageDots = int64_t(8) * 640 * 480;
-// The dots the message surfaces hold now; the release of all of them empties it.
-extern int64_t g_nMessageDotsHeld;
+constexpr int64_t kMaxMessageBytes = int64_t(256) << 20;
+// The memory the message surfaces hold now; the release of all of them empties it.
+extern int64_t g_nMessageBytesHeld;
 
 // Replaces the common and stage variable codes (#C12, #S3_3Z., ...) in place, in
 // one pass over the text.

@@ -324,7 +324,7 @@ void ClearMessageSurfaces() {
   DDReleaseSurfaceList(g_MessageSurfaces);
   g_MessageSurfaces.clear();
   g_MessageSurfaceDefs.clear();
-  g_nMessageDotsHeld = 0;
+  g_nMessageBytesHeld = 0;
 }
 
 namespace {

@@ -78,7 +78,7 @@ enum PLAYBOUND {
   PLAYBOUND_EFFECTS,
   PLAYBOUND_LOOPEXPANSION,
   PLAYBOUND_FRAMEWORK,
-  PLAYBOUND_MESSAGEDOTS,
+  PLAYBOUND_MESSAGEBYTES,
   PLAYBOUND_ITEMBYTES,
 };
 // The guard against a runaway frame. Every kind of work a frame does pays units

@@ -378,53 +378,107 @@ struct MessageReport {
   std::string Text() { return ReadText("Report_Game.txt"); }
 };
 
-// The surfaces of the messages shown hold at most eight screens of dots, 2,457,600:
-// eleven of the 206,724-dot messages (2,273,964) and not a twelfth. The messages
-// past it are in the list all the same and draw nothing; the report says so once.
-// A surface given back makes room for the next message.
-TEST_F(MessageDraw, TextSurfacesStopAtEightScreensOfDots) {
+// Twelve messages of the block text far off the screen (2,480,688 dots, more
+// than eight screens of 307,200) and "AB" at (100, 100): every one has its
+// surface, and the drawn frame shows "AB" where it stands.
+TEST_F(MessageDraw, MessagesPastEightScreensOfDotsAreStillDrawn) {
+  MessageReport report;
+  const std::string block = BlockText();
+  for (int i = 0; i < 12; ++i) Text(block, 7, 100, 100 + 20 * i, 0, 0, 0, 1);
+  cMessage &ab = Text("AB", 7, 0, 0, 100, 100, 0, 1);
+  ASSERT_EQ(g_MessageSurfaces.size(), 13u);
+  for (cMessage &m : scene().m_lstMessage) EXPECT_NE(m.m_pSurface, nullptr);
+  ResetPictures();
+  DrawMessages(0);
+  ExpectTextAt(ab, 100, 100);
+  EXPECT_EQ(BackDiffers(), -1);
+  EXPECT_EQ(Pixel(&g_BackBuffer, 105, 105), Dev(241));
+  EXPECT_EQ(report.Text(), "");
+}
+
+// A text of one line of 256 letters and 399 more lines: 256 x 16 + 2 by 400 x 16
+// + 2, 4,098 x 6,402 = 26,235,396 dots, 104,941,584 bytes at 32 bits. Two take
+// 209,883,168 bytes and a third would take the surfaces past 256 MB
+// (268,435,456): it is in the list all the same and draws nothing; the report
+// says so once. A surface given back makes room for the next message.
+TEST_F(MessageDraw, TextSurfacesStopAt256MBOfMemory) {
   MessageReport report;
   cEdFlowCmd cmd = TestCmd(FLOWCMD_MESSAGE, 1);
-  const std::string text = BlockText();
+  const std::string text = std::string(255, ' ') + "A" + std::string(399, '\n');
   const MESSAGESPEC spec = {&cmd, &text, nullptr, 30, 1};
   std::vector<void *> shown;
-  for (int i = 0; i < 13; ++i) shown.push_back(g_FlowDisplay.pfnShowMessage(spec, nullptr, 0));
-  ASSERT_EQ(scene().m_lstMessage.size(), 13u);
-  EXPECT_EQ(g_MessageSurfaces.size(), 11u);
-  int nWithSurface = 0;
+  for (int i = 0; i < 3; ++i) shown.push_back(g_FlowDisplay.pfnShowMessage(spec, nullptr, 0));
+  ASSERT_EQ(scene().m_lstMessage.size(), 3u);
+  EXPECT_EQ(g_MessageSurfaces.size(), 2u);
   for (cMessage &m : scene().m_lstMessage) {
-    EXPECT_EQ(m.m_nWidth, 642);
-    EXPECT_EQ(m.m_nHeight, 322);
-    nWithSurface += m.m_pSurface ? 1 : 0;
+    EXPECT_EQ(m.m_nWidth, 4098);
+    EXPECT_EQ(m.m_nHeight, 6402);
   }
-  EXPECT_EQ(nWithSurface, 11);
-  EXPECT_EQ(static_cast<cMessage *>(shown[11])->m_pSurface, nullptr);
+  EXPECT_EQ(static_cast<cMessage *>(shown[2])->m_pSurface, nullptr);
+  EXPECT_EQ(g_nMessageBytesHeld, 209883168);
   const std::string log = report.Text();
   EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
-  EXPECT_EQ(CountOf(log, "2457600 ドットを超える"), 1) << log;
+  EXPECT_EQ(CountOf(log, "256 MB を超える"), 1) << log;
   // One given back: the next one has its surface again.
   g_FlowDisplay.pfnRemoveMessage(shown[0]);
   void *next = g_FlowDisplay.pfnShowMessage(spec, nullptr, 0);
   EXPECT_NE(static_cast<cMessage *>(next)->m_pSurface, nullptr);
-  EXPECT_EQ(g_MessageSurfaces.size(), 11u);
+  EXPECT_EQ(g_MessageSurfaces.size(), 2u);
   // The message past the bound ends in its time as the others do.
-  cMessage &last = *static_cast<cMessage *>(shown[12]);
-  EXPECT_EQ(last.m_nTimer, 30);
+  EXPECT_EQ(static_cast<cMessage *>(shown[2])->m_nTimer, 30);
+}
+
+// What the set-up of ordinary messages pays (into an empty list: the walks of the
+// surface lists examine 3 elements at 2 units), at 32 bits under DirectDraw:
+// - "Hello!": 6 bytes measured at 10; a surface of 98 x 18 = 1,764 dots, 7,056
+//   bytes: 1,000 + 7,056 x 400 / 1,024 = 3,756; drawn: 2,000 + 1,764 x 400 /
+//   1,000 = 705 + 6 letters at 250: 4,205. 60 + 6 + 3,756 + 4,205 = 8,027.
+// - three lines of 30 letters in a window: 92 bytes, 920; 482 x 50 = 24,100 dots,
+//   96,400 bytes: 38,656; 2,000 + 9,640 + 90 x 250 = 34,140; 73,722.
+// - "SCORE #C12_6" of codes: 12 bytes expanded into "SCORE      7" (12) and
+//   measured: 240; 194 x 18 = 3,492 dots, 13,968 bytes: 6,456; 2,000 + 1,396 + 6
+//   letters (the blanks draw nothing): 4,896; 11,598.
+// - ten full-width letters: 20 bytes, 200; 162 x 18 = 2,916 dots, 11,664 bytes:
+//   5,556; 2,000 + 1,166 + 10 x 600: 9,166; 14,928.
+// A screen holds at most 256 messages: 256 of the windows come to 18,872,832,
+// about a fifth of the guard.
+TEST_F(MessageDraw, OrdinaryMessagesPayFarBelowTheGuard) {
+  g_CommonVars.assign(1001, 0);
+  g_CommonVars.At(12) = 7;
+  std::string window;
+  for (int i = 0; i < 3; ++i) window += std::string(30, 'A') + (i < 2 ? "\n" : "");
+  std::string wide;
+  for (int i = 0; i < 10; ++i) wide += "\x8a\xbf";
+  const struct {
+    std::string text;
+    int bWindow, bCodes;
+    int64_t nUnits;
+  } cases[] = {{"Hello!", 0, 0, 8027}, {window, 1, 0, 73722}, {"SCORE #C12_6", 0, 1, 11598}, {wide, 0, 0, 14928}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    cMessage m;
+    EXPECT_EQ(m.Init(1, &c.text, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 30, 0, 0, 1, c.bCodes, 0, 0, c.bWindow, 0, 0, 0),
+              c.nUnits);
+    EXPECT_NE(m.m_pSurface, nullptr);
+    m.ReleaseSurface();
+  }
+  EXPECT_LT(256 * cases[1].nUnits, kFrameWork / 4);
 }
 
 // A loop of ten messages of the block text in one step. Each costs the frame's
-// work its measuring (819 bytes at 10), its surface (206,724 dots at 55) and its
-// drawing (819 bytes at 400): 11,704,110 units and a little for the list. With a
-// guard of 30,000,000 the third message takes the work past it (the first two
-// come to 23.4 million), so three are shown a frame and the rest wait their
-// turn; under the program's own guard the five of a shorter loop come to 58.5
-// million and all are shown in the first frame.
+// work its measuring (819 bytes at 10: 8,190), its surface (1,000 and 826,896
+// bytes at 400 a KB: 324,006) and its drawing (2,000, 206,724 dots at 400 a
+// thousand: 82,689, and 800 letters at 250: 284,689): 616,885 units and a little
+// for the list. With a guard of 1,500,000 the third message takes the work past
+// it (the first two come to 1.23 million), so three are shown a frame and the
+// rest wait their turn; under the program's own guard the hundred of a longer
+// loop come to 61.7 million and all are shown in the first frame.
 TEST_F(MessageDraw, MessagesOfAFramePayTheirSurfacesAndStopAtTheGuard) {
   const struct {
     int64_t nGuard;
     int nLoop;
     std::vector<size_t> shown;  // after each frame
-  } cases[] = {{30000000, 10, {3, 6, 9, 10}}, {kFrameWork, 5, {5, 5}}};
+  } cases[] = {{1500000, 10, {3, 6, 9, 10}}, {kFrameWork, 100, {100, 100}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.nGuard);
     const ScopedValue<int64_t> guard{g_nFrameWorkGuard, c.nGuard};
