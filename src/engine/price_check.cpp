@@ -1,0 +1,213 @@
+#include "engine/price_check.h"
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "core/report.h"
+#include "data/stage_data.h"
+#include "data/system_data.h"
+#include "engine/play_draw.h"
+#include "engine/play_scene.h"
+#include "engine/play_shell.h"
+#include "flow/ed_move.h"
+#include "flow/flow_labels.h"
+#include "flow/flow_run.h"
+#include "media/input/input.h"
+#include "platform/window.h"
+
+PRICECHECK *g_pPriceCheck = nullptr;
+
+PRICEVERDICT JudgeFramePrice(int64_t nThreadNs, int64_t nUnits, double dFactor, int64_t nGuard) {
+  const double release = (double)nThreadNs / (dFactor > 0 ? dFactor : 1);
+  if (release > kPriceMinReleaseNs && (double)nUnits < release / kPriceUnderMargin) return PRICE_UNDERPAID;
+  if (nGuard > 0 && nUnits >= nGuard && release < (double)nGuard / kPriceOverMargin) return PRICE_OVERPAID;
+  return PRICE_FAIR;
+}
+
+int64_t ThreadCpuNs() {
+  timespec ts;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
+  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+std::string DescribePriceFrame(const PRICEFRAME &f, double dFactor) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "price check: frame %ld %s: %.1f ms of release time (%.1f ms measured, %.2f times release) for %lld "
+                "units (guard %lld): %s",
+                f.nFrame, f.nVerdict == PRICE_UNDERPAID ? "underpaid" : f.nVerdict == PRICE_OVERPAID ? "overpaid" : "fair",
+                f.dReleaseNs / 1e6, (double)f.nThreadNs / 1e6, dFactor, (long long)f.nUnits, (long long)f.nGuard,
+                f.nVerdict == PRICE_UNDERPAID  ? "more than 20 ms paid with less than an eighth of its time"
+                : f.nVerdict == PRICE_OVERPAID ? "the guard reached in less than a third of its time"
+                                               : "paid about what it costs");
+  return line;
+}
+
+bool PRICECHECK::Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard) {
+  const PRICEVERDICT v = JudgeFramePrice(nThreadNs, nUnits, dFactor, nGuard);
+  if (v == PRICE_FAIR) return true;
+  PRICEFRAME f;
+  f.nFrame = nFrame;
+  f.nVerdict = v;
+  f.nThreadNs = nThreadNs;
+  f.dReleaseNs = (double)nThreadNs / (dFactor > 0 ? dFactor : 1);
+  f.nUnits = nUnits;
+  f.nGuard = nGuard;
+  flagged.push_back(f);
+  return !bStopAtFirst;
+}
+
+namespace {
+
+// The calibration stage: a floor, the hero, and 1,200 charas of one force that
+// walk left and right and run a code text between, at speed level 5: the
+// charas' walks and turns, command steps, moves and a code text, work that
+// every stage has, in about the share a crowd stage has it.
+constexpr int kCalCharas = 1200;
+constexpr int kCalLevel = 5;
+constexpr int kCalWarmFrames = 4;
+constexpr int kCalStretchFrames = 4;
+constexpr int kCalStretches = 9;
+
+cEdFlowCmd CalCmd(int nKind, int nTime) {
+  cEdFlowCmd c;
+  c.m_byKind = (uint8_t)nKind;
+  c.m_sTime = (int16_t)nTime;
+  c.m_nParam.resize((size_t)c.ParamCount());
+  return c;
+}
+
+cEdFlowCmd CalMove(int nDir, int nTime) {
+  cEdFlowCmd c = CalCmd(FLOWCMD_STRAIGHTMOVE, nTime);
+  MakeEdMove(c.m_Move);
+  c.m_Move->m_byDir = (uint8_t)nDir;
+  c.m_Move->m_sSpeed = 10;
+  return c;
+}
+
+void BuildCalibrationStage() {
+  cStageData &s = g_StageData;
+  s.SetDefault();
+  g_StageSnapshot.SetDefault();
+  s.m_nWidth = 64;
+  s.m_nHeight = 15;
+  s.m_nLimitX = 64 * 32;
+  s.m_nLimitY = 15 * 32;
+  s.m_PaletteBlocks.resize(2);
+  s.m_PaletteCharas.resize(2);
+  s.m_PaletteItems.resize(2);
+  for (int x = 0; x < 64; ++x) {
+    cEdBlock b;
+    b.m_sX = (int16_t)x;
+    b.m_sY = 12;
+    b.m_sGraphic = 1;
+    b.m_byHitMode = 1;
+    s.m_PlacedBlocks.push_back(b);
+  }
+  cEdChara h;
+  h.m_sX = 1;
+  h.m_sY = 11;
+  h.m_sGraphic = 1;
+  h.m_byControl = 0;
+  h.m_byGroup = 0;
+  s.m_PlacedCharas.push_back(h);
+  cEdFlow walk;
+  walk.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  cEdFlowCmd code = CalCmd(FLOWCMD_RUNCODE, 0);
+  code.m_byParallel = 1;
+  code.m_strText = "C1 = C1 + 1 C2 = C1 * 3 - C2";
+  walk.m_Cmd.push_back(CalMove(2, 10));
+  walk.m_Cmd.push_back(code);
+  walk.m_Cmd.push_back(CalMove(3, 10));
+  for (int i = 0; i < kCalCharas; ++i) {
+    cEdChara c;
+    c.m_sX = (int16_t)(4 + i % 56);
+    c.m_sY = 11;
+    c.m_sGraphic = 2;
+    c.m_byControl = 1;
+    c.m_byGroup = 1;
+    c.m_byActiveArea = 3;
+    c.m_nItemLink = -1;
+    c.m_Flows.push_back(walk);
+    s.m_PlacedCharas.push_back(c);
+  }
+  s.m_nSpeedLevel = kCalLevel;
+  s.SetSpeedLevel(kCalLevel);
+  g_StageSnapshot.CopySettingsFrom(s);
+}
+
+// In the child: the median stretch's ns and units, written to fd.
+void MeasureInChild(int fd) {
+  g_ReportPath.clear();
+  SetMessageBoxScript({});
+  ResetPlayShell();
+  ResetPlayDraw();
+  g_nFrameWorkGuard = INT64_MAX;
+  for (cInput &in : g_Inputs) in.m_wDir = in.m_wButton = 0;
+  BuildCalibrationStage();
+  cPlayScene *scene = new cPlayScene;
+  g_PlayScene = scene;
+  scene->SetStage(0, 1);
+  scene->m_nState = 2;
+  for (int f = 0; f < kCalWarmFrames; ++f) scene->Main();
+  std::vector<std::pair<int64_t, int64_t>> stretches;
+  for (int k = 0; k < kCalStretches; ++k) {
+    int64_t ns = 0, units = 0;
+    for (int f = 0; f < kCalStretchFrames; ++f) {
+      const int64_t t0 = ThreadCpuNs();
+      scene->Main();
+      ns += ThreadCpuNs() - t0;
+      units += scene->m_Budget.nWork;
+    }
+    stretches.push_back({ns, units});
+  }
+  std::sort(stretches.begin(), stretches.end());
+  const std::pair<int64_t, int64_t> mid = stretches[stretches.size() / 2];
+  const int64_t out[2] = {mid.first, scene->m_nState == 2 ? mid.second : -1};
+  if (write(fd, out, sizeof out) != (ssize_t)sizeof out) _exit(1);
+  _exit(0);
+}
+
+}  // namespace
+
+PRICECALIBRATION CalibratePrices() {
+  PRICECALIBRATION cal;
+  int fds[2];
+  if (pipe(fds) != 0) return cal;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return cal;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    MeasureInChild(fds[1]);
+  }
+  close(fds[1]);
+  int64_t in[2] = {0, 0};
+  size_t got = 0;
+  while (got < sizeof in) {
+    const ssize_t n = read(fds[0], (char *)in + got, sizeof in - got);
+    if (n <= 0) break;
+    got += (size_t)n;
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || in[0] <= 0 || in[1] <= 0) return cal;
+  cal.dNs = (double)in[0];
+  cal.nUnits = in[1];
+  cal.dFactor = cal.dNs / kPriceCalibrationReleaseNs;
+  cal.bMeasured = 1;
+  return cal;
+}

@@ -1,0 +1,75 @@
+// The price check: every play frame's thread CPU time against the units of
+// work it paid (see kFrameWork), so that a walk priced too low (seconds of
+// work for few units) or too high (the guard reached in a few milliseconds)
+// is found by playing, not by a hunt. Times are taken as this build on this
+// machine gives them and turned into release time on a quiet reference core by
+// a factor measured at start on a fixed stage, so that the sanitizer builds
+// and a busy machine give the verdicts a quiet release build gives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/containers.h"
+
+enum PRICEVERDICT {
+  PRICE_FAIR = 0,
+  // The frame took more than kPriceMinReleaseNs of release time and paid
+  // less than an eighth of a unit for each of its nanoseconds.
+  PRICE_UNDERPAID = 1,
+  // The frame reached the guard in less than a third of the nanoseconds the
+  // guard's units stand for.
+  PRICE_OVERPAID = 2,
+};
+
+// Below this release time a frame is never called underpaid: noise, a page
+// fault storm or a cold cache cannot make a light frame look like a runaway.
+constexpr double kPriceMinReleaseNs = 20e6;
+// A frame is underpaid when its units are below its release ns / 8 ...
+constexpr double kPriceUnderMargin = 8;
+// ... and overpaid when it reached the guard in under guard / 3 release ns.
+constexpr double kPriceOverMargin = 3;
+
+// The verdict on one frame: nThreadNs of this build's thread CPU time, nUnits
+// paid, dFactor this build's ns for a release ns (1 for the release build on
+// the reference core), nGuard the guard in force.
+PRICEVERDICT JudgeFramePrice(int64_t nThreadNs, int64_t nUnits, double dFactor, int64_t nGuard);
+
+// The thread CPU time of the calling thread, in ns.
+int64_t ThreadCpuNs();
+
+// What the calibration stage's measured stretch of frames takes in release on
+// the reference core (a quiet core of the machine the prices were measured on).
+constexpr double kPriceCalibrationReleaseNs = 9.2e6;
+struct PRICECALIBRATION {
+  double dFactor = 1;   // this build's ns for a release ns
+  double dNs = 0;       // the median stretch's thread time, ns
+  int64_t nUnits = 0;   // and the units it paid
+  int bMeasured = 0;    // 0: the measurement failed, the factor is 1
+};
+// Plays the fixed calibration stage in a child process (nothing of this
+// process's play, its random numbers or its report changes) several times and
+// takes the median stretch.
+PRICECALIBRATION CalibratePrices();
+
+struct PRICEFRAME {
+  long nFrame = 0;          // the frame of the run (qv_trace's numbering, from 1)
+  PRICEVERDICT nVerdict = PRICE_FAIR;
+  int64_t nThreadNs = 0;
+  double dReleaseNs = 0;
+  int64_t nUnits = 0;
+  int64_t nGuard = 0;
+};
+// The check's line for a frame flagged: the frame, both figures, the verdict.
+std::string DescribePriceFrame(const PRICEFRAME &f, double dFactor);
+
+// The check of a headless play (PlayHeadless judges every play frame while
+// g_pPriceCheck is set): the frames flagged, and whether play stops at the first.
+struct PRICECHECK {
+  double dFactor = 1;
+  int bStopAtFirst = 1;
+  cVector<PRICEFRAME> flagged;
+  // Judges a play frame; false when play is to stop here.
+  bool Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard);
+};
+extern PRICECHECK *g_pPriceCheck;
