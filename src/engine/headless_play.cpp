@@ -55,7 +55,10 @@ const char *PlayHeadless(const std::vector<HEADLESSKEYS> &keys, long nFrames,
     // The price check times the frame's own work, not what is done with it after.
     const long nPlayFrame = scene->m_nFrame;
     const int64_t t0 = g_pPriceCheck ? ThreadCpuNs() : 0;
+    // The set-up of the first frame is not play: only a frame in the play state is watched.
+    if (g_pPriceCheck && scene->m_nState == 2) g_pPriceCheck->BeginFrame(f);
     scene->Main();
+    if (g_pPriceCheck) g_pPriceCheck->EndFrame();
     const bool bPriceStop = g_pPriceCheck && scene->m_nFrame != nPlayFrame &&
                             !g_pPriceCheck->Frame(f, ThreadCpuNs() - t0, scene->m_Budget.nWork, g_nFrameWorkGuard);
     if (onFrame && !onFrame(f, *scene)) {

@@ -1,5 +1,6 @@
 #include "engine/price_check.h"
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "core/report.h"
@@ -51,17 +53,58 @@ std::string DescribePriceFrame(const PRICEFRAME &f, double dFactor) {
 }
 
 bool PRICECHECK::Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard) {
-  const PRICEVERDICT v = JudgeFramePrice(nThreadNs, nUnits, dFactor, nGuard);
-  if (v == PRICE_FAIR) return true;
   PRICEFRAME f;
   f.nFrame = nFrame;
-  f.nVerdict = v;
+  f.nVerdict = JudgeFramePrice(nThreadNs, nUnits, dFactor, nGuard);
   f.nThreadNs = nThreadNs;
   f.dReleaseNs = (double)nThreadNs / (dFactor > 0 ? dFactor : 1);
   f.nUnits = nUnits;
   f.nGuard = nGuard;
+  ++nFrames;
+  if (nFrames == 1 || f.nThreadNs > longest.nThreadNs) longest = f;
+  if (f.nVerdict == PRICE_FAIR) return true;
   flagged.push_back(f);
   return !bStopAtFirst;
+}
+
+void PRICECHECK::BeginFrame(long nFrame) {
+  nWatchStart.store(ThreadCpuNs(), std::memory_order_relaxed);
+  nWatchFrame.store(nFrame, std::memory_order_release);
+}
+
+void PRICECHECK::EndFrame() { nWatchFrame.store(0, std::memory_order_release); }
+
+void StartPriceWatch(PRICECHECK &check) {
+  clockid_t clock;
+  if (pthread_getcpuclockid(pthread_self(), &clock) != 0) return;
+  std::thread([&check, clock] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const long nFrame = check.nWatchFrame.load(std::memory_order_acquire);
+      if (!nFrame) continue;
+      timespec ts;
+      if (clock_gettime(clock, &ts) != 0) return;
+      const int64_t ns = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec - check.nWatchStart.load(std::memory_order_relaxed);
+      const double release = (double)ns / (check.dFactor > 0 ? check.dFactor : 1);
+      cPlayScene *scene = g_PlayScene;
+      // Read while the frame pays: a count that only grows, read as it is now.
+      const int64_t units = scene ? __atomic_load_n(&scene->m_Budget.nWork, __ATOMIC_RELAXED) : 0;
+      if (release <= kPriceUnderMargin * (double)g_nFrameWorkGuard || (double)units >= release / kPriceUnderMargin ||
+          nFrame != check.nWatchFrame.load(std::memory_order_acquire))
+        continue;
+      PRICEFRAME f;
+      f.nFrame = nFrame;
+      f.nVerdict = PRICE_UNDERPAID;
+      f.nThreadNs = ns;
+      f.dReleaseNs = release;
+      f.nUnits = units;
+      f.nGuard = g_nFrameWorkGuard;
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s (the frame not yet ended)\n", DescribePriceFrame(f, check.dFactor).c_str());
+      std::fflush(stderr);
+      _exit(3);
+    }
+  }).detach();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // and a busy machine give the verdicts a quiet release build gives.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -69,7 +70,22 @@ struct PRICECHECK {
   double dFactor = 1;
   int bStopAtFirst = 1;
   cVector<PRICEFRAME> flagged;
+  // The play frames judged, and the one of them that took the most time.
+  long nFrames = 0;
+  PRICEFRAME longest;
   // Judges a play frame; false when play is to stop here.
   bool Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard);
+  // The frame under way, for the watch (see StartPriceWatch).
+  void BeginFrame(long nFrame);
+  void EndFrame();
+  std::atomic<long> nWatchFrame{0};    // 0: no frame under way
+  std::atomic<int64_t> nWatchStart{0};  // its start, thread CPU ns of the playing thread
 };
+
+// A frame that never ends cannot be judged at its end: a thread watches the
+// playing thread (the caller) and, once a frame has taken more than eight
+// times the guard's ns of release time while its units so far are below an
+// eighth of that time (no fair frame pays more than about the guard), writes
+// the verdict to stderr and ends the process with exit code 3.
+void StartPriceWatch(PRICECHECK &check);
 extern PRICECHECK *g_pPriceCheck;

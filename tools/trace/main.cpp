@@ -307,12 +307,7 @@ int main(int argc, char **argv) {
   g_bStripCR = 1;
   LinkPlayDisplay();
   if (const char *what = LoadHeadlessProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
-  if (!LoadStageFile(stage.c_str(), EndsWith(stage, ".lvlx") ? 1 : 0, &g_StageSnapshot))
-    return Fail("cannot load the stage ", args[1]);
-  if (nLevel > 0) {
-    g_StageData.m_nSpeedLevel = g_StageSnapshot.m_nSpeedLevel = nLevel;
-    g_StageData.SetSpeedLevel(nLevel);
-  }
+  // The calibration plays its own stage, before this one is read.
   PRICECHECK price;
   if (bCheckPrice) {
     const PRICECALIBRATION cal = CalibratePrices();
@@ -321,6 +316,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "price check: the calibration stage took %.2f ms for %lld units: %.2f times release\n",
                  cal.dNs / 1e6, (long long)cal.nUnits, cal.dFactor);
     g_pPriceCheck = &price;
+    StartPriceWatch(price);
+  }
+  if (!LoadStageFile(stage.c_str(), EndsWith(stage, ".lvlx") ? 1 : 0, &g_StageSnapshot))
+    return Fail("cannot load the stage ", args[1]);
+  if (nLevel > 0) {
+    g_StageData.m_nSpeedLevel = g_StageSnapshot.m_nSpeedLevel = nLevel;
+    g_StageData.SetSpeedLevel(nLevel);
   }
   if (shotsDir) {
     s_pShots = &shots;
@@ -346,6 +348,11 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", DescribePriceFrame(price.flagged.front(), price.dFactor).c_str());
     return 3;
+  }
+  if (bCheckPrice) {
+    const PRICEFRAME &f = price.longest;
+    std::fprintf(stderr, "price check: %ld play frames fair; the longest, frame %ld, %.1f ms of release time for %lld units\n",
+                 price.nFrames, f.nFrame, f.dReleaseNs / 1e6, (long long)f.nUnits);
   }
   return 0;
 }
