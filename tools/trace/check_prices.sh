@@ -44,7 +44,7 @@ trap 'rm -rf "$scratch"' EXIT
 stages=()
 for a in "$@"; do
   if [ -d "$a" ]; then
-    while IFS= read -r f; do stages+=("$f"); done < <(find "$a" -type f \( -name '*.lvlx_782' -o -name '*.lvlx' \) | sort)
+    while IFS= read -r f; do stages+=("$f"); done < <(find "$a" -type f \( -name '*.lvlx_[0-9]*' -o -name '*.lvlx' \) | sort)
   else
     stages+=("$a")
   fi
