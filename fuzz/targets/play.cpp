@@ -1,6 +1,7 @@
 // A stage played: read as a test play reads it, then played headless for a
 // bounded number of frames with keys, through the same play as qv_trace, on
-// the demo game's project (its database, System.dat and common palette).
+// the demo game's project (its database, System.dat and common palette), with
+// the checks of qv_trace's --check-index, --check-flows and --check-price.
 //
 // The input is the stage file followed by the keys: n runs of three bytes
 // (frames, direction bits 1 left 2 right 4 up 8 down, button bits) and the
@@ -94,6 +95,7 @@ void LoadProjectOnce() {
     std::exit(1);
   }
   s_Price.dFactor = cal.dFactor;
+  s_Price.dFactorHigh = cal.dFactorHigh;
   s_Price.bStopAtFirst = 0;
 }
 
@@ -117,6 +119,7 @@ void ConfirmPrices(const char *path, const std::vector<HEADLESSKEYS> &keys) {
   const PRICECALIBRATION cal = CalibratePrices();
   PRICECHECK again;
   again.dFactor = cal.bMeasured ? cal.dFactor : s_Price.dFactor;
+  again.dFactorHigh = cal.bMeasured ? cal.dFactorHigh : s_Price.dFactorHigh;
   again.bStopAtFirst = 0;
   StructuralChecks(0);
   g_pPriceCheck = &again;
@@ -126,8 +129,8 @@ void ConfirmPrices(const char *path, const std::vector<HEADLESSKEYS> &keys) {
   for (const PRICEFRAME &a : first)
     for (const PRICEFRAME &b : again.flagged)
       if (a.nFrame == b.nFrame && a.nVerdict == b.nVerdict) {
-        std::fprintf(stderr, "fuzz_play: a frame priced wrong twice:\n  %s\n  %s\n", DescribePriceFrame(a, s_Price.dFactor).c_str(),
-                     DescribePriceFrame(b, again.dFactor).c_str());
+        std::fprintf(stderr, "fuzz_play: a frame priced wrong twice:\n  %s\n  %s\n", DescribePriceFrame(a).c_str(),
+                     DescribePriceFrame(b).c_str());
         std::abort();
       }
 }

@@ -26,10 +26,33 @@
 
 PRICECHECK *g_pPriceCheck = nullptr;
 
-PRICEVERDICT JudgeFramePrice(int64_t nThreadNs, int64_t nUnits, double dFactor, int64_t nGuard) {
-  const double release = (double)nThreadNs / (dFactor > 0 ? dFactor : 1);
-  if (release > kPriceMinReleaseNs && (double)nUnits < release / kPriceUnderMargin) return PRICE_UNDERPAID;
-  if (nGuard > 0 && nUnits >= nGuard && release < (double)nGuard / kPriceOverMargin) return PRICE_OVERPAID;
+namespace {
+
+// The sanitizers slow some kinds of work far more than any of the calibration
+// stages: the stages give 3.5 to 13 times release in the dev build, and the
+// erasing of a chara's flows one by one (their records copied down the
+// vector) takes 30 to 35 times its release time there. A sanitizer build's
+// verdicts allow for that much more on either side, so that they are the
+// release build's for every frame priced within the margins.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerSpread = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSanitizerSpread = 3;
+#else
+constexpr double kSanitizerSpread = 1;
+#endif
+#else
+constexpr double kSanitizerSpread = 1;
+#endif
+
+}  // namespace
+
+PRICEVERDICT JudgeFramePrice(int64_t nThreadNs, int64_t nUnits, double dFactorLow, double dFactorHigh, int64_t nGuard) {
+  const double least = (double)nThreadNs / (dFactorHigh > 0 ? dFactorHigh : 1);
+  const double most = (double)nThreadNs / (dFactorLow > 0 ? dFactorLow : 1);
+  if (least > kPriceMinReleaseNs && (double)nUnits < least / kPriceUnderMargin) return PRICE_UNDERPAID;
+  if (nGuard > 0 && nUnits >= nGuard && most < (double)nGuard / kPriceOverMargin) return PRICE_OVERPAID;
   return PRICE_FAIR;
 }
 
@@ -39,13 +62,13 @@ int64_t ThreadCpuNs() {
   return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-std::string DescribePriceFrame(const PRICEFRAME &f, double dFactor) {
+std::string DescribePriceFrame(const PRICEFRAME &f) {
   char line[512];
   std::snprintf(line, sizeof line,
                 "price check: frame %ld %s: %.1f ms of release time (%.1f ms measured, %.2f times release) for %lld "
                 "units (guard %lld): %s",
                 f.nFrame, f.nVerdict == PRICE_UNDERPAID ? "underpaid" : f.nVerdict == PRICE_OVERPAID ? "overpaid" : "fair",
-                f.dReleaseNs / 1e6, (double)f.nThreadNs / 1e6, dFactor, (long long)f.nUnits, (long long)f.nGuard,
+                f.dReleaseNs / 1e6, (double)f.nThreadNs / 1e6, f.dFactor, (long long)f.nUnits, (long long)f.nGuard,
                 f.nVerdict == PRICE_UNDERPAID  ? "more than 20 ms paid with less than an eighth of its time"
                 : f.nVerdict == PRICE_OVERPAID ? "the guard reached in less than a third of its time"
                                                : "paid about what it costs");
@@ -55,9 +78,12 @@ std::string DescribePriceFrame(const PRICEFRAME &f, double dFactor) {
 bool PRICECHECK::Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard) {
   PRICEFRAME f;
   f.nFrame = nFrame;
-  f.nVerdict = JudgeFramePrice(nThreadNs, nUnits, dFactor, nGuard);
+  f.nVerdict = JudgeFramePrice(nThreadNs, nUnits, dFactor, dFactorHigh, nGuard);
   f.nThreadNs = nThreadNs;
-  f.dReleaseNs = (double)nThreadNs / (dFactor > 0 ? dFactor : 1);
+  // Told at the factor that gave the verdict; a fair frame at the higher one.
+  f.dFactor = f.nVerdict == PRICE_OVERPAID ? dFactor : dFactorHigh;
+  if (f.dFactor <= 0) f.dFactor = 1;
+  f.dReleaseNs = (double)nThreadNs / f.dFactor;
   f.nUnits = nUnits;
   f.nGuard = nGuard;
   ++nFrames;
@@ -85,7 +111,8 @@ void StartPriceWatch(PRICECHECK &check) {
       timespec ts;
       if (clock_gettime(clock, &ts) != 0) return;
       const int64_t ns = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec - check.nWatchStart.load(std::memory_order_relaxed);
-      const double release = (double)ns / (check.dFactor > 0 ? check.dFactor : 1);
+      const double factor = check.dFactorHigh > 0 ? check.dFactorHigh : 1;
+      const double release = (double)ns / factor;
       cPlayScene *scene = g_PlayScene;
       // Read while the frame pays: a count that only grows, read as it is now.
       const int64_t units = scene ? __atomic_load_n(&scene->m_Budget.nWork, __ATOMIC_RELAXED) : 0;
@@ -97,10 +124,11 @@ void StartPriceWatch(PRICECHECK &check) {
       f.nVerdict = PRICE_UNDERPAID;
       f.nThreadNs = ns;
       f.dReleaseNs = release;
+      f.dFactor = factor;
       f.nUnits = units;
       f.nGuard = g_nFrameWorkGuard;
       std::fflush(stdout);
-      std::fprintf(stderr, "%s (the frame not yet ended)\n", DescribePriceFrame(f, check.dFactor).c_str());
+      std::fprintf(stderr, "%s (the frame not yet ended)\n", DescribePriceFrame(f).c_str());
       std::fflush(stderr);
       _exit(3);
     }
@@ -186,15 +214,76 @@ void BuildCalibrationStage() {
   g_StageSnapshot.CopySettingsFrom(s);
 }
 
-// In the child: the median stretch's ns and units, written to fd.
-void MeasureInChild(int fd) {
+// The second calibration stage: the hero takes an item every step whose
+// flow change replaces one of its flows by a flow of 4,000 commands (code texts
+// and waits): flows built, copied and freed, work that allocates, which the
+// sanitizers slow far more than the walks of the first.
+void BuildFlowCalibrationStage() {
+  BuildCalibrationStage();
+  cStageData &s = g_StageData;
+  s.m_PlacedCharas.resize(1);
+  cEdFlowCmd take = CalCmd(FLOWCMD_GETITEM, 0);
+  take.m_byParallel = 1;
+  take.m_nParam.At(0) = 1;
+  take.m_nParam.At(1) = 1;
+  cEdFlow taker;
+  taker.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  taker.m_byId = 3;
+  taker.m_Cmd.push_back(take);
+  s.m_PlacedCharas.At(0).m_Flows.push_back(taker);
+  cEdFlow built;
+  built.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  built.m_byId = 4;
+  for (int i = 0; i < 2000; ++i) {
+    cEdFlowCmd code = CalCmd(FLOWCMD_RUNCODE, 0);
+    code.m_strText = "C1 = C1 + 1 C2 = C1 * 3 - C2";
+    built.m_Cmd.push_back(code);
+    built.m_Cmd.push_back(CalCmd(FLOWCMD_WAIT, 10));
+  }
+  cEdFlowCmd change;
+  change.m_byList = 1;
+  change.m_byKind = ITEMCMD_CHANGEFLOW;
+  change.m_nParam = {1, 4};
+  change.m_Flow.push_back(built);
+  s.m_PaletteItems.At(1).m_Cmds.push_back(change);
+  g_StageSnapshot.CopySettingsFrom(s);
+}
+
+// The third: the same change of a flow of 10 commands, eight times a step, made
+// in front of 1,000 flows of a wait each, whose records move up and back as it
+// leaves and comes: records moved, work of memory alone.
+void BuildShiftCalibrationStage() {
+  BuildFlowCalibrationStage();
+  cStageData &s = g_StageData;
+  cVector<cEdFlowCmd> &takes = s.m_PlacedCharas.At(0).m_Flows.At(0).m_Cmd;
+  takes.resize(8, takes.At(0));
+  cEdFlow &built = s.m_PaletteItems.At(1).m_Cmds.At(0).m_Flow.At(0);
+  built.m_Cmd.resize(10);
+  cEdFlow wait;
+  wait.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  wait.m_byId = 5;
+  wait.m_Cmd.push_back(CalCmd(FLOWCMD_WAIT, 10));
+  cVector<cEdFlow> &flows = s.m_PlacedCharas.At(0).m_Flows;
+  built.m_byId = 4;
+  flows.insert(flows.begin(), built);
+  for (int i = 0; i < 1000; ++i) flows.push_back(wait);
+  g_StageSnapshot.CopySettingsFrom(s);
+}
+
+// In the child: the median stretch's ns and units on calibration stage n, written to fd.
+void MeasureInChild(int fd, int nStage) {
   g_ReportPath.clear();
   SetMessageBoxScript({});
   ResetPlayShell();
   ResetPlayDraw();
   g_nFrameWorkGuard = INT64_MAX;
   for (cInput &in : g_Inputs) in.m_wDir = in.m_wButton = 0;
-  BuildCalibrationStage();
+  if (nStage == 0)
+    BuildCalibrationStage();
+  else if (nStage == 1)
+    BuildFlowCalibrationStage();
+  else
+    BuildShiftCalibrationStage();
   cPlayScene *scene = new cPlayScene;
   g_PlayScene = scene;
   scene->SetStage(0, 1);
@@ -220,20 +309,22 @@ void MeasureInChild(int fd) {
 
 }  // namespace
 
-PRICECALIBRATION CalibratePrices() {
-  PRICECALIBRATION cal;
+namespace {
+
+// Calibration stage n played in a child: its median stretch's ns and units, or false.
+bool MeasureStage(int nStage, int64_t &nNs, int64_t &nUnits) {
   int fds[2];
-  if (pipe(fds) != 0) return cal;
+  if (pipe(fds) != 0) return false;
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return cal;
+    return false;
   }
   if (pid == 0) {
     close(fds[0]);
-    MeasureInChild(fds[1]);
+    MeasureInChild(fds[1], nStage);
   }
   close(fds[1]);
   int64_t in[2] = {0, 0};
@@ -247,10 +338,27 @@ PRICECALIBRATION CalibratePrices() {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || in[0] <= 0 || in[1] <= 0) return cal;
-  cal.dNs = (double)in[0];
-  cal.nUnits = in[1];
-  cal.dFactor = cal.dNs / kPriceCalibrationReleaseNs;
+  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || in[0] <= 0 || in[1] <= 0) return false;
+  nNs = in[0];
+  nUnits = in[1];
+  return true;
+}
+
+}  // namespace
+
+PRICECALIBRATION CalibratePrices() {
+  PRICECALIBRATION cal;
+  int64_t ns[kPriceCalibrationStages], units[kPriceCalibrationStages];
+  for (int n = 0; n < kPriceCalibrationStages; ++n) {
+    if (!MeasureStage(n, ns[n], units[n])) return cal;
+    cal.dNs[n] = (double)ns[n];
+    cal.nUnits[n] = units[n];
+    const double f = cal.dNs[n] / kPriceCalibrationReleaseNs[n];
+    cal.dFactor = n ? std::min(cal.dFactor, f) : f;
+    cal.dFactorHigh = n ? std::max(cal.dFactorHigh, f) : f;
+  }
+  cal.dFactor /= kSanitizerSpread;
+  cal.dFactorHigh *= kSanitizerSpread;
   cal.bMeasured = 1;
   return cal;
 }

@@ -2,8 +2,8 @@
 # Plays every stage of the folders given with `qv_trace --check-price` and prints
 # one line a stage: its verdict (fair, underpaid, overpaid, or how the run
 # failed), the frame, that frame's release time in ms and the units it paid (for
-# a fair stage: its longest play frame), and the factor the calibration measured
-# (this build's time for a release ns on the reference core).
+# a fair stage: its longest play frame), and the factors the calibration measured
+# (this build's time for a release ns on the reference core, lowest-highest).
 #
 #   tools/trace/check_prices.sh [options] <game folder> <stage or folder>...
 #     --qv-trace PATH   the qv_trace to run (default: build/release/qv_trace beside this script)
@@ -50,7 +50,7 @@ for a in "$@"; do
   fi
 done
 
-printf '%-44s %-11s %6s %9s %11s %7s\n' stage verdict frame ms units factor
+printf '%-44s %-11s %6s %9s %11s %s\n' stage verdict frame ms units factors
 status=0
 for s in "${stages[@]}"; do
   s=$(cd "$(dirname "$s")" && pwd)/$(basename "$s")
@@ -78,8 +78,8 @@ for s in "${stages[@]}"; do
     verdict="exit$rc"
   fi
   [ "$verdict" = fair ] || status=1
-  factor=$(sed -n 's/^price check: the calibration stage took .*: \([0-9.]*\) times release$/\1/p' "$scratch/err")
+  factor=$(sed -n 's/^price check: the calibration stages took .*: \([0-9.]*\) to \([0-9.]*\) times release$/\1-\2/p' "$scratch/err")
   label=$(basename "$(dirname "$s")")/$name
-  printf '%-44s %-11s %6s %9s %11s %7s\n' "$label" "$verdict" "$frame" "$ms" "$units" "${factor:--}"
+  printf '%-44s %-11s %6s %9s %11s %s\n' "$label" "$verdict" "$frame" "$ms" "$units" "${factor:--}"
 done
 exit $status

@@ -313,8 +313,12 @@ int main(int argc, char **argv) {
     const PRICECALIBRATION cal = CalibratePrices();
     if (!cal.bMeasured) return Fail("cannot measure this build's speed for --check-price");
     price.dFactor = cal.dFactor;
-    std::fprintf(stderr, "price check: the calibration stage took %.2f ms for %lld units: %.2f times release\n",
-                 cal.dNs / 1e6, (long long)cal.nUnits, cal.dFactor);
+    price.dFactorHigh = cal.dFactorHigh;
+    std::fprintf(stderr,
+                 "price check: the calibration stages took %.2f ms for %lld units (walks), %.2f ms for %lld units "
+                 "(flows built) and %.2f ms for %lld units (flows moved): %.2f to %.2f times release\n",
+                 cal.dNs[0] / 1e6, (long long)cal.nUnits[0], cal.dNs[1] / 1e6, (long long)cal.nUnits[1],
+                 cal.dNs[2] / 1e6, (long long)cal.nUnits[2], cal.dFactor, cal.dFactorHigh);
     g_pPriceCheck = &price;
     StartPriceWatch(price);
   }
@@ -346,7 +350,7 @@ int main(int argc, char **argv) {
   g_pPriceCheck = nullptr;
   if (!price.flagged.empty()) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", DescribePriceFrame(price.flagged.front(), price.dFactor).c_str());
+    std::fprintf(stderr, "%s\n", DescribePriceFrame(price.flagged.front()).c_str());
     return 3;
   }
   if (bCheckPrice) {
