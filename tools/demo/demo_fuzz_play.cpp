@@ -751,11 +751,13 @@ std::vector<cEdFlowCmd> BlocksToggledInACrowd() {
 // ---- the work of the play frame's passes, for the price check ----
 //
 // Each stage plays one kind of per-element work of the sub-step over a crowd
-// of 300 charas of the other force, at speed levels 1, 10 and 100: swords,
+// of 24 charas of the other force, at speed levels 1, 10 and 100: swords,
 // still, homing and piercing shots, command animations, conditions of every
 // kind, and summons whose flows the flow memory's bound refuses. The fuzzer
-// times each frame against the units it paid.
-constexpr int kPriceCrowd = 300;
+// times each frame against the units it paid; the work is small, so that a
+// run of 150 frames at level 100 takes a few seconds under the sanitizers,
+// and the fuzzer makes it more.
+constexpr int kPriceCrowd = 24;
 const int kPriceLevels[] = {1, 10, 100};
 
 // The crowd: charas of force 2 with HP to spare, standing at the summoner's
@@ -774,11 +776,11 @@ void PriceCrowd(cStageData &s, const std::vector<cEdFlowCmd> &cmds) {
   }
 }
 
-// 200 shots a step side by side, harmless, through blocks, that live a
-// second: still ones (speed 0), homing ones (at the chara in target slot 1,
-// the nearest of the crowd), each of which the hit pass tests against the
-// crowd and ends on the first chara it hits, or piercing ones, which pile up
-// and hit every chara they pass once.
+// Shots side by side, harmless, through blocks: 20 a step that live a second,
+// still ones (speed 0) or homing ones (at the chara in target slot 1, the
+// nearest of the crowd), each of which the hit pass tests against the crowd
+// and ends on the first chara it hits, or piercing ones, which pile up and
+// hit every chara they pass once.
 std::vector<cEdFlowCmd> PriceShots(int nMotion, int nSpeed, int bPierce) {
   cEdFlowCmd shot = Alongside(ShotCmd(4, 10, 0, 1));
   shot.m_Shot->m_byOptA = 0;
@@ -790,14 +792,20 @@ std::vector<cEdFlowCmd> PriceShots(int nMotion, int nSpeed, int bPierce) {
   shot.m_Shot->m_bPierce = (uint8_t)bPierce;
   shot.m_Shot->m_bLifeLimit = 1;
   shot.m_Shot->m_sLife = 10;
-  if (nMotion == 0) return {LoopOfNext(20), shot};
-  return {NearestOfCmd(2), LoopOfNext(20), shot};
+  if (bPierce) {
+    // Piercing ones pile up: two a step, for a third of a second.
+    shot.m_Shot->m_byCount = 2;
+    shot.m_Shot->m_sLife = 3;
+    return {shot};
+  }
+  if (nMotion == 0) return {LoopOfNext(2), shot};
+  return {NearestOfCmd(2), LoopOfNext(2), shot};
 }
 
 std::vector<cEdFlowCmd> PriceSwords() {
   cEdFlowCmd sword = Alongside(KindCmd(FLOWCMD_SWORD));
   MakeEdShot(sword.m_Shot);
-  return {LoopOfNext(100), sword};
+  return {LoopOfNext(10), sword};
 }
 
 // An animation run by a command, one more each step, by every chara of the crowd.
@@ -841,7 +849,7 @@ void CrowdWithConditions(cStageData &s) {
   }
 }
 
-// Summons of five charas a step whose flows are loops of 4,095 waits: the flow
+// Summons of five charas a step whose flow is a loop of 4,095 waits: the flow
 // memory's bound refuses them once the charas before hold it.
 std::vector<cEdFlowCmd> PriceRefusedSummons() { return {SummonFiveOf(1)}; }
 void PaletteOfLongLoops(cStageData &s) {
@@ -851,7 +859,7 @@ void PaletteOfLongLoops(cStageData &s) {
   loop.m_byTrigger = FLOWTRIGGER_ALWAYS;
   loop.m_Cmd.push_back(LoopOfNext(4095));
   loop.m_Cmd.push_back(KindCmd(FLOWCMD_WAIT));
-  for (int n = 0; n < 4; ++n) c.m_Flows.push_back(loop);
+  c.m_Flows.push_back(loop);
   s.m_PaletteCharas.resize(2);
   s.m_PaletteCharas.At(1) = c;
 }
