@@ -3,8 +3,8 @@
 // work for few units) or too high (the guard reached in a few milliseconds)
 // is found by playing, not by a hunt. Times are taken as this build on this
 // machine gives them and turned into release time on a quiet reference core by
-// a factor measured at start on a fixed stage, so that the sanitizer builds
-// and a busy machine give the verdicts a quiet release build gives.
+// factors measured at start on fixed stages, so that the sanitizer builds and
+// a busy machine give the verdicts a quiet release build gives.
 #pragma once
 
 #include <atomic>
@@ -91,8 +91,9 @@ struct PRICECHECK {
 
 // A frame that never ends cannot be judged at its end: a thread watches the
 // playing thread (the caller) and, once a frame has taken more than eight
-// times the guard's ns of release time (at the higher factor) while its units so far are below an
-// eighth of that time (no fair frame pays more than about the guard), writes
-// the verdict to stderr and ends the process with exit code 3.
+// times the guard's ns of release time (at the higher factor) while its units
+// so far are below an eighth of that time (no fair frame pays much more than
+// the guard), writes the verdict to stderr and ends the process with exit
+// code 3. The check must live as long as the process.
 void StartPriceWatch(PRICECHECK &check);
 extern PRICECHECK *g_pPriceCheck;

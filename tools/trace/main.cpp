@@ -307,8 +307,9 @@ int main(int argc, char **argv) {
   g_bStripCR = 1;
   LinkPlayDisplay();
   if (const char *what = LoadHeadlessProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
-  // The calibration plays its own stage, before this one is read.
-  PRICECHECK price;
+  // The calibration plays its own stages, before this one is read. The check
+  // outlives main: its watch may look at it until the process has ended.
+  static PRICECHECK price;
   if (bCheckPrice) {
     const PRICECALIBRATION cal = CalibratePrices();
     if (!cal.bMeasured) return Fail("cannot measure this build's speed for --check-price");
