@@ -60,7 +60,7 @@ const char kUsage[] =
     "               text's codes expanded the old way (code by code) against the new, and every key\n"
     "               sequence matched the old way (frame by frame over every key's log) against the\n"
     "               new, and stop at the first that differs\n"
-    "  --check-price time every play frame's work (thread CPU time, made release time by a factor\n"
+    "  --check-price time every play frame's work (thread CPU time, made release time by factors\n"
     "               measured at start) against the units it paid, and stop with both at the first frame\n"
     "               that took over 20 ms for less than an eighth of a unit a nanosecond, or that reached\n"
     "               the guard in less than a third of the time its units stand for (exit code 3)\n"
