@@ -1122,7 +1122,7 @@ cCond HoldingCond(int nKind) {
   cCond c;
   c.m_byKind = (uint8_t)nKind;
   switch (nKind) {
-    case 1: c.m_sIndex = 1; break;  // C1 == 0
+    case 1: c.m_sIndex = 999; break;  // C999 == 0 (no bench sets it)
     case 4: c.m_byCompare = 2; break;  // its HP >= 0
     case 5: c.m_byStatus = 1; break;  // not transparent
     case 6: c.m_byStatus = 4; break;  // it is there

@@ -1,5 +1,7 @@
 #include "engine/flow_anime.h"
 
+#include <utility>
+
 #include "core/report.h"
 #include "engine/play_scene.h"
 
@@ -50,13 +52,13 @@ void cFlowAnimeList::Rebuild() {
   for (auto it = m_List.begin(); it != m_List.end(); ++it) Hold(it);
 }
 
-void cFlowAnimeList::push_front(const FLOWANIME &a) {
-  m_List.push_front(a);
+void cFlowAnimeList::push_front(FLOWANIME a) {
+  m_List.push_front(std::move(a));
   Hold(m_List.begin());
 }
 
-void cFlowAnimeList::push_back(const FLOWANIME &a) {
-  m_List.push_back(a);
+void cFlowAnimeList::push_back(FLOWANIME a) {
+  m_List.push_back(std::move(a));
   Hold(std::prev(m_List.end()));
 }
 

@@ -36,6 +36,10 @@ extern int64_t g_nFlowAnimeBytesBound;
 extern int64_t g_nFlowAnimeBytesHeld;
 // The bytes an animation holds, its pattern's frames included.
 int FlowAnimeBytes(const FLOWANIME &a);
+// What an animation made to start pays the frame's work: its pattern's frames
+// copied and its places in the chara's list and among its flow's (about 170
+// ns in release, in a crowd of 2,000 charas).
+constexpr int64_t kAnimeStartWork = 170;
 // True when the animation may start under the stage's bound; false past it,
 // and the report's line is written once a stage.
 bool RoomForFlowAnime(const FLOWANIME &a);
@@ -65,8 +69,8 @@ public:
   FLOWANIME &front() { return m_List.front(); }
   FLOWANIME &back() { return m_List.back(); }
 
-  void push_front(const FLOWANIME &a);
-  void push_back(const FLOWANIME &a);
+  void push_front(FLOWANIME a);
+  void push_back(FLOWANIME a);
   iterator erase(iterator it);
   void clear();
   template <class P> void remove_if(P pred) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/err_box.h"
 #include "core/globals.h"
@@ -49,10 +50,10 @@ constexpr int64_t kVanishReadWork = 7;
 constexpr int64_t kFlowReadWork = 1;
 // What an operation on one flow pays besides that read: the operation itself,
 // each command's runtime a start or an end walks, and each of the flow's
-// animations it pauses, resumes or ends, found from the flow (about 10, 6 and
+// animations it pauses, resumes or ends, found from the flow (about 10, 3 and
 // 5 ns in release).
 constexpr int64_t kFlowOpWork = 10;
-constexpr int64_t kCmdRunWalkWork = 6;
+constexpr int64_t kCmdRunWalkWork = 3;
 constexpr int64_t kFlowAnimeOpWork = 5;
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
@@ -513,8 +514,9 @@ int CmdRunAnime(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   a.bDisplay = 0;
   a.nFlowId = pFlow ? pFlow->m_nSerial : -1;
   a.Pattern.Set(0, true);
+  SpendFrameWork(kAnimeStartWork);
   if (!RoomForFlowAnime(a)) return 0;
-  pChara->m_lstAnime.push_front(a);
+  pChara->m_lstAnime.push_front(std::move(a));
   return 0;
 }
 

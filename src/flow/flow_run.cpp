@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/err_box.h"
 #include "core/report.h"
@@ -98,7 +99,7 @@ bool FrameWorkLeft() {
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドと主人公のフローの変更は次のフレームに回し、"
-           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、サブステップ、アイテムの取得とステージ開始前のフローの開始はこのフレームでは行いません",
+           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、サブステップ、アイテムの取得、フローの操作の残りのフローとステージ開始前のフローの開始はこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }
@@ -821,7 +822,8 @@ void cCharaBase::StartScheduledAnimes() {
       a.bPaused = 0;
       a.Pattern.Set(0, true);
       for (int t = 0; t < s.sSkip; ++t) a.Pattern.Update();
-      if (RoomForFlowAnime(a)) m_lstAnime.push_back(a);
+      SpendFrameWork(kAnimeStartWork);
+      if (RoomForFlowAnime(a)) m_lstAnime.push_back(std::move(a));
     }
   }
 }
