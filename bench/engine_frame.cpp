@@ -52,6 +52,9 @@
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_display.h"
 #include "data/database.h"
+#include "data/run_tables.h"
+#include "engine/anime_pattern.h"
+#include "flow/cond.h"
 #include "engine/shot_emit.h"
 #include "flow/ed_flow.h"
 #include "flow/ed_move.h"
@@ -1188,16 +1191,27 @@ BENCHMARK(MessageSetUp)
 // without it (the player's way there), at speed level 1: a loop of 8,000 messages
 // of 40 x 20 letters under one ID, the size changing at each (a new surface each)
 // or never (the same surface drawn anew).
+// GUARD_COND_*: 10,000 items, each with 400 appear conditions of one kind that
+// hold (a common variable; the hero's HP; a flag of its definition; its being
+// there; the hero within 0 dots of itself), at speed level 10. GUARD_ITEM_WALKS:
+// 16,000 items with no conditions at speed level 100 (their walks alone never
+// reach the guard). GUARD_FLOWOPS: at speed level 1, the hero's 200 flows each
+// run 5 animations that never end, and a flow resumes the other flows 4,000
+// times a step; GUARD_RESTARTS, the same flows of 1,000 commands started
+// again by the other 4,000 times a step.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
-  GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_KINDS
+  GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_COND_VAR, GUARD_COND_STATUS, GUARD_COND_FLAG,
+  GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
     "flows built", "item takes", "ステージ開始前 starts", "sound requests", "touching pairs",
     "crowd turns (walkers)", "crowd walks (no flows)", "new message surfaces", "messages drawn again",
-    "new message surfaces D3D", "messages drawn again D3D"};
+    "new message surfaces D3D", "messages drawn again D3D", "conditions: variable", "conditions: status",
+    "conditions: definition flag", "conditions: state", "conditions: distance", "item walks (no conds)",
+    "flow ops on animations", "flow ops restarting flows"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
 bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
@@ -1212,12 +1226,27 @@ cEdFlowCmd BlockMessage(int nColumns) {
   return c;
 }
 
+// An appear condition of each kind that holds for the hero.
+cCond HoldingCond(int nKind) {
+  cCond c;
+  c.m_byKind = (uint8_t)nKind;
+  switch (nKind) {
+    case 1: c.m_sIndex = 999; break;  // C999 == 0 (no bench sets it)
+    case 4: c.m_byCompare = 2; break;  // its HP >= 0
+    case 5: c.m_byStatus = 1; break;  // not transparent
+    case 6: c.m_byStatus = 4; break;  // it is there
+    case 7: c.m_byShape = 6; break;  // within 0 dots of itself
+    default: break;
+  }
+  return c;
+}
+
 void BuildGuardStage(int nKind) {
   BuildStage(nKind >= GUARD_TURNS ? 400 : 40, 15, 0);
-  const int nLevel =
-      nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT || GuardOfMessages(nKind)
-          ? 1
-          : 10;
+  const int nLevel = nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ||
+                             nKind == GUARD_FLOWOPS || nKind == GUARD_RESTARTS || GuardOfMessages(nKind)
+                         ? 1
+                         : nKind == GUARD_ITEM_WALKS ? 100 : 10;
   g_StageData.m_nSpeedLevel = nLevel;
   g_StageData.SetSpeedLevel(nLevel);
   cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
@@ -1309,6 +1338,40 @@ void BuildGuardStage(int nKind) {
         g_StageData.m_PlacedCharas.push_back(c);
       }
       break;
+    case GUARD_COND_VAR:
+    case GUARD_COND_STATUS:
+    case GUARD_COND_FLAG:
+    case GUARD_COND_STATE:
+    case GUARD_COND_DISTANCE:
+    case GUARD_ITEM_WALKS: {
+      const int nCondKinds[] = {1, 4, 5, 6, 7};
+      const int nItems = nKind == GUARD_ITEM_WALKS ? 16000 : 10000;
+      for (int i = 0; i < nItems; ++i) {
+        cEdItem item;
+        item.m_sX = (int16_t)(i % 40);
+        item.m_sY = (int16_t)(i / 40 % 13);
+        item.m_sGraphic = 1;
+        item.m_byTakeKind = 2;
+        if (nKind != GUARD_ITEM_WALKS) item.m_Conds.assign(400, HoldingCond(nCondKinds[nKind - GUARD_COND_VAR]));
+        g_StageData.m_PlacedItems.push_back(item);
+      }
+      break;
+    }
+    case GUARD_FLOWOPS:
+    case GUARD_RESTARTS: {
+      cEdFlowCmd op = Alongside(FLOWCMD_FLOWOP);
+      op.m_nParam.At(0) = nKind == GUARD_FLOWOPS ? 3 : 0;  // resume, start
+      op.m_nParam.At(1) = 1;                               // the other flows
+      cEdFlowCmd anime = Alongside(FLOWCMD_RUNANIME);
+      for (int i = 0; i < 200; ++i) {
+        if (nKind == GUARD_FLOWOPS)
+          hero.m_Flows.push_back(Always({anime, anime, anime, anime, anime, CrowdCmd(FLOWCMD_WAIT, 32767)}));
+        else
+          hero.m_Flows.push_back(Always({LoopOfNext(1000), CrowdCmd(FLOWCMD_WAIT, 32767)}));
+      }
+      hero.m_Flows.push_back(Always({LoopOfNext(4000), op}));
+      break;
+    }
     case GUARD_TURNS:
     case GUARD_WALKS:
       for (int i = 0; i < 16000; ++i) {
@@ -1340,6 +1403,11 @@ void GuardFrame(benchmark::State &state) {
   ResetPlayDraw();
   const int nKind = (int)state.range(0);
   BuildGuardStage(nKind);
+  // Animations of two frames that loop: they never end.
+  cPatternList loop(3);
+  loop[0] = {1, 5, 0}, loop[1] = {2, 5, 0}, loop[2] = {ANIME_LOOP, 0, 0};
+  const cVector<cPatternList> patterns = g_AnimePatterns;
+  g_AnimePatterns.assign(1, loop);
   SeedRand(1);
   const FONTDESC font = g_FontDescs[1];
   g_FontDescs[1].nCache = GuardOnD3D(nKind) ? 0 : 1;
@@ -1357,6 +1425,7 @@ void GuardFrame(benchmark::State &state) {
     ++nFrames;
   }
   g_nFrameWorkGuard = nGuard;
+  g_AnimePatterns = patterns;
   if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
   state.counters["units"] = nFrames ? (double)nUnits / (double)nFrames : 0;
   if (!state.range(1) && nFrames) g_GuardUnits[nKind] = (double)nUnits / (double)nFrames;

@@ -1,5 +1,7 @@
 #include "engine/anime_pattern.h"
 
+#include <utility>
+
 void cAnimePattern::SetTable(const ANIMETABLEROW *const *table) {
   if (!table) return;
   m_Lists.clear();
@@ -16,8 +18,9 @@ void cAnimePattern::SetTable(const ANIMETABLEROW *const *table) {
 
 void cAnimePattern::AddList(const cPatternList &rows) {
   cVector<ANIMEFRAME> list;
+  list.reserve(rows.size());
   for (const PATTERNROW &r : rows) list.push_back({r.nValue, r.nTime, r.bLock != 0});
-  m_Lists.push_back(list);
+  m_Lists.push_back(std::move(list));
 }
 
 void cAnimePattern::AddList(const cVector<ANIMEFRAME> &frames) { m_Lists.push_back(frames); }

@@ -12,6 +12,7 @@
 #include "core/containers.h"
 #include "data/ed_chara.h"
 #include "engine/chara_effect_run.h"
+#include "engine/flow_anime.h"
 #include "engine/hit_rect.h"
 #include "engine/inv_from.h"
 #include "engine/ref_places.h"
@@ -48,15 +49,6 @@ struct SAVEDRECT {
   double x = 0, y = 0, right = 0, bottom = 0;
 };
 
-// One animation a flow started on the chara.
-struct FLOWANIME {
-  cAnimePattern Pattern;
-  int bDisplay = 1;
-  int nTimeLeft = 0;
-  int16_t sParam = 0;
-  int nFlowId = 0;
-  int bPaused = 0;
-};
 
 
 class cCharaBase : public cStageObj {
@@ -295,7 +287,7 @@ public:
   cVector<int> m_vecVar;
   int m_nInvTimer = 0;
   cInvFromList m_lstInvFrom;
-  cList<FLOWANIME> m_lstAnime;
+  cFlowAnimeList m_lstAnime;
   cCharaEffectRun m_CharaEffect;
   int m_bRemove = 0;
   // Never copied: where the chara stands in the charas' list (its turn in

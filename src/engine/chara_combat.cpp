@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "data/stage_data.h"
 #include "engine/attack_obj.h"
@@ -271,29 +274,51 @@ void cCharaBase::Detach() {
 
 // ---- flow animations ----
 
+namespace {
+
+// The self-check of the look-up: the flow's animations as a walk of the whole
+// list finds them must be those the look-up gives; a difference ends the
+// program with both answers.
+void CheckFlowAnimes(const cCharaBase &c, cFlowAnimeList &list, int flowId) {
+  std::vector<const FLOWANIME *> walked, found;
+  for (const FLOWANIME &a : list)
+    if (a.nFlowId == flowId) walked.push_back(&a);
+  if (const cVector<cFlowAnimeList::iterator> *of = list.OfFlow(flowId))
+    for (cFlowAnimeList::iterator it : *of) found.push_back(&*it);
+  std::sort(walked.begin(), walked.end());
+  std::sort(found.begin(), found.end());
+  if (walked == found) return;
+  std::fprintf(stderr, "flow animations: chara %d, flow %d: the walk finds %zu animations, the look-up %zu%s\n", c.m_nId,
+               flowId, walked.size(), found.size(), walked.size() == found.size() ? " (others)" : "");
+  std::abort();
+}
+
+// The flow's animations, found from the flow: the walk over them may erase them.
+cVector<cFlowAnimeList::iterator> FlowAnimes(const cCharaBase &c, cFlowAnimeList &list, int flowId) {
+  if (g_bCheckFlowLinks) CheckFlowAnimes(c, list, flowId);
+  const cVector<cFlowAnimeList::iterator> *of = list.OfFlow(flowId);
+  return of ? *of : cVector<cFlowAnimeList::iterator>();
+}
+
+}  // namespace
+
 void cCharaBase::DeleteFlowAnime(int flowId) {
-  for (auto it = m_lstAnime.begin(); it != m_lstAnime.end();) {
-    if (it->nFlowId == flowId)
-      it = m_lstAnime.erase(it);
-    else
-      ++it;
-  }
+  for (cFlowAnimeList::iterator it : FlowAnimes(*this, m_lstAnime, flowId)) m_lstAnime.erase(it);
 }
 
 void cCharaBase::PauseFlowAnime(int flowId) {
-  for (auto it = m_lstAnime.begin(); it != m_lstAnime.end();) {
-    if (it->nFlowId == flowId && (int64_t)it->nTimeLeft + it->sParam - 1 < 0) {
-      it = m_lstAnime.erase(it);
-      continue;
-    }
-    if (it->nFlowId == flowId) it->bPaused = 1;
-    ++it;
+  for (cFlowAnimeList::iterator it : FlowAnimes(*this, m_lstAnime, flowId)) {
+    if ((int64_t)it->nTimeLeft + it->sParam - 1 < 0)
+      m_lstAnime.erase(it);
+    else
+      it->bPaused = 1;
   }
 }
 
 void cCharaBase::ResumeFlowAnime(int flowId) {
-  for (FLOWANIME &a : m_lstAnime)
-    if (a.nFlowId == flowId) a.bPaused = 0;
+  if (g_bCheckFlowLinks) CheckFlowAnimes(*this, m_lstAnime, flowId);
+  if (const cVector<cFlowAnimeList::iterator> *of = m_lstAnime.OfFlow(flowId))
+    for (cFlowAnimeList::iterator it : *of) it->bPaused = 0;
 }
 
 int cCharaBase::GetAnimeCell(int bPause) {

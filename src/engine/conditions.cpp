@@ -15,13 +15,29 @@ bool cPlayScene::EvalCondition(cCond &cond, cCharaBase &chara) {
   }
 }
 
-// What a condition tested pays the frame's work.
-constexpr int64_t kCondWork = 5;  // about 5 ns a condition in release
+int64_t CondWork(const cCond &c) {
+  // About the nanoseconds of each kind in release, read as a crowd's lists
+  // of conditions are, from memory (each a record of its own): a variable is
+  // read and compared; a status is read through its subject (a random
+  // operand draws); a flag of the subject's definition or of its state; a
+  // distance brings both charas' drawn rectangles up to date and measures
+  // between them.
+  switch (c.m_byKind) {
+    case 1:
+    case 2:
+    case 3: return kCondVarWork;
+    case 4: return kCondStatusWork;
+    case 5: return kCondFlagWork;
+    case 6: return kCondStateWork;
+    case 7: return kCondDistanceWork;
+    default: return kCondVarWork;
+  }
+}
 
 static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara) {
   // Kinds that read a subject have none without a chara: they fail.
   auto one = [&](cCond &c) {
-    SpendFrameWork(kCondWork);
+    SpendFrameWork(CondWork(c));
     return pChara ? s.EvalCondition(c, *pChara) : false;
   };
   switch (nMode) {

@@ -138,6 +138,7 @@ void cItemObj::InitFromDef(int nId, cEdItem *pDef, int bCarried) {
     cmds.swap(pDef->m_Cmds);
     if (m_EdItem.m_byGiant == 0) m_EdItem.m_byGiant = 1;
     HoldBytes();
+    SpendFrameWork((int64_t)m_EdItem.m_Conds.size() * kItemCondCopyWork);
   }
   SpendFrameWork(kItemBuiltWork);
   int W = StageHitParam(38), H = StageHitParam(39);

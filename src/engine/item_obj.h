@@ -80,6 +80,9 @@ extern int g_bCheckItemCmds;
 // in release).
 constexpr int64_t kItemBuiltWork = 1000;
 constexpr int64_t kItemCmdBuiltWork = 40;
+// Each appear condition the item's copy of its definition holds (a record of
+// its own, copied with it: about 80 ns in release for a summon of thousands).
+constexpr int64_t kItemCondCopyWork = 80;
 
 // Runs the item's commands on the hero; the list is kept while they run, as a
 // command may remove the item it came from.

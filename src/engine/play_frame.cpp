@@ -26,14 +26,27 @@ bool Airborne(const cCharaBase &c) { return c.m_nAirFrames > 0 || c.m_bFell; }
 // ---- small rules ----
 
 void cPlayScene::UpdateActivation() {
+  // Inside a sub-step the pass asks the frame's guard before each chara and
+  // item (their appear conditions may be many): past it those not yet looked
+  // at keep what they were, as the charas' turns not taken wait.
+  const bool bGuarded = m_nSubIndex != 0;
+  auto workLeft = [bGuarded]() { return !bGuarded || FrameWorkLeft(); };
   if (!g_HeroList.empty()) {
     Hero().m_bExist = Hero().m_bActive = 1;
     Hero().NoteNearChanged();
   }
   for (uint8_t &g : m_vecGroupActive) g = 0;
   m_nBlockCharas = 0;
-  for (cChara &c : g_CharaList) {
+  auto cut = g_CharaList.end();
+  for (auto it = g_CharaList.begin(); it != g_CharaList.end(); ++it) {
+    cChara &c = *it;
     if (c.m_EdChara.m_byBlockChara) ++m_nBlockCharas;
+    // The block charas are counted to the end all the same: their turns look for them.
+    if (cut != g_CharaList.end()) continue;
+    if (!workLeft()) {
+      cut = it;
+      continue;
+    }
     const int bWas = c.m_bExist;
     if (CheckCharaConditions(c)) {
       c.m_bExist = 1;
@@ -46,8 +59,10 @@ void cPlayScene::UpdateActivation() {
     // A block chara that appears is one the index does not hold yet.
     if (c.m_bExist != bWas && c.m_EdChara.m_byBlockChara) BlockCharasChanged();
   }
-  for (cChara &c : g_CharaList) c.m_bAwake = (c.m_bExist && c.CheckActivation(m_vecGroupActive)) ? 1 : 0;
+  for (auto it = g_CharaList.begin(); it != cut; ++it)
+    it->m_bAwake = (it->m_bExist && it->CheckActivation(m_vecGroupActive)) ? 1 : 0;
   for (cItemObj &i : g_ItemList) {
+    if (!workLeft()) break;
     i.m_bExist = CheckItemConditions(i) ? 1 : 0;
     i.m_bActive = i.m_bExist && i.IsOnScreen();
   }
@@ -178,6 +193,8 @@ int cPlayScene::OverlapsBlockChara(cCharaBase &o, cList<cChara> &list) {
 
 int cPlayScene::PickUpItems(cHero &h) {
   for (auto it = g_ItemList.begin(); it != g_ItemList.end();) {
+    // Past the frame's guard the items not yet looked at wait for the next sub-step that reaches them.
+    if (!FrameWorkLeft()) break;
     cItemObj &item = *it;
     if (!item.m_bExist || item.m_bCarried || item.m_EdItem.m_byTakeKind == 2) {
       ++it;
@@ -208,6 +225,8 @@ int cPlayScene::ApplyItem(cItemObj *pItem, cHero &h) {
   if (pItem->m_EdItem.m_byTakePicture)
     h.ShowPicture(pItem->m_EdItem.m_byGraphicKind, pItem->m_EdItem.m_sGraphic, pItem->m_EdItem.m_sGraphicRow);
   PlaySE(pItem->m_EdItem.m_sSound);
+  // Each of its commands pays as a command of an item taken does.
+  SpendFrameWork(kItemCmdWork * (int64_t)pItem->Cmds().size());
   return RunItemObjCmds(*pItem, h);
 }
 
@@ -487,7 +506,7 @@ static void CheckNoBlockCharaAfter(cList<cChara>::iterator it) {
 
 // One sub-step of the frame: 1 when the frame ended early.
 int cPlayScene::RunSubStep() {
-  SpendFrameWork(kCharaWalkWork * (int64_t)g_CharaList.size());
+  SpendFrameWork(kCharaWalkWork * (int64_t)g_CharaList.size() + kItemWalkWork * (int64_t)g_ItemList.size());
   UpdateActivation();
   // The charas whose life ran out leave, and the others count their
   // invincibility down and keep where they stand, in one walk: a chara that

@@ -1,5 +1,7 @@
 #include "engine/play_scene.h"
 
+#include <malloc.h>
+
 #include "core/err_box.h"
 #include "core/globals.h"
 #include "core/report.h"
@@ -39,6 +41,7 @@ const char *const g_BoundNames[] = {
     "フローの実行: 1 フレームの処理の量の制限",
     "メッセージ: 画面のメッセージの大きさの制限",
     "アイテム召喚: ステージのアイテムの大きさの制限",
+    "アニメの実行: 全キャラのアニメの大きさの制限",
 };
 }  // namespace
 
@@ -63,7 +66,25 @@ void cWaitState::Set(int nKind, int bKey, int nFrames, int bQuiet) {
 
 int CheckBlockAppearHook(cEdBlock &block);
 
+namespace {
+// Long flows hold blocks of a megabyte and more. The allocator hands the
+// first such blocks freed back to the system and raises its threshold only
+// then, so that flows built again in their place fault every page in anew,
+// work that the frame's guard prices only for memory past what the flows
+// held before. From the first play on it keeps them as it would after that
+// first time (its own largest thresholds), and freed flows are reused.
+void KeepLargeBlocks() {
+  static const bool bDone = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)bDone;
+}
+}  // namespace
+
 cPlayScene::cPlayScene() {
+  KeepLargeBlocks();
   // The data layer asks the play scene whether a block's appear conditions hold.
   g_pfnCheckBlockAppear = CheckBlockAppearHook;
   m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0;

@@ -80,6 +80,7 @@ enum PLAYBOUND {
   PLAYBOUND_FRAMEWORK,
   PLAYBOUND_MESSAGEBYTES,
   PLAYBOUND_ITEMBYTES,
+  PLAYBOUND_ANIMEBYTES,
 };
 // The guard against a runaway frame. Every kind of work a frame does pays units
 // of about a nanosecond of its time in release on one core (a command step, a
@@ -109,6 +110,17 @@ constexpr int64_t kCharaWalkWork = 150;
 constexpr int64_t kCharaTurnWork = 150;
 constexpr int64_t kCharaJoinWork = 750;
 constexpr int64_t kCharaLeaveWork = 150;
+// An item's part in each sub-step's walks of the item list (activation without
+// its appear conditions, its life, out of area and the pick-up test): about
+// 38 ns in release a sub-step, in a crowd of 16,000.
+constexpr int64_t kItemWalkWork = 38;
+// What a condition tested pays the frame's work, by its kind (see CondWork).
+constexpr int64_t kCondVarWork = 8;
+constexpr int64_t kCondStatusWork = 12;
+constexpr int64_t kCondFlagWork = 10;
+constexpr int64_t kCondStateWork = 10;
+constexpr int64_t kCondDistanceWork = 33;
+int64_t CondWork(const cCond &c);
 struct FRAMEBUDGET {
   int64_t nWork = 0;
 };

@@ -494,10 +494,13 @@ bool ExpansionOrder(const cVector<cEdFlowCmd> &vec, cVector<int> &order) {
         nCopies = std::min(nRoom, nWeightRoom);
         bCut = true;
       }
-      cVector<int> repeated;
-      repeated.reserve((size_t)(nCopies * f));
-      for (int64_t k = 0; k < nCopies; ++k) repeated.insert(repeated.end(), order.begin() + j + 1, order.begin() + j + 1 + f);
-      order.insert(order.begin() + j + 1, repeated.begin(), repeated.end());
+      // The copies are laid in place after the block, number by number (a
+      // loop of thousands of one command is thousands of stores, not inserts).
+      const cVector<int> block(order.begin() + j + 1, order.begin() + j + 1 + f);
+      order.insert(order.begin() + j + 1 + f, (size_t)(nCopies * f), 0);
+      int *pOut = order.data() + j + 1 + f;
+      for (int64_t k = 0; k < nCopies; ++k)
+        for (int64_t b = 0; b < f; ++b) *pOut++ = block[(size_t)b];
       nWeight += nCopies * nBlockWeight;
     }
     nWeight -= weight[order[j]];

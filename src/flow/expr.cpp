@@ -676,9 +676,11 @@ int cParenEval::Flat(const std::string &text, bool bOuter) {
     m_nCost += 4 * (int64_t)text.size();
     v = eval.Run(false, m_pPlan->get());
   } else {
-    // A stored text's words are looked up, any other text is read afresh.
+    // A stored text's words are looked up, any other text is read afresh. A
+    // group's text is one evaluation more, set up and torn down for a word or
+    // two (about 100 ns in release, as a text of hundreds of groups takes).
     const bool bCache = bOuter && m_bStoredText;
-    m_nCost += 48 + (bCache ? 0 : 4 * (int64_t)text.size());
+    m_nCost += (bOuter ? 48 : 96) + (bCache ? 0 : 4 * (int64_t)text.size());
     v = eval.Run(bCache);
   }
   m_nCost += 4 * eval.Words();

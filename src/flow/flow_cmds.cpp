@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/err_box.h"
 #include "core/globals.h"
@@ -47,6 +48,13 @@ constexpr int kMaxVanishDepth = 1000;
 constexpr int64_t kRefReadWork = 2;
 constexpr int64_t kVanishReadWork = 7;
 constexpr int64_t kFlowReadWork = 1;
+// What an operation on one flow pays besides that read: the operation itself,
+// each command's runtime a start or an end walks, and each of the flow's
+// animations it pauses, resumes or ends, found from the flow (about 10, 3 and
+// 5 ns in release).
+constexpr int64_t kFlowOpWork = 10;
+constexpr int64_t kCmdRunWalkWork = 3;
+constexpr int64_t kFlowAnimeOpWork = 5;
 
 int P(const cEdFlowCmd &cmd, int i) { return CmdParam(cmd, i); }
 int StepsPerTenth() { return 6 * (g_StageData.m_nFrameFactor > 0 ? g_StageData.m_nFrameFactor : 1); }
@@ -100,6 +108,10 @@ void VanishDescendants(cCharaBase &c, int nDepth, bool bShots, cCharaBase *pComm
 // ---- the flow operation ----
 
 void ApplyFlowOp(cCharaBase &owner, cFlowRun &run, int nOp, bool bOwnPass) {
+  const cVector<cFlowAnimeList::iterator> *pAnimes = owner.m_lstAnime.OfFlow(run.m_nSerial);
+  const int64_t nWalks = nOp == FLOWOP_START ? 2 : (nOp == FLOWOP_END || nOp == FLOWOP_STOP) && run.m_bRunning ? 1 : 0;
+  SpendFrameWork(kFlowOpWork + nWalks * (int64_t)run.m_vecCmdRun.size() * kCmdRunWalkWork +
+                 (pAnimes ? (int64_t)pAnimes->size() * kFlowAnimeOpWork : 0));
   switch (nOp) {
   case FLOWOP_START:
     run.End(&owner);
@@ -502,7 +514,9 @@ int CmdRunAnime(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   a.bDisplay = 0;
   a.nFlowId = pFlow ? pFlow->m_nSerial : -1;
   a.Pattern.Set(0, true);
-  pChara->m_lstAnime.push_front(a);
+  SpendFrameWork(kAnimeStartWork);
+  if (!RoomForFlowAnime(a)) return 0;
+  pChara->m_lstAnime.push_front(std::move(a));
   return 0;
 }
 
@@ -607,8 +621,11 @@ void CmdFlowOp(cCharaBase *pChara, cCmdRun *pRun) {
   }
   if (nScope == FLOWSCOPE_OTHERS) {
     SpendFrameWork((int64_t)pChara->m_vecFlowRun.size() * kFlowReadWork);
-    for (cFlowRun &run : pChara->m_vecFlowRun)
+    // Past the frame's guard the flows not yet reached are left as they are.
+    for (cFlowRun &run : pChara->m_vecFlowRun) {
+      if (!FrameWorkLeft()) break;
       if (&run != pCur) ApplyFlowOp(*pChara, run, nOp, true);
+    }
     return;
   }
   if (nScope != FLOWSCOPE_ID) return;
@@ -622,7 +639,9 @@ void CmdFlowOp(cCharaBase *pChara, cCmdRun *pRun) {
   for (int i = 0; i < (int)pWhose->m_vecFlowRun.size(); ++i) {
     cFlowRun &run = pWhose->m_vecFlowRun[i];
     if (g_bCheckFlowLinks) pWhose->CheckFlowLink(run);
-    if (run.m_pEdFlow->m_byId == nId) ApplyFlowOp(*pWhose, run, nOp, bOwn);
+    if (run.m_pEdFlow->m_byId != nId) continue;
+    if (!FrameWorkLeft()) break;
+    ApplyFlowOp(*pWhose, run, nOp, bOwn);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/err_box.h"
 #include "core/report.h"
@@ -99,7 +100,7 @@ bool FrameWorkLeft() {
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドと主人公のフローの変更は次のフレームに回し、"
-           "まだのキャラの行動、フローの開始の判定、接触、サブステップ、アイテムの取得とステージ開始前のフローの開始はこのフレームでは行いません",
+           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、サブステップ、アイテムの取得、フローの操作の残りのフローとステージ開始前のフローの開始はこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }
@@ -416,6 +417,21 @@ int64_t StoredFlowBytes(const cEdFlow &flow) {
 
 int64_t ExpandedFlowBytes(const cEdFlow &flow) { return FlowHeadBytes(flow) + SumOfExpanded(flow.m_Cmd, CmdBytes); }
 
+namespace {
+
+// A flow measured before it is built pays the frame's work for the measure:
+// its loops are laid out as places of its commands, about 3 ns a command of
+// the expanded flow in release (their number found from its bytes: every
+// command holds at least its record and its runtime).
+constexpr int64_t kCmdMeasuredWork = 3;
+int64_t MeasuredFlowBytes(const cEdFlow &flow) {
+  const int64_t nBytes = ExpandedFlowBytes(flow);
+  SpendFrameWork(nBytes / (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)) * kCmdMeasuredWork);
+  return nBytes;
+}
+
+}  // namespace
+
 void cCharaBase::HoldFlowBytes(int64_t nBytes) {
   m_nFlowBytes += nBytes;
   g_nFlowBytesHeld += nBytes;
@@ -468,14 +484,22 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
     m_vecFlowRun.clear();
     m_vecFlowRun.resize(flows.size());
     for (int j = 0; j < (int)flows.size(); ++j) {
-      ExpandLoopCmds(flows[j].m_Cmd);
-      // The flows past what all the charas' flows may hold are not made.
-      const int64_t nBytes = StoredFlowBytes(flows[j]);
+      // The flows past what all the charas' flows may hold are not made. They
+      // are measured before their loops are expanded: a refused flow costs
+      // its measure and its copy, not the thousands of commands it would be.
+      const int64_t nBytes = MeasuredFlowBytes(flows[j]);
       if (g_nFlowBytesHeld + nBytes > kMaxFlowBytes) {
+        SpendFrameWork(kFlowCopyWork + (int64_t)flows[j].m_Cmd.size() * kCmdBuiltWork);
         SayFlowBytesBound();
         flows.erase(flows.begin() + j, flows.end());
         m_vecFlowRun.resize((size_t)j);
         break;
+      }
+      ExpandLoopCmds(flows[j].m_Cmd);
+      if (g_bCheckFlowLinks && StoredFlowBytes(flows[j]) != nBytes) {
+        std::fprintf(stderr, "flow bytes: flow %d of chara %d measures %lld bytes before its expansion and %lld after\n", j,
+                     m_nId, (long long)nBytes, (long long)StoredFlowBytes(flows[j]));
+        std::abort();
       }
       BuildFlowRun(m_vecFlowRun[j], j, flows[j], *this);
       m_vecFlowRun[j].m_nBytes = nBytes;
@@ -493,7 +517,7 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
   }
   cVector<int64_t> bytes(nNew);
   int64_t nNewBytes = 0;
-  for (int j = 0; j < nNew; ++j) nNewBytes += bytes[j] = ExpandedFlowBytes(flows[j]);
+  for (int j = 0; j < nNew; ++j) nNewBytes += bytes[j] = MeasuredFlowBytes(flows[j]);
   if (g_nFlowBytesHeld + nNewBytes > kMaxFlowBytes) {
     SayFlowBytesBound();
     return 0;
@@ -702,7 +726,7 @@ bool cCharaBase::FlowChangeFits(uint8_t byIdRemoved, const cVector<cEdFlow> &flo
     return false;
   }
   int64_t nNewBytes = 0;
-  for (const cEdFlow &f : flows) nNewBytes += ExpandedFlowBytes(f);
+  for (const cEdFlow &f : flows) nNewBytes += MeasuredFlowBytes(f);
   if (g_nFlowBytesHeld + nNewBytes <= kMaxFlowBytes) return true;
   int64_t nGoing = 0;
   if (!IsFlowBusy())
@@ -799,7 +823,8 @@ void cCharaBase::StartScheduledAnimes() {
       a.bPaused = 0;
       a.Pattern.Set(0, true);
       for (int t = 0; t < s.sSkip; ++t) a.Pattern.Update();
-      m_lstAnime.push_back(a);
+      SpendFrameWork(kAnimeStartWork);
+      if (RoomForFlowAnime(a)) m_lstAnime.push_back(std::move(a));
     }
   }
 }

@@ -678,4 +678,237 @@ INSTANTIATE_TEST_SUITE_P(
               4096, 4096}),
     [](const auto &info) { return std::string(info.param.name); });
 
+
+// ---- the item passes, conditions and animations against the guard ----
+
+// Appear conditions of items, which are tested against the hero: "Cn == 0"
+// (a common variable) and "the hero within 0 dots of itself" (a distance,
+// by the circle round the centres).
+cCond CommonIsZero(int n) {
+  cCond c;
+  c.m_byKind = 1;
+  c.m_sIndex = (int16_t)n;
+  c.m_nValue = 0;
+  c.m_byCompare = 0;
+  return c;
+}
+cCond CommonOneIsZero() { return CommonIsZero(1); }
+cCond CommonTwoIsZero() { return CommonIsZero(2); }
+cCond HeroWithinNothing() {
+  cCond c;
+  c.m_byKind = 7;
+  c.m_bySubject = 0;
+  c.m_nValue = 0;
+  c.m_sOpIndex = 0;
+  c.m_byShape = 6;
+  c.m_byCompare = 0;
+  return c;
+}
+
+struct ITEMCONDS {
+  const char *name;
+  cCond (*pfnCond)();
+  int64_t nPrice;  // what one condition of the kind pays
+  int nExamined;   // items looked at before the guard
+};
+
+class ItemConditions : public ::testing::TestWithParam<ITEMCONDS> {};
+
+// Ten items away from the hero, each with 99 conditions of a kind that hold
+// ("C2 == 0", or a distance) and, last, "C1 == 0". They all appear at the
+// set-up; then C1 becomes 1, and every item the activation looks at vanishes.
+// At speed level 1, with no charas and no flows, the frame's work before the
+// items' activation is their walk, 10 x 38 = 380 units; an item pays 99 times
+// its kind's price and 8 for its last condition, and the pass asks the guard
+// of 4,380 before each item. 100 conditions of a variable (8 each) are 800 an
+// item: items 0 to 4 are looked at (380 + 4 x 800 = 3,580 < 4,380; 4,380 is
+// not). 99 distances (33 each) and the variable are 3,275 an item: items 0
+// and 1 (380 + 3,275 = 3,655). Below the guard every item vanishes.
+TEST_P(ItemConditions, TheActivationStopsAtTheGuard) {
+  const ITEMCONDS c = GetParam();
+  ASSERT_EQ(CondWork(c.pfnCond()), c.nPrice);
+  ASSERT_EQ(CondWork(CommonOneIsZero()), 8);
+  ASSERT_EQ(kItemWalkWork, 38);
+  for (const int64_t nGuard : {int64_t{4380}, kFrameWork}) {
+    ReportFile report;
+    const ScopedValue<cVector<int32_t>> vars{g_CommonVars};
+    g_CommonVars.Fill(0);
+    EngineWorld w;
+    w.Floor(12);
+    w.Hero(3, 11);
+    for (int i = 0; i < 10; ++i) {
+      cEdItem &item = w.Item(10 + i, 5);
+      item.m_Conds.assign(99, c.pfnCond());
+      item.m_Conds.push_back(CommonOneIsZero());
+    }
+    w.Start(1);
+    ASSERT_EQ(g_ItemList.size(), 10u);
+    for (const cItemObj &i : g_ItemList) ASSERT_EQ(i.m_bExist, 1);
+    g_CommonVars.At(1) = 1;
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, nGuard};
+    w.Frame();
+    std::vector<int> exist;
+    for (const cItemObj &i : g_ItemList) exist.push_back(i.m_bExist);
+    std::vector<int> expected(10, 0);
+    if (nGuard != kFrameWork) std::fill(expected.begin() + c.nExamined, expected.end(), 1);
+    EXPECT_EQ(exist, expected) << c.name << " guard " << nGuard;
+    const std::string log = report.Text();
+    EXPECT_EQ(CountOf(log, WorkLine(nGuard)), nGuard == kFrameWork ? 0 : 1) << log;
+    EXPECT_EQ(CountOf(log, "アイテムの出現の判定"), nGuard == kFrameWork ? 0 : 1) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ItemConditions,
+                         ::testing::Values(ITEMCONDS{"Variable", CommonTwoIsZero, 8, 5},
+                                           ITEMCONDS{"Distance", HeroWithinNothing, 33, 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Ten items of one command (the score plus one) taken once, all where the
+// hero stands. At speed level 1 the work before the pick-up is the items'
+// walk, 10 x 38 = 380 units, and each item taken pays 10 for its command. The
+// pass asks the guard of 425 before each item: items 0 to 4 are taken (380 +
+// 4 x 10 = 420 < 425; 430 is not). The next frame's walk of the 5 left is
+// 190, and all 5 are taken (190 + 4 x 10 = 230).
+TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
+  ReportFile report;
+  ASSERT_EQ(kItemWalkWork, 38);
+  ASSERT_EQ(kItemCmdWork, 10);
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  cEdFlowCmd score = ScorePlusOne();
+  score.m_byList = 1;
+  score.m_byKind = 7;
+  for (int i = 0; i < 10; ++i) w.Item(3, 11).m_Cmds = {score};
+  w.Start(1);
+  ASSERT_EQ(g_ItemList.size(), 10u);
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 425};
+  w.Frame();
+  EXPECT_EQ(Score(), 5);
+  EXPECT_EQ(g_ItemList.size(), 5u);
+  w.Frame();
+  EXPECT_EQ(Score(), 10);
+  EXPECT_TRUE(g_ItemList.empty());
+  const std::string log = report.Text();
+  EXPECT_EQ(CountOf(log, WorkLine(425)), 1) << log;
+}
+
+// A flow's animations found from the flow are those a walk of the chara's
+// list finds (the check, on here, walks it at every look-up and stops the
+// program on a difference). Flows 1 and 2 start animations in turn, 1, 2, 1,
+// 2, 1; one of flow 1's (the fourth of the list) has no time left: a pause
+// of flow 1 takes that one away and pauses its other two, a resume starts
+// them again, and the end of flow 2 takes its two away. A copy of the chara
+// finds its own. What the animations hold goes with them.
+TEST(FlowAnimes, AFlowsAnimationsAreFoundFromTheFlow) {
+  const ScopedValue<int> check{g_bCheckFlowLinks, 1};
+  const int64_t nBefore = g_nFlowAnimeBytesHeld;
+  {
+    cChara c;
+    // Each is told apart by its time left: 10 to 13, and -1 for the last.
+    const int flows[] = {1, 2, 1, 2, 1};
+    for (int i = 0; i < 5; ++i) {
+      FLOWANIME a;
+      a.nFlowId = flows[i];
+      a.nTimeLeft = i == 4 ? -1 : 10 + i;
+      c.m_lstAnime.push_front(a);
+    }
+    // The list runs from the last started: 4 (flow 1, no time left), 3, 2, 1, 0.
+    auto state = [](const cCharaBase &ch) {
+      std::vector<std::pair<int, int>> v;
+      for (const FLOWANIME &a : ch.m_lstAnime) v.push_back({a.nFlowId * 100 + a.nTimeLeft, a.bPaused});
+      return v;
+    };
+    using STATE = std::vector<std::pair<int, int>>;
+    EXPECT_GT(g_nFlowAnimeBytesHeld, nBefore);
+    c.PauseFlowAnime(1);
+    EXPECT_EQ(state(c), (STATE{{213, 0}, {112, 1}, {211, 0}, {110, 1}}));
+    c.ResumeFlowAnime(1);
+    EXPECT_EQ(state(c), (STATE{{213, 0}, {112, 0}, {211, 0}, {110, 0}}));
+    cChara copy(c);
+    copy.DeleteFlowAnime(2);
+    EXPECT_EQ(state(copy), (STATE{{112, 0}, {110, 0}}));
+    EXPECT_EQ(state(c), (STATE{{213, 0}, {112, 0}, {211, 0}, {110, 0}}));
+    c.DeleteFlowAnime(1);
+    copy.PauseFlowAnime(1);
+    EXPECT_EQ(state(c), (STATE{{213, 0}, {211, 0}}));
+    EXPECT_EQ(state(copy), (STATE{{112, 1}, {110, 1}}));
+  }
+  EXPECT_EQ(g_nFlowAnimeBytesHeld, nBefore);
+}
+
+// What all the charas' animations hold is bounded over the stage: with room
+// for ten animations, three charas that each start one in turn get four,
+// three and three; the eleventh and later are not started, and the report
+// says so once. When the first chara leaves, its four go with it and four
+// more start.
+TEST(FlowAnimes, TheAnimationsOfACrowdStopAtTheirBound) {
+  ReportFile report;
+  const ScopedValue<cVector<cPatternList>> patterns{g_AnimePatterns, cVector<cPatternList>(1)};
+  FLOWANIME one;
+  one.Pattern.AddList(g_AnimePatterns.At(0));
+  const int64_t nBefore = g_nFlowAnimeBytesHeld;
+  const ScopedValue<int64_t> bound{g_nFlowAnimeBytesBound, nBefore + 10 * FlowAnimeBytes(one)};
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  for (int i = 0; i < 3; ++i) w.Chara(5 + i, 11);
+  w.Start(1);
+  cEdFlowCmd anime = TestCmd(FLOWCMD_RUNANIME, 0);
+  auto startRound = [&](int nRounds) {
+    for (int r = 0; r < nRounds; ++r)
+      for (cChara &c : g_CharaList) CmdRunAnime(&c, &anime);
+  };
+  auto counts = [] {
+    std::vector<size_t> v;
+    for (cChara &c : g_CharaList) v.push_back(c.m_lstAnime.size());
+    return v;
+  };
+  startRound(5);
+  EXPECT_EQ(counts(), (std::vector<size_t>{4, 3, 3}));
+  w.scene->EraseChara(g_CharaList.begin());
+  startRound(3);
+  EXPECT_EQ(counts(), (std::vector<size_t>{5, 5}));
+  const std::string log = report.Text();
+  EXPECT_EQ(CountOf(log, "全キャラのアニメの大きさが"), 1) << log;
+  EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+}
+
+// A summoned chara whose flow (a loop of 4,096 waits) what all the flows hold refuses: the summon pays for measuring the
+// flow (3 units a command of the expanded flow, each holding at least its
+// record and runtime) and for copying the flow as stored (1,500 and 50 for
+// each of its two commands), besides the chara's joining (750), and not for
+// the 4,096 commands it would have built (50 each and more). The same summon
+// with room for the flow builds it and pays for that too.
+TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
+  const cEdFlow flow = TestAlwaysFlow({Loop(4096, 1), TestCmd(FLOWCMD_WAIT, 1)});
+  const int64_t nMeasure = 4096 * 3, nCopy = 1500 + 2 * 50, nBuilt = 4096 * 50;
+  ASSERT_GE(ExpandedFlowBytes(flow), 4096 * (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)));
+  for (const bool bRoom : {false, true}) {
+    const ScopedValue<int64_t> held{g_nFlowBytesHeld};
+    if (!bRoom) g_nFlowBytesHeld = kMaxFlowBytes - ExpandedFlowBytes(flow) / 2;
+    EngineWorld w;
+    w.Floor(12);
+    w.Hero(3, 11).m_Flows.push_back(TestAlwaysFlow({SummonFromPalette(1), TestCmd(FLOWCMD_WAIT, 100)}));
+    cEdChara &summoned = w.stage().m_PaletteCharas.At(1);
+    summoned.m_Flows = {flow};
+    summoned.m_sGraphic = 2;
+    summoned.m_byControl = 1;
+    w.Start(1);
+    ASSERT_TRUE(g_CharaList.empty());
+    w.Frame();
+    ASSERT_EQ(g_CharaList.size(), 1u) << bRoom;
+    const int64_t nWork = w.scene->m_Budget.nWork;
+    if (bRoom) {
+      ASSERT_EQ(g_CharaList.back().m_vecFlowRun.size(), 1u);
+      EXPECT_EQ(g_CharaList.back().m_vecFlowRun[0].m_vecCmdRun.size(), 4096u);
+      EXPECT_GE(nWork, nMeasure + nBuilt + kCharaJoinWork);
+    } else {
+      EXPECT_TRUE(g_CharaList.back().m_vecFlowRun.empty());
+      EXPECT_GE(nWork, nMeasure + nCopy + kCharaJoinWork);
+      EXPECT_LT(nWork, nBuilt);
+    }
+  }
+}
+
 }  // namespace
