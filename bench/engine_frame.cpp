@@ -1093,18 +1093,31 @@ BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TUR
 // GUARD_TURNS: 16,000 walkers spread over the floor at speed level 10;
 // GUARD_WALKS: 16,000 charas with no flows at speed level 10 (a stage holds at
 // most 16,384 charas: their walks and turns alone never reach the guard).
+// The attacks': GUARD_SWORDS, at speed level 100, the last of 1,000 charas of
+// one force swings 16,000 swords of its force (they hit no one), each finding
+// its owner every sub-step; GUARD_CANDIDATES, at speed level 1, 16,000 still
+// shots of size 20 over 14,400 charas on one spot that shots cannot hit;
+// GUARD_PIERCING, the same over charas they can hit, the shots piercing and
+// harmless; GUARD_HOMING, at speed level 10, 16,000 shots homing on the
+// nearest of 4,000 charas spread over the floor.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
-  GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_KINDS
+  GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_SWORDS, GUARD_CANDIDATES,
+  GUARD_PIERCING, GUARD_HOMING, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
     "flows built", "item takes", "ステージ開始前 starts", "sound requests", "touching pairs",
-    "crowd turns (walkers)", "crowd walks (no flows)"};
+    "crowd turns (walkers)", "crowd walks (no flows)", "sword owners", "shot candidates",
+    "piercing hits", "homing searches"};
 
 void BuildGuardStage(int nKind) {
   BuildStage(nKind >= GUARD_TURNS ? 400 : 40, 15, 0);
-  const int nLevel = nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ? 1 : 10;
+  const int nLevel = nKind == GUARD_SWORDS ? 100
+                     : nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ||
+                             nKind == GUARD_CANDIDATES || nKind == GUARD_PIERCING
+                         ? 1
+                         : 10;
   g_StageData.m_nSpeedLevel = nLevel;
   g_StageData.SetSpeedLevel(nLevel);
   cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
@@ -1196,6 +1209,38 @@ void BuildGuardStage(int nKind) {
         g_StageData.m_PlacedCharas.push_back(c);
       }
       break;
+    case GUARD_SWORDS: {
+      for (int i = 0; i < 1000; ++i) {
+        cEdChara c = CrowdChara(20 + i % 300, 1 + (i / 300) % 12, 1);
+        c.m_byFly = 1;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      cEdFlowCmd sword = Alongside(FLOWCMD_SWORD);
+      MakeEdShot(sword.m_Shot);
+      sword.m_Shot->m_bInvisible = 1;  // drawing them is not the guard's
+      cEdChara owner = CrowdChara(30, 6, 1);
+      owner.m_byFly = 1;
+      for (int i = 0; i < 4; ++i)
+        owner.m_Flows.push_back(Always({LoopOfNext(4000), sword, CrowdCmd(FLOWCMD_WAIT, 32767)}));
+      g_StageData.m_PlacedCharas.push_back(owner);
+      break;
+    }
+    case GUARD_CANDIDATES:
+    case GUARD_PIERCING:
+      for (int i = 0; i < 14400; ++i) {
+        cEdChara c = CrowdChara(8, 6, 1);
+        c.m_byFly = 1;
+        if (nKind == GUARD_CANDIDATES) c.m_byInvincible = 2;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    case GUARD_HOMING:
+      for (int i = 0; i < 4000; ++i) {
+        cEdChara c = CrowdChara(4 + i % 392, 1 + (i / 392) % 13, 1);
+        c.m_byFly = 1;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
     case GUARD_TURNS:
     case GUARD_WALKS:
       for (int i = 0; i < 16000; ++i) {
@@ -1213,6 +1258,47 @@ void BuildGuardStage(int nKind) {
 // The units a frame of each kind spent without the guard, by kind.
 std::map<int, double> g_GuardUnits;
 
+// The shots of the attacks' kinds, launched by the hero once the stage is set
+// up: 16,000 of force 2 standing still over the crowd on one spot (of size
+// 20, that is 320 dots square; piercing and harmless for GUARD_PIERCING), or
+// flying over the spread crowd and homing on the nearest of force 1. The large
+// shots and the swords are hidden: their drawing is no part of the guard's
+// work (16,000 shots of 320 dots square would take some 300 ms to draw).
+void AddGuardShots(cPlayScene &s, int nKind) {
+  if (nKind != GUARD_CANDIDATES && nKind != GUARD_PIERCING && nKind != GUARD_HOMING) return;
+  cHero &hero = g_HeroList.At(0);
+  const cChara &first = g_CharaList.front();
+  ATTACKSOURCE src;
+  for (int i = 0; i < 16000; ++i) {
+    cEdShot shot;
+    shot.m_bOwnerForce = 0;
+    shot.m_byForce = 2;
+    shot.m_byBlockHit = 1;
+    SHOTSTATE st;
+    if (nKind == GUARD_HOMING) {
+      shot.m_byMotion = 5;
+      shot.m_sSpeed = 20;
+      shot.m_sMotionParam[1] = 999;
+      shot.m_sMotionParam[2] = 1;
+      st.nX = src.Draw(g_StageData.m_nWidth * 32 - 32);
+      st.nY = src.Draw((g_StageData.m_nHeight - 1) * 32 - 32);
+      st.dSpeed = 2;
+      st.dVX = (i % 2) ? 2 : -2;
+    } else {
+      shot.m_bySize = 20;
+      shot.m_bInvisible = 1;  // drawing them is not the guard's
+      shot.m_bPierce = nKind == GUARD_PIERCING;
+      st.nX = std::max(0, (int)first.m_dX - 144);
+      st.nY = std::max(0, (int)first.m_dY - 144);
+    }
+    cAttackObj temp;
+    temp.InitFromDef(s.m_nNextAttackId++, &hero, 11, &shot, &st);
+    AddAttackObj(s.m_lstAttack, temp);
+    temp.m_pOwner = temp.m_pTarget = nullptr;
+    s.m_lstAttack.back().Register();
+  }
+}
+
 void GuardFrame(benchmark::State &state) {
   ResetPlayShell();
   ResetPlayDraw();
@@ -1221,6 +1307,7 @@ void GuardFrame(benchmark::State &state) {
   SeedRand(1);
   DRAWING drawing(0);
   cPlayScene *scene = StartDressedStage();
+  AddGuardShots(*scene, nKind);
   const int64_t nGuard = g_nFrameWorkGuard;
   g_nFrameWorkGuard = state.range(1) ? kFrameWork : INT64_MAX;
   for (int f = 0; f < 3 && scene->m_nState == 2; ++f) scene->StatePlay();
