@@ -1320,6 +1320,7 @@ void GuardFrame(benchmark::State &state) {
   g_nFrameWorkGuard = nGuard;
   if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
   state.counters["units"] = nFrames ? (double)nUnits / (double)nFrames : 0;
+  state.counters["attacks"] = (double)scene->m_lstAttack.size();
   if (!state.range(1) && nFrames) g_GuardUnits[nKind] = (double)nUnits / (double)nFrames;
   state.counters["ns_a_unit"] = benchmark::Counter((double)nUnits * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   CrowdCounters(state);
