@@ -122,17 +122,17 @@ constexpr int64_t kCharaLeaveWork = 150;
 // attacks, every group's) and each chara of a group that asks another's.
 constexpr int64_t kContactGridWork = 40;
 constexpr int64_t kContactAskWork = 80;
-constexpr int64_t kAttackStepWork = 50;
+constexpr int64_t kAttackStepWork = 90;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).
-constexpr int64_t kAttackWalkWork = 15;
-constexpr int64_t kSwordOwnerWork = 30;
+constexpr int64_t kAttackWalkWork = 25;
+constexpr int64_t kSwordOwnerWork = 40;
 constexpr int64_t kHitAskWork = 50;
-constexpr int64_t kHitPoolWork = 3;
+constexpr int64_t kHitPoolWork = 4;
 constexpr int64_t kHitCellWork = 1;
 // Each KB of room the pool takes anew: copied into, its pages first touched.
 constexpr int64_t kPoolKBWork = 1500;
-constexpr int64_t kHitCandWork = 5;
+constexpr int64_t kHitCandWork = 6;
 constexpr int64_t kHitMeetWork = 10;
 constexpr int64_t kAttackHitWork = 150;
 constexpr int64_t kClashGridWork = 30;

@@ -64,16 +64,16 @@ void StackedCrowd(EngineWorld &w, int n) {
 
 }  // namespace
 
-// Ten shots, nothing else that pays: the sub-step's activation pays 15 units
-// an attack (150), then each attack of the step pays 50 before it moves, and
-// moves while the frame's work is below the guard. Under 300 units the first
-// three move (at 150, 200 and 250), under 151 the first one, under 150 none;
+// Ten shots, nothing else that pays: the sub-step's activation pays 25 units
+// an attack (250), then each attack of the step pays 90 before it moves, and
+// moves while the frame's work is below the guard. Under 500 units the first
+// three move (at 250, 340 and 430), under 251 the first one, under 250 none;
 // the others wait, and the report says so once.
 TEST(AttackWork, TheAttackStepStopsAtTheGuard) {
   const struct {
     int64_t nGuard;
     int nMoved;
-  } cases[] = {{kFrameWork, 10}, {300, 3}, {151, 1}, {150, 0}};
+  } cases[] = {{kFrameWork, 10}, {500, 3}, {251, 1}, {250, 0}};
   for (const auto &c : cases) {
     ReportFile report;
     EngineWorld w;
@@ -94,17 +94,17 @@ TEST(AttackWork, TheAttackStepStopsAtTheGuard) {
 
 // A piercing harmless shot over ten charas of force 1 stacked on one spot, in
 // the pass that tests every pair. The pass pays 40 units for each of the 11
-// charas the attacks' grid takes (440), 5 for the hero it looks at (445), then
-// for each chara 5 looked at and 10 met; a hit is made while the work is below
-// the guard and pays 150. Before the i-th hit the work is 295 + 165 i: under
-// 1,000 units four hits are made; the next pass meets the four again (505) and
-// makes three more (520, 685, 850). Under 461 one hit, and none after it
-// (475); under 460 none.
+// charas the attacks' grid takes (440), 6 for the hero it looks at (446), then
+// for each chara 6 looked at and 10 met; a hit is made while the work is below
+// the guard and pays 150. Before the i-th hit the work is 296 + 166 i: under
+// 1,000 units four hits are made; the next pass meets the four again (510) and
+// makes three more (526, 692, 858). Under 463 one hit (462), and none after it
+// (478); under 462 none.
 TEST(AttackWork, TheHitPassStopsAtTheGuard) {
   const struct {
     int64_t nGuard;
     int nFirst, nSecond;
-  } cases[] = {{kFrameWork, 10, 10}, {1000, 4, 7}, {461, 1, 1}, {460, 0, 0}};
+  } cases[] = {{kFrameWork, 10, 10}, {1000, 4, 7}, {463, 1, 1}, {462, 0, 0}};
   for (const auto &c : cases) {
     EngineWorld w;
     StackedCrowd(w, 10);
