@@ -1,6 +1,7 @@
 #include "engine/hit_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -172,6 +173,8 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
   answer(m_Everywhere);
   if (std::is_sorted(out.begin(), out.end())) return;
   if (out.size() < m_Spans.size() / 16) {
+    // A sort's comparisons: about n log n.
+    m_nLastWork += (int64_t)out.size() * std::bit_width(out.size());
     std::sort(out.begin(), out.end());
     return;
   }

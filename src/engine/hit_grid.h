@@ -22,7 +22,8 @@ public:
   void Finish();
   // The numbers above nAfter of the rectangles that may overlap r, ascending.
   void Query(const HITRECT &r, cVector<int> &out, int nAfter = -1);
-  // The entries of the cells the last question read, besides its answers.
+  // The entries of the cells the last question read, besides its answers, and
+  // the comparisons of its sort.
   int64_t LastWork() const { return m_nLastWork; }
 
 private:
