@@ -1199,11 +1199,19 @@ BENCHMARK(MessageSetUp)
 // run 5 animations that never end, and a flow resumes the other flows 4,000
 // times a step; GUARD_RESTARTS, the same flows of 1,000 commands started
 // again by the other 4,000 times a step.
+// The attacks': GUARD_SWORDS, at speed level 100, the last of 1,000 charas of
+// one force swings 16,000 swords of its force (they hit no one), each finding
+// its owner every sub-step; GUARD_CANDIDATES, at speed level 1, 16,000 still
+// shots of size 20 over 14,400 charas on one spot that shots cannot hit;
+// GUARD_PIERCING, the same over charas they can hit, the shots piercing and
+// harmless; GUARD_HOMING, at speed level 10, 16,000 shots homing on the
+// nearest of 4,000 charas spread over the floor.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
   GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_COND_VAR, GUARD_COND_STATUS, GUARD_COND_FLAG,
-  GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_KINDS
+  GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_SWORDS,
+  GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
@@ -1211,7 +1219,8 @@ const char *const kGuardKindNames[GUARD_KINDS] = {
     "crowd turns (walkers)", "crowd walks (no flows)", "new message surfaces", "messages drawn again",
     "new message surfaces D3D", "messages drawn again D3D", "conditions: variable", "conditions: status",
     "conditions: definition flag", "conditions: state", "conditions: distance", "item walks (no conds)",
-    "flow ops on animations", "flow ops restarting flows"};
+    "flow ops on animations", "flow ops restarting flows", "sword owners",
+    "shot candidates", "piercing hits", "homing searches"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
 bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
@@ -1243,10 +1252,13 @@ cCond HoldingCond(int nKind) {
 
 void BuildGuardStage(int nKind) {
   BuildStage(nKind >= GUARD_TURNS ? 400 : 40, 15, 0);
-  const int nLevel = nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ||
-                             nKind == GUARD_FLOWOPS || nKind == GUARD_RESTARTS || GuardOfMessages(nKind)
+  const int nLevel = nKind == GUARD_SWORDS ? 100
+                     : nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ||
+                             nKind == GUARD_FLOWOPS || nKind == GUARD_RESTARTS || GuardOfMessages(nKind) ||
+                             nKind == GUARD_CANDIDATES || nKind == GUARD_PIERCING
                          ? 1
-                         : nKind == GUARD_ITEM_WALKS ? 100 : 10;
+                     : nKind == GUARD_ITEM_WALKS ? 100
+                                                 : 10;
   g_StageData.m_nSpeedLevel = nLevel;
   g_StageData.SetSpeedLevel(nLevel);
   cEdChara &hero = g_StageData.m_PlacedCharas.At(0);
@@ -1372,6 +1384,38 @@ void BuildGuardStage(int nKind) {
       hero.m_Flows.push_back(Always({LoopOfNext(4000), op}));
       break;
     }
+    case GUARD_SWORDS: {
+      for (int i = 0; i < 1000; ++i) {
+        cEdChara c = CrowdChara(20 + i % 300, 1 + (i / 300) % 12, 1);
+        c.m_byFly = 1;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      cEdFlowCmd sword = Alongside(FLOWCMD_SWORD);
+      MakeEdShot(sword.m_Shot);
+      sword.m_Shot->m_bInvisible = 1;  // drawing them is not the guard's
+      cEdChara owner = CrowdChara(30, 6, 1);
+      owner.m_byFly = 1;
+      for (int i = 0; i < 4; ++i)
+        owner.m_Flows.push_back(Always({LoopOfNext(4000), sword, CrowdCmd(FLOWCMD_WAIT, 32767)}));
+      g_StageData.m_PlacedCharas.push_back(owner);
+      break;
+    }
+    case GUARD_CANDIDATES:
+    case GUARD_PIERCING:
+      for (int i = 0; i < 14400; ++i) {
+        cEdChara c = CrowdChara(8, 6, 1);
+        c.m_byFly = 1;
+        if (nKind == GUARD_CANDIDATES) c.m_byInvincible = 2;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    case GUARD_HOMING:
+      for (int i = 0; i < 4000; ++i) {
+        cEdChara c = CrowdChara(4 + i % 392, 1 + (i / 392) % 13, 1);
+        c.m_byFly = 1;
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
     case GUARD_TURNS:
     case GUARD_WALKS:
       for (int i = 0; i < 16000; ++i) {
@@ -1398,6 +1442,47 @@ void BuildGuardStage(int nKind) {
 // The units a frame of each kind spent without the guard, by kind.
 std::map<int, double> g_GuardUnits;
 
+// The shots of the attacks' kinds, launched by the hero once the stage is set
+// up: 16,000 of force 2 standing still over the crowd on one spot (of size
+// 20, that is 320 dots square; piercing and harmless for GUARD_PIERCING), or
+// flying over the spread crowd and homing on the nearest of force 1. The large
+// shots and the swords are hidden: their drawing is no part of the guard's
+// work (16,000 shots of 320 dots square would take some 300 ms to draw).
+void AddGuardShots(cPlayScene &s, int nKind) {
+  if (nKind != GUARD_CANDIDATES && nKind != GUARD_PIERCING && nKind != GUARD_HOMING) return;
+  cHero &hero = g_HeroList.At(0);
+  const cChara &first = g_CharaList.front();
+  ATTACKSOURCE src;
+  for (int i = 0; i < 16000; ++i) {
+    cEdShot shot;
+    shot.m_bOwnerForce = 0;
+    shot.m_byForce = 2;
+    shot.m_byBlockHit = 1;
+    SHOTSTATE st;
+    if (nKind == GUARD_HOMING) {
+      shot.m_byMotion = 5;
+      shot.m_sSpeed = 20;
+      shot.m_sMotionParam[1] = 999;
+      shot.m_sMotionParam[2] = 1;
+      st.nX = src.Draw(g_StageData.m_nWidth * 32 - 32);
+      st.nY = src.Draw((g_StageData.m_nHeight - 1) * 32 - 32);
+      st.dSpeed = 2;
+      st.dVX = (i % 2) ? 2 : -2;
+    } else {
+      shot.m_bySize = 20;
+      shot.m_bInvisible = 1;  // drawing them is not the guard's
+      shot.m_bPierce = nKind == GUARD_PIERCING;
+      st.nX = std::max(0, (int)first.m_dX - 144);
+      st.nY = std::max(0, (int)first.m_dY - 144);
+    }
+    cAttackObj temp;
+    temp.InitFromDef(s.m_nNextAttackId++, &hero, 11, &shot, &st);
+    AddAttackObj(s.m_lstAttack, temp);
+    temp.m_pOwner = temp.m_pTarget = nullptr;
+    s.m_lstAttack.back().Register();
+  }
+}
+
 void GuardFrame(benchmark::State &state) {
   ResetPlayShell();
   ResetPlayDraw();
@@ -1415,6 +1500,7 @@ void GuardFrame(benchmark::State &state) {
   g_FontDescs[1] = font;
   LinkPlayDisplay();
   cPlayScene *scene = StartDressedStage();
+  AddGuardShots(*scene, nKind);
   const int64_t nGuard = g_nFrameWorkGuard;
   g_nFrameWorkGuard = state.range(1) ? kFrameWork : INT64_MAX;
   for (int f = 0; f < 3 && scene->m_nState == 2; ++f) scene->StatePlay();
@@ -1428,6 +1514,7 @@ void GuardFrame(benchmark::State &state) {
   g_AnimePatterns = patterns;
   if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
   state.counters["units"] = nFrames ? (double)nUnits / (double)nFrames : 0;
+  state.counters["attacks"] = (double)scene->m_lstAttack.size();
   if (!state.range(1) && nFrames) g_GuardUnits[nKind] = (double)nUnits / (double)nFrames;
   state.counters["ns_a_unit"] = benchmark::Counter((double)nUnits * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   CrowdCounters(state);

@@ -1,6 +1,8 @@
 #include "engine/attack_obj.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "data/database.h"
 #include "data/stage_data.h"
@@ -10,6 +12,7 @@
 #include "engine/hero.h"
 #include "engine/play_scene.h"
 #include "engine/shot_emit.h"
+#include "flow/flow_run.h"
 
 static const ANIMETABLEROW kSwordFrames[] = {{0, 7, 0}, {1, 7, 0}, {2, 7, 0}, {ANIME_END, 0, 0}};
 static const ANIMETABLEROW kShotFrames[] = {{0, 8, 0}, {1, 8, 0}, {ANIME_LOOP, 0, 0}};
@@ -18,7 +21,7 @@ const ANIMETABLEROW *const g_AttackAnimeTable[] = {kSwordFrames, kShotFrames, nu
 // The shot record gets no field table of its own: InitFromDef copies the
 // launching command's record over it, which drops any, and nothing reads or
 // writes an attack's record as a file.
-cAttackObj::cAttackObj() = default;
+cAttackObj::cAttackObj() : m_bHitWalkKept(g_bCheckBlockIndex) {}
 
 cAttackObj::cAttackObj(const cAttackObj &o)
     : cStageObj(o),
@@ -51,16 +54,88 @@ cAttackObj::cAttackObj(const cAttackObj &o)
       m_nBaseHitOffY(o.m_nBaseHitOffY),
       m_nBaseHitW(o.m_nBaseHitW),
       m_nBaseHitH(o.m_nBaseHitH),
+      m_HitIds(o.m_HitIds),
       m_lstHitChara(o.m_lstHitChara),
+      m_bHitWalkKept(o.m_bHitWalkKept),
       m_EdShot(o.m_EdShot),
       m_pTarget(o.m_pTarget),
       m_pOwner(o.m_pOwner),
       m_bVanish(o.m_bVanish),
       m_nHitFlow(o.m_nHitFlow),
       m_byHitFlowId(o.m_byHitFlowId),
-      m_bFinished(o.m_bFinished) {}
+      m_bFinished(o.m_bFinished) {
+  g_nHitRecordsHeld += (int64_t)m_HitIds.size();
+}
 
-cAttackObj::~cAttackObj() { Unregister(); }
+cAttackObj::~cAttackObj() {
+  g_nHitRecordsHeld -= (int64_t)m_HitIds.size();
+  Unregister();
+}
+
+// ---- the charas hit ----
+
+int64_t g_nHitRecordsHeld = 0;
+
+size_t cHitIdSet::Slot(int id) const {
+  uint32_t h = (uint32_t)id * 0x9E3779B1u;
+  return (size_t)(h ^ (h >> 15)) & (m_Slots.size() - 1);
+}
+
+bool cHitIdSet::Contains(int id) const {
+  if (id == kFree) return m_bHasFreeKey;
+  if (m_Slots.empty()) return false;
+  for (size_t i = Slot(id);; i = (i + 1) & (m_Slots.size() - 1)) {
+    if (m_Slots[i] == id) return true;
+    if (m_Slots[i] == kFree) return false;
+  }
+}
+
+bool cHitIdSet::Insert(int id) {
+  if (id == kFree) {
+    if (m_bHasFreeKey) return false;
+    m_bHasFreeKey = true;
+    ++m_nCount;
+    return true;
+  }
+  if (Contains(id)) return false;
+  if ((m_nCount + 1) * 2 > m_Slots.size()) {
+    cVector<int> old;
+    old.swap(m_Slots);
+    m_Slots.assign(old.empty() ? 8 : old.size() * 2, kFree);
+    for (int x : old)
+      if (x != kFree) {
+        size_t i = Slot(x);
+        while (m_Slots[i] != kFree) i = (i + 1) & (m_Slots.size() - 1);
+        m_Slots[i] = x;
+      }
+  }
+  size_t i = Slot(id);
+  while (m_Slots[i] != kFree) i = (i + 1) & (m_Slots.size() - 1);
+  m_Slots[i] = id;
+  ++m_nCount;
+  return true;
+}
+
+bool cAttackObj::HasHit(int id) const {
+  const bool held = m_HitIds.Contains(id);
+  if (m_bHitWalkKept && g_bCheckBlockIndex) {
+    bool walked = false;
+    for (int x : m_lstHitChara)
+      if (x == id) walked = true;
+    if (walked != held) {
+      std::fprintf(stderr, "hit pass: attack %d: the walk of its hit list says chara %d was %s, the set says %s\n", m_nId,
+                   id, walked ? "hit" : "not hit", held ? "hit" : "not hit");
+      std::abort();
+    }
+  }
+  return held;
+}
+
+void cAttackObj::NoteHit(int id) {
+  if (m_HitIds.Insert(id)) ++g_nHitRecordsHeld;
+  if (!g_bCheckBlockIndex) m_bHitWalkKept = 0;
+  if (m_bHitWalkKept) m_lstHitChara.push_back(id);
+}
 
 void cAttackObj::Unregister() {
   if (m_pTarget) m_pTarget->RemoveAttackRef(this, 0);
@@ -328,8 +403,28 @@ void cAttackObj::SteerToward(cStageObj *pTarget) {
   }
 }
 
+// A sword's owner, asked every sub-step: the heroes first, then the charas by
+// the scene's index of their numbers, which gives the first of the list with
+// the number as a walk of the list does (the index check walks it too).
+static cCharaBase *FindSwordOwner(int id) {
+  if (!g_PlayScene) return cCharaBase::FindObjectById(id);
+  for (cHero &h : g_HeroList)
+    if (h.m_nId == id) return &h;
+  cChara *found = g_PlayScene->CharaWithId(id, false);
+  if (g_bCheckBlockIndex) {
+    cCharaBase *walked = cCharaBase::FindObjectById(id);
+    if (walked != found) {
+      std::fprintf(stderr, "sword owner: the walk of the lists finds %p for number %d, the index %p\n", (void *)walked,
+                   id, (void *)found);
+      std::abort();
+    }
+  }
+  return found;
+}
+
 int cAttackObj::UpdateSword() {
-  cCharaBase *owner = cCharaBase::FindObjectById(m_nOwnerId);
+  SpendFrameWork(kSwordOwnerWork);
+  cCharaBase *owner = FindSwordOwner(m_nOwnerId);
   if (!owner) return 1;
   owner->UpdateDrawRect();
   m_bRight = owner->m_bRight;

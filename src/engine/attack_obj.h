@@ -13,6 +13,33 @@ class cCharaBase;
 struct DDSURFACEDATA;
 struct SHOTSTATE;
 
+// The ids of the charas an attack has hit, in a table of open addressing whose
+// size is a power of two kept at least twice the count: asking whether a chara
+// is among them costs the same however many it holds (a piercing shot over a
+// crowd holds thousands), and an id takes 8 to 16 bytes.
+class cHitIdSet {
+public:
+  bool Contains(int id) const;
+  // False when it was there already.
+  bool Insert(int id);
+  size_t size() const { return m_nCount; }
+
+private:
+  static constexpr int kFree = INT32_MIN;
+  size_t Slot(int id) const;
+  cVector<int> m_Slots;
+  size_t m_nCount = 0;
+  bool m_bHasFreeKey = false;  // the id that marks a free slot is held too
+};
+
+// What the live attacks' sets of hit charas hold at most over a stage, together
+// (no game's attacks come near; a piercing shot over a crowd of 15,000 holds
+// that many): past it, a hit that would have to be kept is not made, and the
+// report says so once a stage.
+constexpr int64_t kMaxHitRecords = int64_t(1) << 22;
+// The ids the live attacks' sets hold now.
+extern int64_t g_nHitRecordsHeld;
+
 class cAttackObj : public cStageObj {
 public:
   cAttackObj();
@@ -62,7 +89,13 @@ public:
   int m_nHitOffX = 0, m_nHitOffY = 0, m_nHitW = 0, m_nHitH = 0;
   int m_nBaseHitOffX = 0, m_nBaseHitOffY = 0, m_nBaseHitW = 0, m_nBaseHitH = 0;
   // Ids of the charas already hit: a chara that goes away leaves no dangling entry.
+  cHitIdSet m_HitIds;
+  // The same ids as a list walked for each question, kept only for the index
+  // check (while m_bHitWalkKept: the check was on since the attack was made).
   cList<int> m_lstHitChara;
+  int m_bHitWalkKept = 0;
+  bool HasHit(int id) const;
+  void NoteHit(int id);
   cEdShot m_EdShot;
   cCharaBase *m_pTarget = nullptr;
   cCharaBase *m_pOwner = nullptr;
@@ -78,6 +111,7 @@ public:
   // The hit pass's note of the charas this attack may meet: a run of its pool,
   // good while the pass's counter is still the one noted.
   int m_nHitCandEpoch = -1, m_nHitCandBegin = 0, m_nHitCandEnd = 0;
+  uint64_t m_nHitCandGen = 0;
   // Where AddAttackObj put this very object (a copy of it keeps the original's
   // address here and so does not count): its node in the list it was added to
   // and in its group's list, so that removing it searches neither.

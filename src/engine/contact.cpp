@@ -298,11 +298,6 @@ int cPlayScene::IsPlaceBlocked(cCharaBase &o) {
 
 namespace {
 bool ActiveOk(cStageObj &o) { return !g_StageData.m_bPreferOnScreen || o.m_bActive; }
-bool InHitList(cAttackObj &a, int id) {
-  for (int x : a.m_lstHitChara)
-    if (x == id) return true;
-  return false;
-}
 HITRECT AttackRect(cAttackObj &a) { return {a.m_dHitL, a.m_dHitT, a.m_dHitR, a.m_dHitB}; }
 HITRECT BodyRect(cAttackObj &a) { return {a.m_dX, a.m_dY, a.m_dRight, a.m_dBottom}; }
 // A shot vanishes on its first harmful hit unless it goes on through that
@@ -337,6 +332,7 @@ static void CopyMembers(cVector<cCharaBase *> &v, const cList<cCharaBase *> &g) 
 
 // The grid of a group's boxes over its members' boxes as they are now.
 void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
+  SpendFrameWork((int64_t)gi.members.size() * kContactGridWork);
   gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0 || gi.bEverything);
   for (int i = 0; i < (int)gi.members.size(); ++i) {
     cCharaBase *c = gi.members[(size_t)i];
@@ -394,6 +390,7 @@ void cPlayScene::AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HIT
 void cPlayScene::BuildPairBoxes() {
   HITUNIONINDEX &u = m_HitIndex.pairBoxes;
   u.members.resize(m_vecGroupList.size());
+  for (const cList<cCharaBase *> &g : m_vecGroupList) SpendFrameWork((int64_t)g.size() * kContactGridWork);
   u.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
   for (size_t d = 0; d < m_vecGroupList.size(); ++d) {
     cVector<cCharaBase *> &m = u.members[d];
@@ -408,13 +405,28 @@ void cPlayScene::BuildPairBoxes() {
 // attack while nothing changes, so that walking it past each group costs no question.
 void cPlayScene::AttackCandidates(cAttackObj &m, const HITRECT &r) {
   HITPASSINDEX &ix = m_HitIndex;
-  if (m.m_nHitCandEpoch == ix.nEpoch) return;
+  if (m.m_nHitCandEpoch == ix.nEpoch && m.m_nHitCandGen == ix.nPoolGen) return;
   if (ix.pairBoxes.nEpoch != ix.nEpoch) BuildPairBoxes();
   ix.pairBoxes.grid.Query(r, ix.cand);
+  SpendFrameWork(kHitAskWork + (int64_t)ix.cand.size() * kHitPoolWork +
+                 ix.pairBoxes.grid.LastWork() * kHitCellWork);
+  // Shots over a crowd would pool shots x charas: past its bound the pool is
+  // emptied, and the runs noted in it are asked again when next needed.
+  if (!ix.pool.empty() && ix.pool.size() + ix.cand.size() > kMaxHitPool) {
+    if (FirstOverBound(PLAYBOUND_HITPOOL))
+      Report("攻撃の当たり: 攻撃が当たりうるキャラの候補が %zu を超えたので、候補を記録し直しながら調べます", kMaxHitPool);
+    ix.pool.clear();
+    ++ix.nPoolGen;
+  }
   m.m_nHitCandBegin = (int)ix.pool.size();
+  const size_t nRoom = ix.pool.capacity();
   ix.pool.insert(ix.pool.end(), ix.cand.begin(), ix.cand.end());
+  // Room the pool takes anew is copied into and its pages first touched.
+  if (ix.pool.capacity() > nRoom)
+    SpendFrameWork((int64_t)((ix.pool.capacity() - nRoom) * sizeof(int) / 1024) * kPoolKBWork);
   m.m_nHitCandEnd = (int)ix.pool.size();
   m.m_nHitCandEpoch = ix.nEpoch;
+  m.m_nHitCandGen = ix.nPoolGen;
 }
 
 // One attack of list Q against group d's first nMembers charas: every hit it
@@ -434,15 +446,40 @@ int cPlayScene::HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::it
     // Only the charas whose boxes may meet the attack's are looked at, in
     // the group's order (every one of them when the pass tests every pair).
     if (!plain) AttackCandidates(M, mr);
+    // The charas looked at and met are paid before each hit and at the end.
+    int64_t nLooked = 0, nMet = 0;
+    auto pay = [&]() {
+      SpendFrameWork(nLooked * kHitCandWork + nMet * kHitMeetWork);
+      nLooked = nMet = 0;
+    };
     for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
       const int id = plain ? first + c : ix.pool[(size_t)c];
+      ++nLooked;
       if (id < first) continue;
       if (id >= first + nMembers) break;
       cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
       if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
-      if (!N->m_rcHitPair.Overlaps(mr) || InHitList(M, N->m_nId)) continue;
+      if (!N->m_rcHitPair.Overlaps(mr)) continue;
+      ++nMet;
+      if (M.HasHit(N->m_nId)) continue;
       bool harmful = M.GetPower() != 0 || M.GetImpact() != 0 || M.m_EdShot.m_byItemPalette != 0;
       if (harmful && N->IsInvTimer()) continue;
+      // A hit the attack would keep, past the bound of what the attacks keep, is not made.
+      if (g_nHitRecordsHeld >= kMaxHitRecords && (harmful || !g_SystemData.m_bHarmlessTouchOnly) &&
+          (!VanishOnHit(M) || (N->m_EdChara.m_byBlockChara ? M.m_EdShot.m_bPierce2 : M.m_EdShot.m_bPierce))) {
+        if (FirstOverBound(PLAYBOUND_HITRECORDS))
+          Report("攻撃の当たり: 攻撃が当てたキャラの記録が合わせて %lld を超えるので、記録の要る当たりはそれより後はしません",
+                 (long long)kMaxHitRecords);
+        continue;
+      }
+      // Past the frame's work this hit and the rest of the pass's attack hits
+      // wait for the next frame; each hit is made whole or not at all.
+      pay();
+      if (!FrameWorkLeft()) {
+        ix.bCut = true;
+        break;
+      }
+      SpendFrameWork(kAttackHitWork);
       LogHit(*this, M.m_nId, N->m_nId, 0);
       N->FireFlowsEx(FLOWTRIGGER_HIT_SHOT, M.m_pOwner, 0);
       if (M.m_pOwner && M.m_nHitFlow) M.m_pOwner->FireFlowsEx(FLOWTRIGGER_ATTACK_HIT, N, M.m_byHitFlowId);
@@ -461,7 +498,7 @@ int cPlayScene::HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::it
       bool block = N->m_EdChara.m_byBlockChara != 0;
       bool goOn = block ? M.m_EdShot.m_bPierce2 : M.m_EdShot.m_bPierce;
       if (!VanishOnHit(M) || goOn)
-        M.m_lstHitChara.push_back(N->m_nId);
+        M.NoteHit(N->m_nId);
       else
         remove = true;
       if (M.m_EdShot.m_byItemPalette != 0) {
@@ -483,6 +520,7 @@ int cPlayScene::HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::it
         while (c + 1 < M.m_nHitCandEnd && ix.pool[(size_t)c + 1] <= id) ++c;
       }
     }
+    pay();
   }
   if (remove && !M.m_bFinished) {
     cAttackObj *p = &M;
@@ -527,11 +565,16 @@ int cPlayScene::ResolveAttackHits() {
         if (metEpoch != ix.nEpoch) {
           groupsMet = 0;
           walk.clear();
+          SpendFrameWork(kAttackWalkWork * (int64_t)Q.size());
           for (auto ai = Q.begin(); ai != Q.end(); ++ai) {
             cAttackObj *a = *ai;
             // One that takes no part now is looked at on every walk, as before.
             HITWALKSTEP step{ai, ~0u, 0};
             if (!a->m_bFinished && !a->m_bVanish && ActiveOk(*a)) {
+              if (!FrameWorkLeft()) {
+                ix.bCut = true;
+                return 0;
+              }
               AttackCandidates(*a, AttackRect(*a));
               step.nGroups = 0;
               for (int c = a->m_nHitCandBegin; c < a->m_nHitCandEnd; ++c)
@@ -555,7 +598,12 @@ int cPlayScene::ResolveAttackHits() {
           if (step.bGone || !(step.nGroups & bit)) continue;
           mi = step.it;
           bool erased = false;
+          if (!FrameWorkLeft()) {
+            ix.bCut = true;
+            return 0;
+          }
           if (int r = HitGroupByAttack(Q, mi, d, nMembers, erased)) return r;
+          if (ix.bCut) return 0;
           if (erased) step.bGone = 1;
           if (ix.nEpoch != metEpoch) {
             changed = true;
@@ -573,8 +621,14 @@ int cPlayScene::ResolveAttackHits() {
         }
       }
       bool erased = false;
-      while (mi != Q.end())
+      while (mi != Q.end()) {
+        if (!FrameWorkLeft()) {
+          ix.bCut = true;
+          return 0;
+        }
         if (int r = HitGroupByAttack(Q, mi, d, nMembers, erased)) return r;
+        if (ix.bCut) return 0;
+      }
     }
   }
   return 0;
@@ -592,9 +646,12 @@ int cPlayScene::ResolveCharaContacts() {
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
+      // Past the frame's work the groups' contacts not yet tested wait.
+      if (!FrameWorkLeft()) return 0;
       cVector<cCharaBase *> &pi = ix.touchers;
       CopyMembers(pi, m_vecGroupList[(size_t)i]);
       HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false, i);
+      SpendFrameWork((int64_t)pi.size() * kContactAskWork);
       for (cCharaBase *P : pi) {
         rj.grid.Query(P->m_rcHitArea, ix.cand);
         for (size_t k = 0; k < ix.cand.size(); ++k) {
@@ -666,7 +723,10 @@ void cPlayScene::ResolveAttackClashes() {
       // nothing but this walk removes any of them until it ends.
       // Their bodies and clash flags are kept beside them: nothing moves while
       // the walk runs, and an attack is looked at only when it is met.
+      // Past the frame's work the clashes not yet tested wait for the next frame.
+      if (!FrameWorkLeft()) return;
       ix.attacks.assign(K.begin(), K.end());
+      SpendFrameWork((int64_t)ix.attacks.size() * kClashGridWork);
       ix.gone.assign(ix.attacks.size(), 0);
       ix.bodies.clear();
       ix.clashes.clear();
@@ -683,12 +743,14 @@ void cPlayScene::ResolveAttackClashes() {
       ix.clashAll.Finish();
       ix.clashOnly.Finish();
       for (auto ri = J.begin(); ri != J.end();) {
+        if (!FrameWorkLeft()) return;
         cAttackObj *R = *ri;
         bool markR = false;
         bool rc = R->m_EdShot.m_bHitAttacks;
         const HITRECT rb = BodyRect(*R);
         // An attack that does not clash meets only those that do.
         (rc ? ix.clashAll : ix.clashOnly).Query(rb, ix.cand);
+        SpendFrameWork(kClashAskWork + (int64_t)ix.cand.size() * kClashMeetWork);
         for (int id : ix.cand) {
           if (ix.gone[(size_t)id]) continue;
           bool sc = ix.clashes[(size_t)id] != 0;
@@ -726,12 +788,14 @@ int cPlayScene::ResolveHits(cList<cChara> &) {
   // Every grid of the last pass is stale: the objects have moved since.
   ++m_HitIndex.nEpoch;
   m_HitIndex.pool.clear();
+  m_HitIndex.bCut = false;
   int r = 0;
   int rate = g_StageData.m_nHitCheckRate;
   bool attacks = rate == 0 || (m_nSubIndex >= 1 && m_vecHitSchedule.At(m_nSubIndex - 1) != 0);
   if (attacks) r = ResolveAttackHits();
   if (r == 0) {
     // Finished attacks, and those a command marked while the pass ran, leave now.
+    SpendFrameWork(kAttackWalkWork * (int64_t)m_lstAttack.size());
     for (auto it = m_lstAttack.begin(); it != m_lstAttack.end();)
       it = (it->m_bFinished || it->m_bVanish) ? RemoveAttackObj(m_lstAttack, it) : std::next(it);
     r = ResolveCharaContacts();

@@ -1,6 +1,7 @@
 #include "engine/hit_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -104,6 +105,7 @@ void cHitGrid::Finish() {
 
 void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
   out.clear();
+  m_nLastWork = 0;
   auto answer = [&](const cVector<int> &ids) {
     for (int id : ids)
       if (id > nAfter) out.push_back(id);
@@ -124,6 +126,7 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
       for (int x = q.x0; x <= q.x1; ++x) {
         const size_t c = (size_t)(y * m_nCellsX + x);
         if (m_CellStart[c] < m_CellStart[c + 1]) pos[n] = m_CellStart[c], end[n] = m_CellStart[c + 1], ++n;
+        m_nLastWork += m_CellStart[c + 1] - m_CellStart[c];
       }
     if (n == 1) {
       for (int i = pos[0]; i < end[0]; ++i) {
@@ -159,6 +162,7 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
   for (int y = q.y0; y <= q.y1; ++y)
     for (int x = q.x0; x <= q.x1; ++x) {
       const size_t c = (size_t)(y * m_nCellsX + x);
+      m_nLastWork += m_CellStart[c + 1] - m_CellStart[c];
       for (int i = m_CellStart[c]; i < m_CellStart[c + 1]; ++i) {
         const int k = m_CellIds[(size_t)i];
         if (m_Seen[(size_t)k] == m_nQuery) continue;
@@ -167,5 +171,20 @@ void cHitGrid::Query(const HITRECT &r, cVector<int> &out, int nAfter) {
       }
     }
   answer(m_Everywhere);
-  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+  if (std::is_sorted(out.begin(), out.end())) return;
+  if (out.size() < m_Spans.size() / 16) {
+    // A sort's comparisons: about n log n.
+    m_nLastWork += (int64_t)out.size() * std::bit_width(out.size());
+    std::sort(out.begin(), out.end());
+    return;
+  }
+  // An answer of a good part of the rectangles: those met, read in the order
+  // they were added (their numbers ascending), cost less than sorting them.
+  m_nLastWork += (int64_t)m_Spans.size();
+  out.clear();
+  for (size_t k = 0; k < m_Spans.size(); ++k)
+    if (m_Seen[k] == m_nQuery && m_Spans[k].nId > nAfter) out.push_back(m_Spans[k].nId);
+  const size_t nMet = out.size();
+  answer(m_Everywhere);
+  std::inplace_merge(out.begin(), out.begin() + (ptrdiff_t)nMet, out.end());
 }

@@ -22,6 +22,9 @@ public:
   void Finish();
   // The numbers above nAfter of the rectangles that may overlap r, ascending.
   void Query(const HITRECT &r, cVector<int> &out, int nAfter = -1);
+  // The entries of the cells the last question read, besides its answers, and
+  // the comparisons of its sort.
+  int64_t LastWork() const { return m_nLastWork; }
 
 private:
   struct SPAN {
@@ -47,6 +50,7 @@ private:
   cVector<int> m_Fill;         // Finish's next free place of each cell's run
   cVector<int> m_Seen;         // per rectangle (by position in m_Spans): the last question that met it
   int m_nQuery = 0;
+  int64_t m_nLastWork = 0;
 };
 
 class cAttackObj;
@@ -99,4 +103,9 @@ struct HITPASSINDEX {
   cHitGrid clashAll, clashOnly;      // all of them; those that clash
   cVector<int> cand;
   int nEpoch = 0;
+  // Counts the emptyings of the pool (see kMaxHitPool): an attack's run is its
+  // own while both this and the epoch are what it noted.
+  uint64_t nPoolGen = 0;
+  // The frame's work ran out in this pass: the attacks' hits not yet made wait.
+  bool bCut = false;
 };

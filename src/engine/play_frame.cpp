@@ -66,6 +66,7 @@ void cPlayScene::UpdateActivation() {
     i.m_bExist = CheckItemConditions(i) ? 1 : 0;
     i.m_bActive = i.m_bExist && i.IsOnScreen();
   }
+  SpendFrameWork(kAttackWalkWork * (int64_t)m_lstAttack.size());
   for (cAttackObj &a : m_lstAttack) {
     a.m_bExist = 1;
     a.m_bActive = a.IsOnScreen();
@@ -458,8 +459,12 @@ int cPlayScene::RunHeroStep(cHero &h) {
   return 0;
 }
 
+// Past the frame's work the sub-step's other attacks neither move nor meet
+// blocks this frame, as the charas' turns not yet taken are not taken.
 int cPlayScene::RunAttackStep() {
   for (auto it = m_lstAttack.begin(); it != m_lstAttack.end();) {
+    if (!FrameWorkLeft()) break;
+    SpendFrameWork(kAttackStepWork);
     cAttackObj &a = *it;
     if (a.Update()) {
       it = RemoveAttackObj(m_lstAttack, it);

@@ -81,6 +81,8 @@ enum PLAYBOUND {
   PLAYBOUND_MESSAGEBYTES,
   PLAYBOUND_ITEMBYTES,
   PLAYBOUND_ANIMEBYTES,
+  PLAYBOUND_HITPOOL,
+  PLAYBOUND_HITRECORDS,
 };
 // The guard against a runaway frame. Every kind of work a frame does pays units
 // of about a nanosecond of its time in release on one core (a command step, a
@@ -121,6 +123,37 @@ constexpr int64_t kCondFlagWork = 10;
 constexpr int64_t kCondStateWork = 10;
 constexpr int64_t kCondDistanceWork = 33;
 int64_t CondWork(const cCond &c);
+// An attack's part in a sub-step (its motion, its steps, its blocks; a homing
+// shot's search pays on its own) and, beside it, a sword's look-up of its owner.
+// In the hit pass: each chara an attack's question of the grid gives (taken into
+// the pass's pool), each of them the attack then looks at, each one it meets
+// (its hit list asked), each hit (the flows it fires, the damage, the sound, the
+// record); in the clashes, each attack put into the grids, each one asking them
+// and each one it meets.
+// The contact pass's grids: each chara a grid of a group's boxes takes (for the
+// attacks, every group's) and each chara of a group that asks another's.
+constexpr int64_t kContactGridWork = 40;
+constexpr int64_t kContactAskWork = 80;
+constexpr int64_t kAttackStepWork = 90;
+// Each attack a sub-step's other walks of the attack list pass (the
+// activation, the hit pass's walk of a force's attacks and its removals).
+constexpr int64_t kAttackWalkWork = 25;
+constexpr int64_t kSwordOwnerWork = 40;
+constexpr int64_t kHitAskWork = 50;
+constexpr int64_t kHitPoolWork = 4;
+constexpr int64_t kHitCellWork = 1;
+// Each KB of room the pool takes anew: copied into, its pages first touched.
+constexpr int64_t kPoolKBWork = 1500;
+constexpr int64_t kHitCandWork = 6;
+constexpr int64_t kHitMeetWork = 10;
+constexpr int64_t kAttackHitWork = 150;
+constexpr int64_t kClashGridWork = 30;
+constexpr int64_t kClashAskWork = 30;
+constexpr int64_t kClashMeetWork = 10;
+// The hit pass's pool of candidates holds at most this many (64 MB); past it,
+// it is emptied and the attacks ask the grid again when next they need theirs
+// (the same answers), and the report says so once a stage.
+constexpr size_t kMaxHitPool = size_t(1) << 24;
 struct FRAMEBUDGET {
   int64_t nWork = 0;
 };

@@ -100,7 +100,7 @@ bool FrameWorkLeft() {
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドと主人公のフローの変更は次のフレームに回し、"
-           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、サブステップ、アイテムの取得、フローの操作の残りのフローとステージ開始前のフローの開始はこのフレームでは行いません",
+           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、攻撃の移動と当たり、サブステップ、アイテムの取得、フローの操作の残りのフローとステージ開始前のフローの開始はこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }

@@ -521,8 +521,12 @@ TEST(ContactPass, TouchingPairsStopAtTheGuard) {
   } cases[] = {
       {10, 10, 0, 100},            // 100 pairs, 6,000 units: all
       {200, 200, 0, 40000},        // 40,000 pairs, 2,400,000 units: all
-      {200, 200, G - 60000, 1000}, // room for the pairs that start at G - 60,000, ... G - 60
-      {10, 10, G - 3, 1},          // one pair starts below the guard
+      // Before the pairs the pass builds the grids of forces 1 and 2 (40 units a
+      // chara) and asks them, 80 units for each chara that asks: the hero asks
+      // both, force 1 asks force 2. For 200 x 200 that is 32,160 units, then
+      // room for the pairs that start at G - 60,000, ... G - 60.
+      {200, 200, G - 92160, 1000},
+      {10, 10, G - 1763, 1},  // after the 1,760 units of the grids one pair starts below the guard
       {10, 10, G, 0},              // the frame's work was spent before the pass
   };
   for (const CASE &c : cases) {

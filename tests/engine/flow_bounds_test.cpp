@@ -481,7 +481,12 @@ TEST(FrameBudget, ACrowdTakesEveryTurnBelowTheGuardAndStopsAtIt) {
     int nCharas;
     int64_t nGuard;
     int nSubSteps, nTookAll;
-  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 1500000, 2, 834}};
+  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 1500000, 2, 167}};
+  // Under 1,500,000 units: the frame's walk pays 100 a chara (250,000), the
+  // first sub-step's walk 150 a chara and its turns 150 each (1,000,000), its
+  // contact pass the grid of the crowd's force, 40 a chara, and the hero's
+  // question of it, 80 (1,100,080). The second sub-step's walk reaches
+  // 1,475,080, and turns start while the work is below the guard: 167 of them.
   for (const Case &c : cases) {
     ReportFile report;
     EngineWorld w;
