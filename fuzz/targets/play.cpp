@@ -1,6 +1,7 @@
 // A stage played: read as a test play reads it, then played headless for a
 // bounded number of frames with keys, through the same play as qv_trace, on
-// the demo game's project (its database, System.dat and common palette).
+// the demo game's project (its database, System.dat and common palette), with
+// the checks of qv_trace's --check-index, --check-flows and --check-price.
 //
 // The input is the stage file followed by the keys: n runs of three bytes
 // (frames, direction bits 1 left 2 right 4 up 8 down, button bits) and the
@@ -21,6 +22,7 @@
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "engine/price_check.h"
 #include "flow/expr.h"
 #include "flow/status_op.h"
 #include "fuzz_target.h"
@@ -34,6 +36,24 @@ constexpr long kFrames = 150;
 constexpr uint8_t kTrailer[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-endian
 
 const std::vector<HEADLESSKEYS> kWalk = {{40, 2, 0}, {8, 2, 1}, {30, 2, 2}, {20, 1, 0}, {10, 0, 1}, {60, 2, 3}};
+
+// Every play frame's time against the units it paid: a frame the check flags
+// is played again in a second run of the input, timed against a calibration
+// of its own, and only a frame flagged the same way twice is a failure.
+PRICECHECK s_Price;
+
+// The structural checks below, on or off: they cost time that no price pays,
+// so the run that confirms a price verdict plays without them.
+void StructuralChecks(int bOn) {
+  g_bCheckBlockIndex = bOn;
+  g_bCheckNearIndex = bOn;
+  g_bCheckInvFrom = bOn;
+  g_bCheckDeathWatch = bOn;
+  g_bCheckItemCmds = bOn;
+  g_bCheckFlowLinks = bOn;
+  g_bCheckExprRebuild = bOn;
+  g_bCheckMsgCodes = bOn;
+}
 
 // The demo game the run names (the one its seeds come from), else the sanitizer
 // build's beside the fuzz build, which makes no game of its own.
@@ -54,20 +74,13 @@ void LoadProjectOnce() {
   LinkPlayDisplay();
   // Whatever the fuzzer finds that makes the block-chara index, the
   // nearest-chara index or a chara's invincibility set answer other than the
-  // walk of the list is a failure.
-  g_bCheckBlockIndex = 1;
-  g_bCheckNearIndex = 1;
-  g_bCheckInvFrom = 1;
-  g_bCheckDeathWatch = 1;
-  // So is an item's shared command list that differs from a list of its own.
-  g_bCheckItemCmds = 1;
-  // So is a chara's runtime flow that a change left bound otherwise than a
-  // walk of all its flows would bind it.
-  g_bCheckFlowLinks = 1;
-  // And a code text whose groups the old way of replacing them evaluates otherwise.
-  g_bCheckExprRebuild = 1;
-  // And a message text whose codes the old way of replacing them one by one expands otherwise.
-  g_bCheckMsgCodes = 1;
+  // walk of the list is a failure. So is an item's shared command list that
+  // differs from a list of its own, a chara's runtime flow that a change left
+  // bound otherwise than a walk of all its flows would bind it, a code text
+  // whose groups the old way of replacing them evaluates otherwise, and a
+  // message text whose codes the old way of replacing them one by one expands
+  // otherwise.
+  StructuralChecks(1);
   // The fuzzer looks for faults, not for frames' times: a runaway frame stops
   // at a sixteenth of the player's guard, so that the checks above keep each
   // input short.
@@ -76,6 +89,50 @@ void LoadProjectOnce() {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);
   }
+  const PRICECALIBRATION cal = CalibratePrices();
+  if (!cal.bMeasured) {
+    std::fprintf(stderr, "fuzz_play: cannot measure this build's speed for the price check\n");
+    std::exit(1);
+  }
+  s_Price.dFactor = cal.dFactor;
+  s_Price.dFactorHigh = cal.dFactorHigh;
+  s_Price.bStopAtFirst = 0;
+}
+
+// One play of the stage file at path with the keys, from the same player every time.
+void PlayInput(const char *path, const std::vector<HEADLESSKEYS> &keys) {
+  // Every input starts from the same player: no answers, variables or save values of the last one.
+  SetMessageBoxScript({});
+  ResetPlayShell();
+  for (int32_t &v : g_CommonVars) v = 0;
+  for (cInput &in : g_Inputs) {
+    in.m_wDir = in.m_wButton = 0;
+    in.ClearHistory();
+  }
+  if (!CheckStageTrailer(path) || !LoadStageFile(path, 0, &g_StageSnapshot)) return;
+  PlayHeadless(keys, kFrames, nullptr);
+}
+
+// The frames of the first run that the second flags the same way: a failure.
+void ConfirmPrices(const char *path, const std::vector<HEADLESSKEYS> &keys) {
+  const cVector<PRICEFRAME> first = s_Price.flagged;
+  const PRICECALIBRATION cal = CalibratePrices();
+  PRICECHECK again;
+  again.dFactor = cal.bMeasured ? cal.dFactor : s_Price.dFactor;
+  again.dFactorHigh = cal.bMeasured ? cal.dFactorHigh : s_Price.dFactorHigh;
+  again.bStopAtFirst = 0;
+  StructuralChecks(0);
+  g_pPriceCheck = &again;
+  PlayInput(path, keys);
+  g_pPriceCheck = nullptr;
+  StructuralChecks(1);
+  for (const PRICEFRAME &a : first)
+    for (const PRICEFRAME &b : again.flagged)
+      if (a.nFrame == b.nFrame && a.nVerdict == b.nVerdict) {
+        std::fprintf(stderr, "fuzz_play: a frame priced wrong twice:\n  %s\n  %s\n", DescribePriceFrame(a).c_str(),
+                     DescribePriceFrame(b).c_str());
+        std::abort();
+      }
 }
 
 bool EndsWithTrailer(const uint8_t *data, size_t size) {
@@ -101,14 +158,9 @@ QV_FUZZ_BYTES() {
     }
   }
   const char *path = FuzzInputFile("play.lvlx_782", data, nStage);
-  // Every input starts from the same player: no answers, variables or save values of the last one.
-  SetMessageBoxScript({});
-  ResetPlayShell();
-  for (int32_t &v : g_CommonVars) v = 0;
-  for (cInput &in : g_Inputs) {
-    in.m_wDir = in.m_wButton = 0;
-    in.ClearHistory();
-  }
-  if (!CheckStageTrailer(path) || !LoadStageFile(path, 0, &g_StageSnapshot)) return;
-  PlayHeadless(keys, kFrames, nullptr);
+  s_Price.flagged.clear();
+  g_pPriceCheck = &s_Price;
+  PlayInput(path, keys);
+  g_pPriceCheck = nullptr;
+  if (!s_Price.flagged.empty()) ConfirmPrices(path, keys);
 }

@@ -27,6 +27,8 @@ const char *LoadHeadlessProject();
 // most nFrames frames. After every frame onFrame (frame number from 1, the
 // scene) may stop the play by returning false; the result is then null.
 // Otherwise how the play ended: "frames" (all played, or nothing to play),
-// "clear", "timeout" or "miss".
+// "clear", "timeout" or "miss", or "price" when the price check (g_pPriceCheck)
+// flagged a play frame and stops at it; each play frame (one that ran the play
+// state) is timed for it.
 const char *PlayHeadless(const std::vector<HEADLESSKEYS> &keys, long nFrames,
                          const std::function<bool(long, cPlayScene &)> &onFrame);

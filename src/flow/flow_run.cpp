@@ -72,17 +72,18 @@ bool SpendInstantRun() {
 }  // namespace
 
 int64_t g_nFrameWorkGuard = kFrameWork;
+int64_t g_nTestWorkScale = 1;
 
 bool SpendCmdStep() {
   if (!g_PlayScene) return true;
   if (!FrameWorkLeft()) return false;
   // The step itself pays the frame's work.
-  g_PlayScene->m_Budget.nWork += kCmdStepWork;
+  g_PlayScene->m_Budget.nWork += kCmdStepWork * g_nTestWorkScale;
   return true;
 }
 
 void SpendFrameWork(int64_t nUnits) {
-  if (g_PlayScene && nUnits > 0) g_PlayScene->m_Budget.nWork += nUnits;
+  if (g_PlayScene && nUnits > 0) g_PlayScene->m_Budget.nWork += nUnits * g_nTestWorkScale;
 }
 
 int64_t FlowWalkWork(int64_t base, int64_t n) {

@@ -178,6 +178,9 @@ constexpr int64_t kInstantRunWork = 10;
 // SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
 bool FrameWorkLeft();
+// 1 in play. The price check's tests set it to 0 (every walk paid nothing) or
+// far above 1 (every price inflated) to see the check catch both.
+extern int64_t g_nTestWorkScale;
 // The units of n elements at `base` units each that a walk reaches through the
 // charas' flows (as the flows a firing looks at): they cost more when what the
 // flows hold no longer stays in the processor's caches, so the units grow with

@@ -56,6 +56,22 @@ TEST(Trace, CrowdStagesPlayWithTheBlockCharaIndexCheckingItself) {
   }
 }
 
+// The demo game's stages pay about what their frames cost: the price check
+// times every play frame, flags none, and the trace is the trace without it.
+TEST(Trace, ThePriceCheckFindsTheDemoStagesFair) {
+  DemoGame g;
+  const std::string keys = g.Keys(WalkAndShoot());
+  for (const char *stage : {"default/lvlx/stage1.lvlx_782", "default/lvlx/stage2.lvlx_782"}) {
+    RUN plain = RunProgram("qv_trace", {"--frames", "200", "--keys", keys, g.Dir(), stage});
+    RUN r = RunProgram("qv_trace", {"--check-price", "--frames", "200", "--keys", keys, g.Dir(), stage});
+    EXPECT_EQ(r.nExit, 0) << stage << r.err;
+    EXPECT_NE(r.err.find("play frames fair"), std::string::npos) << stage << r.err;
+    EXPECT_EQ(r.err.find("underpaid"), std::string::npos) << stage << r.err;
+    EXPECT_EQ(r.err.find("overpaid"), std::string::npos) << stage << r.err;
+    EXPECT_EQ(r.out, plain.out) << stage;
+  }
+}
+
 TEST(Trace, WalkingToTheGoalClearsAndRunsRepeat) {
   DemoGame g;
   std::string keys = g.Keys(WalkAndShoot());

@@ -748,6 +748,128 @@ std::vector<cEdFlowCmd> BlocksToggledInACrowd() {
   return cmds;
 }
 
+// ---- the work of the play frame's passes, for the price check ----
+//
+// Each stage plays one kind of per-element work of the sub-step over a crowd
+// of 24 charas of the other force, at speed levels 1, 10 and 100: swords,
+// still, homing and piercing shots, command animations, conditions of every
+// kind, and summons whose flows the flow memory's bound refuses. The fuzzer
+// times each frame against the units it paid; the work is small, so that a
+// run of 150 frames at level 100 takes a few seconds under the sanitizers,
+// and the fuzzer makes it more.
+constexpr int kPriceCrowd = 24;
+const int kPriceLevels[] = {1, 10, 100};
+
+// The crowd: charas of force 2 with HP to spare, standing at the summoner's
+// feet, each with the flow given (none when empty).
+void PriceCrowd(cStageData &s, const std::vector<cEdFlowCmd> &cmds) {
+  for (int i = 0; i < kPriceCrowd; ++i) {
+    cEdChara c = FighterChara(4 + i % 16, 13, 2);
+    c.m_nMhp = 30000;
+    if (!cmds.empty()) {
+      cEdFlow f;
+      f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+      for (const cEdFlowCmd &cmd : cmds) f.m_Cmd.push_back(cmd);
+      c.m_Flows.push_back(f);
+    }
+    s.m_PlacedCharas.push_back(c);
+  }
+}
+
+// Shots side by side, harmless, through blocks: 20 a step that live a second,
+// still ones (speed 0) or homing ones (at the chara in target slot 1, the
+// nearest of the crowd), each of which the hit pass tests against the crowd
+// and ends on the first chara it hits, or piercing ones, which pile up and
+// hit every chara they pass once.
+std::vector<cEdFlowCmd> PriceShots(int nMotion, int nSpeed, int bPierce) {
+  cEdFlowCmd shot = Alongside(ShotCmd(4, 10, 0, 1));
+  shot.m_Shot->m_byOptA = 0;
+  shot.m_Shot->m_sSpeed = (int16_t)nSpeed;
+  shot.m_Shot->m_byMotion = (uint8_t)nMotion;
+  shot.m_Shot->m_byTargetSlot = 1;
+  shot.m_Shot->m_bySize = 4;
+  shot.m_Shot->m_byBlockHit = 1;  // through the floor they stand on
+  shot.m_Shot->m_bPierce = (uint8_t)bPierce;
+  shot.m_Shot->m_bLifeLimit = 1;
+  shot.m_Shot->m_sLife = 10;
+  if (bPierce) {
+    // Piercing ones pile up: two a step, for a third of a second.
+    shot.m_Shot->m_byCount = 2;
+    shot.m_Shot->m_sLife = 3;
+    return {shot};
+  }
+  if (nMotion == 0) return {LoopOfNext(2), shot};
+  return {NearestOfCmd(2), LoopOfNext(2), shot};
+}
+
+std::vector<cEdFlowCmd> PriceSwords() {
+  cEdFlowCmd sword = Alongside(KindCmd(FLOWCMD_SWORD));
+  MakeEdShot(sword.m_Shot);
+  return {LoopOfNext(10), sword};
+}
+
+// An animation run by a command, one more each step, by every chara of the crowd.
+std::vector<cEdFlowCmd> PriceAnimation() {
+  cEdFlowCmd anime = Alongside(KindCmd(FLOWCMD_RUNANIME));
+  anime.m_nParam.At(0) = 1;
+  return {anime};
+}
+
+// A condition of kind k (1 common, 2 stage and 3 chara variables, 4-6 the
+// statuses, 7 the distance to the hero) that holds.
+cCond PriceCond(int nKind) {
+  cCond c;
+  c.m_byKind = (uint8_t)nKind;
+  c.m_byCompare = 0;
+  c.m_nValue = 0;
+  return c;
+}
+
+// The crowd's flows fire on conditions of every kind, and their commands ask
+// them again in each mode of a condition list.
+std::vector<cEdFlowCmd> PriceConditions() {
+  std::vector<cEdFlowCmd> cmds;
+  for (int nMode = 0; nMode < 4; ++nMode) {
+    cEdFlowCmd code = CodeCmd("C1 = C1 + 1");
+    MakeCondList(code.m_CondList);
+    code.m_CondList->m_bEnabled = 1;
+    code.m_CondList->m_byMode = (uint8_t)nMode;
+    for (int k = 1; k <= 7; ++k) code.m_CondList->m_Cond.push_back(PriceCond(k));
+    cmds.push_back(code);
+  }
+  return cmds;
+}
+
+void CrowdWithConditions(cStageData &s) {
+  PriceCrowd(s, PriceConditions());
+  for (size_t i = s.m_PlacedCharas.size() - kPriceCrowd; i < s.m_PlacedCharas.size(); ++i) {
+    cEdFlow &f = s.m_PlacedCharas.At(i).m_Flows.At(0);
+    f.m_byCondMode = (uint8_t)(i % 4);
+    for (int k = 1; k <= 7; ++k) f.m_Cond.push_back(PriceCond(k));
+  }
+}
+
+// Summons of five charas a step whose flow is a loop of 4,095 waits: the flow
+// memory's bound refuses them once the charas before hold it.
+std::vector<cEdFlowCmd> PriceRefusedSummons() { return {SummonFiveOf(1)}; }
+void PaletteOfLongLoops(cStageData &s) {
+  PriceCrowd(s, {});
+  cEdChara c = FighterChara(0, 0, 1);
+  cEdFlow loop;
+  loop.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  loop.m_Cmd.push_back(LoopOfNext(4095));
+  loop.m_Cmd.push_back(KindCmd(FLOWCMD_WAIT));
+  c.m_Flows.push_back(loop);
+  s.m_PaletteCharas.resize(2);
+  s.m_PaletteCharas.At(1) = c;
+}
+
+struct PRICESEED {
+  const char *name;
+  std::vector<cEdFlowCmd> cmds;  // the summoner's flow
+  void (*pfnMore)(cStageData &s);
+};
+
 struct KEPT {
   const char *name;
   std::vector<cEdFlowCmd> cmds;
@@ -1040,6 +1162,25 @@ bool WriteFuzzPlayInputs(const char *dir) {
     // A stage alone: the fuzzer plays it with its own walk.
     ok = s.SaveFile(k.name) == 1;
   }
+  const PRICESEED prices[] = {
+      {"swords", PriceSwords(), [](cStageData &s) { PriceCrowd(s, {}); }},
+      {"shots-still", PriceShots(0, 0, 0), [](cStageData &s) { PriceCrowd(s, {}); }},
+      {"shots-homing", PriceShots(3, 6, 0), [](cStageData &s) { PriceCrowd(s, {}); }},
+      {"shots-piercing", PriceShots(0, 2, 1), [](cStageData &s) { PriceCrowd(s, {}); }},
+      {"animations", {KindCmd(FLOWCMD_WAIT)}, [](cStageData &s) { PriceCrowd(s, PriceAnimation()); }},
+      {"conditions", {KindCmd(FLOWCMD_WAIT)}, CrowdWithConditions},
+      {"refused-summons", PriceRefusedSummons(), PaletteOfLongLoops},
+  };
+  for (const PRICESEED &p : prices)
+    for (int nLevel : kPriceLevels) {
+      if (!ok) break;
+      cStageData s;
+      OneFlowStage(s, p.cmds, FLOWTRIGGER_ALWAYS, nLevel);
+      p.pfnMore(s);
+      char name[64];
+      std::snprintf(name, sizeof name, "price-%s-l%d.play", p.name, nLevel);
+      ok = s.SaveFile(name) == 1;
+    }
   fs::remove("seed.lvlx_782", ec);
   g_DataVersion = nVersion;
   fs::current_path(old, ec);

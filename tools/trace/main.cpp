@@ -29,6 +29,7 @@
 #include "engine/play_passes.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "engine/price_check.h"
 #include "flow/expr.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
@@ -40,7 +41,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--check-flows] [--report FILE]\n"
+    "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--check-flows] [--check-price]\n"
+    "                [--report FILE]\n"
     "                [--work-guard UNITS] [--directdraw] [--shots DIR [--every N]]\n"
     "                <game folder> <stage file>\n"
     "  plays the stage as a test play without a screen and prints each frame's state.\n"
@@ -58,6 +60,10 @@ const char kUsage[] =
     "               text's codes expanded the old way (code by code) against the new, and every key\n"
     "               sequence matched the old way (frame by frame over every key's log) against the\n"
     "               new, and stop at the first that differs\n"
+    "  --check-price time every play frame's work (thread CPU time, made release time by a factor\n"
+    "               measured at start) against the units it paid, and stop with both at the first frame\n"
+    "               that took over 20 ms for less than an eighth of a unit a nanosecond, or that reached\n"
+    "               the guard in less than a third of the time its units stand for (exit code 3)\n"
     "  --work-guard UNITS stop a frame's work at UNITS (about a nanosecond of release time each)\n"
     "               instead of the player's 90000000, to play runaway stages quickly under the sanitizers\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
@@ -221,6 +227,7 @@ int main(int argc, char **argv) {
   const char *reportFile = nullptr;
   long nEvery = 1;
   int bDirectDraw = 0;
+  int bCheckPrice = 0;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -251,6 +258,8 @@ int main(int argc, char **argv) {
       g_bCheckFlowLinks = 1;
       g_bCheckExprRebuild = 1;
       g_bCheckMsgCodes = 1;
+    } else if (a == "--check-price") {
+      bCheckPrice = 1;
     } else if (a == "--work-guard") {
       const char *v = value("--work-guard");
       char *end = nullptr;
@@ -298,6 +307,22 @@ int main(int argc, char **argv) {
   g_bStripCR = 1;
   LinkPlayDisplay();
   if (const char *what = LoadHeadlessProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
+  // The calibration plays its own stages, before this one is read. The check
+  // outlives main: its watch may look at it until the process has ended.
+  static PRICECHECK price;
+  if (bCheckPrice) {
+    const PRICECALIBRATION cal = CalibratePrices();
+    if (!cal.bMeasured) return Fail("cannot measure this build's speed for --check-price");
+    price.dFactor = cal.dFactor;
+    price.dFactorHigh = cal.dFactorHigh;
+    std::fprintf(stderr,
+                 "price check: the calibration stages took %.2f ms for %lld units (walks), %.2f ms for %lld units "
+                 "(flows built) and %.2f ms for %lld units (flows moved): %.2f to %.2f times release\n",
+                 cal.dNs[0] / 1e6, (long long)cal.nUnits[0], cal.dNs[1] / 1e6, (long long)cal.nUnits[1],
+                 cal.dNs[2] / 1e6, (long long)cal.nUnits[2], cal.dFactor, cal.dFactorHigh);
+    g_pPriceCheck = &price;
+    StartPriceWatch(price);
+  }
   if (!LoadStageFile(stage.c_str(), EndsWith(stage, ".lvlx") ? 1 : 0, &g_StageSnapshot))
     return Fail("cannot load the stage ", args[1]);
   if (nLevel > 0) {
@@ -323,5 +348,16 @@ int main(int argc, char **argv) {
   std::printf("end = %s\n", end);
   if (shotsDir) StopDrawing();
   EndMessageBoxScript();
+  g_pPriceCheck = nullptr;
+  if (!price.flagged.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", DescribePriceFrame(price.flagged.front()).c_str());
+    return 3;
+  }
+  if (bCheckPrice) {
+    const PRICEFRAME &f = price.longest;
+    std::fprintf(stderr, "price check: %ld play frames fair; the longest, frame %ld, %.1f ms of release time for %lld units\n",
+                 price.nFrames, f.nFrame, f.dReleaseNs / 1e6, (long long)f.nUnits);
+  }
   return 0;
 }
