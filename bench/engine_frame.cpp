@@ -1187,17 +1187,20 @@ BENCHMARK(MessageSetUp)
 // (the player's way there), GUARD_MSG_NEW_D3D and GUARD_MSG_SAME_D3D on Direct3D
 // without it (the player's way there), at speed level 1: a loop of 8,000 messages
 // of 40 x 20 letters under one ID, the size changing at each (a new surface each)
-// or never (the same surface drawn anew).
+// or never (the same surface drawn anew). GUARD_CHASE and GUARD_CHASE_FLY:
+// 16,000 charas of two forces at speed level 10, walking or flying, each of
+// whose flows sets its target to the nearest chara of the other force and homes
+// on it for a fifth of a second, so that they close in and touch.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
-  GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_KINDS
+  GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_CHASE, GUARD_CHASE_FLY, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
     "flows built", "item takes", "ステージ開始前 starts", "sound requests", "touching pairs",
     "crowd turns (walkers)", "crowd walks (no flows)", "new message surfaces", "messages drawn again",
-    "new message surfaces D3D", "messages drawn again D3D"};
+    "new message surfaces D3D", "messages drawn again D3D", "crowd chasing (walkers)", "crowd chasing (flyers)"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
 bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
@@ -1315,6 +1318,28 @@ void BuildGuardStage(int nKind) {
         cEdChara c = nKind == GUARD_TURNS ? CrowdWalker() : CrowdChara(0, 0, 1);
         c.m_sX = (int16_t)(4 + i % 392);
         c.m_sY = (int16_t)(1 + (i / 392) % 13);
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    case GUARD_CHASE:
+    case GUARD_CHASE_FLY:
+      for (int i = 0; i < 16000; ++i) {
+        const int nForce = 1 + i % 2;
+        cEdChara c = CrowdChara(0, 0, nForce);
+        c.m_byFly = nKind == GUARD_CHASE_FLY;
+        cEdFlowCmd seek = Alongside(FLOWCMD_SETTARGET);
+        seek.m_nParam.At(1) = 2;
+        seek.m_nParam.At(2) = 3 - nForce;
+        seek.m_nParam.At(4) = 1;
+        seek.m_nParam.At(5) = 1;
+        cEdFlowCmd home = CrowdCmd(FLOWCMD_HOMINGMOVE, 2);
+        MakeEdMove(home.m_Move);
+        home.m_Move->m_sSpeed = 10;
+        c.m_Flows.push_back(Always({seek, home}));
+        const int n = i / 2;
+        c.m_sX = (int16_t)(2 + n % 396);
+        c.m_sY = (int16_t)(2 + (n / 396) % 12);
+        if (nForce == 2) c.m_sX = (int16_t)(399 - c.m_sX);
         g_StageData.m_PlacedCharas.push_back(c);
       }
       break;

@@ -585,6 +585,14 @@ int cPlayScene::ResolveAttackHits() {
 // through for the touch trigger, the damage and its flows started (a crowd on
 // one spot in release: about 60 ns a pair).
 constexpr int64_t kContactPairWork = 60;
+// What the walk to the pairs asks besides, in release in a crowd of two forces
+// that chase each other (16,000 at speed level 10, mostly out of the caches):
+// each chara of a list its grid is built over (its box filed), each chara that
+// asks a grid (the copy of its list, the question), and each chara a question
+// answers whose box is then tested against the asker's.
+constexpr int64_t kContactFileWork = 20;
+constexpr int64_t kContactAskWork = 60;
+constexpr int64_t kContactCandWork = 12;
 
 int cPlayScene::ResolveCharaContacts() {
   HITPASSINDEX &ix = m_HitIndex;
@@ -594,9 +602,14 @@ int cPlayScene::ResolveCharaContacts() {
       if (m_vecGroupList[(size_t)i].empty() || m_vecGroupList[(size_t)j].empty()) continue;
       cVector<cCharaBase *> &pi = ix.touchers;
       CopyMembers(pi, m_vecGroupList[(size_t)i]);
+      const bool bBuilt = (size_t)j >= ix.areaBoxes.size() || ix.areaBoxes[(size_t)j].nEpoch != ix.nEpoch;
       HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false, i);
+      if (bBuilt) SpendFrameWork((int64_t)rj.members.size() * kContactFileWork);
       for (cCharaBase *P : pi) {
+        // Past the frame's work the charas still to ask wait as the pairs do.
+        if (!FrameWorkLeft()) return 0;
         rj.grid.Query(P->m_rcHitArea, ix.cand);
+        SpendFrameWork(kContactAskWork + (int64_t)ix.cand.size() * kContactCandWork);
         for (size_t k = 0; k < ix.cand.size(); ++k) {
           cCharaBase *R = rj.members[(size_t)ix.cand[k]];
           auto takes = [](cCharaBase &c) {

@@ -262,6 +262,7 @@ void cNearIndex::Changed(const cStageObj &o) {
   ENTRY &e = L.entries[(size_t)nEntry];
   const int x = o.CenterX(), y = o.CenterY(), nLayer = LayerOf(o);
   if (e.x == x && e.y == y && e.nLayer == nLayer) return;
+  SpendFrameWork(kNearMoveWork);
   Unfile(L, nEntry);
   e.x = x;
   e.y = y;
