@@ -512,11 +512,11 @@ TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
 // Two forces standing on one spot touch pair by pair, 60 units of the frame's
 // work a pair; the walk to them pays too: 20 units a chara of each list a grid
 // is built over, and 60 for each chara that asks a grid with 12 for each chara
-// it is answered. With a hero (force 0) apart and n1, n2 charas of forces 1 and
-// 2: the hero asks the grid of force 1 (built, n1 x 20), which answers all its
-// charas as the hero alone asks it (60 + n1 x 12), and the grid of force 2
-// (built, n2 x 20), which force 1 asks too and so answers by the cells: none
-// for the hero (60); then each chara of force 1 asks it (60 + n2 x 12) and
+// it is answered that it does not touch. With a hero (force 0) apart and n1, n2
+// charas of forces 1 and 2: the hero asks the grid of force 1 (built, n1 x 20),
+// which answers all its charas as the hero alone asks it (60 + n1 x 12), and the
+// grid of force 2 (built, n2 x 20), which force 1 asks too and so answers by the
+// cells: none for the hero (60); then each chara of force 1 asks it (60) and
 // touches its n2 charas. Past the guard the rest of the askers and pairs of the
 // frame are not handled, and below it every pair is.
 TEST(ContactPass, TouchingPairsStopAtTheGuard) {
@@ -526,14 +526,14 @@ TEST(ContactPass, TouchingPairsStopAtTheGuard) {
     int64_t nWorkBefore;  // spent by the frame before the pass
     int nPairs;
   } cases[] = {
-      {10, 10, 0, 100},              // 100 pairs, 6,000 units and 2,440 for the walk: all
-      {200, 200, 0, 40000},          // 40,000 pairs, 2,400,000 units and 502,520 for the walk: all
-      // 10,520 units before force 1 asks, then 2,460 an asker and 12,000 for its
-      // pairs: three askers whole reach G - 6,100, the fourth pays up to G - 3,640
-      // and has room for the 61 pairs that start at G - 3,640, ..., G - 40.
-      {200, 200, G - 60000, 661},
-      {10, 10, G - 880, 1},          // 640 + 180 before the first pair, which starts at G - 60
-      {10, 10, G - 700, 0},          // the first asker of force 1 asks at G - 60 and pays past the guard
+      {10, 10, 0, 100},              // 100 pairs, 6,000 units and 1,240 for the walk: all
+      {200, 200, 0, 40000},          // 40,000 pairs, 2,400,000 units and 22,520 for the walk: all
+      // 10,520 units before force 1 asks, then 60 an asker and 12,000 for its
+      // pairs: four askers whole reach G - 1,240, the fifth pays up to G - 1,180
+      // and has room for the 20 pairs that start at G - 1,180, ..., G - 40.
+      {200, 200, G - 60000, 820},
+      {10, 10, G - 760, 1},          // 640 + 60 before the first pair, which starts at G - 60
+      {10, 10, G - 680, 0},          // the first asker of force 1 asks at G - 40 and pays past the guard
       {10, 10, G, 0},                // the frame's work was spent before the pass
   };
   for (const CASE &c : cases) {
