@@ -1206,12 +1206,16 @@ BENCHMARK(MessageSetUp)
 // GUARD_PIERCING, the same over charas they can hit, the shots piercing and
 // harmless; GUARD_HOMING, at speed level 10, 16,000 shots homing on the
 // nearest of 4,000 charas spread over the floor.
+// GUARD_CHASE and GUARD_CHASE_FLY:
+// 16,000 charas of two forces at speed level 10, walking or flying, each of
+// whose flows sets its target to the nearest chara of the other force and homes
+// on it for a fifth of a second, so that they close in and touch.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
   GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_COND_VAR, GUARD_COND_STATUS, GUARD_COND_FLAG,
   GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_SWORDS,
-  GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_KINDS
+  GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_CHASE, GUARD_CHASE_FLY, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
@@ -1220,7 +1224,8 @@ const char *const kGuardKindNames[GUARD_KINDS] = {
     "new message surfaces D3D", "messages drawn again D3D", "conditions: variable", "conditions: status",
     "conditions: definition flag", "conditions: state", "conditions: distance", "item walks (no conds)",
     "flow ops on animations", "flow ops restarting flows", "sword owners",
-    "shot candidates", "piercing hits", "homing searches"};
+    "shot candidates", "piercing hits", "homing searches", "crowd chasing (walkers)",
+    "crowd chasing (flyers)"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
 bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
@@ -1422,6 +1427,28 @@ void BuildGuardStage(int nKind) {
         cEdChara c = nKind == GUARD_TURNS ? CrowdWalker() : CrowdChara(0, 0, 1);
         c.m_sX = (int16_t)(4 + i % 392);
         c.m_sY = (int16_t)(1 + (i / 392) % 13);
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    case GUARD_CHASE:
+    case GUARD_CHASE_FLY:
+      for (int i = 0; i < 16000; ++i) {
+        const int nForce = 1 + i % 2;
+        cEdChara c = CrowdChara(0, 0, nForce);
+        c.m_byFly = nKind == GUARD_CHASE_FLY;
+        cEdFlowCmd seek = Alongside(FLOWCMD_SETTARGET);
+        seek.m_nParam.At(1) = 2;
+        seek.m_nParam.At(2) = 3 - nForce;
+        seek.m_nParam.At(4) = 1;
+        seek.m_nParam.At(5) = 1;
+        cEdFlowCmd home = CrowdCmd(FLOWCMD_HOMINGMOVE, 2);
+        MakeEdMove(home.m_Move);
+        home.m_Move->m_sSpeed = 10;
+        c.m_Flows.push_back(Always({seek, home}));
+        const int n = i / 2;
+        c.m_sX = (int16_t)(2 + n % 396);
+        c.m_sY = (int16_t)(2 + (n / 396) % 12);
+        if (nForce == 2) c.m_sX = (int16_t)(399 - c.m_sX);
         g_StageData.m_PlacedCharas.push_back(c);
       }
       break;

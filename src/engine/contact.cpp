@@ -639,6 +639,14 @@ int cPlayScene::ResolveAttackHits() {
 // through for the touch trigger, the damage and its flows started (a crowd on
 // one spot in release: about 60 ns a pair).
 constexpr int64_t kContactPairWork = 60;
+// What the walk to the pairs asks besides, in release in a crowd of two forces
+// that chase each other (16,000 at speed level 10, mostly out of the caches):
+// each chara that asks a grid (the copy of its list, the question), and each
+// chara a question answers that does not touch the asker (its box tested
+// against the asker's; one that touches it is paid as a pair, whose price was
+// measured with it). The grid itself pays as it is built (kContactGridWork).
+constexpr int64_t kContactAskWork = 60;
+constexpr int64_t kContactCandWork = 12;
 
 int cPlayScene::ResolveCharaContacts() {
   HITPASSINDEX &ix = m_HitIndex;
@@ -651,15 +659,25 @@ int cPlayScene::ResolveCharaContacts() {
       cVector<cCharaBase *> &pi = ix.touchers;
       CopyMembers(pi, m_vecGroupList[(size_t)i]);
       HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false, i);
-      SpendFrameWork((int64_t)pi.size() * kContactAskWork);
       for (cCharaBase *P : pi) {
+        // Past the frame's work the charas still to ask wait as the pairs do.
+        if (!FrameWorkLeft()) return 0;
         rj.grid.Query(P->m_rcHitArea, ix.cand);
+        SpendFrameWork(kContactAskWork);
+        // The charas answered that do not touch it, paid before the next pair
+        // and at the end (a pair's price holds its own test).
+        int64_t nPassed = 0;
         for (size_t k = 0; k < ix.cand.size(); ++k) {
           cCharaBase *R = rj.members[(size_t)ix.cand[k]];
           auto takes = [](cCharaBase &c) {
             return ActiveOk(c) && !c.m_EdChara.m_byBlockChara && c.m_bExist && !c.m_bDead;
           };
-          if (!P->m_rcHitArea.Overlaps(R->m_rcHitArea) || !takes(*P) || !takes(*R)) continue;
+          if (!P->m_rcHitArea.Overlaps(R->m_rcHitArea) || !takes(*P) || !takes(*R)) {
+            ++nPassed;
+            continue;
+          }
+          SpendFrameWork(nPassed * kContactCandWork);
+          nPassed = 0;
           // Past the frame's work the rest of the pairs are not handled this
           // frame; each pair is handled whole or not at all.
           if (!FrameWorkLeft()) return 0;
@@ -706,6 +724,7 @@ int cPlayScene::ResolveCharaContacts() {
           // P itself may have moved: the rest are asked with its box as it is now.
           if (ix.nEpoch != epoch) AskAgainAfterChange(rj, false, P->m_rcHitArea, k);
         }
+        SpendFrameWork(nPassed * kContactCandWork);
       }
     }
   }

@@ -175,6 +175,8 @@ void cNearIndex::File(LIST &L, int nEntry) {
   }
   ITEM *first = &g.items[(size_t)cell.nStart], *last = first + cell.nCount;
   ITEM *at = std::lower_bound(first, last, e.nRank, [](const ITEM &a, int64_t r) { return a.nRank < r; });
+  // The cell's entries after it move up one (in a crowd piled on one spot, many).
+  SpendFrameWork((int64_t)(last - at) * kNearItemWork);
   std::move_backward(at, last, last + 1);
   *at = {e.nRank, nEntry, e.x, e.y};
   ++cell.nCount;
@@ -194,6 +196,7 @@ void cNearIndex::Unfile(LIST &L, int nEntry) {
   ITEM *first = &g.items[(size_t)cell.nStart], *last = first + cell.nCount;
   ITEM *at = std::lower_bound(first, last, e.nRank, [](const ITEM &a, int64_t r) { return a.nRank < r; });
   if (at == last || at->nEntry != nEntry) return;
+  SpendFrameWork((int64_t)(last - at - 1) * kNearItemWork);
   std::move(at + 1, last, at);
   --cell.nCount;
   g.nOutside -= bOutside;
@@ -262,6 +265,7 @@ void cNearIndex::Changed(const cStageObj &o) {
   ENTRY &e = L.entries[(size_t)nEntry];
   const int x = o.CenterX(), y = o.CenterY(), nLayer = LayerOf(o);
   if (e.x == x && e.y == y && e.nLayer == nLayer) return;
+  SpendFrameWork(kNearMoveWork);
   Unfile(L, nEntry);
   e.x = x;
   e.y = y;

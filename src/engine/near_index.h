@@ -38,6 +38,10 @@ constexpr int64_t kCharaSearchWork = 7;
 constexpr int64_t kNearReadWork = 120;
 constexpr int64_t kNearItemWork = 2;
 constexpr int64_t kNearFileWork = 200;
+// And each chara filed again as it moves out of its place (taken out of its
+// cell and put into the new one: about 30 ns, in a crowd that chases), the
+// entries of the cells that move aside for it paid as cell entries passed by.
+constexpr int64_t kNearMoveWork = 30;
 
 // A chara's chara ID was set (by a command or a code text): the counts of the
 // lists' IDs are taken again when next asked.

@@ -131,9 +131,8 @@ int64_t CondWork(const cCond &c);
 // record); in the clashes, each attack put into the grids, each one asking them
 // and each one it meets.
 // The contact pass's grids: each chara a grid of a group's boxes takes (for the
-// attacks, every group's) and each chara of a group that asks another's.
+// attacks, every group's); the charas' questions of them pay in the pass.
 constexpr int64_t kContactGridWork = 40;
-constexpr int64_t kContactAskWork = 80;
 constexpr int64_t kAttackStepWork = 90;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).

@@ -336,6 +336,13 @@ void CmdChargeMove(cCharaBase *pChara, cCmdRun *pRun) {
   ApplyMoveVelocity(c, run, false);
 }
 
+// What a homing step pays beyond its command step: the chara it homes on read
+// (in a crowd, another chara's place and body, seldom in the caches), the aim
+// taken and the move toward it, and the chasing that follows in the turn
+// (in release in a crowd of 16,000 that chase the nearest of the other force,
+// about 200 ns a step more than a straight walk's step).
+constexpr int64_t kHomingStepWork = 200;
+
 void CmdHomingMove(cCharaBase *pChara, cCmdRun *pRun) {
   cCharaBase &c = *pChara;
   cCmdRun &run = *pRun;
@@ -343,6 +350,7 @@ void CmdHomingMove(cCharaBase *pChara, cCmdRun *pRun) {
   const cEdMove &m = *run.m_pEdCmd->m_Move;
   cCharaBase *pTarget = TargetSlot(c, m.m_byTargetSlot);
   if (!pTarget || pTarget->m_bDead) return;
+  SpendFrameWork(kHomingStepWork);
   ClearPins(c);
   if (!run.m_bBegun) {
     run.m_bBegun = 1;

@@ -510,8 +510,15 @@ TEST(ContactPass, ASummonFlowGoesOnAddingCharasToALargeCrowd) {
 }
 
 // Two forces standing on one spot touch pair by pair, 60 units of the frame's
-// work a pair: past the guard the rest of the pairs of the frame are not
-// handled, and below it every pair is.
+// work a pair; the walk to them pays too: 40 units a chara of each list a grid
+// is built over, and 60 for each chara that asks a grid with 12 for each chara
+// it is answered that it does not touch. With a hero (force 0) apart and n1, n2
+// charas of forces 1 and 2: the hero asks the grid of force 1 (built, n1 x 40),
+// which answers all its charas as the hero alone asks it (60 + n1 x 12), and the
+// grid of force 2 (built, n2 x 40), which force 1 asks too and so answers by the
+// cells: none for the hero (60); then each chara of force 1 asks it (60) and
+// touches its n2 charas. Past the guard the rest of the askers and pairs of the
+// frame are not handled, and below it every pair is.
 TEST(ContactPass, TouchingPairsStopAtTheGuard) {
   const int64_t G = kFrameWork;
   struct CASE {
@@ -519,15 +526,15 @@ TEST(ContactPass, TouchingPairsStopAtTheGuard) {
     int64_t nWorkBefore;  // spent by the frame before the pass
     int nPairs;
   } cases[] = {
-      {10, 10, 0, 100},            // 100 pairs, 6,000 units: all
-      {200, 200, 0, 40000},        // 40,000 pairs, 2,400,000 units: all
-      // Before the pairs the pass builds the grids of forces 1 and 2 (40 units a
-      // chara) and asks them, 80 units for each chara that asks: the hero asks
-      // both, force 1 asks force 2. For 200 x 200 that is 32,160 units, then
-      // room for the pairs that start at G - 60,000, ... G - 60.
-      {200, 200, G - 92160, 1000},
-      {10, 10, G - 1763, 1},  // after the 1,760 units of the grids one pair starts below the guard
-      {10, 10, G, 0},              // the frame's work was spent before the pass
+      {10, 10, 0, 100},              // 100 pairs, 6,000 units and 1,640 for the walk: all
+      {200, 200, 0, 40000},          // 40,000 pairs, 2,400,000 units and 30,520 for the walk: all
+      // 18,520 units before force 1 asks, then 60 an asker and 12,000 for its
+      // pairs: three askers whole reach G - 5,300, the fourth pays up to G - 5,240
+      // and has room for the 88 pairs that start at G - 5,240, ..., G - 20.
+      {200, 200, G - 60000, 688},
+      {10, 10, G - 1160, 1},         // 1,040 + 60 before the first pair, which starts at G - 60
+      {10, 10, G - 1080, 0},         // the first asker of force 1 asks at G - 40 and pays past the guard
+      {10, 10, G, 0},                // the frame's work was spent before the pass
   };
   for (const CASE &c : cases) {
     EngineWorld w;

@@ -468,25 +468,23 @@ TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
 
 // A crowd of charas with no flows standing on the floor, at level 5 (five
 // sub-steps a frame). Each chara pays the frame 100 units, each sub-step's
-// walks 150 and its turn 150. With the player's guard a crowd of 100 and one
-// of 2,500 (3,750,000 units a frame) take every sub-step and every turn. With
-// a guard of 1,500,000 units, 2,500 charas: the frame 250,000, the first
-// sub-step's walks 375,000 and turns 375,000 (1,000,000), the second's walks
-// 1,375,000; its turns go on while the work is below the guard: the first 834
-// charas take theirs (the 834th begins at 1,499,950), and the third sub-step is
-// not begun. A chara's turn counts its grace against being crushed down by
-// one, so the grace left tells the turns it took.
+// walks 150 and its turn 150; after the turns the contact pass builds the
+// crowd's grid (40 units a chara, 100,000) and the hero asks it (60), answered
+// by every chara as the hero alone asks (12 each, 30,000): 130,060 a sub-step.
+// With the player's guard a crowd of 100 and one of 2,500 (4,650,300 units a
+// frame) take every sub-step and every turn. With a guard of 1,600,000 units,
+// 2,500 charas: the frame 250,000, the first sub-step's walks 375,000, turns
+// 375,000 and contact pass 130,060 (1,130,060), the second's walks 1,505,060;
+// its turns go on while the work is below the guard: the first 633 charas take
+// theirs (the 633rd begins at 1,599,860), and the third sub-step is not begun.
+// A chara's turn counts its grace against being crushed down by one, so the
+// grace left tells the turns it took.
 TEST(FrameBudget, ACrowdTakesEveryTurnBelowTheGuardAndStopsAtIt) {
   struct Case {
     int nCharas;
     int64_t nGuard;
     int nSubSteps, nTookAll;
-  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 1500000, 2, 167}};
-  // Under 1,500,000 units: the frame's walk pays 100 a chara (250,000), the
-  // first sub-step's walk 150 a chara and its turns 150 each (1,000,000), its
-  // contact pass the grid of the crowd's force, 40 a chara, and the hero's
-  // question of it, 80 (1,100,080). The second sub-step's walk reaches
-  // 1,475,080, and turns start while the work is below the guard: 167 of them.
+  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 1600000, 2, 633}};
   for (const Case &c : cases) {
     ReportFile report;
     EngineWorld w;
@@ -509,6 +507,51 @@ TEST(FrameBudget, ACrowdTakesEveryTurnBelowTheGuardAndStopsAtIt) {
     const std::string log = report.Text();
     EXPECT_EQ(CountOf(log, WorkLine(c.nGuard)), c.nGuard == kFrameWork ? 0 : 1) << log;
   }
+}
+
+// A crowd of 100 flyers of force 1 that set their target to the nearest chara
+// of force 2 (one that stands far to the right) and home on it, at level 10,
+// against the same crowd that flies straight to the right: in a frame where
+// both only move, the walks, turns and contacts are the same, and each homing
+// step pays 200 units more, 100 x 10 x 200 = 200,000 a frame. Under a guard one
+// unit above the straight crowd's frame, that frame takes all 10 sub-steps and
+// the chasing crowd's stops short of them, with the report's line once.
+TEST(FrameBudget, HomingStepsPayForTheCharaTheyChase) {
+  auto play = [](bool bHoming, int64_t nGuard, int64_t &nUnits, int &nSubSteps) {
+    EngineWorld w(40, 15);
+    w.Floor(14);
+    w.Hero(1, 13);
+    w.Chara(35, 3, 2).m_byFly = 1;
+    cEdFlowCmd move = TestMove(3, 10, 600);
+    if (bHoming) move.m_byKind = FLOWCMD_HOMINGMOVE;
+    for (int i = 0; i < 100; ++i) {
+      cEdChara &c = w.Chara(3 + i % 10, 2 + i / 10, 1);
+      c.m_byFly = 1;
+      c.m_Flows.push_back(TestAlwaysFlow({TargetNearestOf(0, 2), move}));
+    }
+    w.Start(10);
+    w.Frame();
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, nGuard};
+    const int nBefore = w.scene->m_nSubCount;
+    w.Frame();
+    nUnits = w.scene->m_Budget.nWork;
+    nSubSteps = w.scene->m_nSubCount - nBefore;
+  };
+  int64_t nStraight = 0, nHoming = 0;
+  int nSubSteps = 0;
+  play(false, kFrameWork, nStraight, nSubSteps);
+  EXPECT_EQ(nSubSteps, 10);
+  play(true, kFrameWork, nHoming, nSubSteps);
+  EXPECT_EQ(nSubSteps, 10);
+  EXPECT_EQ(nHoming - nStraight, 200000);
+  ReportFile report;
+  play(false, nStraight + 1, nStraight, nSubSteps);
+  EXPECT_EQ(nSubSteps, 10);
+  EXPECT_EQ(CountOf(report.Text(), "1 フレームの処理の量が"), 0);
+  const int64_t nGuard = nStraight + 1;
+  play(true, nGuard, nHoming, nSubSteps);
+  EXPECT_LT(nSubSteps, 10);
+  EXPECT_EQ(CountOf(report.Text(), WorkLine(nGuard)), 1) << report.Text();
 }
 
 // Each take adds two flows whose loop repeats a 5,000-letter コードの実行 (cut

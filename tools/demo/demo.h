@@ -27,6 +27,7 @@ bool WriteCrowdStages(const char *dir, int nCount);
 // nCount crowds of plain charas that walk, jump or stand, of 1,000 to 16,000
 // charas at speed levels 1 to 10, into dir as plain-NNNN.lvlx_782 (60 kinds).
 bool WritePlainCrowdStages(const char *dir, int nCount);
+bool WriteChaseCrowdStages(const char *dir, int nCount);
 // Calls write (i) for i = 0 .. nCount - 1 with the folder (made when
 // missing) as the working folder and the working data version ours.
 bool WriteNumberedStages(const char *dir, int nCount, const std::function<bool(int)> &write);

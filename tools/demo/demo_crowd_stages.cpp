@@ -371,6 +371,42 @@ bool WritePlainCrowdStage(int i) {
 
 bool WritePlainCrowdStages(const char *dir, int nCount) { return WriteNumberedStages(dir, nCount, WritePlainCrowdStage); }
 
+// Crowds of two forces that chase one another, taking part anywhere, over a
+// stage as wide as a fortieth of them in blocks: stage i holds 1,000, 2,000,
+// 4,000, 8,000 or 16,000 charas (i % 5) of forces 1 and 2 side by side, each
+// of whose flows sets its target to the nearest chara of the other force and
+// homes on it for a fifth of a second, walking ((i / 5) % 2 == 0) or flying,
+// at speed level 1 or 10 ((i / 10) % 2), so that they close in and touch.
+bool WriteChaseCrowdStage(int i) {
+  static const int kSizes[] = {1000, 2000, 4000, 8000, 16000};
+  const int nCharas = kSizes[i % 5];
+  const bool bFly = (i / 5) % 2 != 0;
+  const int nWidth = std::max(40, nCharas / 40);
+  cStageData s;
+  MakeRunStage(s, "chase", nWidth);
+  s.m_nSpeedLevel = (i / 10) % 2 ? 10 : 1;
+  CrowdMaker make(5000u + (unsigned)i);
+  for (int nForce = 1; nForce <= 2; ++nForce) {
+    cEdChara c = make.Chara(0, 0, nForce);
+    c.m_byFly = (uint8_t)bFly;
+    cEdFlowCmd home = CrowdMaker::Cmd(FLOWCMD_HOMINGMOVE, 2, 0);
+    MakeEdMove(home.m_Move);
+    home.m_Move->m_sSpeed = 10;
+    c.m_Flows.push_back(CrowdMaker::Flow(FLOWTRIGGER_ALWAYS, 0, {CrowdMaker::TargetNearest(0, 3 - nForce), home}));
+    for (int n = nForce - 1; n < nCharas; n += 2) {
+      c.m_sX = (int16_t)(2 + (n / 2) % (nWidth - 4));
+      c.m_sY = (int16_t)(2 + (n / 2 / (nWidth - 4)) % 12);
+      if (nForce == 2) c.m_sX = (int16_t)(nWidth - 1 - c.m_sX);
+      s.m_PlacedCharas.push_back(c);
+    }
+  }
+  char name[40];
+  std::snprintf(name, sizeof name, "chase-%04d.lvlx_782", i);
+  return s.SaveFile(name) == 1;
+}
+
+bool WriteChaseCrowdStages(const char *dir, int nCount) { return WriteNumberedStages(dir, nCount, WriteChaseCrowdStage); }
+
 bool WriteCrowdStages(const char *dir, int nCount) {
   return WriteNumberedStages(dir, nCount, [](int i) {
     char name[32];
@@ -378,3 +414,4 @@ bool WriteCrowdStages(const char *dir, int nCount) {
     return WriteCrowdStage(name, 1000u + (unsigned)i, nullptr);
   });
 }
+

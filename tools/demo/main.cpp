@@ -39,6 +39,7 @@ int main(int argc, char **argv) {
         "       qv_demo --batch-stages N <folder>\n"
         "       qv_demo --code-stages N <folder>\n"
         "       qv_demo --plain-crowd-stages N <folder>\n"
+        "       qv_demo --chase-stages N <folder>\n"
         "       qv_demo --help\n"
         "Writes the demo game into the game folder (made when missing): the media in it,\n"
         "the project's record files in its default folder, and the play fuzzer's seed\n"
@@ -53,14 +54,18 @@ int main(int argc, char **argv) {
         "--code-stages writes N random stages of charas whose flows evaluate random code texts\n"
         "with groups and rand calls every step into the folder (code-NNNN.lvlx_782).\n"
         "--plain-crowd-stages writes N crowds of 1,000 to 16,000 plain charas that walk, jump or\n"
-        "stand, at speed levels 1 to 10, into the folder (plain-NNNN.lvlx_782; 60 kinds).\n");
+        "stand, at speed levels 1 to 10, into the folder (plain-NNNN.lvlx_782; 60 kinds).\n"
+        "--chase-stages writes N crowds of 1,000 to 16,000 charas of two forces that chase the\n"
+        "nearest of the other, walking or flying, at speed levels 1 and 10, into the folder\n"
+        "(chase-NNNN.lvlx_782; 20 kinds).\n");
     return 0;
   }
   const bool bCrowd = argc >= 2 && std::strcmp(argv[1], "--crowd-stages") == 0;
   const bool bBatch = argc >= 2 && std::strcmp(argv[1], "--batch-stages") == 0;
   const bool bCode = argc >= 2 && std::strcmp(argv[1], "--code-stages") == 0;
   const bool bPlain = argc >= 2 && std::strcmp(argv[1], "--plain-crowd-stages") == 0;
-  if (bCrowd || bBatch || bCode || bPlain || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
+  const bool bChase = argc >= 2 && std::strcmp(argv[1], "--chase-stages") == 0;
+  if (bCrowd || bBatch || bCode || bPlain || bChase || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
     char *end = nullptr;
     const long n = argc == 4 ? std::strtol(argv[2], &end, 10) : -1;
     if (argc != 4 || *end || n < 0 || n > 100000) {
@@ -71,6 +76,7 @@ int main(int argc, char **argv) {
                     : bBatch ? WriteBatchStages(argv[3], (int)n)
                     : bCode  ? WriteCodeStages(argv[3], (int)n)
                     : bPlain ? WritePlainCrowdStages(argv[3], (int)n)
+                    : bChase ? WriteChaseCrowdStages(argv[3], (int)n)
                              : WriteFlowStages(argv[3], (int)n);
     if (!ok) {
       std::fprintf(stderr, "qv_demo: cannot write the stages into %s\n", argv[3]);
