@@ -9,6 +9,7 @@
 #include "engine/engine_math.h"
 #include "engine/item_obj.h"
 #include "engine/play_scene.h"
+#include "flow/flow_labels.h"
 #include "flow/flow_run.h"
 #include "media/input/input.h"
 
@@ -381,7 +382,7 @@ int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken) {
   for (const cEdFlowCmd &src : list) {
     if (bTaken) {
       if (!FrameWorkLeft()) break;
-      SpendFrameWork(kItemCmdWork);
+      SpendFrameWork(kItemCmdWork + (src.m_byKind == FLOWCMD_GETITEM - kItemCmdKindOffset ? kItemTakeWork : 0));
     }
     int r;
     if (src.m_byKind != 23 && !m_lstArrange.empty()) {

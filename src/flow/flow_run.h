@@ -172,6 +172,10 @@ constexpr int64_t kCmdStepWork = 25;
 // besides the steps and texts they run (about 10 ns each in release).
 constexpr int64_t kItemCmdWork = 10;
 constexpr int64_t kInstantRunWork = 10;
+// An item command that takes an item besides: the fetch of its list, the nesting
+// and the guard's questions of the list it runs (an item taking itself through
+// its list spends about 30 ns a command in release, its 10 included).
+constexpr int64_t kItemTakeWork = 20;
 // A step's work beyond a plain step, in units of about a nanosecond of release
 // time (the guard of the frame is kFrameWork); FrameWorkLeft is false once the
 // frame has spent it or is to leave its work undone (as above), and

@@ -390,7 +390,8 @@ TEST(FrameBudget, ItemTakesPastTheGuardStopAtIt) {
   w.Start(1);
   w.Frame();
   EXPECT_GE(w.scene->m_Budget.nWork, 1000000);
-  EXPECT_LT(w.scene->m_Budget.nWork, 1000000 + kItemCmdWork);
+  // The last command began below the guard and paid its price: a fetch's.
+  EXPECT_LT(w.scene->m_Budget.nWork, 1000000 + kItemCmdWork + kItemTakeWork);
   const int64_t nFirst = Score();
   EXPECT_GT(nFirst, 0);
   w.Frame();

@@ -217,10 +217,13 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
   again.m_nParam.assign(2, 0);  // common palette, item 0: itself
   // Fetching itself once, the item runs at 16 levels. Fetching itself three
   // times it would run 3^0 + ... + 3^15 lists; each item command pays its units
-  // of the frame's work before it runs, and under a guard of 65,536 times those
-  // the fetch runs 65,536 commands: the lists down one path to the 16th level
-  // and on through the tree as far as that goes, 16,388 of them begun. A second
-  // fetch in the same frame runs none; a new frame runs as many again.
+  // of the frame's work before it runs (the count 10, each fetch 30), and under a
+  // guard of 655,360 units the fetch runs the lists down one path to the 16th
+  // level (40 a level) and on through the tree depth first as far as the units
+  // go (a whole list of the 16th level costs 100, one of a level above 100 and
+  // three times its children's): 6,559 lists begun, as a walk of the tree worked
+  // out apart from the program gives. A second fetch in the same frame runs
+  // none; a new frame runs as many again.
   const ScopedValue<int64_t> guard{g_nFrameWorkGuard, kItemCmdWork * 65536};
   for (int k : {1, 3}) {
     item.m_Cmds.clear();
@@ -230,7 +233,7 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
     w.scene->m_Budget = FRAMEBUDGET();
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
-    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16388) << k;
+    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 6559) << k;
     EXPECT_EQ(w.scene->m_nEndRequest, 0);
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
@@ -239,7 +242,7 @@ TEST(FlowPlay, ItemsFetchingThemselvesStopAtTheNestingCap) {
     w.scene->m_Budget = FRAMEBUDGET();
     g_CommonVars.At(1) = 0;
     CmdGetItem(&w.hero(), &again);
-    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 16388) << k;
+    EXPECT_EQ(g_CommonVars.At(1), k == 1 ? 16 : 6559) << k;
   }
   g_CommonPalette.m_Items = saved;
 }
