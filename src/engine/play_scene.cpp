@@ -42,7 +42,11 @@ const char *const g_BoundNames[] = {
     "メッセージ: 画面のメッセージの大きさの制限",
     "アイテム召喚: ステージのアイテムの大きさの制限",
     "アニメの実行: 全キャラのアニメの大きさの制限",
+    "攻撃の当たり: 当たりうるキャラの候補の数の制限",
+    "攻撃の当たり: 攻撃が当てたキャラの記録の数の制限",
 };
+static_assert(sizeof g_BoundNames / sizeof *g_BoundNames == PLAYBOUND_HITRECORDS + 1,
+              "every bound has its name for the stage's end");
 }  // namespace
 
 bool FirstOverBound(int nBound) {
