@@ -24,6 +24,7 @@
 #include "engine/play_shell.h"
 #include "engine/price_check.h"
 #include "flow/expr.h"
+#include "flow/flow_run.h"
 #include "flow/status_op.h"
 #include "fuzz_target.h"
 #include "media/input/input.h"
@@ -37,9 +38,10 @@ constexpr uint8_t kTrailer[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-
 
 const std::vector<HEADLESSKEYS> kWalk = {{40, 2, 0}, {8, 2, 1}, {30, 2, 2}, {20, 1, 0}, {10, 0, 1}, {60, 2, 3}};
 
-// Every play frame's time against the units it paid: a frame the check flags
-// is played again in a second run of the input, timed against a calibration
-// of its own, and only a frame flagged the same way twice is a failure.
+// Every play frame's passes' time against the units they paid: play stops at
+// the first frame the check flags, the input is played again up to its first
+// flagged frame without the structural checks below (their time is paid by no
+// price), and only a pass flagged the same way twice is a failure.
 PRICECHECK s_Price;
 
 // The structural checks below, on or off: they cost time that no price pays,
@@ -89,14 +91,13 @@ void LoadProjectOnce() {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);
   }
-  const PRICECALIBRATION cal = CalibratePrices();
-  if (!cal.bMeasured) {
-    std::fprintf(stderr, "fuzz_play: cannot measure this build's speed for the price check\n");
-    std::exit(1);
-  }
-  s_Price.dFactor = cal.dFactor;
-  s_Price.dFactorHigh = cal.dFactorHigh;
-  s_Price.bStopAtFirst = 0;
+  s_Price.factors = MeasurePriceFactors();
+  std::fprintf(stderr, "fuzz_play: the price check's ns for a release ns: %s\n",
+               DescribePriceFactors(s_Price.factors).c_str());
+  // The check's own test under this build: every unit of work paid this many
+  // times (0: nothing paid), so that an input of a crowd shows the check
+  // catches walks priced wrong both ways (fuzz/run.sh runs it).
+  if (const char *scale = std::getenv("QV_FUZZ_WORK_SCALE"); scale && *scale) g_nTestWorkScale = std::atoll(scale);
 }
 
 // One play of the stage file at path with the keys, from the same player every time.
@@ -113,14 +114,11 @@ void PlayInput(const char *path, const std::vector<HEADLESSKEYS> &keys) {
   PlayHeadless(keys, kFrames, nullptr);
 }
 
-// The frames of the first run that the second flags the same way: a failure.
+// The first run's flagged pass flagged the same way by the second: a failure.
 void ConfirmPrices(const char *path, const std::vector<HEADLESSKEYS> &keys) {
   const cVector<PRICEFRAME> first = s_Price.flagged;
-  const PRICECALIBRATION cal = CalibratePrices();
   PRICECHECK again;
-  again.dFactor = cal.bMeasured ? cal.dFactor : s_Price.dFactor;
-  again.dFactorHigh = cal.bMeasured ? cal.dFactorHigh : s_Price.dFactorHigh;
-  again.bStopAtFirst = 0;
+  again.factors = s_Price.factors;
   StructuralChecks(0);
   g_pPriceCheck = &again;
   PlayInput(path, keys);
@@ -128,8 +126,8 @@ void ConfirmPrices(const char *path, const std::vector<HEADLESSKEYS> &keys) {
   StructuralChecks(1);
   for (const PRICEFRAME &a : first)
     for (const PRICEFRAME &b : again.flagged)
-      if (a.nFrame == b.nFrame && a.nVerdict == b.nVerdict) {
-        std::fprintf(stderr, "fuzz_play: a frame priced wrong twice:\n  %s\n  %s\n", DescribePriceFrame(a).c_str(),
+      if (a.nVerdict == b.nVerdict && a.nPass == b.nPass) {
+        std::fprintf(stderr, "fuzz_play: a pass priced wrong twice:\n  %s\n  %s\n", DescribePriceFrame(a).c_str(),
                      DescribePriceFrame(b).c_str());
         std::abort();
       }

@@ -1,4 +1,5 @@
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/flow_run.h"
 #include "flow/status_op.h"
 
@@ -35,6 +36,7 @@ int64_t CondWork(const cCond &c) {
 }
 
 static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara) {
+  const cWorkPass pass(WORKPASS_CONDITIONS);
   // Kinds that read a subject have none without a chara: they fail.
   auto one = [&](cCond &c) {
     SpendFrameWork(CondWork(c));

@@ -8,6 +8,7 @@
 #include "data/system_data.h"
 #include "engine/engine_math.h"
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/flow_run.h"
 
 namespace {
@@ -803,6 +804,7 @@ void cPlayScene::ResolveAttackClashes() {
 }
 
 int cPlayScene::ResolveHits(cList<cChara> &) {
+  const cWorkPass pass(WORKPASS_HITS);
   m_bInHitPass = 1;
   // Every grid of the last pass is stale: the objects have moved since.
   ++m_HitIndex.nEpoch;
@@ -817,9 +819,13 @@ int cPlayScene::ResolveHits(cList<cChara> &) {
     SpendFrameWork(kAttackWalkWork * (int64_t)m_lstAttack.size());
     for (auto it = m_lstAttack.begin(); it != m_lstAttack.end();)
       it = (it->m_bFinished || it->m_bVanish) ? RemoveAttackObj(m_lstAttack, it) : std::next(it);
+    const cWorkPass contact(WORKPASS_CONTACT);
     r = ResolveCharaContacts();
   }
-  if (r == 0) ResolveAttackClashes();
+  if (r == 0) {
+    const cWorkPass clashes(WORKPASS_CLASHES);
+    ResolveAttackClashes();
+  }
   m_bInHitPass = 0;
   return r;
 }
@@ -860,6 +866,7 @@ static void CheckDeathWatch(const DEATHWATCH &w) {
 }
 
 int cPlayScene::CheckDeaths() {
+  const cWorkPass pass(WORKPASS_DEATHS);
   if (!g_HeroList.empty() && g_HeroList.At(0).m_nHp <= 0) {
     PlaySystemSE(8);
     if (g_HeroList.At(0).Die()) {

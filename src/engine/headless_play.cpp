@@ -52,15 +52,15 @@ const char *PlayHeadless(const std::vector<HEADLESSKEYS> &keys, long nFrames,
     g_Inputs.At(0).m_wDir = k.wDir;
     g_Inputs.At(0).m_wButton = k.wButton;
     int wasDead = g_HeroList.empty() ? 0 : g_HeroList.At(0).m_bDead;
-    // The price check times the frame's own work, not what is done with it after.
+    // The price check counts the frame's own work, not what is done with it after.
     const long nPlayFrame = scene->m_nFrame;
-    const int64_t t0 = g_pPriceCheck ? ThreadCpuNs() : 0;
-    // The set-up of the first frame is not play: only a frame in the play state is watched.
-    if (g_pPriceCheck && scene->m_nState == 2) g_pPriceCheck->BeginFrame(f);
+    // The set-up of the first frame is not play: only a frame in the play state is counted.
+    const bool bCounted = g_pPriceCheck && scene->m_nState == 2;
+    if (bCounted) g_pPriceCheck->BeginFrame(f);
     scene->Main();
-    if (g_pPriceCheck) g_pPriceCheck->EndFrame();
-    const bool bPriceStop = g_pPriceCheck && scene->m_nFrame != nPlayFrame &&
-                            !g_pPriceCheck->Frame(f, ThreadCpuNs() - t0, scene->m_Budget.nWork, g_nFrameWorkGuard);
+    if (bCounted) g_pPriceCheck->EndFrame();
+    const bool bPriceStop =
+        bCounted && scene->m_nFrame != nPlayFrame && !g_pPriceCheck->Frame(f, g_nFrameWorkGuard);
     if (onFrame && !onFrame(f, *scene)) {
       end = nullptr;
       break;

@@ -9,6 +9,7 @@
 #include "engine/engine_math.h"
 #include "engine/item_obj.h"
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/flow_labels.h"
 #include "flow/flow_run.h"
 #include "media/input/input.h"
@@ -380,6 +381,8 @@ void cHero::EndItemTouch(int itemId) { m_lstTouching.remove(itemId); }
 int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken) {
   g_PlayScene->m_bItemMsgShown = 0;
   for (const cEdFlowCmd &src : list) {
+    // An item's command is its flow command kind's pass; a flow change, the items'.
+    const cWorkPass pass(src.m_byKind >= 2 ? CmdWorkPass(src.m_byKind + kItemCmdKindOffset) : WORKPASS_ITEMS);
     if (bTaken) {
       if (!FrameWorkLeft()) break;
       SpendFrameWork(kItemCmdWork + (src.m_byKind == FLOWCMD_GETITEM - kItemCmdKindOffset ? kItemTakeWork : 0));

@@ -9,6 +9,7 @@
 #include "engine/engine_math.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_run.h"
 
@@ -249,6 +250,7 @@ int CmdChangeFlow(cCharaBase *pChara, cEdFlowCmd *pCmd, int bRunNow) {
   }
   int mode = pCmd->m_nParam.size() > 0 ? pCmd->m_nParam[0] : 0;
   uint8_t id = (uint8_t)(pCmd->m_nParam.size() > 1 ? pCmd->m_nParam[1] : 0);
+  const cWorkPass pass(WORKPASS_FLOWSBUILT);
   switch (mode) {
     case 0: pChara->BuildFlows(pCmd->m_Flow, 1, -1); break;
     case 1: {

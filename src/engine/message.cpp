@@ -16,6 +16,7 @@
 #include "engine/chara_base.h"
 #include "engine/chara_draw.h"
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/status_op.h"
 #include "media/gfx/font.h"
 #include "platform/base.h"
@@ -420,6 +421,7 @@ int cMessage::Update(DDSURFACEDATA *dst, int bFrozen) {
   const cPlayScene &s = *g_PlayScene;
   // 2. refresh of the shown values
   if (m_bRefresh && m_nRefreshFrames && s.m_nFrame % m_nRefreshFrames == 0 && m_nKind == 1 && m_bCodes) {
+    const cWorkPass pass(WORKPASS_MSGREFRESH);
     std::string text = m_strSource;
     ExpandMsgCodes(text);
     if (text != m_strText) {

@@ -14,6 +14,7 @@
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
 #include "engine/stage_bitmaps.h"
+#include "engine/work_pass.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/ed_flow.h"
@@ -91,6 +92,7 @@ void *FindMessage(int nId) {
 }
 
 int MessageSameSize(void *pMsg, const std::string &text, int bExpandCodes) {
+  const cWorkPass pass(WORKPASS_MSGSETUP);
   const int i = g_PlayScene ? MessageAt(pMsg) : -1;
   if (i < 0) return 0;
   // The look-up of the element, then the walks of the text as a message's set-up makes them.
@@ -107,6 +109,7 @@ int MessageSameSize(void *pMsg, const std::string &text, int bExpandCodes) {
 
 void *ShowMessage(const MESSAGESPEC &spec, void *pReplace, int bSameSize) {
   if (!g_PlayScene) return nullptr;
+  const cWorkPass pass(WORKPASS_MSGSETUP);
   cList<cMessage> &list = g_PlayScene->m_lstMessage;
   const cEdFlowCmd &cmd = *spec.pCmd;
   auto p = [&](int i) { return (int)CmdParam(cmd, i); };
@@ -188,6 +191,7 @@ int PictureInSystemMemory(int nScale) {
 }
 
 void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
+  const cWorkPass pass(WORKPASS_PICTURELOAD);
   w = h = 0;
   if (!g_PlayScene || g_Database.m_Picture.empty()) return nullptr;
   const cDbPicture &row = g_Database.m_Picture.At(nPicture);

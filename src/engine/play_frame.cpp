@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/err_box.h"
 #include "core/frame_timer.h"
@@ -14,6 +15,7 @@
 #include "engine/engine_math.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "engine/work_pass.h"
 #include "flow/flow_run.h"
 #include "media/input/input.h"
 
@@ -511,6 +513,7 @@ static void CheckNoBlockCharaAfter(cList<cChara>::iterator it) {
 
 // One sub-step of the frame: 1 when the frame ended early.
 int cPlayScene::RunSubStep() {
+  std::optional<cWorkPass> pass(std::in_place, WORKPASS_WALKS);
   SpendFrameWork(kCharaWalkWork * (int64_t)g_CharaList.size() + kItemWalkWork * (int64_t)g_ItemList.size());
   UpdateActivation();
   // The charas whose life ran out leave, and the others count their
@@ -539,6 +542,7 @@ int cPlayScene::RunSubStep() {
   h.SaveFootCell();
   m_ScrollX.Move();
   m_ScrollY.Move();
+  pass.emplace(WORKPASS_TURNS);
   if (!HeroDying()) {
     // Through the charas' turns the block-chara rules ask the index, which
     // follows every block chara that moves, appears or leaves.
@@ -588,8 +592,12 @@ int cPlayScene::RunSubStep() {
       }
     }
   }
+  pass.emplace(WORKPASS_ATTACKSTEP);
   RunAttackStep();
+  pass.emplace(WORKPASS_WALKS);
   if (m_nSubIndex == 1 && !HeroDying()) RemoveOutOfArea();
+  // The items the hero takes; the hit pass between is a pass of its own.
+  pass.emplace(WORKPASS_ITEMS);
   if (!HeroDying()) {
     int r = GiveBlockItem(h);
     if (r == 0) r = ResolveHits(g_CharaList);
@@ -684,5 +692,6 @@ void cPlayScene::StatePlay() {
     }
   }
   m_nSubIndex = 0;
+  const cWorkPass pass(WORKPASS_DRAW);
   Draw(1, 0, 1, 1);
 }

@@ -1,58 +1,30 @@
 #include "engine/price_check.h"
 
 #include <pthread.h>
-#include <sys/wait.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "core/report.h"
-#include "data/stage_data.h"
-#include "data/system_data.h"
-#include "engine/play_draw.h"
 #include "engine/play_scene.h"
-#include "engine/play_shell.h"
-#include "flow/ed_move.h"
-#include "flow/flow_labels.h"
 #include "flow/flow_run.h"
-#include "media/input/input.h"
-#include "platform/window.h"
 
 PRICECHECK *g_pPriceCheck = nullptr;
 
-namespace {
-
-// The sanitizers slow some kinds of work far more than any of the calibration
-// stages: the stages give 3.5 to 13 times release in the dev build, and the
-// erasing of a chara's flows one by one (their records copied down the
-// vector) takes 30 to 35 times its release time there. A sanitizer build's
-// verdicts allow for that much more on either side, so that they are the
-// release build's for every frame priced within the margins.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSanitizerSpread = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kSanitizerSpread = 3;
-#else
-constexpr double kSanitizerSpread = 1;
-#endif
-#else
-constexpr double kSanitizerSpread = 1;
-#endif
-
-}  // namespace
-
-PRICEVERDICT JudgeFramePrice(int64_t nThreadNs, int64_t nUnits, double dFactorLow, double dFactorHigh, int64_t nGuard) {
-  const double least = (double)nThreadNs / (dFactorHigh > 0 ? dFactorHigh : 1);
-  const double most = (double)nThreadNs / (dFactorLow > 0 ? dFactorLow : 1);
-  if (least > kPriceMinReleaseNs && (double)nUnits < least / kPriceUnderMargin) return PRICE_UNDERPAID;
-  if (nGuard > 0 && nUnits >= nGuard && most < (double)nGuard / kPriceOverMargin) return PRICE_OVERPAID;
+PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, int64_t nGuard) {
+  const double release = (double)nNs / (dFactor > 0 ? dFactor : 1);
+  if (release > kPriceMinReleaseNs && (double)nUnits < release / kPriceMargin) return PRICE_UNDERPAID;
+  if (nGuard > 0 && (double)nUnits >= (double)nGuard * kPriceOverShare && release < (double)nUnits / kPriceMargin)
+    return PRICE_OVERPAID;
   return PRICE_FAIR;
 }
 
@@ -62,43 +34,391 @@ int64_t ThreadCpuNs() {
   return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-std::string DescribePriceFrame(const PRICEFRAME &f) {
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "price check: frame %ld %s: %.1f ms of release time (%.1f ms measured, %.2f times release) for %lld "
-                "units (guard %lld): %s",
-                f.nFrame, f.nVerdict == PRICE_UNDERPAID ? "underpaid" : f.nVerdict == PRICE_OVERPAID ? "overpaid" : "fair",
-                f.dReleaseNs / 1e6, (double)f.nThreadNs / 1e6, f.dFactor, (long long)f.nUnits, (long long)f.nGuard,
-                f.nVerdict == PRICE_UNDERPAID  ? "more than 20 ms paid with less than an eighth of its time"
-                : f.nVerdict == PRICE_OVERPAID ? "the guard reached in less than a third of its time"
-                                               : "paid about what it costs");
-  return line;
+// ---- the kinds of work ----
+
+int PassKernel(int nPass) {
+  constexpr int kFirstCmd = WORKPASS_FIRSTCMD;
+  switch (nPass) {
+    // Walks of the lists and the flows, and what their arithmetic finds.
+    case WORKPASS_FRAME:
+    case WORKPASS_FIRING:
+    case WORKPASS_ATTACKSTEP:
+    case WORKPASS_CONTACT:
+    case WORKPASS_CLASHES:
+    case WORKPASS_PICTURELOAD:
+    case WORKPASS_DRAW: return PRICEKERNEL_COMPUTE;
+    // Runtime flows built from records.
+    case WORKPASS_FLOWSBUILT: return PRICEKERNEL_RECORDS;
+    // Charas and items made.
+    case kFirstCmd + FLOWCMD_SUMMONBLOCK:
+    case kFirstCmd + FLOWCMD_SUMMONCHARA:
+    case kFirstCmd + FLOWCMD_SUMMONITEM:
+    case kFirstCmd + FLOWCMD_SHOWPICTURE: return PRICEKERNEL_ALLOC;
+    // Texts measured and drawn.
+    case WORKPASS_MSGSETUP:
+    case WORKPASS_MSGREFRESH:
+    case kFirstCmd + FLOWCMD_MESSAGE: return PRICEKERNEL_TEXT;
+    // The charas' and items' own members: their walks, turns, hits, deaths,
+    // conditions and the other commands' steps.
+    default: return PRICEKERNEL_OBJECTS;
+  }
 }
 
-bool PRICECHECK::Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard) {
+const char *PriceKernelName(int nKernel) {
+  switch (nKernel) {
+    case PRICEKERNEL_COMPUTE: return "compute";
+    case PRICEKERNEL_ALLOC: return "allocation";
+    case PRICEKERNEL_OBJECTS: return "objects";
+    case PRICEKERNEL_RECORDS: return "records";
+    case PRICEKERNEL_TEXT: return "text";
+    default: return "?";
+  }
+}
+
+// Measured with the release build on a quiet core of the reference machine,
+// the least of many runs.
+const double kPriceKernelReleaseNs[PRICEKERNEL_COUNT] = {0.595e6, 0.41e6, 0.28e6, 0.59e6, 0.35e6};
+
+namespace {
+
+volatile int64_t s_nKernelSink = 0;
+
+// The play's objects, as the walks, turns and commands use them: calls of
+// their virtual members and reads and writes of their fields (the sanitizers
+// check each), with doubles, on objects that stay in the caches.
+struct KOBJECT {
+  double dX = 0, dY = 0, dVX = 1, dVY = 0;
+  int32_t nCount = 0, nFlags = 0;
+  virtual ~KOBJECT() = default;
+  virtual int Step(int32_t v) = 0;
+};
+struct KWALKER final : KOBJECT {
+  int Step(int32_t v) override {
+    dX += dVX;
+    if (dX > 640 || dX < 0) dVX = -dVX;
+    nCount = (nCount + v) & 1023;
+    return nCount > 512 ? 1 : 0;
+  }
+};
+struct KJUMPER final : KOBJECT {
+  int Step(int32_t v) override {
+    dVY += 0.5;
+    dY += dVY;
+    if (dY > 480) dY = 480, dVY = -(double)(v & 15);
+    nFlags ^= v & 3;
+    return nFlags & 1;
+  }
+};
+constexpr int kObjectSteps = 150000;
+int64_t ObjectKernel() {
+  std::vector<std::unique_ptr<KOBJECT>> objs;
+  for (int i = 0; i < 512; ++i) {
+    if (i % 3 == 0)
+      objs.push_back(std::make_unique<KJUMPER>());
+    else
+      objs.push_back(std::make_unique<KWALKER>());
+    objs.back()->dX = i;
+  }
+  uint32_t x = 12345;
+  int64_t sum = 0;
+  const int64_t t0 = ThreadCpuNs();
+  for (int i = 0; i < kObjectSteps; ++i) {
+    x = x * 1103515245u + 12345u;
+    KOBJECT &o = *objs[(size_t)(i & 511)];
+    sum += o.Step((int32_t)((x >> 16) & 1023));
+  }
+  const int64_t ns = ThreadCpuNs() - t0;
+  s_nKernelSink = s_nKernelSink + sum;
+  return ns;
+}
+
+constexpr int kComputeSteps = 150000;
+int64_t ComputeKernel() {
+  struct K {
+    int32_t a, b, c, d;
+  };
+  std::vector<K> ks(256, K{3, 5, 7, 0});
+  uint32_t x = 12345;
+  int32_t sum = 0;
+  const int64_t t0 = ThreadCpuNs();
+  for (int i = 0; i < kComputeSteps; ++i) {
+    K &k = ks[(size_t)(i & 255)];
+    x = x * 1103515245u + 12345u;
+    const int32_t v = (int32_t)((x >> 16) & 1023);
+    if (v < k.a)
+      k.b = (k.b + v) & 0xFFFF;
+    else
+      k.c = (k.c + (v >> 2)) & 0xFFFF;
+    k.a = (k.a + 7) & 1023;
+    k.d = std::max(k.d, k.b - k.c);
+    sum += k.d & 15;
+  }
+  const int64_t ns = ThreadCpuNs() - t0;
+  s_nKernelSink = s_nKernelSink + sum;
+  return ns;
+}
+
+constexpr int kAllocRounds = 150;
+int64_t AllocKernel() {
+  const std::string base = "C1 = C1 + 1 C2 = C1 * 3 - C2 of a command";
+  int64_t sum = 0;
+  const int64_t t0 = ThreadCpuNs();
+  for (int r = 0; r < kAllocRounds; ++r) {
+    std::vector<std::string> a;
+    for (int i = 0; i < 48; ++i) {
+      a.push_back(base);
+      a.back()[(size_t)(i % 40)] = (char)('a' + r % 26);
+    }
+    std::vector<std::string> b = a;
+    std::vector<int> c;
+    for (int i = 0; i < 256; ++i) c.push_back(i ^ r);
+    sum += (int64_t)b.size() + c.back() + (unsigned char)b[(size_t)(r % 48)][0];
+  }
+  const int64_t ns = ThreadCpuNs() - t0;
+  s_nKernelSink = s_nKernelSink + sum;
+  return ns;
+}
+
+// Records of a few fields, a short vector and a text each, as flows'
+// commands and conditions are: copied into a list and freed.
+struct KRECORD {
+  int32_t nKind = 0;
+  std::vector<int32_t> params;
+  std::string text;
+  double d = 0;
+};
+constexpr int kRecordRounds = 60;
+int64_t RecordKernel() {
+  std::vector<KRECORD> base(64);
+  for (size_t i = 0; i < base.size(); ++i) {
+    base[i].nKind = (int32_t)i;
+    base[i].params.assign(12, (int32_t)i);
+    base[i].text = "C1 = C1 + 1 C2 = C1 * 3 - C2 text";
+  }
+  int64_t sum = 0;
+  const int64_t t0 = ThreadCpuNs();
+  for (int r = 0; r < kRecordRounds; ++r) {
+    std::vector<KRECORD> copy = base;
+    for (KRECORD &k : copy) k.d += k.params[(size_t)(r % 12)];
+    sum += copy[(size_t)(r % 64)].nKind + (int64_t)copy.back().text.size();
+  }
+  const int64_t ns = ThreadCpuNs() - t0;
+  s_nKernelSink = s_nKernelSink + sum;
+  return ns;
+}
+
+// A text measured and drawn: each byte's glyph looked up in a cache of
+// glyphs, its bitmap copied out and drawn into a surface, as messages are.
+constexpr int kTextLines = 120;
+int64_t TextKernel() {
+  std::map<int, std::vector<uint8_t>> glyphs;
+  for (int c = 32; c < 128; ++c) glyphs[c].assign(32, (uint8_t)(c * 31));
+  const std::string line = "The hero takes the key; the door at the end of the hall opens: 12,345 points!";
+  std::vector<uint8_t> surface(line.size() * 32);
+  int64_t sum = 0;
+  const int64_t t0 = ThreadCpuNs();
+  for (int n = 0; n < kTextLines; ++n) {
+    for (size_t i = 0; i < line.size(); ++i) {
+      auto it = glyphs.find((uint8_t)line[i]);
+      if (it == glyphs.end()) continue;
+      const std::vector<uint8_t> bitmap = it->second;
+      for (size_t b = 0; b < bitmap.size(); ++b) surface[i * 32 + b] |= bitmap[b];
+    }
+    sum += surface[(size_t)n];
+  }
+  const int64_t ns = ThreadCpuNs() - t0;
+  s_nKernelSink = s_nKernelSink + sum;
+  return ns;
+}
+
+// The play allocates deep in its calls, and a sanitizer's allocator records
+// the calls of each block: the kernels that allocate run as deep as the
+// summons and the messages do.
+constexpr int kAllocDepth = 20;
+constexpr int kTextDepth = 32;
+__attribute__((noinline)) int64_t AtDepth(int n, int64_t (*pfnKernel)()) {
+  if (n <= 0) return pfnKernel();
+  volatile int nFrame = n;
+  const int64_t r = AtDepth(nFrame - 1, pfnKernel);
+  return r + (nFrame & 0);
+}
+
+constexpr int kKernelRepeats = 9;
+
+}  // namespace
+
+int64_t RunPriceKernel(int nKernel) {
+  switch (nKernel) {
+    case PRICEKERNEL_COMPUTE: return ComputeKernel();
+    case PRICEKERNEL_ALLOC: return AtDepth(kAllocDepth, AllocKernel);
+    case PRICEKERNEL_OBJECTS: return ObjectKernel();
+    case PRICEKERNEL_RECORDS: return RecordKernel();
+    case PRICEKERNEL_TEXT: return AtDepth(kTextDepth, TextKernel);
+    default: return 0;
+  }
+}
+
+PRICEFACTORS MeasurePriceFactors() {
+  PRICEFACTORS f;
+  const int64_t t0 = ThreadCpuNs();
+  for (double &ns : f.dNs) ns = 0;
+  // Interleaved, so that a busy moment of the machine falls on a repetition
+  // of each kind rather than on every repetition of one.
+  for (int r = 0; r < kKernelRepeats; ++r)
+    for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
+      const double ns = (double)RunPriceKernel(k);
+      if (ns > 0 && (f.dNs[k] == 0 || ns < f.dNs[k])) f.dNs[k] = ns;
+    }
+  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) f.dFactor[k] = f.dNs[k] > 0 ? f.dNs[k] / kPriceKernelReleaseNs[k] : 1;
+  f.nTookNs = ThreadCpuNs() - t0;
+  return f;
+}
+
+std::string DescribePriceFactors(const PRICEFACTORS &f) {
+  std::string out;
+  char part[64];
+  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
+    std::snprintf(part, sizeof part, "%.2f (%s), ", f.dFactor[k], PriceKernelName(k));
+    out += part;
+  }
+  std::snprintf(part, sizeof part, "measured in %.1f ms", (double)f.nTookNs / 1e6);
+  return out + part;
+}
+
+// ---- the passes' time ----
+
+namespace {
+
+// The playing thread's CPU time is sampled every kSampleNs of wall time by a
+// timer signal to that thread: each sample credits the thread time since the
+// last one to the pass then under way. Reading the clock at every change of
+// pass would cost more than many commands do; a sample costs a few
+// microseconds. The timer runs on wall time so that it fires at its period,
+// not at the scheduler's tick, and the credit is the thread's own time, so
+// that a busy process beside it on the core adds nothing.
+constexpr long kSampleNs = 100000;
+std::atomic<std::atomic<int64_t> *> s_pSampleNs{nullptr};
+std::atomic<int64_t> s_nSampleLast{0};
+timer_t s_Timer;
+pid_t s_nTimerTid = 0;
+
+int SampleSignal() { return SIGRTMIN + 5; }
+
+void OnSample(int) {
+  const int saved = errno;
+  std::atomic<int64_t> *p = s_pSampleNs.load(std::memory_order_relaxed);
+  if (p) {
+    const int64_t now = ThreadCpuNs();
+    std::atomic<int64_t> &slot = p[g_nWorkPass.load(std::memory_order_relaxed)];
+    slot.store(slot.load(std::memory_order_relaxed) + now - s_nSampleLast.load(std::memory_order_relaxed),
+               std::memory_order_relaxed);
+    s_nSampleLast.store(now, std::memory_order_relaxed);
+  }
+  errno = saved;
+}
+
+// The timer of the calling thread, made once for it; false when it cannot be.
+bool SamplerTimer() {
+  const pid_t tid = (pid_t)syscall(SYS_gettid);
+  if (s_nTimerTid == tid) return true;
+  static const bool bHandler = [] {
+    struct sigaction sa {};
+    sa.sa_handler = OnSample;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(SampleSignal(), &sa, nullptr) == 0;
+  }();
+  if (!bHandler) return false;
+  if (s_nTimerTid) timer_delete(s_Timer);
+  s_nTimerTid = 0;
+  sigevent sev{};
+  sev.sigev_notify = SIGEV_THREAD_ID;
+  sev.sigev_signo = SampleSignal();
+  sev._sigev_un._tid = tid;
+  if (timer_create(CLOCK_MONOTONIC, &sev, &s_Timer) != 0) return false;
+  s_nTimerTid = tid;
+  return true;
+}
+
+void ArmSampler(bool bOn) {
+  itimerspec its{};
+  if (bOn) its.it_value.tv_nsec = its.it_interval.tv_nsec = kSampleNs;
+  timer_settime(s_Timer, 0, &its, nullptr);
+}
+
+}  // namespace
+
+void PRICECHECK::BeginFrame(long nFrame) {
+  for (int p = 0; p < WORKPASS_COUNT; ++p) {
+    nPassUnits[p] = 0;
+    nPassNs[p].store(0, std::memory_order_relaxed);
+  }
+  g_nWorkPass.store(WORKPASS_FRAME, std::memory_order_relaxed);
+  g_pPassUnits = nPassUnits;
+  const bool bTimer = SamplerTimer();
+  const int64_t now = ThreadCpuNs();
+  s_nSampleLast.store(now, std::memory_order_relaxed);
+  s_pSampleNs.store(nPassNs, std::memory_order_relaxed);
+  nWatchStart.store(now, std::memory_order_relaxed);
+  nWatchFrame.store(nFrame, std::memory_order_release);
+  if (bTimer) ArmSampler(true);
+}
+
+void PRICECHECK::EndFrame() {
+  nWatchFrame.store(0, std::memory_order_release);
+  if (s_pSampleNs.load(std::memory_order_relaxed) != nPassNs) return;
+  if (s_nTimerTid) ArmSampler(false);
+  // A sample still pending has been taken on the way back from the timer's
+  // call: what is left since the last one is the pass's under way.
+  OnSample(0);
+  s_pSampleNs.store(nullptr, std::memory_order_relaxed);
+  g_pPassUnits = nullptr;
+}
+
+bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
   PRICEFRAME f;
   f.nFrame = nFrame;
-  f.nVerdict = JudgeFramePrice(nThreadNs, nUnits, dFactor, dFactorHigh, nGuard);
-  f.nThreadNs = nThreadNs;
-  // Told at the factor that gave the verdict; a fair frame at the higher one.
-  f.dFactor = f.nVerdict == PRICE_OVERPAID ? dFactor : dFactorHigh;
-  if (f.dFactor <= 0) f.dFactor = 1;
-  f.dReleaseNs = (double)nThreadNs / f.dFactor;
-  f.nUnits = nUnits;
   f.nGuard = nGuard;
+  int nUnder = -1, nOver = -1, nMost = 0;
+  double release[WORKPASS_COUNT];
+  for (int p = 0; p < WORKPASS_COUNT; ++p) {
+    const int64_t ns = nPassNs[p].load(std::memory_order_relaxed);
+    const double factor = factors.Of(p);
+    release[p] = (double)ns / (factor > 0 ? factor : 1);
+    f.nNs += ns;
+    f.dReleaseNs += release[p];
+    f.nUnits += nPassUnits[p];
+    const PRICEVERDICT v = JudgePassPrice(ns, nPassUnits[p], factor, nGuard);
+    if (v == PRICE_UNDERPAID && (nUnder < 0 || release[p] > release[nUnder])) nUnder = p;
+    if (v == PRICE_OVERPAID && (nOver < 0 || nPassUnits[p] > nPassUnits[nOver])) nOver = p;
+    if (release[p] > release[nMost]) nMost = p;
+  }
+  f.nVerdict = nUnder >= 0 ? PRICE_UNDERPAID : nOver >= 0 ? PRICE_OVERPAID : PRICE_FAIR;
+  f.nPass = nUnder >= 0 ? nUnder : nOver >= 0 ? nOver : nMost;
+  f.nPassNs = nPassNs[f.nPass].load(std::memory_order_relaxed);
+  f.dPassReleaseNs = release[f.nPass];
+  f.dFactor = factors.Of(f.nPass);
+  f.nPassUnits = nPassUnits[f.nPass];
   ++nFrames;
-  if (nFrames == 1 || f.nThreadNs > longest.nThreadNs) longest = f;
+  if (nFrames == 1 || f.dReleaseNs > longest.dReleaseNs) longest = f;
   if (f.nVerdict == PRICE_FAIR) return true;
   flagged.push_back(f);
   return !bStopAtFirst;
 }
 
-void PRICECHECK::BeginFrame(long nFrame) {
-  nWatchStart.store(ThreadCpuNs(), std::memory_order_relaxed);
-  nWatchFrame.store(nFrame, std::memory_order_release);
+std::string DescribePriceFrame(const PRICEFRAME &f) {
+  char line[768];
+  std::snprintf(line, sizeof line,
+                "price check: frame %ld %s: pass %s, %.1f ms of release time (%.1f ms measured, %.2f times release) "
+                "for %lld units; the frame %.1f ms of release time for %lld units (guard %lld): %s",
+                f.nFrame, f.nVerdict == PRICE_UNDERPAID ? "underpaid" : f.nVerdict == PRICE_OVERPAID ? "overpaid" : "fair",
+                WorkPassName(f.nPass), f.dPassReleaseNs / 1e6, (double)f.nPassNs / 1e6, f.dFactor,
+                (long long)f.nPassUnits, f.dReleaseNs / 1e6, (long long)f.nUnits, (long long)f.nGuard,
+                f.nVerdict == PRICE_UNDERPAID  ? "more than 10 ms paid with less than a quarter of its time"
+                : f.nVerdict == PRICE_OVERPAID ? "a third of the guard paid in less than a quarter of its time"
+                                               : "paid about what it costs");
+  return line;
 }
-
-void PRICECHECK::EndFrame() { nWatchFrame.store(0, std::memory_order_release); }
 
 void StartPriceWatch(PRICECHECK &check) {
   clockid_t clock;
@@ -111,20 +431,27 @@ void StartPriceWatch(PRICECHECK &check) {
       timespec ts;
       if (clock_gettime(clock, &ts) != 0) return;
       const int64_t ns = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec - check.nWatchStart.load(std::memory_order_relaxed);
-      const double factor = check.dFactorHigh > 0 ? check.dFactorHigh : 1;
+      double factor = 0;
+      for (double d : check.factors.dFactor) factor = std::max(factor, d);
+      if (factor <= 0) factor = 1;
       const double release = (double)ns / factor;
       cPlayScene *scene = g_PlayScene;
-      // Read while the frame pays: a count that only grows, read as it is now.
+      // Read while the frame pays: counts that only grow, read as they are now.
       const int64_t units = scene ? __atomic_load_n(&scene->m_Budget.nWork, __ATOMIC_RELAXED) : 0;
-      if (release <= kPriceUnderMargin * (double)g_nFrameWorkGuard || (double)units >= release / kPriceUnderMargin ||
+      if (release <= 8 * (double)g_nFrameWorkGuard || (double)units >= release / 8 ||
           nFrame != check.nWatchFrame.load(std::memory_order_acquire))
         continue;
       PRICEFRAME f;
       f.nFrame = nFrame;
       f.nVerdict = PRICE_UNDERPAID;
-      f.nThreadNs = ns;
+      f.nPass = g_nWorkPass.load(std::memory_order_relaxed);
+      if (f.nPass < 0 || f.nPass >= WORKPASS_COUNT) f.nPass = WORKPASS_FRAME;
+      f.nPassNs = check.nPassNs[f.nPass].load(std::memory_order_relaxed);
+      f.dFactor = check.factors.Of(f.nPass);
+      f.dPassReleaseNs = (double)f.nPassNs / (f.dFactor > 0 ? f.dFactor : 1);
+      f.nPassUnits = __atomic_load_n(&check.nPassUnits[f.nPass], __ATOMIC_RELAXED);
+      f.nNs = ns;
       f.dReleaseNs = release;
-      f.dFactor = factor;
       f.nUnits = units;
       f.nGuard = g_nFrameWorkGuard;
       std::fflush(stdout);
@@ -133,232 +460,4 @@ void StartPriceWatch(PRICECHECK &check) {
       _exit(3);
     }
   }).detach();
-}
-
-namespace {
-
-// The calibration stage: a floor, the hero, and 1,200 charas of one force that
-// walk left and right and run a code text between, at speed level 5: the
-// charas' walks and turns, command steps, moves and a code text, work that
-// every stage has, in about the share a crowd stage has it.
-constexpr int kCalCharas = 1200;
-constexpr int kCalLevel = 5;
-constexpr int kCalWarmFrames = 4;
-constexpr int kCalStretchFrames = 4;
-constexpr int kCalStretches = 9;
-
-cEdFlowCmd CalCmd(int nKind, int nTime) {
-  cEdFlowCmd c;
-  c.m_byKind = (uint8_t)nKind;
-  c.m_sTime = (int16_t)nTime;
-  c.m_nParam.resize((size_t)c.ParamCount());
-  return c;
-}
-
-cEdFlowCmd CalMove(int nDir, int nTime) {
-  cEdFlowCmd c = CalCmd(FLOWCMD_STRAIGHTMOVE, nTime);
-  MakeEdMove(c.m_Move);
-  c.m_Move->m_byDir = (uint8_t)nDir;
-  c.m_Move->m_sSpeed = 10;
-  return c;
-}
-
-void BuildCalibrationStage() {
-  cStageData &s = g_StageData;
-  s.SetDefault();
-  g_StageSnapshot.SetDefault();
-  s.m_nWidth = 64;
-  s.m_nHeight = 15;
-  s.m_nLimitX = 64 * 32;
-  s.m_nLimitY = 15 * 32;
-  s.m_PaletteBlocks.resize(2);
-  s.m_PaletteCharas.resize(2);
-  s.m_PaletteItems.resize(2);
-  for (int x = 0; x < 64; ++x) {
-    cEdBlock b;
-    b.m_sX = (int16_t)x;
-    b.m_sY = 12;
-    b.m_sGraphic = 1;
-    b.m_byHitMode = 1;
-    s.m_PlacedBlocks.push_back(b);
-  }
-  cEdChara h;
-  h.m_sX = 1;
-  h.m_sY = 11;
-  h.m_sGraphic = 1;
-  h.m_byControl = 0;
-  h.m_byGroup = 0;
-  s.m_PlacedCharas.push_back(h);
-  cEdFlow walk;
-  walk.m_byTrigger = FLOWTRIGGER_ALWAYS;
-  cEdFlowCmd code = CalCmd(FLOWCMD_RUNCODE, 0);
-  code.m_byParallel = 1;
-  code.m_strText = "C1 = C1 + 1 C2 = C1 * 3 - C2";
-  walk.m_Cmd.push_back(CalMove(2, 10));
-  walk.m_Cmd.push_back(code);
-  walk.m_Cmd.push_back(CalMove(3, 10));
-  for (int i = 0; i < kCalCharas; ++i) {
-    cEdChara c;
-    c.m_sX = (int16_t)(4 + i % 56);
-    c.m_sY = 11;
-    c.m_sGraphic = 2;
-    c.m_byControl = 1;
-    c.m_byGroup = 1;
-    c.m_byActiveArea = 3;
-    c.m_nItemLink = -1;
-    c.m_Flows.push_back(walk);
-    s.m_PlacedCharas.push_back(c);
-  }
-  s.m_nSpeedLevel = kCalLevel;
-  s.SetSpeedLevel(kCalLevel);
-  g_StageSnapshot.CopySettingsFrom(s);
-}
-
-// The second calibration stage: the hero takes an item every step whose
-// flow change replaces one of its flows by a flow of 4,000 commands (code texts
-// and waits): flows built, copied and freed, work that allocates, which the
-// sanitizers slow far more than the walks of the first.
-void BuildFlowCalibrationStage() {
-  BuildCalibrationStage();
-  cStageData &s = g_StageData;
-  s.m_PlacedCharas.resize(1);
-  cEdFlowCmd take = CalCmd(FLOWCMD_GETITEM, 0);
-  take.m_byParallel = 1;
-  take.m_nParam.At(0) = 1;
-  take.m_nParam.At(1) = 1;
-  cEdFlow taker;
-  taker.m_byTrigger = FLOWTRIGGER_ALWAYS;
-  taker.m_byId = 3;
-  taker.m_Cmd.push_back(take);
-  s.m_PlacedCharas.At(0).m_Flows.push_back(taker);
-  cEdFlow built;
-  built.m_byTrigger = FLOWTRIGGER_ALWAYS;
-  built.m_byId = 4;
-  for (int i = 0; i < 2000; ++i) {
-    cEdFlowCmd code = CalCmd(FLOWCMD_RUNCODE, 0);
-    code.m_strText = "C1 = C1 + 1 C2 = C1 * 3 - C2";
-    built.m_Cmd.push_back(code);
-    built.m_Cmd.push_back(CalCmd(FLOWCMD_WAIT, 10));
-  }
-  cEdFlowCmd change;
-  change.m_byList = 1;
-  change.m_byKind = ITEMCMD_CHANGEFLOW;
-  change.m_nParam = {1, 4};
-  change.m_Flow.push_back(built);
-  s.m_PaletteItems.At(1).m_Cmds.push_back(change);
-  g_StageSnapshot.CopySettingsFrom(s);
-}
-
-// The third: the same change of a flow of 10 commands, eight times a step, made
-// in front of 1,000 flows of a wait each, whose records move up and back as it
-// leaves and comes: records moved, work of memory alone.
-void BuildShiftCalibrationStage() {
-  BuildFlowCalibrationStage();
-  cStageData &s = g_StageData;
-  cVector<cEdFlowCmd> &takes = s.m_PlacedCharas.At(0).m_Flows.At(0).m_Cmd;
-  takes.resize(8, takes.At(0));
-  cEdFlow &built = s.m_PaletteItems.At(1).m_Cmds.At(0).m_Flow.At(0);
-  built.m_Cmd.resize(10);
-  cEdFlow wait;
-  wait.m_byTrigger = FLOWTRIGGER_ALWAYS;
-  wait.m_byId = 5;
-  wait.m_Cmd.push_back(CalCmd(FLOWCMD_WAIT, 10));
-  cVector<cEdFlow> &flows = s.m_PlacedCharas.At(0).m_Flows;
-  built.m_byId = 4;
-  flows.insert(flows.begin(), built);
-  for (int i = 0; i < 1000; ++i) flows.push_back(wait);
-  g_StageSnapshot.CopySettingsFrom(s);
-}
-
-// In the child: the median stretch's ns and units on calibration stage n, written to fd.
-void MeasureInChild(int fd, int nStage) {
-  g_ReportPath.clear();
-  SetMessageBoxScript({});
-  ResetPlayShell();
-  ResetPlayDraw();
-  g_nFrameWorkGuard = INT64_MAX;
-  for (cInput &in : g_Inputs) in.m_wDir = in.m_wButton = 0;
-  if (nStage == 0)
-    BuildCalibrationStage();
-  else if (nStage == 1)
-    BuildFlowCalibrationStage();
-  else
-    BuildShiftCalibrationStage();
-  cPlayScene *scene = new cPlayScene;
-  g_PlayScene = scene;
-  scene->SetStage(0, 1);
-  scene->m_nState = 2;
-  for (int f = 0; f < kCalWarmFrames; ++f) scene->Main();
-  std::vector<std::pair<int64_t, int64_t>> stretches;
-  for (int k = 0; k < kCalStretches; ++k) {
-    int64_t ns = 0, units = 0;
-    for (int f = 0; f < kCalStretchFrames; ++f) {
-      const int64_t t0 = ThreadCpuNs();
-      scene->Main();
-      ns += ThreadCpuNs() - t0;
-      units += scene->m_Budget.nWork;
-    }
-    stretches.push_back({ns, units});
-  }
-  std::sort(stretches.begin(), stretches.end());
-  const std::pair<int64_t, int64_t> mid = stretches[stretches.size() / 2];
-  const int64_t out[2] = {mid.first, scene->m_nState == 2 ? mid.second : -1};
-  if (write(fd, out, sizeof out) != (ssize_t)sizeof out) _exit(1);
-  _exit(0);
-}
-
-}  // namespace
-
-namespace {
-
-// Calibration stage n played in a child: its median stretch's ns and units, or false.
-bool MeasureStage(int nStage, int64_t &nNs, int64_t &nUnits) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return false;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    MeasureInChild(fds[1], nStage);
-  }
-  close(fds[1]);
-  int64_t in[2] = {0, 0};
-  size_t got = 0;
-  while (got < sizeof in) {
-    const ssize_t n = read(fds[0], (char *)in + got, sizeof in - got);
-    if (n <= 0) break;
-    got += (size_t)n;
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || in[0] <= 0 || in[1] <= 0) return false;
-  nNs = in[0];
-  nUnits = in[1];
-  return true;
-}
-
-}  // namespace
-
-PRICECALIBRATION CalibratePrices() {
-  PRICECALIBRATION cal;
-  int64_t ns[kPriceCalibrationStages], units[kPriceCalibrationStages];
-  for (int n = 0; n < kPriceCalibrationStages; ++n) {
-    if (!MeasureStage(n, ns[n], units[n])) return cal;
-    cal.dNs[n] = (double)ns[n];
-    cal.nUnits[n] = units[n];
-    const double f = cal.dNs[n] / kPriceCalibrationReleaseNs[n];
-    cal.dFactor = n ? std::min(cal.dFactor, f) : f;
-    cal.dFactorHigh = n ? std::max(cal.dFactorHigh, f) : f;
-  }
-  cal.dFactor /= kSanitizerSpread;
-  cal.dFactorHigh *= kSanitizerSpread;
-  cal.bMeasured = 1;
-  return cal;
 }

@@ -1,10 +1,11 @@
-// The price check: every play frame's thread CPU time against the units of
-// work it paid (see kFrameWork), so that a walk priced too low (seconds of
-// work for few units) or too high (the guard reached in a few milliseconds)
-// is found by playing, not by a hunt. Times are taken as this build on this
-// machine gives them and turned into release time on a quiet reference core by
-// factors measured at start on fixed stages, so that the sanitizer builds and
-// a busy machine give the verdicts a quiet release build gives.
+// The price check: each pass of every play frame (see WORKPASS) keeps the
+// units of work it paid (see kFrameWork) and the thread CPU time it took, so
+// that a walk priced too low (many milliseconds of work for few units) or too
+// high (a third of the guard paid in a moment) is found by playing, not by a
+// hunt, and named. This build's time is turned into release time on the
+// reference core by factors measured at start on fixed kernels of the kinds of
+// work the passes do, so that a sanitizer build, a busy machine and a quiet
+// release build give the same verdicts.
 #pragma once
 
 #include <atomic>
@@ -12,88 +13,122 @@
 #include <string>
 
 #include "core/containers.h"
+#include "engine/work_pass.h"
 
 enum PRICEVERDICT {
   PRICE_FAIR = 0,
-  // The frame took more than kPriceMinReleaseNs of release time and paid
-  // less than an eighth of a unit for each of its nanoseconds.
+  // The pass took more than kPriceMinReleaseNs of release time and paid less
+  // than a quarter of a unit for each of its nanoseconds.
   PRICE_UNDERPAID = 1,
-  // The frame reached the guard in less than a third of the nanoseconds the
-  // guard's units stand for.
+  // The pass paid a third of the guard or more (one charge past the guard
+  // counts) in less than a quarter of the nanoseconds those units stand for.
   PRICE_OVERPAID = 2,
 };
 
-// Below this release time a frame is never called underpaid: noise, a page
-// fault storm or a cold cache cannot make a light frame look like a runaway.
-constexpr double kPriceMinReleaseNs = 20e6;
-// A frame is underpaid when its units are below its release ns / 8 ...
-constexpr double kPriceUnderMargin = 8;
-// ... and overpaid when it reached the guard in under guard / 3 release ns.
-constexpr double kPriceOverMargin = 3;
+// Below this release time a pass is never called underpaid: noise, a page
+// fault storm or a cold cache cannot make a light pass look like a runaway.
+constexpr double kPriceMinReleaseNs = 10e6;
+// The margin both ways: units below release ns / 4, or release ns below units / 4.
+constexpr double kPriceMargin = 4;
+// A pass is judged overpaid only once it paid this share of the guard.
+constexpr double kPriceOverShare = 1.0 / 3;
 
-// The verdict on one frame: nThreadNs of this build's thread CPU time, nUnits
-// paid, and this build's ns for a release ns (1 for the release build on the
-// reference core) between dFactorLow and dFactorHigh, as the calibration's
-// kinds of work gave it (the sanitizers slow some kinds far more than others):
-// a frame is underpaid only if it is so at the highest factor, overpaid only
-// if it is so at the lowest; nGuard is the guard in force.
-PRICEVERDICT JudgeFramePrice(int64_t nThreadNs, int64_t nUnits, double dFactorLow, double dFactorHigh, int64_t nGuard);
+// The verdict on one pass of a frame: nNs of this build's thread CPU time,
+// nUnits paid, dFactor this build's ns for a release ns of the pass's kind of
+// work (1 for the release build on the reference core), nGuard the guard in
+// force.
+PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, int64_t nGuard);
 
 // The thread CPU time of the calling thread, in ns.
 int64_t ThreadCpuNs();
 
-// What the calibration stages' measured stretches of frames take in release
-// on the reference core (a quiet core of the machine the prices were measured
-// on): the walks of a crowd, flows built, and flow records moved.
-constexpr int kPriceCalibrationStages = 3;
-constexpr double kPriceCalibrationReleaseNs[kPriceCalibrationStages] = {9.2e6, 5.8e6, 1.95e6};
-struct PRICECALIBRATION {
-  double dFactor = 1;      // this build's ns for a release ns: the lowest of the stages'
-  double dFactorHigh = 1;  // and the highest
-  double dNs[kPriceCalibrationStages] = {};       // each stage's median stretch's thread time, ns
-  int64_t nUnits[kPriceCalibrationStages] = {};   // and the units it paid
-  int bMeasured = 0;       // 0: the measurement failed, the factors are 1
+// The kinds of fixed work measured at start, and the kind of each pass. The
+// sanitizers slow each kind differently (in the dev build about 3, 5, 8, 15
+// and 13 times): each kernel is a small piece of work of its kind, which a
+// sanitizer build instruments as it does the play's.
+enum PRICEKERNEL {
+  // Arithmetic and branches on data in the first caches: walks of lists and
+  // flows, the attacks' motion, the contact pass, the drawing.
+  PRICEKERNEL_COMPUTE,
+  // Objects' virtual members called and their fields read and written: the
+  // charas' and items' walks, turns, hits, deaths and commands.
+  PRICEKERNEL_OBJECTS,
+  // Records of a few fields, a vector and a text copied and freed: flows built.
+  PRICEKERNEL_RECORDS,
+  // Small blocks allocated deep in calls, filled, copied and freed: charas
+  // and items made.
+  PRICEKERNEL_ALLOC,
+  // Glyphs looked up in a cache, copied and drawn: messages measured and drawn.
+  PRICEKERNEL_TEXT,
+  PRICEKERNEL_COUNT
 };
-// Plays the fixed calibration stages in child processes (nothing of this
-// process's play, its random numbers or its report changes), each several
-// times, and takes the median stretch of each.
-PRICECALIBRATION CalibratePrices();
+int PassKernel(int nPass);
+const char *PriceKernelName(int nKernel);
+// What one repetition of each kernel takes in release on the reference core
+// (a quiet core of the machine the prices were measured on), ns.
+extern const double kPriceKernelReleaseNs[PRICEKERNEL_COUNT];
+
+struct PRICEFACTORS {
+  // This build's ns for a release ns of each kind of work: the least of the
+  // kernel's repetitions over its release ns.
+  double dFactor[PRICEKERNEL_COUNT] = {1, 1, 1, 1, 1};
+  double dNs[PRICEKERNEL_COUNT] = {};  // each kernel's least repetition, ns
+  int64_t nTookNs = 0;                 // the measurement's own thread time, ns
+  double Of(int nPass) const { return dFactor[PassKernel(nPass)]; }
+};
+// "1.02 (compute), ..., measured in 22.1 ms": the factors for the check's lines.
+std::string DescribePriceFactors(const PRICEFACTORS &f);
+// One repetition of a kernel in this process: its thread ns.
+int64_t RunPriceKernel(int nKernel);
+// Every kernel a few times, interleaved; the least repetition of each.
+PRICEFACTORS MeasurePriceFactors();
 
 struct PRICEFRAME {
-  long nFrame = 0;          // the frame of the run (qv_trace's numbering, from 1)
+  long nFrame = 0;  // the frame of the run (qv_trace's numbering, from 1)
   PRICEVERDICT nVerdict = PRICE_FAIR;
-  int64_t nThreadNs = 0;
-  double dReleaseNs = 0;  // at the factor its verdict was given by
-  double dFactor = 1;
+  // The pass the verdict names (for a fair frame: the one that took the most time).
+  int nPass = WORKPASS_FRAME;
+  int64_t nPassNs = 0;
+  double dPassReleaseNs = 0;
+  double dFactor = 1;  // the pass's
+  int64_t nPassUnits = 0;
+  // The whole frame: its thread time, release time and units.
+  int64_t nNs = 0;
+  double dReleaseNs = 0;
   int64_t nUnits = 0;
   int64_t nGuard = 0;
 };
-// The check's line for a frame flagged: the frame, both figures, the verdict.
+// The check's line for a frame: the frame, the pass with both figures, the
+// frame's, the verdict.
 std::string DescribePriceFrame(const PRICEFRAME &f);
 
 // The check of a headless play (PlayHeadless judges every play frame while
 // g_pPriceCheck is set): the frames flagged, and whether play stops at the first.
 struct PRICECHECK {
-  double dFactor = 1, dFactorHigh = 1;
+  PRICEFACTORS factors;
   int bStopAtFirst = 1;
   cVector<PRICEFRAME> flagged;
-  // The play frames judged, and the one of them that took the most time.
+  // The play frames judged, and the one of them that took the most release time.
   long nFrames = 0;
   PRICEFRAME longest;
-  // Judges a play frame; false when play is to stop here.
-  bool Frame(long nFrame, int64_t nThreadNs, int64_t nUnits, int64_t nGuard);
-  // The frame under way, for the watch (see StartPriceWatch).
+  // The frame under way: its passes' units and sampled thread time.
+  int64_t nPassUnits[WORKPASS_COUNT] = {};
+  std::atomic<int64_t> nPassNs[WORKPASS_COUNT] = {};
+  // Starts counting the passes of a frame (and its watch, see StartPriceWatch).
   void BeginFrame(long nFrame);
+  // Stops counting.
   void EndFrame();
-  std::atomic<long> nWatchFrame{0};    // 0: no frame under way
+  // Judges the frame counted between them; false when play is to stop here.
+  bool Frame(long nFrame, int64_t nGuard);
+  std::atomic<long> nWatchFrame{0};     // 0: no frame under way
   std::atomic<int64_t> nWatchStart{0};  // its start, thread CPU ns of the playing thread
 };
 
 // A frame that never ends cannot be judged at its end: a thread watches the
 // playing thread (the caller) and, once a frame has taken more than eight
-// times the guard's ns of release time (at the higher factor) while its units
+// times the guard's ns of release time (at the highest factor) while its units
 // so far are below an eighth of that time (no fair frame pays much more than
-// the guard), writes the verdict to stderr and ends the process with exit
-// code 3. The check must live as long as the process.
+// the guard), writes the verdict, with the pass under way, to stderr and ends
+// the process with exit code 3. The check must live as long as the process.
 void StartPriceWatch(PRICECHECK &check);
 extern PRICECHECK *g_pPriceCheck;

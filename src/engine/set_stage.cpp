@@ -14,6 +14,7 @@
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "engine/work_pass.h"
 #include "flow/flow_run.h"
 #include "media/gfx/dd.h"
 #include "media/input/input.h"
@@ -250,8 +251,11 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
       SpendFrameWork(kCharaJoinWork);
     }
     cChara &e = list.back();
-    e.m_EdChara.m_Flows = src.m_Flows;
-    e.BuildFlows(e.m_EdChara.m_Flows, 0, -1);
+    {
+      const cWorkPass pass(WORKPASS_FLOWSBUILT);
+      e.m_EdChara.m_Flows = src.m_Flows;
+      e.BuildFlows(e.m_EdChara.m_Flows, 0, -1);
+    }
     if (&list == &g_CharaList && m_CharaIds.bValid) m_CharaIds.Note(e);
     e.InitTargets(pTargets);
     if (shot.m_bRangeLimit) e.m_nLifeCount = SummonLife(shot);

@@ -19,6 +19,7 @@
 #include "engine/engine_math.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/cmd_param_table.h"
 #include "flow/flow_cmds.h"
 #include "media/input/input.h"
@@ -80,11 +81,14 @@ bool SpendCmdStep() {
   if (!FrameWorkLeft()) return false;
   // The step itself pays the frame's work.
   g_PlayScene->m_Budget.nWork += kCmdStepWork * g_nTestWorkScale;
+  if (g_pPassUnits) g_pPassUnits[g_nWorkPass.load(std::memory_order_relaxed)] += kCmdStepWork * g_nTestWorkScale;
   return true;
 }
 
 void SpendFrameWork(int64_t nUnits) {
-  if (g_PlayScene && nUnits > 0) g_PlayScene->m_Budget.nWork += nUnits * g_nTestWorkScale;
+  if (!g_PlayScene || nUnits <= 0) return;
+  g_PlayScene->m_Budget.nWork += nUnits * g_nTestWorkScale;
+  if (g_pPassUnits) g_pPassUnits[g_nWorkPass.load(std::memory_order_relaxed)] += nUnits * g_nTestWorkScale;
 }
 
 int64_t FlowWalkWork(int64_t base, int64_t n) {
@@ -256,7 +260,9 @@ void cCmdRun::CalcMoveTiming(int nClone) {
 
 void DispatchFlowCmd(cCharaBase *pChara, cCmdRun *pRun) {
   const int k = pRun->m_pEdCmd->m_byKind;
-  if (k < FLOWCMD_COUNT && g_FlowCmdExecTable[k]) g_FlowCmdExecTable[k](pChara, pRun);
+  if (k >= FLOWCMD_COUNT || !g_FlowCmdExecTable[k]) return;
+  const cWorkPass pass(CmdWorkPass(k));
+  g_FlowCmdExecTable[k](pChara, pRun);
 }
 
 // ---------------------------------------------------------------------------
@@ -295,6 +301,8 @@ void cFlowRun::Start(cCharaBase *pOwner) {
   m_bBreak = 0;
   for (cCmdRun &c : m_vecCmdRun) {
     if (c.m_pEdCmd->m_byKind < FLOWCMD_FLOWOP || !IsParallel(c)) continue;
+    // The step and the command's work are its kind's pass.
+    const cWorkPass pass(CmdWorkPass(c.m_pEdCmd->m_byList == 0 ? c.m_pEdCmd->m_byKind : -1));
     if (!SpendCmdStep()) break;
     c.Reset();
     if (!c.Step(pOwner)) ECErrBoxF("使用時間0なので、ここにくることはあり得ないはず！");
@@ -332,6 +340,8 @@ int cFlowRun::Step(cCharaBase *pOwner) {
   for (int i = 0; i <= m_nCmd && i < n; ++i) {
     cCmdRun &c = m_vecCmdRun[i];
     if (c.m_bDone) continue;
+    // The step and the command's work are its kind's pass.
+    const cWorkPass pass(CmdWorkPass(c.m_pEdCmd->m_byList == 0 ? c.m_pEdCmd->m_byKind : -1));
     // Past the frame's budget the flow waits where it is for the next frame.
     if (!SpendCmdStep()) return 0;
     if (c.m_nCount == 0) {
@@ -479,6 +489,7 @@ void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
 
 int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
   if (flows.empty()) return 0;
+  const cWorkPass pass(WORKPASS_FLOWSBUILT);
   if (!bAdd) {
     HoldFlowBytes(-m_nFlowBytes);
     m_vecFlowRun.clear();
@@ -756,6 +767,7 @@ constexpr int64_t kFlowCheckWork = 5;
 void cCharaBase::FireFlows(uint8_t byTrigger) { FireFlowsEx(byTrigger, nullptr, 0); }
 
 void cCharaBase::FireFlowsEx(uint8_t byTrigger, cStageObj *pPartner, uint8_t byId) {
+  const cWorkPass pass(WORKPASS_FIRING);
   const CURRENTSAVE saved;
   if (g_PlayScene) g_PlayScene->m_pCurChara = this;
   const bool bMark = !g_SystemData.m_bFlowNoFrameMark;

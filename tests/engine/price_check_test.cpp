@@ -1,8 +1,10 @@
-// The price check: a play frame that takes far more time than it pays for, or
-// that reaches the guard in far less time than the guard stands for, is
-// flagged with both figures; a frame that pays about what it costs is not.
+// The price check: a pass of a play frame that takes far more time than it
+// pays for, or that pays a large share of the guard in far less time than its
+// units stand for, is flagged with both figures and named; a pass that pays
+// about what it costs is not.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "engine/engine_world.h"
@@ -14,79 +16,183 @@
 namespace {
 
 struct JUDGED {
-  double dMs;          // thread time measured
-  int64_t nUnits;      // paid
-  double dLow, dHigh;  // this build's ns for a release ns, from the calibration's kinds of work
+  double dMs;      // thread time measured
+  int64_t nUnits;  // paid
+  double dFactor;  // this build's ns for a release ns of the pass's kind of work
   int64_t nGuard;
   PRICEVERDICT v;
 };
 
 }  // namespace
 
-// Release time is the measured time over the factor. Underpaid: over 20 ms of
-// it at the highest factor, and the units below an eighth of its ns.
-// Overpaid: the units at the guard or past it, in under a third of the
-// guard's ns at the lowest factor.
-TEST(PriceCheck, JudgesAFrameByItsReleaseTimeAndItsUnits) {
+// Release time is the measured time over the factor. Underpaid: over 10 ms of
+// it, and the units below a quarter of its ns. Overpaid: a third of the guard
+// paid or more, in under a quarter of the ns those units stand for.
+TEST(PriceCheck, JudgesAPassByItsReleaseTimeAndItsUnits) {
   const JUDGED cases[] = {
-      // 30 ms buys 30,000,000 units; an eighth of it is 3,750,000.
-      {30, 3000000, 1, 1, 90000000, PRICE_UNDERPAID},
-      {30, 3750000, 1, 1, 90000000, PRICE_FAIR},
-      {30, 3749999, 1, 1, 90000000, PRICE_UNDERPAID},
-      // Nothing paid, but no more than 20 ms: noise could make it.
-      {19.9, 0, 1, 1, 90000000, PRICE_FAIR},
-      // 60 ms of a build three times slower is 20 ms of release, not over it.
-      {60, 0, 3, 3, 90000000, PRICE_FAIR},
-      // 66 ms of it is 22 ms, which buys 2,750,000 units an eighth.
-      {66, 2700000, 3, 3, 90000000, PRICE_UNDERPAID},
-      {66, 2800000, 3, 3, 90000000, PRICE_FAIR},
-      // Between 2 and 6 times: underpaid only at 6. 180 ms is then 30 ms
-      // (3,750,000 units an eighth); 100 ms is 16.7 ms, not over 20.
-      {180, 3700000, 2, 6, 90000000, PRICE_UNDERPAID},
-      {180, 3800000, 2, 6, 90000000, PRICE_FAIR},
-      {100, 0, 2, 6, 90000000, PRICE_FAIR},
-      // The guard of 90,000,000 units stands for 90 ms; a third of it is 30 ms.
-      {25, 90000000, 1, 1, 90000000, PRICE_OVERPAID},
-      {29.9, 90000010, 1, 1, 90000000, PRICE_OVERPAID},
-      {30.1, 90000000, 1, 1, 90000000, PRICE_FAIR},
-      // 75 ms at three times release is 25 ms: overpaid; at 2.0, 37.5 ms: fair.
-      {75, 90000000, 3, 3, 90000000, PRICE_OVERPAID},
-      {75, 90000000, 2, 2, 90000000, PRICE_FAIR},
-      // Between 2 and 6 times: overpaid only at 2; 50 ms is then 25 ms, 70 ms 35 ms.
-      {50, 90000000, 2, 6, 90000000, PRICE_OVERPAID},
-      {70, 90000000, 2, 6, 90000000, PRICE_FAIR},
-      // Short of the guard by a unit, however quickly: not the guard reached.
-      {1, 89999999, 1, 1, 90000000, PRICE_FAIR},
-      // The play fuzzer's guard of 5,625,000 units stands for 5.625 ms: a third is 1.875 ms.
-      {1.8, 5625000, 1, 1, 5625000, PRICE_OVERPAID},
-      {1.9, 5625000, 1, 1, 5625000, PRICE_FAIR},
-      // A frame over the guard that took seconds: underpaid first.
-      {2000, 95000000, 1, 1, 90000000, PRICE_UNDERPAID},
+      // 12 ms buys 12,000,000 units; a quarter of it is 3,000,000.
+      {12, 3000000, 1, 90000000, PRICE_FAIR},
+      {12, 2999999, 1, 90000000, PRICE_UNDERPAID},
+      {12, 0, 1, 90000000, PRICE_UNDERPAID},
+      // Nothing paid, but no more than 10 ms: noise could make it.
+      {10, 0, 1, 90000000, PRICE_FAIR},
+      {10.1, 0, 1, 90000000, PRICE_UNDERPAID},
+      // 30 ms of a kind three times slower in this build is 10 ms of release, not over it.
+      {30, 0, 3, 90000000, PRICE_FAIR},
+      // 36 ms of it is 12 ms, which needs 3,000,000 units.
+      {36, 2900000, 3, 90000000, PRICE_UNDERPAID},
+      {36, 3100000, 3, 90000000, PRICE_FAIR},
+      // A kind faster here than on the reference core: 8 ms at half a ns is 16 ms (4,000,000 units).
+      {8, 3900000, 0.5, 90000000, PRICE_UNDERPAID},
+      {8, 4100000, 0.5, 90000000, PRICE_FAIR},
+      // A third of the guard of 90,000,000 is 30,000,000 units; they stand for
+      // 30 ms, a quarter of which is 7.5 ms.
+      {7.4, 30000000, 1, 90000000, PRICE_OVERPAID},
+      {7.6, 30000000, 1, 90000000, PRICE_FAIR},
+      // Short of a third by a unit, however quickly: not judged overpaid.
+      {0.1, 29999999, 1, 90000000, PRICE_FAIR},
+      // 60,000,000 units stand for 60 ms: under 15 ms is overpaid.
+      {14.9, 60000000, 1, 90000000, PRICE_OVERPAID},
+      {15.1, 60000000, 1, 90000000, PRICE_FAIR},
+      // Twice as slow a kind here: 14 ms is 7 ms of release, 16 ms is 8 ms.
+      {14, 30000000, 2, 90000000, PRICE_OVERPAID},
+      {16, 30000000, 2, 90000000, PRICE_FAIR},
+      // One charge of 3.3 guards in 20 ms: its units stand for 299 ms.
+      {20, 299000000, 1, 90000000, PRICE_OVERPAID},
+      // The play fuzzer's guard of 5,625,000 units: a third is 1,875,000,
+      // whose quarter of the time is 0.46875 ms.
+      {0.46, 1875000, 1, 5625000, PRICE_OVERPAID},
+      {0.48, 1875000, 1, 5625000, PRICE_FAIR},
+      // No guard: never overpaid.
+      {0.1, 30000000, 1, 0, PRICE_FAIR},
+      // A pass over the guard that took seconds: underpaid first.
+      {2000, 95000000, 1, 90000000, PRICE_UNDERPAID},
   };
   for (const JUDGED &c : cases)
-    EXPECT_EQ(JudgeFramePrice((int64_t)(c.dMs * 1e6), c.nUnits, c.dLow, c.dHigh, c.nGuard), c.v)
-        << c.dMs << " ms, " << c.nUnits << " units, factors " << c.dLow << "-" << c.dHigh << ", guard " << c.nGuard;
+    EXPECT_EQ(JudgePassPrice((int64_t)(c.dMs * 1e6), c.nUnits, c.dFactor, c.nGuard), c.v)
+        << c.dMs << " ms, " << c.nUnits << " units, factor " << c.dFactor << ", guard " << c.nGuard;
 }
 
-// The calibration plays its stages in children: the factors are a
-// measurement of this build, the units those of the stages' fixed stretches of
-// frames.
-TEST(PriceCheck, TheCalibrationMeasuresThisBuildOnItsOwnStage) {
-  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, kFrameWork};
-  const PRICECALIBRATION a = CalibratePrices();
-  const PRICECALIBRATION b = CalibratePrices();
-  ASSERT_TRUE(a.bMeasured && b.bMeasured);
-  EXPECT_GT(a.dFactor, 0);
-  EXPECT_GE(a.dFactorHigh, a.dFactor);
-  // Each stretch takes more than a plain frame's walks: the flows built pay
-  // at least 50 units for each of their 4,000 commands.
-  EXPECT_GE(a.nUnits[1], 4000 * 50);
-  EXPECT_GT(a.nUnits[0], 0);
-  // 1,200 charas, four frames of five sub-steps: their walks and turns alone
-  // pay 1,200 x 4 x (100 + 5 x (150 + 150)) = 7,680,000 units.
-  EXPECT_GE(a.nUnits[0], 7680000);
-  EXPECT_LT(a.nUnits[0], 7680000 * 2);
-  EXPECT_LT(b.nUnits[0], 7680000 * 2);
+// Each pass is turned into release time by the factor of its kind of work:
+// the charas' walks and turns by the objects kernel's, flows built by the
+// records', charas made by the allocations', messages by the text's, the
+// contact pass by the compute kernel's.
+TEST(PriceCheck, EachPassTakesItsKindsFactor) {
+  EXPECT_EQ(PassKernel(WORKPASS_TURNS), PRICEKERNEL_OBJECTS);
+  EXPECT_EQ(PassKernel(WORKPASS_WALKS), PRICEKERNEL_OBJECTS);
+  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_WAIT)), PRICEKERNEL_OBJECTS);
+  EXPECT_EQ(PassKernel(WORKPASS_FLOWSBUILT), PRICEKERNEL_RECORDS);
+  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_SUMMONCHARA)), PRICEKERNEL_ALLOC);
+  EXPECT_EQ(PassKernel(WORKPASS_MSGSETUP), PRICEKERNEL_TEXT);
+  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_MESSAGE)), PRICEKERNEL_TEXT);
+  EXPECT_EQ(PassKernel(WORKPASS_CONTACT), PRICEKERNEL_COMPUTE);
+  PRICEFACTORS f;
+  f.dFactor[PRICEKERNEL_COMPUTE] = 2;
+  f.dFactor[PRICEKERNEL_OBJECTS] = 5;
+  f.dFactor[PRICEKERNEL_RECORDS] = 7;
+  f.dFactor[PRICEKERNEL_ALLOC] = 11;
+  f.dFactor[PRICEKERNEL_TEXT] = 13;
+  EXPECT_EQ(f.Of(WORKPASS_CONTACT), 2);
+  EXPECT_EQ(f.Of(WORKPASS_TURNS), 5);
+  EXPECT_EQ(f.Of(WORKPASS_FLOWSBUILT), 7);
+  EXPECT_EQ(f.Of(CmdWorkPass(FLOWCMD_SUMMONITEM)), 11);
+  EXPECT_EQ(f.Of(WORKPASS_MSGREFRESH), 13);
+  // Every pass has a name of its own for the check's line.
+  std::set<std::string> names;
+  for (int p = 0; p < WORKPASS_COUNT; ++p) names.insert(WorkPassName(p));
+  EXPECT_EQ(names.size(), (size_t)WORKPASS_COUNT);
+  EXPECT_EQ(std::string(WorkPassName(CmdWorkPass(FLOWCMD_RUNCODE))), "command 37 (run code)");
+}
+
+namespace {
+
+struct PASSFIGURES {
+  int nPass;
+  double dMs;
+  int64_t nUnits;
+};
+
+PRICECHECK &CheckWith(PRICECHECK &c, std::initializer_list<PASSFIGURES> passes) {
+  c.factors.dFactor[PRICEKERNEL_COMPUTE] = 2;
+  c.factors.dFactor[PRICEKERNEL_OBJECTS] = 1;
+  c.factors.dFactor[PRICEKERNEL_RECORDS] = 3;
+  c.factors.dFactor[PRICEKERNEL_ALLOC] = 1;
+  c.factors.dFactor[PRICEKERNEL_TEXT] = 1;
+  for (int p = 0; p < WORKPASS_COUNT; ++p) c.nPassUnits[p] = 0, c.nPassNs[p] = 0;
+  for (const PASSFIGURES &p : passes) {
+    c.nPassUnits[p.nPass] = p.nUnits;
+    c.nPassNs[p.nPass] = (int64_t)(p.dMs * 1e6);
+  }
+  return c;
+}
+
+}  // namespace
+
+// A frame is flagged by its passes, not by its sum: the line names the pass
+// with its figures and gives the frame's.
+TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
+  {
+    // The turns (objects, factor 1): 30 ms for 40,000,000 units, fair. The
+    // flows fired (compute, factor 2): 24 ms measured, 12 ms of release, for
+    // 1,000,000 units, under the 3,000,000 a quarter of it needs. Flows built
+    // (records, factor 3): 30 ms measured is 10 ms, not over it. The frame as
+    // a whole, 52 ms for 41,000,000, would be fair.
+    PRICECHECK c;
+    CheckWith(c, {{WORKPASS_TURNS, 30, 40000000}, {WORKPASS_FIRING, 24, 1000000}, {WORKPASS_FLOWSBUILT, 30, 0}});
+    EXPECT_FALSE(c.Frame(7, 90000000));
+    ASSERT_EQ(c.flagged.size(), 1u);
+    const PRICEFRAME &f = c.flagged.front();
+    EXPECT_EQ(f.nVerdict, PRICE_UNDERPAID);
+    EXPECT_EQ(f.nPass, WORKPASS_FIRING);
+    EXPECT_EQ(f.nPassUnits, 1000000);
+    EXPECT_DOUBLE_EQ(f.dPassReleaseNs, 12e6);
+    EXPECT_DOUBLE_EQ(f.dReleaseNs, 52e6);
+    EXPECT_EQ(f.nUnits, 41000000);
+    EXPECT_EQ(DescribePriceFrame(f),
+              "price check: frame 7 underpaid: pass flows fired, 12.0 ms of release time (24.0 ms "
+              "measured, 2.00 times release) for 1000000 units; the frame 52.0 ms of release time for 41000000 "
+              "units (guard 90000000): more than 10 ms paid with less than a quarter of its time");
+  }
+  {
+    // Two passes underpaid: the one that took more release time is named
+    // (contact: 30 ms measured, 15 ms of release, for nothing; the turns: 40
+    // ms for 1,000,000).
+    PRICECHECK c;
+    CheckWith(c, {{WORKPASS_CONTACT, 30, 0}, {WORKPASS_TURNS, 40, 1000000}});
+    EXPECT_FALSE(c.Frame(3, 90000000));
+    ASSERT_EQ(c.flagged.size(), 1u);
+    EXPECT_EQ(c.flagged.front().nPass, WORKPASS_TURNS);
+  }
+  {
+    // Flows built paid 45,000,000 units (standing for 45 ms) in 30 ms measured,
+    // 10 ms of release: under 11.25 ms, overpaid, although the frame with its
+    // turns (100 ms for 50,000,000 units) is not.
+    PRICECHECK c;
+    c.bStopAtFirst = 0;
+    CheckWith(c, {{WORKPASS_FLOWSBUILT, 30, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
+    EXPECT_TRUE(c.Frame(9, 90000000));
+    ASSERT_EQ(c.flagged.size(), 1u);
+    EXPECT_EQ(c.flagged.front().nVerdict, PRICE_OVERPAID);
+    EXPECT_EQ(c.flagged.front().nPass, WORKPASS_FLOWSBUILT);
+    // Each pass within its margins: fair, and the longest pass kept for the end's line.
+    CheckWith(c, {{WORKPASS_FLOWSBUILT, 36, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
+    EXPECT_TRUE(c.Frame(10, 90000000));
+    EXPECT_EQ(c.flagged.size(), 1u);
+    EXPECT_EQ(c.nFrames, 2);
+    EXPECT_EQ(c.longest.nFrame, 10);
+    EXPECT_EQ(c.longest.nPass, WORKPASS_TURNS);
+  }
+}
+
+// The kernels measure this build: each factor is its kernel's least
+// repetition over the kernel's release time.
+TEST(PriceCheck, TheFactorsAreThisBuildsTimeOnTheKernels) {
+  const PRICEFACTORS f = MeasurePriceFactors();
+  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
+    EXPECT_GT(f.dNs[k], 0) << PriceKernelName(k);
+    EXPECT_DOUBLE_EQ(f.dFactor[k], f.dNs[k] / kPriceKernelReleaseNs[k]) << PriceKernelName(k);
+  }
+  EXPECT_GT(f.nTookNs, 0);
 }
 
 namespace {
@@ -101,24 +207,22 @@ class PriceSeam : public ::testing::TestWithParam<SEAM> {};
 
 }  // namespace
 
-// 4,000 charas walk along a floor at speed level 100: each play frame is a
-// hundred sub-steps of 4,000 walks and turns, about 150 ms of release time.
-// Priced as play prices it, no frame is flagged; with every walk paying
-// nothing the first play frame is underpaid, and with every price a thousand
-// times its worth it reaches the guard at once and is overpaid.
+// 1,000 charas walk along a floor at speed level 100: each play frame is a
+// hundred sub-steps of 1,000 walks and turns, the turns some 40 ms of release
+// time. Priced as play prices it, no frame is flagged; with every walk paying
+// nothing the first play frame's turns are underpaid; with every price a
+// thousand times its worth the sub-step's walks pay 1,000 x 150 x 1,000 units
+// in their first charge, past the guard at once, and are overpaid.
 TEST_P(PriceSeam, TheCheckCatchesAWalkPricedWrongOnPurpose) {
   const SEAM c = GetParam();
   const ScopedValue<int64_t> guard{g_nFrameWorkGuard, kFrameWork};
   PRICECHECK check;
-  const PRICECALIBRATION cal = CalibratePrices();
-  ASSERT_TRUE(cal.bMeasured);
-  check.dFactor = cal.dFactor;
-  check.dFactorHigh = cal.dFactorHigh;
+  check.factors = MeasurePriceFactors();
   EngineWorld w(64, 15);
   w.Floor(12);
   w.Hero(1, 11);
   cEdFlow walk = TestAlwaysFlow({TestMove(2, 10, 20), TestMove(3, 10, 20)});
-  for (int i = 0; i < 4000; ++i) w.Chara(4 + i % 56, 11).m_Flows.push_back(walk);
+  for (int i = 0; i < 1000; ++i) w.Chara(4 + i % 56, 11).m_Flows.push_back(walk);
   w.stage().m_nSpeedLevel = 100;
   w.stage().SetSpeedLevel(100);
   g_StageSnapshot.CopySettingsFrom(w.stage());
@@ -147,18 +251,20 @@ TEST_P(PriceSeam, TheCheckCatchesAWalkPricedWrongOnPurpose) {
   EXPECT_EQ(f.nFrame, nFirstPlay);
   EXPECT_EQ(f.nGuard, kFrameWork);
   if (c.v == PRICE_UNDERPAID) {
+    EXPECT_EQ(f.nPass, WORKPASS_TURNS) << DescribePriceFrame(f);
     EXPECT_EQ(f.nUnits, 0);
-    EXPECT_GT(f.dReleaseNs, kPriceMinReleaseNs);
+    EXPECT_GT(f.dPassReleaseNs, kPriceMinReleaseNs);
   } else {
-    // The frame's own walks of 4,000 charas at 100,000 units each pass the guard at once.
-    EXPECT_GE(f.nUnits, kFrameWork);
-    EXPECT_LT(f.dReleaseNs, kFrameWork / 3.0);
+    EXPECT_EQ(f.nPass, WORKPASS_WALKS) << DescribePriceFrame(f);
+    EXPECT_GE(f.nPassUnits, 1000 * kCharaWalkWork * 1000);
+    EXPECT_LT(f.dPassReleaseNs, f.nPassUnits / kPriceMargin);
   }
   const std::string line = DescribePriceFrame(f);
-  EXPECT_NE(line.find("frame " + std::to_string(nFirstPlay) + (c.v == PRICE_UNDERPAID ? " underpaid" : " overpaid")),
+  EXPECT_NE(line.find("frame " + std::to_string(nFirstPlay) + (c.v == PRICE_UNDERPAID ? " underpaid" : " overpaid") +
+                      ": pass " + WorkPassName(f.nPass) + ", "),
             std::string::npos)
       << line;
-  EXPECT_NE(line.find(" for " + std::to_string(f.nUnits) + " units"), std::string::npos) << line;
+  EXPECT_NE(line.find(" for " + std::to_string(f.nPassUnits) + " units; "), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Prices, PriceSeam,

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Plays every stage of the folders given with `qv_trace --check-price` and prints
 # one line a stage: its verdict (fair, underpaid, overpaid, or how the run
-# failed), the frame, that frame's release time in ms and the units it paid (for
-# a fair stage: its longest play frame), and the factors the calibration measured
-# (this build's time for a release ns on the reference core, lowest-highest).
+# failed), the frame, the pass the verdict names with that pass's release time
+# in ms and the units it paid (for a fair stage: the longest pass of its longest
+# play frame), and the factors measured at start (this build's time for a
+# release ns on the reference core of each kernel: compute, objects, records,
+# allocation, text). With --runs N
+# each stage is played N times and its line gives each different verdict once,
+# with how many runs gave it (for example "underpaid x10", or "fair x7
+# underpaid x3" when the runs disagree), and the pass, frame and figures of the
+# first run that gave the first.
 #
 #   tools/trace/check_prices.sh [options] <game folder> <stage or folder>...
 #     --qv-trace PATH   the qv_trace to run (default: build/release/qv_trace beside this script)
@@ -11,15 +17,16 @@
 #     --level L         play at speed level L, but a stage named l<N>_... at its own level
 #     --drawn           draw every frame as the player does (qv_trace --shots, no frame kept)
 #     --directdraw      with --drawn, the DirectDraw back-end
+#     --runs N          play each stage N times (default 1)
 #     --timeout S       seconds a stage may take (default 600)
 #
 # A verdict marked + was given by the watch of a frame that had not ended (qv_trace --check-price).
 # A stage STAGE.lvlx_782 is played with the keys of STAGE.keys beside it, when there
-# is one (qv_trace --keys). The exit code is 0 when every stage is fair, else 1.
+# is one (qv_trace --keys). The exit code is 0 when every run of every stage is fair, else 1.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 trace=$here/../../build/release/qv_trace
-frames=300 level="" drawn=0 directdraw="" timeout=600
+frames=300 level="" drawn=0 directdraw="" timeout=600 runs=1
 while [ $# -gt 0 ]; do
   case $1 in
     --qv-trace) trace=$2; shift 2 ;;
@@ -27,12 +34,13 @@ while [ $# -gt 0 ]; do
     --level) level=$2; shift 2 ;;
     --drawn) drawn=1; shift ;;
     --directdraw) directdraw=--directdraw; shift ;;
+    --runs) runs=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     -*) echo "check_prices: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
-[ $# -ge 2 ] || { sed -n '2,19p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,25p' "$0" >&2; exit 2; }
 game=$(cd "$1" && pwd) || exit 2
 shift
 trace=$(cd "$(dirname "$trace")" && pwd)/$(basename "$trace")
@@ -50,7 +58,7 @@ for a in "$@"; do
   fi
 done
 
-printf '%-44s %-11s %6s %9s %11s %s\n' stage verdict frame ms units factors
+printf '%-48s %-22s %6s %-28s %9s %11s %s\n' stage verdict frame pass ms units factors
 status=0
 for s in "${stages[@]}"; do
   s=$(cd "$(dirname "$s")" && pwd)/$(basename "$s")
@@ -59,27 +67,33 @@ for s in "${stages[@]}"; do
   if [ -n "$level" ] && ! [[ $name =~ ^l[0-9]+_ ]]; then args+=(--level "$level"); fi
   keys=${s%.*}.keys
   [ -f "$keys" ] && args+=(--keys "$keys")
-  if [ $drawn = 1 ]; then
-    rm -rf "$scratch/shots" && mkdir -p "$scratch/shots"
-    args+=(--shots "$scratch/shots" --every 1000000000 $directdraw)
-  fi
-  (cd "$scratch" && timeout "$timeout" "$trace" "${args[@]}" "$game" "$s" > "$scratch/out" 2> "$scratch/err")
-  rc=$?
-  line=$(grep -E '^price check: (frame|[0-9]+ play frames)' "$scratch/err" | tail -n 1)
-  verdict=? frame=- ms=- units=-
-  if [[ $line =~ frame\ ([0-9]+)\ (underpaid|overpaid):\ ([0-9.]+)\ ms.*for\ ([0-9]+)\ units ]]; then
-    frame=${BASH_REMATCH[1]} verdict=${BASH_REMATCH[2]} ms=${BASH_REMATCH[3]} units=${BASH_REMATCH[4]}
-    [[ $line == *"not yet ended"* ]] && verdict="$verdict+"
-  elif [[ $line =~ longest,\ frame\ ([0-9]+),\ ([0-9.]+)\ ms.*for\ ([0-9]+)\ units ]] && [ $rc = 0 ]; then
-    frame=${BASH_REMATCH[1]} verdict=fair ms=${BASH_REMATCH[2]} units=${BASH_REMATCH[3]}
-  elif [ $rc = 124 ]; then
-    verdict=timeout
-  else
-    verdict="exit$rc"
-  fi
-  [ "$verdict" = fair ] || status=1
-  factor=$(sed -n 's/^price check: the calibration stages took .*: \([0-9.]*\) to \([0-9.]*\) times release$/\1-\2/p' "$scratch/err")
+  if [ $drawn = 1 ]; then args+=(--shots "$scratch/shots" --every 1000000000 $directdraw); fi
+  verdicts=() first=""
+  for ((run = 1; run <= runs; ++run)); do
+    [ $drawn = 1 ] && { rm -rf "$scratch/shots" && mkdir -p "$scratch/shots"; }
+    (cd "$scratch" && timeout "$timeout" "$trace" "${args[@]}" "$game" "$s" > "$scratch/out" 2> "$scratch/err")
+    rc=$?
+    line=$(grep -E '^price check: (frame|[0-9]+ play frames)' "$scratch/err" | tail -n 1)
+    verdict=? frame=- pass=- ms=- units=-
+    if [[ $line =~ frame\ ([0-9]+)\ (underpaid|overpaid):\ pass\ (.*),\ ([0-9.]+)\ ms\ of\ release.*\ for\ ([0-9]+)\ units\;\ the\ frame ]]; then
+      frame=${BASH_REMATCH[1]} verdict=${BASH_REMATCH[2]} pass=${BASH_REMATCH[3]} ms=${BASH_REMATCH[4]} units=${BASH_REMATCH[5]}
+      [[ $line == *"not yet ended"* ]] && verdict="$verdict+"
+    elif [[ $line =~ longest,\ frame\ ([0-9]+),.*its\ longest\ pass\ (.*),\ ([0-9.]+)\ ms\ of\ release\ time\ for\ ([0-9]+)\ units ]] && [ $rc = 0 ]; then
+      frame=${BASH_REMATCH[1]} verdict=fair pass=${BASH_REMATCH[2]} ms=${BASH_REMATCH[3]} units=${BASH_REMATCH[4]}
+    elif [ $rc = 124 ]; then
+      verdict=timeout
+    else
+      verdict="exit$rc"
+    fi
+    [ "$verdict" = fair ] || status=1
+    verdicts+=("$verdict")
+    if [ -z "$first" ]; then
+      factor=$(sed -n 's/^price check: this build.s ns for a release ns: \(.*\), measured in.*/\1/p' "$scratch/err" | sed 's/ ([a-z]*)//g; s/,//g')
+      first=$(printf '%6s %-28s %9s %11s %s' "$frame" "${pass// /_}" "$ms" "$units" "${factor:--}")
+    fi
+  done
+  tally=$(printf '%s\n' "${verdicts[@]}" | awk '!n[$0]++ { order[++k] = $0 } END { for (i = 1; i <= k; ++i) printf "%s%s x%d", (i > 1 ? " " : ""), order[i], n[order[i]] }')
   label=$(basename "$(dirname "$s")")/$name
-  printf '%-44s %-11s %6s %9s %11s %s\n' "$label" "$verdict" "$frame" "$ms" "$units" "${factor:--}"
+  printf '%-48s %-22s %s\n' "$label" "$tally" "$first"
 done
 exit $status

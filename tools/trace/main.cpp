@@ -60,10 +60,13 @@ const char kUsage[] =
     "               text's codes expanded the old way (code by code) against the new, and every key\n"
     "               sequence matched the old way (frame by frame over every key's log) against the\n"
     "               new, and stop at the first that differs\n"
-    "  --check-price time every play frame's work (thread CPU time, made release time by factors\n"
-    "               measured at start) against the units it paid, and stop with both at the first frame\n"
-    "               that took over 20 ms for less than an eighth of a unit a nanosecond, or that reached\n"
-    "               the guard in less than a third of the time its units stand for (exit code 3)\n"
+    "  --check-price time each pass of every play frame (the sub-step's passes, each command kind,\n"
+    "               message set-up and refresh, picture loads, the drawing: thread CPU time, sampled, made\n"
+    "               release time by the factor of its kind of work, which fixed kernels of each kind measure\n"
+    "               at start) against the units it paid, and stop at the first frame with a pass\n"
+    "               that took over 10 ms for less than a quarter of a unit a nanosecond, or that paid a\n"
+    "               third of the guard in less than a quarter of the time its units stand for, naming the\n"
+    "               pass with both figures (exit code 3)\n"
     "  --work-guard UNITS stop a frame's work at UNITS (about a nanosecond of release time each)\n"
     "               instead of the player's 90000000, to play runaway stages quickly under the sanitizers\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
@@ -307,19 +310,12 @@ int main(int argc, char **argv) {
   g_bStripCR = 1;
   LinkPlayDisplay();
   if (const char *what = LoadHeadlessProject()) return Fail("cannot load ", std::string(what) + " in " + args[0]);
-  // The calibration plays its own stages, before this one is read. The check
-  // outlives main: its watch may look at it until the process has ended.
+  // The check outlives main: its watch may look at it until the process has ended.
   static PRICECHECK price;
   if (bCheckPrice) {
-    const PRICECALIBRATION cal = CalibratePrices();
-    if (!cal.bMeasured) return Fail("cannot measure this build's speed for --check-price");
-    price.dFactor = cal.dFactor;
-    price.dFactorHigh = cal.dFactorHigh;
-    std::fprintf(stderr,
-                 "price check: the calibration stages took %.2f ms for %lld units (walks), %.2f ms for %lld units "
-                 "(flows built) and %.2f ms for %lld units (flows moved): %.2f to %.2f times release\n",
-                 cal.dNs[0] / 1e6, (long long)cal.nUnits[0], cal.dNs[1] / 1e6, (long long)cal.nUnits[1],
-                 cal.dNs[2] / 1e6, (long long)cal.nUnits[2], cal.dFactor, cal.dFactorHigh);
+    price.factors = MeasurePriceFactors();
+    std::fprintf(stderr, "price check: this build's ns for a release ns: %s\n",
+                 DescribePriceFactors(price.factors).c_str());
     g_pPriceCheck = &price;
     StartPriceWatch(price);
   }
@@ -356,8 +352,11 @@ int main(int argc, char **argv) {
   }
   if (bCheckPrice) {
     const PRICEFRAME &f = price.longest;
-    std::fprintf(stderr, "price check: %ld play frames fair; the longest, frame %ld, %.1f ms of release time for %lld units\n",
-                 price.nFrames, f.nFrame, f.dReleaseNs / 1e6, (long long)f.nUnits);
+    std::fprintf(stderr,
+                 "price check: %ld play frames fair; the longest, frame %ld, %.1f ms of release time for %lld units; "
+                 "its longest pass %s, %.1f ms of release time for %lld units\n",
+                 price.nFrames, f.nFrame, f.dReleaseNs / 1e6, (long long)f.nUnits, WorkPassName(f.nPass),
+                 f.dPassReleaseNs / 1e6, (long long)f.nPassUnits);
   }
   return 0;
 }
