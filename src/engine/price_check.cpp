@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,27 +38,28 @@ int64_t ThreadCpuNs() {
 int PassKernel(int nPass) {
   constexpr int kFirstCmd = WORKPASS_FIRSTCMD;
   switch (nPass) {
-    // Walks of the lists and the flows, and what their arithmetic finds.
+    // Walks of the lists and arithmetic on what they find.
     case WORKPASS_FRAME:
-    case WORKPASS_FIRING:
+    case WORKPASS_WALKS:
     case WORKPASS_ATTACKSTEP:
     case WORKPASS_CONTACT:
     case WORKPASS_CLASHES:
-    case WORKPASS_PICTURELOAD:
-    case WORKPASS_DRAW: return PRICEKERNEL_COMPUTE;
-    // Runtime flows built from records.
-    case WORKPASS_FLOWSBUILT: return PRICEKERNEL_RECORDS;
-    // Charas and items made.
+    case WORKPASS_ITEMS:
+    case WORKPASS_DRAW:
     case kFirstCmd + FLOWCMD_SUMMONBLOCK:
+    case kFirstCmd + FLOWCMD_SETTARGET:
+    case kFirstCmd + FLOWCMD_PLAYSOUND: return PRICEKERNEL_COMPUTE;
+    // Records copied and made: charas summoned, shots and swords, pictures.
+    case WORKPASS_PICTURELOAD:
+    case kFirstCmd + FLOWCMD_SHOT:
+    case kFirstCmd + FLOWCMD_SWORD:
     case kFirstCmd + FLOWCMD_SUMMONCHARA:
-    case kFirstCmd + FLOWCMD_SUMMONITEM:
-    case kFirstCmd + FLOWCMD_SHOWPICTURE: return PRICEKERNEL_ALLOC;
-    // Texts measured and drawn.
+    case kFirstCmd + FLOWCMD_SHOWPICTURE: return PRICEKERNEL_RECORDS;
+    // Texts measured and drawn, their glyphs copied out.
     case WORKPASS_MSGSETUP:
-    case WORKPASS_MSGREFRESH:
-    case kFirstCmd + FLOWCMD_MESSAGE: return PRICEKERNEL_TEXT;
-    // The charas' and items' own members: their walks, turns, hits, deaths,
-    // conditions and the other commands' steps.
+    case kFirstCmd + FLOWCMD_MESSAGE: return PRICEKERNEL_ALLOC;
+    // The charas' and items' own members: their turns, conditions, hits,
+    // deaths, flows fired and built, and the other commands' steps.
     default: return PRICEKERNEL_OBJECTS;
   }
 }
@@ -70,14 +70,13 @@ const char *PriceKernelName(int nKernel) {
     case PRICEKERNEL_ALLOC: return "allocation";
     case PRICEKERNEL_OBJECTS: return "objects";
     case PRICEKERNEL_RECORDS: return "records";
-    case PRICEKERNEL_TEXT: return "text";
     default: return "?";
   }
 }
 
 // Measured with the release build on a quiet core of the reference machine,
 // the least of many runs.
-const double kPriceKernelReleaseNs[PRICEKERNEL_COUNT] = {0.595e6, 0.41e6, 0.28e6, 0.59e6, 0.35e6};
+const double kPriceKernelReleaseNs[PRICEKERNEL_COUNT] = {0.559e6, 0.447e6, 0.258e6, 0.555e6};
 
 namespace {
 
@@ -207,35 +206,10 @@ int64_t RecordKernel() {
   return ns;
 }
 
-// A text measured and drawn: each byte's glyph looked up in a cache of
-// glyphs, its bitmap copied out and drawn into a surface, as messages are.
-constexpr int kTextLines = 120;
-int64_t TextKernel() {
-  std::map<int, std::vector<uint8_t>> glyphs;
-  for (int c = 32; c < 128; ++c) glyphs[c].assign(32, (uint8_t)(c * 31));
-  const std::string line = "The hero takes the key; the door at the end of the hall opens: 12,345 points!";
-  std::vector<uint8_t> surface(line.size() * 32);
-  int64_t sum = 0;
-  const int64_t t0 = ThreadCpuNs();
-  for (int n = 0; n < kTextLines; ++n) {
-    for (size_t i = 0; i < line.size(); ++i) {
-      auto it = glyphs.find((uint8_t)line[i]);
-      if (it == glyphs.end()) continue;
-      const std::vector<uint8_t> bitmap = it->second;
-      for (size_t b = 0; b < bitmap.size(); ++b) surface[i * 32 + b] |= bitmap[b];
-    }
-    sum += surface[(size_t)n];
-  }
-  const int64_t ns = ThreadCpuNs() - t0;
-  s_nKernelSink = s_nKernelSink + sum;
-  return ns;
-}
-
 // The play allocates deep in its calls, and a sanitizer's allocator records
-// the calls of each block: the kernels that allocate run as deep as the
-// summons and the messages do.
+// the calls of each block: the allocation kernel runs as deep as the messages'
+// set-up does.
 constexpr int kAllocDepth = 20;
-constexpr int kTextDepth = 32;
 __attribute__((noinline)) int64_t AtDepth(int n, int64_t (*pfnKernel)()) {
   if (n <= 0) return pfnKernel();
   volatile int nFrame = n;
@@ -253,7 +227,6 @@ int64_t RunPriceKernel(int nKernel) {
     case PRICEKERNEL_ALLOC: return AtDepth(kAllocDepth, AllocKernel);
     case PRICEKERNEL_OBJECTS: return ObjectKernel();
     case PRICEKERNEL_RECORDS: return RecordKernel();
-    case PRICEKERNEL_TEXT: return AtDepth(kTextDepth, TextKernel);
     default: return 0;
   }
 }

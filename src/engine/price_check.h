@@ -43,23 +43,23 @@ PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, int64_t
 int64_t ThreadCpuNs();
 
 // The kinds of fixed work measured at start, and the kind of each pass. The
-// sanitizers slow each kind differently (in the dev build about 3, 5, 8, 15
-// and 13 times): each kernel is a small piece of work of its kind, which a
-// sanitizer build instruments as it does the play's.
+// sanitizers slow each kind differently (in the dev build about 3, 5, 8 and
+// 16 times; the passes measured 2 to 19 times): each kernel is a small piece
+// of work of its kind, which a sanitizer build instruments as it does the
+// play's, and each pass takes the kernel whose slowing is nearest its own.
 enum PRICEKERNEL {
-  // Arithmetic and branches on data in the first caches: walks of lists and
-  // flows, the attacks' motion, the contact pass, the drawing.
+  // Arithmetic and branches on data in the first caches: the walks of the
+  // lists, the attacks' motion, the contact pass, the drawing.
   PRICEKERNEL_COMPUTE,
   // Objects' virtual members called and their fields read and written: the
-  // charas' and items' walks, turns, hits, deaths and commands.
+  // charas' turns, conditions, hits, deaths, flows, and most commands.
   PRICEKERNEL_OBJECTS,
-  // Records of a few fields, a vector and a text copied and freed: flows built.
+  // Records of a few fields, a vector and a text copied and freed: charas
+  // summoned, shots and swords made, pictures.
   PRICEKERNEL_RECORDS,
-  // Small blocks allocated deep in calls, filled, copied and freed: charas
-  // and items made.
+  // Small blocks allocated deep in calls, filled, copied and freed: messages'
+  // texts measured and drawn glyph by glyph.
   PRICEKERNEL_ALLOC,
-  // Glyphs looked up in a cache, copied and drawn: messages measured and drawn.
-  PRICEKERNEL_TEXT,
   PRICEKERNEL_COUNT
 };
 int PassKernel(int nPass);
@@ -71,7 +71,7 @@ extern const double kPriceKernelReleaseNs[PRICEKERNEL_COUNT];
 struct PRICEFACTORS {
   // This build's ns for a release ns of each kind of work: the least of the
   // kernel's repetitions over its release ns.
-  double dFactor[PRICEKERNEL_COUNT] = {1, 1, 1, 1, 1};
+  double dFactor[PRICEKERNEL_COUNT] = {1, 1, 1, 1};
   double dNs[PRICEKERNEL_COUNT] = {};  // each kernel's least repetition, ns
   int64_t nTookNs = 0;                 // the measurement's own thread time, ns
   double Of(int nPass) const { return dFactor[PassKernel(nPass)]; }

@@ -74,29 +74,27 @@ TEST(PriceCheck, JudgesAPassByItsReleaseTimeAndItsUnits) {
 }
 
 // Each pass is turned into release time by the factor of its kind of work:
-// the charas' walks and turns by the objects kernel's, flows built by the
-// records', charas made by the allocations', messages by the text's, the
-// contact pass by the compute kernel's.
+// the walks of the lists and the contact pass by the compute kernel's, the
+// charas' turns and their flows built by the objects kernel's, charas summoned
+// by the records', messages set up by the allocations'.
 TEST(PriceCheck, EachPassTakesItsKindsFactor) {
-  EXPECT_EQ(PassKernel(WORKPASS_TURNS), PRICEKERNEL_OBJECTS);
-  EXPECT_EQ(PassKernel(WORKPASS_WALKS), PRICEKERNEL_OBJECTS);
-  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_WAIT)), PRICEKERNEL_OBJECTS);
-  EXPECT_EQ(PassKernel(WORKPASS_FLOWSBUILT), PRICEKERNEL_RECORDS);
-  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_SUMMONCHARA)), PRICEKERNEL_ALLOC);
-  EXPECT_EQ(PassKernel(WORKPASS_MSGSETUP), PRICEKERNEL_TEXT);
-  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_MESSAGE)), PRICEKERNEL_TEXT);
+  EXPECT_EQ(PassKernel(WORKPASS_WALKS), PRICEKERNEL_COMPUTE);
   EXPECT_EQ(PassKernel(WORKPASS_CONTACT), PRICEKERNEL_COMPUTE);
+  EXPECT_EQ(PassKernel(WORKPASS_TURNS), PRICEKERNEL_OBJECTS);
+  EXPECT_EQ(PassKernel(WORKPASS_FLOWSBUILT), PRICEKERNEL_OBJECTS);
+  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_WAIT)), PRICEKERNEL_OBJECTS);
+  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_SUMMONCHARA)), PRICEKERNEL_RECORDS);
+  EXPECT_EQ(PassKernel(WORKPASS_MSGSETUP), PRICEKERNEL_ALLOC);
+  EXPECT_EQ(PassKernel(CmdWorkPass(FLOWCMD_MESSAGE)), PRICEKERNEL_ALLOC);
   PRICEFACTORS f;
   f.dFactor[PRICEKERNEL_COMPUTE] = 2;
   f.dFactor[PRICEKERNEL_OBJECTS] = 5;
   f.dFactor[PRICEKERNEL_RECORDS] = 7;
   f.dFactor[PRICEKERNEL_ALLOC] = 11;
-  f.dFactor[PRICEKERNEL_TEXT] = 13;
   EXPECT_EQ(f.Of(WORKPASS_CONTACT), 2);
   EXPECT_EQ(f.Of(WORKPASS_TURNS), 5);
-  EXPECT_EQ(f.Of(WORKPASS_FLOWSBUILT), 7);
-  EXPECT_EQ(f.Of(CmdWorkPass(FLOWCMD_SUMMONITEM)), 11);
-  EXPECT_EQ(f.Of(WORKPASS_MSGREFRESH), 13);
+  EXPECT_EQ(f.Of(CmdWorkPass(FLOWCMD_SHOT)), 7);
+  EXPECT_EQ(f.Of(WORKPASS_MSGSETUP), 11);
   // Every pass has a name of its own for the check's line.
   std::set<std::string> names;
   for (int p = 0; p < WORKPASS_COUNT; ++p) names.insert(WorkPassName(p));
@@ -117,7 +115,6 @@ PRICECHECK &CheckWith(PRICECHECK &c, std::initializer_list<PASSFIGURES> passes) 
   c.factors.dFactor[PRICEKERNEL_OBJECTS] = 1;
   c.factors.dFactor[PRICEKERNEL_RECORDS] = 3;
   c.factors.dFactor[PRICEKERNEL_ALLOC] = 1;
-  c.factors.dFactor[PRICEKERNEL_TEXT] = 1;
   for (int p = 0; p < WORKPASS_COUNT; ++p) c.nPassUnits[p] = 0, c.nPassNs[p] = 0;
   for (const PASSFIGURES &p : passes) {
     c.nPassUnits[p.nPass] = p.nUnits;
@@ -133,23 +130,23 @@ PRICECHECK &CheckWith(PRICECHECK &c, std::initializer_list<PASSFIGURES> passes) 
 TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
   {
     // The turns (objects, factor 1): 30 ms for 40,000,000 units, fair. The
-    // flows fired (compute, factor 2): 24 ms measured, 12 ms of release, for
-    // 1,000,000 units, under the 3,000,000 a quarter of it needs. Flows built
+    // contact pass (compute, factor 2): 24 ms measured, 12 ms of release, for
+    // 1,000,000 units, under the 3,000,000 a quarter of it needs. Picture loads
     // (records, factor 3): 30 ms measured is 10 ms, not over it. The frame as
     // a whole, 52 ms for 41,000,000, would be fair.
     PRICECHECK c;
-    CheckWith(c, {{WORKPASS_TURNS, 30, 40000000}, {WORKPASS_FIRING, 24, 1000000}, {WORKPASS_FLOWSBUILT, 30, 0}});
+    CheckWith(c, {{WORKPASS_TURNS, 30, 40000000}, {WORKPASS_CONTACT, 24, 1000000}, {WORKPASS_PICTURELOAD, 30, 0}});
     EXPECT_FALSE(c.Frame(7, 90000000));
     ASSERT_EQ(c.flagged.size(), 1u);
     const PRICEFRAME &f = c.flagged.front();
     EXPECT_EQ(f.nVerdict, PRICE_UNDERPAID);
-    EXPECT_EQ(f.nPass, WORKPASS_FIRING);
+    EXPECT_EQ(f.nPass, WORKPASS_CONTACT);
     EXPECT_EQ(f.nPassUnits, 1000000);
     EXPECT_DOUBLE_EQ(f.dPassReleaseNs, 12e6);
     EXPECT_DOUBLE_EQ(f.dReleaseNs, 52e6);
     EXPECT_EQ(f.nUnits, 41000000);
     EXPECT_EQ(DescribePriceFrame(f),
-              "price check: frame 7 underpaid: pass flows fired, 12.0 ms of release time (24.0 ms "
+              "price check: frame 7 underpaid: pass contact, 12.0 ms of release time (24.0 ms "
               "measured, 2.00 times release) for 1000000 units; the frame 52.0 ms of release time for 41000000 "
               "units (guard 90000000): more than 10 ms paid with less than a quarter of its time");
   }
@@ -164,18 +161,19 @@ TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
     EXPECT_EQ(c.flagged.front().nPass, WORKPASS_TURNS);
   }
   {
-    // Flows built paid 45,000,000 units (standing for 45 ms) in 30 ms measured,
-    // 10 ms of release: under 11.25 ms, overpaid, although the frame with its
-    // turns (100 ms for 50,000,000 units) is not.
+    // Charas summoned (records, factor 3) paid 45,000,000 units (standing for
+    // 45 ms) in 30 ms measured, 10 ms of release: under 11.25 ms, overpaid,
+    // although the frame with its turns (100 ms for 50,000,000 units) is not.
+    const int nSummon = CmdWorkPass(FLOWCMD_SUMMONCHARA);
     PRICECHECK c;
     c.bStopAtFirst = 0;
-    CheckWith(c, {{WORKPASS_FLOWSBUILT, 30, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
+    CheckWith(c, {{nSummon, 30, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
     EXPECT_TRUE(c.Frame(9, 90000000));
     ASSERT_EQ(c.flagged.size(), 1u);
     EXPECT_EQ(c.flagged.front().nVerdict, PRICE_OVERPAID);
-    EXPECT_EQ(c.flagged.front().nPass, WORKPASS_FLOWSBUILT);
+    EXPECT_EQ(c.flagged.front().nPass, nSummon);
     // Each pass within its margins: fair, and the longest pass kept for the end's line.
-    CheckWith(c, {{WORKPASS_FLOWSBUILT, 36, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
+    CheckWith(c, {{nSummon, 36, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
     EXPECT_TRUE(c.Frame(10, 90000000));
     EXPECT_EQ(c.flagged.size(), 1u);
     EXPECT_EQ(c.nFrames, 2);
