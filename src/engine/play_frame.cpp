@@ -542,7 +542,6 @@ int cPlayScene::RunSubStep() {
   h.SaveFootCell();
   m_ScrollX.Move();
   m_ScrollY.Move();
-  pass.emplace(WORKPASS_TURNS);
   if (!HeroDying()) {
     // Through the charas' turns the block-chara rules ask the index, which
     // follows every block chara that moves, appears or leaves.
@@ -565,6 +564,8 @@ int cPlayScene::RunSubStep() {
       }
       --nBlockLeft;
       if (!it->m_bDead && it->m_bExist && it->m_bAwake) {
+        // The walk to a chara is the sub-step's; its turn is the turns' pass.
+        const cWorkPass turn(WORKPASS_TURNS);
         if (!SpendCharaTurn()) {
           bTurnsCut = true;
           break;
@@ -580,10 +581,14 @@ int cPlayScene::RunSubStep() {
     // The block charas that moved in their turns are taken into the grid
     // again before the others, who ask it most, have theirs.
     if (!m_BlockIndex.moved.empty()) BlockCharasChanged();
-    if (RunHeroStep(h)) return 1;
+    {
+      const cWorkPass turn(WORKPASS_TURNS);
+      if (RunHeroStep(h)) return 1;
+    }
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
       AskAheadOfStep(g_CharaList, it);
       if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
+        const cWorkPass turn(WORKPASS_TURNS);
         if (!SpendCharaTurn()) break;
         if (RunCharaStep(it)) return 1;
         if (!m_lstLeftCharas.empty()) ReleaseLeftCharas();

@@ -19,13 +19,30 @@
 
 PRICECHECK *g_pPriceCheck = nullptr;
 
-PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, int64_t nGuard) {
+PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, double dOverFactor, int64_t nGuard) {
   const double release = (double)nNs / (dFactor > 0 ? dFactor : 1);
   if (release > kPriceMinReleaseNs && (double)nUnits < release / kPriceMargin) return PRICE_UNDERPAID;
-  if (nGuard > 0 && (double)nUnits >= (double)nGuard * kPriceOverShare && release < (double)nUnits / kPriceMargin)
+  const double atLeast = (double)nNs / (dOverFactor > 0 ? dOverFactor : 1);
+  if (nGuard > 0 && (double)nUnits >= (double)nGuard * kPriceOverShare && atLeast < (double)nUnits / kPriceMargin)
     return PRICE_OVERPAID;
   return PRICE_FAIR;
 }
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+}  // namespace
+
+double PriceOverFactor(double dFactor) { return kSanitized ? std::min(dFactor, 1.0) : dFactor; }
 
 int64_t ThreadCpuNs() {
   timespec ts;
@@ -361,7 +378,7 @@ bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
     f.nNs += ns;
     f.dReleaseNs += release[p];
     f.nUnits += nPassUnits[p];
-    const PRICEVERDICT v = JudgePassPrice(ns, nPassUnits[p], factor, nGuard);
+    const PRICEVERDICT v = JudgePassPrice(ns, nPassUnits[p], factor, PriceOverFactor(factor), nGuard);
     if (v == PRICE_UNDERPAID && (nUnder < 0 || release[p] > release[nUnder])) nUnder = p;
     if (v == PRICE_OVERPAID && (nOver < 0 || nPassUnits[p] > nPassUnits[nOver])) nOver = p;
     if (release[p] > release[nMost]) nMost = p;

@@ -36,8 +36,17 @@ constexpr double kPriceOverShare = 1.0 / 3;
 // The verdict on one pass of a frame: nNs of this build's thread CPU time,
 // nUnits paid, dFactor this build's ns for a release ns of the pass's kind of
 // work (1 for the release build on the reference core), nGuard the guard in
-// force.
-PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, int64_t nGuard);
+// force. dOverFactor is the factor the overpaid verdict takes (see
+// PriceOverFactor).
+PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, double dOverFactor, int64_t nGuard);
+// The factor an overpaid verdict takes for a pass of factor dFactor: the same
+// in a plain build; in a sanitizer build at most 1. A sanitizer slows some work
+// far less than its kind's kernel (records copied as blocks, which it checks
+// once a block: flows built run at twice their release time in the fuzz build
+// while its kernels run at 10 to 36 times), so that a pass would look paid in
+// a moment; but it never makes work faster than release, so a pass that paid
+// its units in a quarter of their time here did so in release too.
+double PriceOverFactor(double dFactor);
 
 // The thread CPU time of the calling thread, in ns.
 int64_t ThreadCpuNs();

@@ -16,7 +16,8 @@ enum WORKPASS {
   // whatever runs outside the passes below.
   WORKPASS_FRAME,
   // The sub-step's walks of the lists: activation, the charas' and items'
-  // lives and invincibility, out of area, and the charas freed there.
+  // lives and invincibility, the walk to the charas whose turns come, out of
+  // area, and the charas freed there.
   WORKPASS_WALKS,
   // Conditions tested: appear conditions of charas and items, the flows'.
   WORKPASS_CONDITIONS,

@@ -21,6 +21,7 @@ struct JUDGED {
   double dFactor;  // this build's ns for a release ns of the pass's kind of work
   int64_t nGuard;
   PRICEVERDICT v;
+  double dOverFactor = 0;  // the overpaid verdict's factor (0: dFactor)
 };
 
 }  // namespace
@@ -67,9 +68,18 @@ TEST(PriceCheck, JudgesAPassByItsReleaseTimeAndItsUnits) {
       {0.1, 30000000, 1, 0, PRICE_FAIR},
       // A pass over the guard that took seconds: underpaid first.
       {2000, 95000000, 1, 90000000, PRICE_UNDERPAID},
+      // A sanitizer build judges overpaid at its own time (factor 1): 14 ms
+      // for 60,000,000 units is overpaid whatever its kind's factor; 16 ms is
+      // not, although at a factor of 5 it would stand for 3.2 ms.
+      {14, 60000000, 5, 90000000, PRICE_OVERPAID, 1},
+      {16, 60000000, 5, 90000000, PRICE_FAIR, 1},
+      // Underpaid still at its kind's factor: 60 ms at 5 is 12 ms of release.
+      {60, 2000000, 5, 90000000, PRICE_UNDERPAID, 1},
   };
   for (const JUDGED &c : cases)
-    EXPECT_EQ(JudgePassPrice((int64_t)(c.dMs * 1e6), c.nUnits, c.dFactor, c.nGuard), c.v)
+    EXPECT_EQ(JudgePassPrice((int64_t)(c.dMs * 1e6), c.nUnits, c.dFactor, c.dOverFactor > 0 ? c.dOverFactor : c.dFactor,
+                             c.nGuard),
+              c.v)
         << c.dMs << " ms, " << c.nUnits << " units, factor " << c.dFactor << ", guard " << c.nGuard;
 }
 
@@ -162,12 +172,13 @@ TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
   }
   {
     // Charas summoned (records, factor 3) paid 45,000,000 units (standing for
-    // 45 ms) in 30 ms measured, 10 ms of release: under 11.25 ms, overpaid,
-    // although the frame with its turns (100 ms for 50,000,000 units) is not.
+    // 45 ms) in 9 ms measured, 3 ms of release: under 11.25 ms (so is the 9 ms
+    // a sanitizer build judges by), overpaid, although the frame with its
+    // turns (100 ms for 50,000,000 units) is not.
     const int nSummon = CmdWorkPass(FLOWCMD_SUMMONCHARA);
     PRICECHECK c;
     c.bStopAtFirst = 0;
-    CheckWith(c, {{nSummon, 30, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
+    CheckWith(c, {{nSummon, 9, 45000000}, {WORKPASS_TURNS, 100, 50000000}});
     EXPECT_TRUE(c.Frame(9, 90000000));
     ASSERT_EQ(c.flagged.size(), 1u);
     EXPECT_EQ(c.flagged.front().nVerdict, PRICE_OVERPAID);
@@ -205,12 +216,14 @@ class PriceSeam : public ::testing::TestWithParam<SEAM> {};
 
 }  // namespace
 
-// 1,000 charas walk along a floor at speed level 100: each play frame is a
-// hundred sub-steps of 1,000 walks and turns, the turns some 40 ms of release
-// time. Priced as play prices it, no frame is flagged; with every walk paying
-// nothing the first play frame's turns are underpaid; with every price a
-// thousand times its worth the sub-step's walks pay 1,000 x 150 x 1,000 units
-// in their first charge, past the guard at once, and are overpaid.
+// 4,000 charas stand beyond the screen, taking part only on it, at speed
+// level 100: each play frame is a hundred sub-steps whose walks of the list
+// (activation, lives, the walk past them to the turns) pay 150 units a chara,
+// 60,000,000 a frame, for some 50 ms of release time. Priced as play prices
+// it, no frame is flagged; with every walk paying nothing the first play
+// frame's walks are underpaid; with every price a thousand times its worth
+// they pay 4,000 x 150 x 1,000 units in their first charge, past the guard at
+// once, and are overpaid.
 TEST_P(PriceSeam, TheCheckCatchesAWalkPricedWrongOnPurpose) {
   const SEAM c = GetParam();
   const ScopedValue<int64_t> guard{g_nFrameWorkGuard, kFrameWork};
@@ -220,7 +233,12 @@ TEST_P(PriceSeam, TheCheckCatchesAWalkPricedWrongOnPurpose) {
   w.Floor(12);
   w.Hero(1, 11);
   cEdFlow walk = TestAlwaysFlow({TestMove(2, 10, 20), TestMove(3, 10, 20)});
-  for (int i = 0; i < 1000; ++i) w.Chara(4 + i % 56, 11).m_Flows.push_back(walk);
+  // Beyond the screen, taking part only on it: the sub-step walks past them, no turns.
+  for (int i = 0; i < 4000; ++i) {
+    cEdChara &chara = w.Chara(30 + i % 30, 11);
+    chara.m_Flows.push_back(walk);
+    chara.m_byActiveArea = 0;
+  }
   w.stage().m_nSpeedLevel = 100;
   w.stage().SetSpeedLevel(100);
   g_StageSnapshot.CopySettingsFrom(w.stage());
@@ -248,13 +266,12 @@ TEST_P(PriceSeam, TheCheckCatchesAWalkPricedWrongOnPurpose) {
   EXPECT_EQ(f.nVerdict, c.v) << DescribePriceFrame(f);
   EXPECT_EQ(f.nFrame, nFirstPlay);
   EXPECT_EQ(f.nGuard, kFrameWork);
+  EXPECT_EQ(f.nPass, WORKPASS_WALKS) << DescribePriceFrame(f);
   if (c.v == PRICE_UNDERPAID) {
-    EXPECT_EQ(f.nPass, WORKPASS_TURNS) << DescribePriceFrame(f);
     EXPECT_EQ(f.nUnits, 0);
     EXPECT_GT(f.dPassReleaseNs, kPriceMinReleaseNs);
   } else {
-    EXPECT_EQ(f.nPass, WORKPASS_WALKS) << DescribePriceFrame(f);
-    EXPECT_GE(f.nPassUnits, 1000 * kCharaWalkWork * 1000);
+    EXPECT_GE(f.nPassUnits, 4000 * kCharaWalkWork * 1000);
     EXPECT_LT(f.dPassReleaseNs, f.nPassUnits / kPriceMargin);
   }
   const std::string line = DescribePriceFrame(f);
