@@ -206,7 +206,7 @@ int cPlayScene::PickUpItems(cHero &h) {
       h.FireFlows(FLOWTRIGGER_HIT_ITEM);
       int r = 0;
       if (kind != 1 || h.IsItemUntouched(item.m_nId)) {
-        if (kind == 1) h.m_lstTouching.push_back(item.m_nId);
+        if (kind == 1) h.NoteItemTouch(item.m_nId);
         r = ApplyItem(&item, Hero());
       }
       it = kind == 0 ? g_ItemList.erase(it) : std::next(it);
