@@ -12,6 +12,7 @@
 #include "engine/hero.h"
 #include "engine/id_set.h"
 #include "engine/item_obj.h"
+#include "engine/play_shell.h"
 #include "flow/flow_labels.h"
 #include "test_support.h"
 
@@ -134,6 +135,46 @@ TEST_F(ItemTouch, TheSetAnswersAsTheWalk) {
   for (int id : ids) hero.EndItemTouch(id);
   touched.clear();
   askAll("none left");
+}
+
+// Ten items taken again after letting go, of one command (the score plus
+// one): four away from the hero (left of it, first in the list), six where it
+// stands. At speed level 1, with no charas and no flows, the frame's work before
+// the pick-up is the items' walk, 10 x 38 = 380 units; each item away pays 10
+// for the end of its touch, each one the hero overlaps 25 for its question and,
+// when the touch is new, 10 for its command. The pass asks the guard of 500
+// before each item. The first frame: 380 + 4 x 10 = 420 before the first of the
+// six, then 455, 490 (taken, the score 3) and 525: the fourth waits. The
+// second: 420 again, the three touched already pay 25 each (495), the fourth
+// is taken (495 < 500; the score 4) and the fifth waits at 530. Under the
+// player's guard the other two are taken in the next frame.
+TEST_F(ItemTouch, ThePickUpPaysForEachTouchItemAndStopsAtTheGuard) {
+  ASSERT_EQ(kItemWalkWork, 38);
+  ASSERT_EQ(kItemCmdWork, 10);
+  cEdFlowCmd score = ScorePlusOne();
+  score.m_byList = 1;
+  score.m_byKind = 7;
+  w.Floor(12);
+  w.Hero(3, 11);
+  for (int i = 0; i < 10; ++i) {
+    cEdItem &item = w.Item(i < 4 ? 1 : 3, 11);
+    item.m_byTakeKind = 1;
+    item.m_Cmds = {score};
+  }
+  Start();
+  ASSERT_EQ(g_ItemList.size(), 10u);
+  auto score_now = [] { return g_PlayShell.pfnSave()->nStageScore; };
+  {
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 500};
+    w.Frame();
+    EXPECT_EQ(score_now(), 3);
+    w.Frame();
+    EXPECT_EQ(score_now(), 4);
+  }
+  w.Frame();
+  EXPECT_EQ(score_now(), 6);
+  EXPECT_EQ(w.hero().TouchedItemCount(), 6u);
+  EXPECT_EQ(g_ItemList.size(), 10u);
 }
 
 // The check stops the program with both answers when the set and the walk differ.
