@@ -1081,6 +1081,63 @@ void CostFrame(benchmark::State &state) {
 }
 BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TURNS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
 
+// Three frames played, then the timed ones: the units a timed frame paid, on average.
+double UnitsOfTimedFrames(benchmark::State &state, cPlayScene &scene) {
+  for (int f = 0; f < 3 && scene.m_nState == 2; ++f) scene.StatePlay();
+  int64_t nUnits = 0, nFrames = 0;
+  for (auto _ : state) {
+    scene.StatePlay();
+    nUnits += scene.m_Budget.nWork;
+    ++nFrames;
+  }
+  return nFrames ? (double)nUnits / (double)nFrames : 0;
+}
+
+// ---- the touch items ----
+
+// range(1) items taken again after letting go, at speed level 10: half of them
+// on the hero's place (it touches them all, and each sub-step asks whether it
+// did already), half spread over the floor away from it (each sub-step ends a
+// touch it does not hold). range(0): TOUCH_SET, the hero's set of touched items;
+// TOUCH_WALK, the peer: the same frame with every answer also walked through a
+// plain list of them, as before the set (with the index check, which asks
+// nothing else of this stage); TOUCH_NEVER, the same items never taken (their
+// walks alone): the touches' own work is the difference. Each row gives the
+// units the frame paid a nanosecond of its time (units_a_ns; fair is near 1).
+enum TOUCHRUN { TOUCH_SET, TOUCH_WALK, TOUCH_NEVER };
+
+void TouchItemsFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nRun = (int)state.range(0), nItems = (int)state.range(1);
+  BuildStage(400, 15, 0);
+  for (int i = 0; i < nItems; ++i) {
+    cEdItem item;
+    item.m_sX = (int16_t)(i % 2 ? 2 : 6 + i / 2 % 390);
+    item.m_sY = (int16_t)(i % 2 ? 13 : 1 + i / 2 / 390 % 12);
+    item.m_sGraphic = 1;
+    item.m_byTakeKind = nRun == TOUCH_NEVER ? 2 : 1;
+    g_StageData.m_PlacedItems.push_back(item);
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+  SeedRand(1);
+  DRAWING drawing(0);
+  const int bCheck = g_bCheckBlockIndex;
+  g_bCheckBlockIndex = nRun == TOUCH_WALK;
+  cPlayScene *scene = StartDressedStage();
+  const double units = UnitsOfTimedFrames(state, *scene);
+  g_bCheckBlockIndex = bCheck;
+  if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
+  state.counters["touched"] = g_HeroList.empty() ? 0 : (double)g_HeroList.At(0).TouchedItemCount();
+  state.counters["units_a_ns"] = benchmark::Counter(units * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(TouchItemsFrame)
+    ->ArgsProduct({{TOUCH_SET, TOUCH_NEVER}, {2000, 16000}})
+    ->Args({TOUCH_WALK, 2000})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- the set-up of a message ----
 
 // One text message set up, on range(0) 1 Direct3D or 0 DirectDraw, range(1) the
@@ -1530,20 +1587,15 @@ void GuardFrame(benchmark::State &state) {
   AddGuardShots(*scene, nKind);
   const int64_t nGuard = g_nFrameWorkGuard;
   g_nFrameWorkGuard = state.range(1) ? kFrameWork : INT64_MAX;
-  for (int f = 0; f < 3 && scene->m_nState == 2; ++f) scene->StatePlay();
-  int64_t nUnits = 0, nFrames = 0;
-  for (auto _ : state) {
-    scene->StatePlay();
-    nUnits += scene->m_Budget.nWork;
-    ++nFrames;
-  }
+  const double units = UnitsOfTimedFrames(state, *scene);
   g_nFrameWorkGuard = nGuard;
   g_AnimePatterns = patterns;
   if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");
-  state.counters["units"] = nFrames ? (double)nUnits / (double)nFrames : 0;
+  state.counters["units"] = units;
   state.counters["attacks"] = (double)scene->m_lstAttack.size();
-  if (!state.range(1) && nFrames) g_GuardUnits[nKind] = (double)nUnits / (double)nFrames;
-  state.counters["ns_a_unit"] = benchmark::Counter((double)nUnits * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (!state.range(1) && units > 0) g_GuardUnits[nKind] = units;
+  state.counters["ns_a_unit"] =
+      benchmark::Counter(units * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   CrowdCounters(state);
   delete scene;
   g_PlayScene = nullptr;
@@ -1641,5 +1693,10 @@ int main(int argc, char **argv) {
     PrintBudget(t, at, 16.7);
   }
   PrintGuardRows(t);
+  qv_bench::PrintRatio(t, "TouchItemsFrame/0/2000", "TouchItemsFrame/1/2000", 0);
+  for (const char *n : {"/2000", "/16000"}) {
+    qv_bench::PrintRatio(t, (std::string("TouchItemsFrame/0") + n).c_str(), (std::string("TouchItemsFrame/2") + n).c_str(), 0);
+    PrintBudget(t, std::string("TouchItemsFrame/0") + n, 16.7);
+  }
   return 0;
 }

@@ -76,46 +76,6 @@ cAttackObj::~cAttackObj() {
 
 int64_t g_nHitRecordsHeld = 0;
 
-size_t cHitIdSet::Slot(int id) const {
-  uint32_t h = (uint32_t)id * 0x9E3779B1u;
-  return (size_t)(h ^ (h >> 15)) & (m_Slots.size() - 1);
-}
-
-bool cHitIdSet::Contains(int id) const {
-  if (id == kFree) return m_bHasFreeKey;
-  if (m_Slots.empty()) return false;
-  for (size_t i = Slot(id);; i = (i + 1) & (m_Slots.size() - 1)) {
-    if (m_Slots[i] == id) return true;
-    if (m_Slots[i] == kFree) return false;
-  }
-}
-
-bool cHitIdSet::Insert(int id) {
-  if (id == kFree) {
-    if (m_bHasFreeKey) return false;
-    m_bHasFreeKey = true;
-    ++m_nCount;
-    return true;
-  }
-  if (Contains(id)) return false;
-  if ((m_nCount + 1) * 2 > m_Slots.size()) {
-    cVector<int> old;
-    old.swap(m_Slots);
-    m_Slots.assign(old.empty() ? 8 : old.size() * 2, kFree);
-    for (int x : old)
-      if (x != kFree) {
-        size_t i = Slot(x);
-        while (m_Slots[i] != kFree) i = (i + 1) & (m_Slots.size() - 1);
-        m_Slots[i] = x;
-      }
-  }
-  size_t i = Slot(id);
-  while (m_Slots[i] != kFree) i = (i + 1) & (m_Slots.size() - 1);
-  m_Slots[i] = id;
-  ++m_nCount;
-  return true;
-}
-
 bool cAttackObj::HasHit(int id) const {
   const bool held = m_HitIds.Contains(id);
   if (m_bHitWalkKept && g_bCheckBlockIndex) {

@@ -6,31 +6,13 @@
 #include <list>
 
 #include "core/containers.h"
+#include "engine/id_set.h"
 #include "engine/stage_obj.h"
 #include "flow/ed_shot.h"
 
 class cCharaBase;
 struct DDSURFACEDATA;
 struct SHOTSTATE;
-
-// The ids of the charas an attack has hit, in a table of open addressing whose
-// size is a power of two kept at least twice the count: asking whether a chara
-// is among them costs the same however many it holds (a piercing shot over a
-// crowd holds thousands), and an id takes 8 to 16 bytes.
-class cHitIdSet {
-public:
-  bool Contains(int id) const;
-  // False when it was there already.
-  bool Insert(int id);
-  size_t size() const { return m_nCount; }
-
-private:
-  static constexpr int kFree = INT32_MIN;
-  size_t Slot(int id) const;
-  cVector<int> m_Slots;
-  size_t m_nCount = 0;
-  bool m_bHasFreeKey = false;  // the id that marks a free slot is held too
-};
 
 // What the live attacks' sets of hit charas hold at most over a stage, together
 // (no game's attacks come near; a piercing shot over a crowd of 15,000 holds
@@ -89,7 +71,7 @@ public:
   int m_nHitOffX = 0, m_nHitOffY = 0, m_nHitW = 0, m_nHitH = 0;
   int m_nBaseHitOffX = 0, m_nBaseHitOffY = 0, m_nBaseHitW = 0, m_nBaseHitH = 0;
   // Ids of the charas already hit: a chara that goes away leaves no dangling entry.
-  cHitIdSet m_HitIds;
+  cIdSet m_HitIds;
   // The same ids as a list walked for each question, kept only for the index
   // check (while m_bHitWalkKept: the check was on since the attack was made).
   cList<int> m_lstHitChara;

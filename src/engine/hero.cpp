@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/err_box.h"
 #include "data/stage_data.h"
@@ -42,7 +44,9 @@ void cHero::CopyHero(const cHero &src) {
   m_bJumpDone = src.m_bJumpDone;
   m_bLockDir = src.m_bLockDir, m_bLockButtons = src.m_bLockButtons;
   m_nSavedFacing = src.m_nSavedFacing;
-  m_lstTouching = src.m_lstTouching;
+  m_Touching = src.m_Touching;
+  m_lstTouchWalk = src.m_lstTouchWalk;
+  m_bTouchWalkKept = src.m_bTouchWalkKept;
   m_nFloorKind = src.m_nFloorKind;
   m_dFloorValue = src.m_dFloorValue;
   m_nFloorCount = src.m_nFloorCount;
@@ -80,7 +84,9 @@ void cHero::InitFromDef(int nId, cEdChara *pDef, double startX, double startY) {
   m_nBlockItemCount = 0;
   m_nStepCount = 0;
   BuildHitBoxDisplay();
-  m_lstTouching.clear();
+  m_Touching.clear();
+  m_lstTouchWalk.clear();
+  m_bTouchWalkKept = g_bCheckBlockIndex;
   BuildFlows(m_EdChara.m_Flows, 0, -1);
 }
 
@@ -371,12 +377,38 @@ void cHero::DoJump(cCmdRun &run) {
 }
 
 bool cHero::IsItemUntouched(int itemId) const {
-  for (int id : m_lstTouching)
-    if (id == itemId) return false;
-  return true;
+  const bool held = m_Touching.Contains(itemId);
+  if (m_bTouchWalkKept && g_bCheckBlockIndex) {
+    bool walked = false;
+    for (int id : m_lstTouchWalk)
+      if (id == itemId) walked = true;
+    if (walked != held) {
+      std::fprintf(stderr, "item pick-up: hero %d: the walk of its touched items says item %d is %s, the set says %s\n",
+                   m_nId, itemId, walked ? "touched" : "untouched", held ? "touched" : "untouched");
+      std::abort();
+    }
+  }
+  return !held;
 }
 
-void cHero::EndItemTouch(int itemId) { m_lstTouching.remove(itemId); }
+void cHero::NoteItemTouch(int itemId) {
+  m_Touching.Insert(itemId);
+  if (!g_bCheckBlockIndex) m_bTouchWalkKept = 0;
+  if (m_bTouchWalkKept) m_lstTouchWalk.push_back(itemId);
+}
+
+void cHero::EndItemTouch(int itemId) {
+  const bool held = m_Touching.Erase(itemId);
+  if (!g_bCheckBlockIndex) m_bTouchWalkKept = 0;
+  if (!m_bTouchWalkKept) return;
+  const size_t before = m_lstTouchWalk.size();
+  m_lstTouchWalk.remove(itemId);
+  if ((before != m_lstTouchWalk.size()) != held) {
+    std::fprintf(stderr, "item pick-up: hero %d: ending the touch of item %d took %zu entries from the walk, %d from the set\n",
+                 m_nId, itemId, before - m_lstTouchWalk.size(), held ? 1 : 0);
+    std::abort();
+  }
+}
 
 int cHero::RunItemCommands(const cVector<cEdFlowCmd> &list, bool bTaken) {
   g_PlayScene->m_bItemMsgShown = 0;

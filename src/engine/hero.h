@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/chara_base.h"
+#include "engine/id_set.h"
 #include "flow/ed_flow.h"
 #include "flow/flow_run.h"
 
@@ -51,8 +52,13 @@ public:
   void CalcHitBoxes(int &offX, int &offY, int &w, int &h);
   void SetFlyState(int nState, bool bRescale);
   void UpdateDrawRect();
+  // The items the hero touches, by their numbers, for the items that act once
+  // a touch: a touch noted holds until it ends, either when the hero no longer
+  // overlaps the item or when the item goes.
   bool IsItemUntouched(int itemId) const;
+  void NoteItemTouch(int itemId);
   void EndItemTouch(int itemId);
+  size_t TouchedItemCount() const { return m_Touching.size(); }
   void SaveFootCell() { m_pPrevFootCell = m_pLastFootCell; }
   void SaveFacing() { m_nSavedFacing = m_bRight; }
   // Runs the item commands in order; a command that waiting arrangements
@@ -72,7 +78,12 @@ public:
   int m_bJumpDone = 0;
   int m_bLockDir = 0, m_bLockButtons = 0;
   int m_nSavedFacing = 0;
-  cList<int> m_lstTouching;
+  cIdSet m_Touching;
+  // The same numbers as a list walked for each question, kept only for the
+  // index check (while m_bTouchWalkKept: the check was on since the hero was
+  // set up).
+  cList<int> m_lstTouchWalk;
+  int m_bTouchWalkKept = 0;
   int m_nFloorKind = 0;
   double m_dFloorValue = 0;
   int m_nFloorCount = 0;

@@ -205,17 +205,21 @@ int cPlayScene::PickUpItems(cHero &h) {
     }
     int kind = item.m_EdItem.m_byTakeKind;
     if (h.m_rcHit3.Overlaps({item.m_dX, item.m_dY, item.m_dRight, item.m_dBottom})) {
+      if (kind == 1) SpendFrameWork(kItemTouchAskWork);
       h.FireFlows(FLOWTRIGGER_HIT_ITEM);
       int r = 0;
       if (kind != 1 || h.IsItemUntouched(item.m_nId)) {
-        if (kind == 1) h.m_lstTouching.push_back(item.m_nId);
+        if (kind == 1) h.NoteItemTouch(item.m_nId);
         r = ApplyItem(&item, Hero());
       }
       it = kind == 0 ? g_ItemList.erase(it) : std::next(it);
       if (r) return r;
       continue;
     }
-    if (kind == 1) h.EndItemTouch(item.m_nId);
+    if (kind == 1) {
+      SpendFrameWork(kItemTouchEndWork);
+      h.EndItemTouch(item.m_nId);
+    }
     ++it;
   }
   return 0;

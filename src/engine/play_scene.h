@@ -116,6 +116,13 @@ constexpr int64_t kCharaLeaveWork = 150;
 // its appear conditions, its life, out of area and the pick-up test): about
 // 38 ns in release a sub-step, in a crowd of 16,000.
 constexpr int64_t kItemWalkWork = 38;
+// Besides, an item taken again after letting go that the pick-up tests, by the
+// hero's set of touched items (holding up to 16,384) in release a sub-step:
+// while the hero's box overlaps it, the hero's firing for it and the question
+// whether the touch is new, about 25 ns; while not, the end of its touch, about
+// 10 ns.
+constexpr int64_t kItemTouchAskWork = 25;
+constexpr int64_t kItemTouchEndWork = 10;
 // What a condition tested pays the frame's work, by its kind (see CondWork).
 constexpr int64_t kCondVarWork = 8;
 constexpr int64_t kCondStatusWork = 12;

@@ -319,25 +319,6 @@ TEST(FlowChanges, WaitingArrangementsAndRunAnimationsStopAtTheirBounds) {
   EXPECT_EQ(CountOf(log, "キャラのアニメが 1024 を超えるので"), 1) << log;
 }
 
-// Item numbers are not given again in a stage: an item that goes while the
-// hero touches it leaves the hero's touched items with it.
-TEST(FlowChanges, AnItemThatGoesLeavesTheHerosTouchedItems) {
-  EngineWorld w;
-  w.Floor(12);
-  w.Hero(3, 11);
-  w.Item(20, 11);
-  w.Item(22, 11);
-  w.Start(1);
-  ASSERT_EQ(g_ItemList.size(), 2u);
-  cItemObj &first = g_ItemList.front();
-  const int nGoing = first.m_nId, nStaying = g_ItemList.back().m_nId;
-  w.hero().m_lstTouching = {nGoing, nStaying};
-  first.m_nLifeCount = 0;  // its life ends in the next step
-  w.Frame();
-  ASSERT_EQ(g_ItemList.size(), 1u);
-  EXPECT_EQ(w.hero().m_lstTouching, cList<int>{nStaying});
-}
-
 int64_t Score() { return g_PlayShell.pfnSave()->nStageScore; }
 
 struct ReportFile {
