@@ -196,12 +196,21 @@ struct Host {
   bool scaled = false;
   bool software = false;  // the renderer draws into the window's own image
   bool useImage = true;
-  int logicalW = 0, logicalH = 0;
+  int pictureW = 0, pictureH = 0;  // the picture's size until its first frame comes
   HostPresenter presenter;
   PresentedFrame frame;
   std::atomic<bool> open{false};
   std::atomic<bool> seen{false};  // on a display a person sees (not a dummy driver)
+  bool (*overlayShown)() = nullptr;
   void (*overlay)(SDL_Renderer *) = nullptr;
+  // With the overlay up: the picture it is drawn on, at the picture's own size, and the
+  // frame with the overlay over it, read back from there.
+  SDL_Texture *target = nullptr;
+  int targetW = 0, targetH = 0;
+  PresentedFrame composed;
+  // The map of the output while the overlay draws on the picture (the renderer then
+  // gives the picture's size as its output's).
+  const gfx::PictureMap *composing = nullptr;
 };
 Host g_Host;
 
@@ -251,6 +260,48 @@ PictureFit FitPicture(int srcW, int srcH, int outW, int outH) {
   }
   f.x = (outW - f.w) / 2, f.y = (outH - f.h) / 2;
   return f;
+}
+
+// n / d rounded down and up, d > 0, n of either sign (points on the bands left of and
+// above the picture).
+static int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+static int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+PictureMap MapPicture(int srcW, int srcH, int outW, int outH) {
+  PictureMap m;
+  m.srcW = srcW, m.srcH = srcH;
+  m.fit = FitPicture(srcW, srcH, outW, outH);
+  return m;
+}
+
+// Without a picture to map the points stay as they are.
+void PictureMap::ToPicture(int ox, int oy, int *px, int *py) const {
+  if (!Valid()) {
+    *px = ox, *py = oy;
+    return;
+  }
+  // ScaleNearest's column floor(j × srcW / w) of the picture at output column fit.x + j.
+  *px = (int)FloorDiv((int64_t)(ox - fit.x) * srcW, fit.w);
+  *py = (int)FloorDiv((int64_t)(oy - fit.y) * srcH, fit.h);
+}
+
+void PictureMap::ToPicture(float ox, float oy, float *px, float *py) const {
+  if (!Valid()) {
+    *px = ox, *py = oy;
+    return;
+  }
+  *px = (ox - (float)fit.x) * (float)srcW / (float)fit.w;
+  *py = (oy - (float)fit.y) * (float)srcH / (float)fit.h;
+}
+
+void PictureMap::ToOutput(int px, int py, int *ox, int *oy) const {
+  if (!Valid()) {
+    *ox = px, *oy = py;
+    return;
+  }
+  // The first output column j whose floor(j × srcW / w) reaches px.
+  *ox = fit.x + (int)CeilDiv((int64_t)px * fit.w, srcW);
+  *oy = fit.y + (int)CeilDiv((int64_t)py * fit.h, srcH);
 }
 
 void ScaleNearest(const uint32_t *src, int srcW, int srcH, int srcPitchPixels, uint32_t *dst, int dstW, int dstH,
@@ -362,9 +413,8 @@ bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, b
   }
   SDL_RendererInfo info{};
   g_Host.software = SDL_GetRendererInfo(g_Host.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-  g_Host.logicalW = width;
-  g_Host.logicalH = height;
-  SDL_RenderSetLogicalSize(g_Host.renderer, width, height);
+  g_Host.pictureW = width;
+  g_Host.pictureH = height;
   const char *driver = SDL_GetCurrentVideoDriver();
   g_Host.seen = driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
   g_Host.open = true;
@@ -374,9 +424,13 @@ bool HostOpenWindow(const char *title, int width, int height, bool fullScreen, b
 void HostCloseWindow() {
   g_Host.open = false;
   if (g_Host.texture) SDL_DestroyTexture(g_Host.texture);
+  if (g_Host.target) SDL_DestroyTexture(g_Host.target);
   if (g_Host.renderer) SDL_DestroyRenderer(g_Host.renderer);
   if (g_Host.window) SDL_DestroyWindow(g_Host.window);
   g_Host.texture = nullptr;
+  g_Host.target = nullptr;
+  g_Host.targetW = g_Host.targetH = 0;
+  g_Host.composed = PresentedFrame();
   g_Host.renderer = nullptr;
   g_Host.window = nullptr;
   g_Host.texW = g_Host.texH = 0;
@@ -393,7 +447,10 @@ void HostUseWindowImage(bool bUse) {
 
 SDL_Window *HostSDLWindow() { return g_Host.window; }
 SDL_Renderer *HostSDLRenderer() { return g_Host.renderer; }
-void HostSetOverlay(void (*draw)(SDL_Renderer *renderer)) { g_Host.overlay = draw; }
+void HostSetOverlay(bool (*shown)(), void (*draw)(SDL_Renderer *renderer)) {
+  g_Host.overlayShown = shown;
+  g_Host.overlay = draw;
+}
 
 // The window's own image, when the renderer is SDL's software one and the image holds
 // 0x00RRGGBB pixels: the frame is scaled straight into it, with no texture between.
@@ -409,8 +466,7 @@ static SDL_Surface *WindowImage() {
 // The frame scaled to its place on the output: into the window's image, or else into
 // the texture of that place (made anew when the place changed size), which is then
 // drawn there.
-static bool PlaceFrame(const gfx::PictureFit &fit) {
-  const PresentedFrame &f = g_Host.frame;
+static bool PlaceFrame(const PresentedFrame &f, const gfx::PictureFit &fit) {
   if (f.width <= 0 || f.height <= 0 || fit.w <= 0 || fit.h <= 0) return false;
   if (SDL_Surface *image = WindowImage()) {
     if (fit.x < 0 || fit.y < 0 || fit.x + fit.w > image->w || fit.y + fit.h > image->h) return false;
@@ -445,21 +501,67 @@ static bool PlaceFrame(const gfx::PictureFit &fit) {
   return true;
 }
 
-// The newest frame (or black before the first) with the overlay over it. The frame is
-// placed in output pixels; the overlay draws in the picture's own coordinates, which the
-// renderer's logical size maps onto the same rectangle (and mouse positions back).
+// The picture's place on the output now: the fit of the frame shown (of the picture's
+// size before the first), which the overlay and the pointer share with the frame.
+// SDL's own logical size is not used for them: it would put its viewport on whole
+// picture pixels, off the frame's place where a band is not a whole number of them.
+gfx::PictureMap HostPictureMap() {
+  if (g_Host.composing) return *g_Host.composing;
+  int ow = 0, oh = 0;
+  if (!g_Host.renderer || SDL_GetRendererOutputSize(g_Host.renderer, &ow, &oh) != 0) return gfx::PictureMap();
+  const int pw = g_Host.frame.width > 0 ? g_Host.frame.width : g_Host.pictureW;
+  const int ph = g_Host.frame.height > 0 ? g_Host.frame.height : g_Host.pictureH;
+  return gfx::MapPicture(pw, ph, ow, oh);
+}
+
+// The picture as the window is to show it: the frame alone, or, while something of the
+// dialog layer is up, the frame (black before the first) with the overlay drawn over it
+// at the picture's own size, as a screen of that size would show them, to be scaled
+// onto the output together. So the dialogs stand on the picture's pixels, each of them
+// as many output pixels wide as the picture's, and never between them.
+static const PresentedFrame &Composed(const gfx::PictureMap &map) {
+  if (!g_Host.overlay || !g_Host.overlayShown || !g_Host.overlayShown() || !map.Valid()) return g_Host.frame;
+  SDL_Renderer *r = g_Host.renderer;
+  const int w = map.srcW, h = map.srcH;
+  if (!g_Host.target || g_Host.targetW != w || g_Host.targetH != h) {
+    if (g_Host.target) SDL_DestroyTexture(g_Host.target);
+    g_Host.target = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    g_Host.targetW = w, g_Host.targetH = h;
+    if (!g_Host.target) return g_Host.frame;
+  }
+  const PresentedFrame &f = g_Host.frame;
+  const bool bFrame = f.width == w && f.height == h && f.pixels.size() == (size_t)w * h;
+  if (bFrame && SDL_UpdateTexture(g_Host.target, nullptr, f.pixels.data(), w * 4) != 0) return f;
+  if (SDL_SetRenderTarget(r, g_Host.target) != 0) return f;
+  if (!bFrame) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+  }
+  g_Host.composing = &map;
+  g_Host.overlay(r);
+  g_Host.composing = nullptr;
+  PresentedFrame &c = g_Host.composed;
+  c.width = w, c.height = h;
+  c.pixels.resize((size_t)w * h);
+  const bool bRead = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, c.pixels.data(), w * 4) == 0;
+  SDL_SetRenderTarget(r, nullptr);
+  return bRead ? c : f;
+}
+
+// The newest frame (or black before the first), with the overlay over it, scaled onto
+// its place on the output between black bands.
 static void ShowFrame() {
   SDL_Renderer *r = g_Host.renderer;
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(r, &ow, &oh);
-  const int lw = g_Host.frame.width > 0 ? g_Host.frame.width : g_Host.logicalW;
-  const int lh = g_Host.frame.height > 0 ? g_Host.frame.height : g_Host.logicalH;
-  const gfx::PictureFit fit = gfx::FitPicture(lw, lh, ow, oh);
-  SDL_RenderSetLogicalSize(r, 0, 0);
-  SDL_RenderSetViewport(r, nullptr);
-  SDL_RenderSetScale(r, 1.0f, 1.0f);
+  const gfx::PictureMap map = HostPictureMap();
+  const gfx::PictureFit fit = map.fit;
+  const PresentedFrame &shown = Composed(map);
+  // The texture of the frame's place holds the frame scaled; a composed picture is scaled anew.
+  const bool bComposed = &shown == &g_Host.composed;
+  if (bComposed) g_Host.scaled = false;
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  if (PlaceFrame(fit)) {
+  if (PlaceFrame(shown, fit)) {
     // Only the bands around the picture are black: the picture covers the rest.
     const SDL_Rect bands[4] = {{0, 0, ow, fit.y},
                                {0, fit.y + fit.h, ow, oh - fit.y - fit.h},
@@ -470,9 +572,7 @@ static void ShowFrame() {
   } else {
     SDL_RenderClear(r);
   }
-  SDL_RenderSetLogicalSize(r, lw, lh);
-  SDL_RenderSetIntegerScale(r, fit.w >= lw ? SDL_TRUE : SDL_FALSE);
-  if (g_Host.overlay) g_Host.overlay(r);
+  if (bComposed) g_Host.scaled = false;
   SDL_RenderPresent(r);
 }
 
@@ -482,16 +582,7 @@ bool HostReadOutput(std::vector<uint32_t> *pixels, int *width, int *height) {
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
   pixels->assign((size_t)ow * oh, 0);
-  // Read in output pixels, whatever the logical size maps.
-  SDL_RenderSetLogicalSize(r, 0, 0);
-  SDL_RenderSetViewport(r, nullptr);
-  SDL_RenderSetScale(r, 1.0f, 1.0f);
-  const int rc = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), ow * 4);
-  const int lw = g_Host.frame.width > 0 ? g_Host.frame.width : g_Host.logicalW;
-  const int lh = g_Host.frame.height > 0 ? g_Host.frame.height : g_Host.logicalH;
-  SDL_RenderSetLogicalSize(r, lw, lh);
-  SDL_RenderSetIntegerScale(r, gfx::FitPicture(lw, lh, ow, oh).w >= lw ? SDL_TRUE : SDL_FALSE);
-  if (rc != 0) return false;
+  if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, pixels->data(), ow * 4) != 0) return false;
   for (uint32_t &p : *pixels) p &= 0xFFFFFF;
   *width = ow;
   *height = oh;

@@ -32,6 +32,23 @@ struct PictureFit {
   int x = 0, y = 0, w = 0, h = 0;
 };
 PictureFit FitPicture(int srcW, int srcH, int outW, int outH);
+// Points between the output and the picture it shows, on the one fit the picture is
+// drawn at: an output pixel is the picture pixel ScaleNearest puts there, and a point
+// of the picture lands where that pixel is shown. The pointer goes by this map, placed
+// and read, so that it stays on its point of the picture and of what is drawn on it.
+// Off the picture (the bands) the points run on past its edges.
+struct PictureMap {
+  int srcW = 0, srcH = 0;  // the picture
+  PictureFit fit;
+  bool Valid() const { return srcW > 0 && srcH > 0 && fit.w > 0 && fit.h > 0; }
+  // The picture pixel shown at output pixel (ox, oy).
+  void ToPicture(int ox, int oy, int *px, int *py) const;
+  // A point of the output in the picture's coordinates, with its fraction of a pixel.
+  void ToPicture(float ox, float oy, float *px, float *py) const;
+  // The first output pixel (top left) of those that show picture pixel (px, py).
+  void ToOutput(int px, int py, int *ox, int *oy) const;
+};
+PictureMap MapPicture(int srcW, int srcH, int outW, int outH);
 // Nearest-pixel scaling of a whole picture: output column j takes source column
 // floor(j × srcW / dstW), rows alike; whole multiples repeat each pixel and row.
 void ScaleNearest(const uint32_t *src, int srcW, int srcH, int srcPitchPixels, uint32_t *dst, int dstW, int dstH,

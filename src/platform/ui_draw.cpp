@@ -155,38 +155,19 @@ void DrawDialog(Dialog *d) {
   if (font) ImGui::PopFont();
 }
 
-// The dialogs are laid out in the picture's own pixels, the renderer's logical size,
-// which the renderer scales onto the output as it scales the game's frame: in a window
-// and in full screen alike they sit where they would on a screen of the picture's size,
-// whole. The pointer, which SDL gives in window pixels, is taken into the same pixels.
-void UsePictureCoordinates(SDL_Renderer *r) {
-  int lw = 0, lh = 0;
-  SDL_RenderGetLogicalSize(r, &lw, &lh);
-  if (lw <= 0 || lh <= 0) return;
+// The dialogs are drawn over the picture at its own size, and scaled onto the output
+// with it (HostPictureMap): in a window and in full screen alike they sit where they
+// would on a screen of the picture's size, whole. The pointer, which SDL gives in window
+// pixels, is taken into the picture's pixels by the same map.
+void UsePictureCoordinates(const gfx::PictureMap &map) {
+  if (!map.Valid()) return;
   ImGuiIO &io = ImGui::GetIO();
-  io.DisplaySize = ImVec2((float)lw, (float)lh);
+  io.DisplaySize = ImVec2((float)map.srcW, (float)map.srcH);
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   if (!ImGui::IsMousePosValid(&io.MousePos)) return;
   float x = 0, y = 0;
-  SDL_RenderWindowToLogical(r, (int)io.MousePos.x, (int)io.MousePos.y, &x, &y);
+  map.ToPicture(io.MousePos.x, io.MousePos.y, &x, &y);
   io.MousePos = ImVec2(x, y);
-}
-
-// ImGui's renderer back-end clears the renderer's viewport before it draws, so it draws
-// from the output's corner: what is drawn is moved onto the picture's place, as far in
-// as the bands around the picture push it (in the picture's pixels).
-void MoveOntoPicture(ImDrawData *dd, SDL_Renderer *r) {
-  SDL_Rect place{};
-  SDL_RenderGetViewport(r, &place);
-  if (!dd || (place.x == 0 && place.y == 0)) return;
-  const float dx = (float)place.x, dy = (float)place.y;
-  for (int i = 0; i < dd->CmdListsCount; ++i) {
-    ImDrawList *list = dd->CmdLists[i];
-    for (ImDrawVert &v : list->VtxBuffer) v.pos.x += dx, v.pos.y += dy;
-    for (ImDrawCmd &c : list->CmdBuffer) c.ClipRect.x += dx, c.ClipRect.y += dy, c.ClipRect.z += dx, c.ClipRect.w += dy;
-  }
-  dd->DisplaySize.x += dx;
-  dd->DisplaySize.y += dy;
 }
 
 // The pointer's clicks are taken with the modifier keys of their press (Shift+click
@@ -200,20 +181,20 @@ void UseModifiers() {
   io.KeyAlt = (mods & KMOD_ALT) != 0;
 }
 
-void DrawOverlay(SDL_Renderer *r) {
+// Drawn on the picture at its own size, which the renderer's target is.
+void DrawOverlay(SDL_Renderer *) {
   if (!DS().attached || !AnythingUp()) return;
   ImGuiContext *was = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(DS().context);
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  UsePictureCoordinates(r);
+  UsePictureCoordinates(HostPictureMap());
   UseModifiers();
   ImGui::NewFrame();
   for (Dialog *d : OpenDialogs()) DrawDialog(d);
   if (FileBrowser *b = CurrentBrowser()) DrawBrowser(*b);
   DrawOpenBox();
   ImGui::Render();
-  MoveOntoPicture(ImGui::GetDrawData(), r);
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
   ImGui::SetCurrentContext(was);
 }
@@ -282,11 +263,11 @@ bool FilterEvent(const SDL_Event &e) {
 }  // namespace
 
 void SetTextInputRect(const SDL_Rect &r) {
-  SDL_Renderer *renderer = HostSDLRenderer();
-  if (!renderer) return;
+  const gfx::PictureMap map = HostPictureMap();
+  if (!map.Valid()) return;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  SDL_RenderLogicalToWindow(renderer, (float)r.x, (float)r.y, &x0, &y0);
-  SDL_RenderLogicalToWindow(renderer, (float)(r.x + r.w), (float)(r.y + r.h), &x1, &y1);
+  map.ToOutput(r.x, r.y, &x0, &y0);
+  map.ToOutput(r.x + r.w, r.y + r.h, &x1, &y1);
   SDL_Rect w{x0, y0, x1 - x0, y1 - y0};
   SDL_SetTextInputRect(&w);
 }
@@ -348,7 +329,7 @@ void UiAttach(SDL_Window *window, SDL_Renderer *renderer) {
   ImGui_ImplSDLRenderer_Init(renderer);
   ui::DS().attached = true;
   ui::DS().mods = (Uint16)SDL_GetModState();
-  HostSetOverlay(ui::DrawOverlay);
+  HostSetOverlay(UiShownOverPicture, ui::DrawOverlay);
   SetWindowEventFilter(ui::FilterEvent);
 }
 
@@ -357,7 +338,7 @@ bool UiShownOverPicture() { return ui::AnythingUp(); }
 void UiDetach() {
   if (!ui::DS().attached) return;
   SetWindowEventFilter(nullptr);
-  HostSetOverlay(nullptr);
+  HostSetOverlay(nullptr, nullptr);
   ImGui::SetCurrentContext(ui::DS().context);
   ui::SetDrawDialogFont(nullptr);
   ImGui_ImplSDLRenderer_Shutdown();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -130,19 +129,18 @@ void PostKey(int vk, int scancode, bool bDown, bool bRepeat, bool bAlt) {
 
 // The main window's client area is the picture, however large the window shows it:
 // in full screen (or a window of another size) the picture is scaled onto its place
-// between black bands, as the renderer maps it, and the dialogs go with it. Points of
-// the client area are the picture's pixels, taken to and from the window's here.
+// between black bands, and the dialogs go with it. Points of the client area are the
+// picture's pixels, taken to and from the window's here by the picture's own fit: the
+// pixel under the pointer, and the first window pixel that shows a picture pixel.
 POINT WindowToPicture(int x, int y) {
-  SDL_Renderer *r = HostSDLRenderer();
-  float px = (float)x, py = (float)y;
-  if (r) SDL_RenderWindowToLogical(r, x, y, &px, &py);
-  return {(LONG)std::floor(px), (LONG)std::floor(py)};
+  int px = 0, py = 0;
+  HostPictureMap().ToPicture(x, y, &px, &py);
+  return {(LONG)px, (LONG)py};
 }
 
 POINT PictureToWindow(POINT p) {
-  SDL_Renderer *r = HostSDLRenderer();
-  int x = (int)p.x, y = (int)p.y;
-  if (r) SDL_RenderLogicalToWindow(r, (float)p.x, (float)p.y, &x, &y);
+  int x = 0, y = 0;
+  HostPictureMap().ToOutput((int)p.x, (int)p.y, &x, &y);
   return {(LONG)x, (LONG)y};
 }
 

@@ -2,6 +2,7 @@
 // with the main window.
 #pragma once
 
+#include "platform/present.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -11,8 +12,14 @@ union SDL_Event;
 // The SDL window and renderer of the main window (null before it exists).
 SDL_Window *HostSDLWindow();
 SDL_Renderer *HostSDLRenderer();
-// Drawn over every shown frame (the dialogs and boxes); null: nothing.
-void HostSetOverlay(void (*draw)(SDL_Renderer *renderer));
+// Where the picture stands on the window's output now, and the map of points between
+// the two (an invalid map, which leaves points as they are, before the window is open).
+// UI thread.
+gfx::PictureMap HostPictureMap();
+// Drawn over the shown frames while shown() says it is up (the dialogs and boxes), on
+// the picture at its own size, before the picture is scaled onto the output; null:
+// nothing.
+void HostSetOverlay(bool (*shown)(), void (*draw)(SDL_Renderer *renderer));
 // Shows the last frame again with the overlay (modal loops while the game waits).
 void HostRedraw();
 

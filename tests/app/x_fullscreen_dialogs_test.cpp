@@ -1,11 +1,13 @@
-// The dialogs of the real player on a real X display (Xvfb at 1280 x 1024, no window
-// manager) in a run that began with a question before the main window: the first
-// start's question whether to make the default data, or the launcher. Covering the
-// screen (full screen from System.ini, or a window by Alt+Enter) the picture fills it
-// twice over from 32 rows down (1280 x 960); in a window it is the window. Every dialog
-// the player draws over it, the ranking name's dialog of the options, the replay's save
-// dialog and its overwrite question, shows its whole frame inside the picture, on both
-// back-ends, and the name dialog stands where its place on the picture is. With
+// The dialogs of the real player on a real X display (Xvfb at the row's screen size, no
+// window manager) in a run that began with a question before the main window: the
+// first start's question whether to make the default data, or the launcher. Covering
+// the screen (full screen from System.ini, or a window by Alt+Enter) the picture fills
+// it at the largest whole multiple that fits, centred between black bands, which on
+// some screens are not a whole number of the picture's pixels; in a window it is the
+// window. Every dialog the player draws over it, the ranking name's dialog of the
+// options, the replay's save dialog and its overwrite question, shows its whole frame
+// inside the picture, on both back-ends, and the name dialog stands on the screen
+// pixels that show its place on the picture, the pointer on its point of it. With
 // QV_SHOTS naming a folder, the screens looked at are kept there.
 #include <gtest/gtest.h>
 
@@ -41,40 +43,71 @@ enum class Before { Question, Launcher };
 // player's Alt+Enter made cover the screen.
 enum class Shown { FullScreen, Window, AltEnter };
 
+// A screen, and where a 640 x 480 picture covering it stands, worked out from its size:
+// the scale, the largest whole multiple that fits, and the corner, half the rest.
+struct ScreenRow {
+  int w, h;
+  int nScale, x0, y0;
+  std::string Spec() const { return std::to_string(w) + "x" + std::to_string(h) + "x24"; }
+  std::string Covering() const { return std::to_string(w) + "x" + std::to_string(h) + "+0+0"; }
+};
+// Twice, 1280 x 960, with bands of 32 rows above and below.
+const ScreenRow kScreen1280x1024{1280, 1024, 2, 0, 32};
+// Twice, between bands of (1680 - 1280) / 2 = 200 columns and (1050 - 960) / 2 = 45 rows:
+// 22 and a half of the picture's rows.
+const ScreenRow kScreen1680x1050{1680, 1050, 2, 200, 45};
+// Three times, 1920 x 1440, between bands of (2560 - 1920) / 2 = 320 columns: 106 and
+// two thirds of the picture's columns.
+const ScreenRow kScreen2560x1440{2560, 1440, 3, 320, 0};
+
 struct StartRow {
   const char *name;
   const char *ini;
   Before before;
   int bUseDirect3D;  // the launcher's choice
   Shown shown;
+  const ScreenRow &screen;
 };
 
 std::ostream &operator<<(std::ostream &o, const StartRow &r) { return o << r.name; }
 
 const StartRow kRows[] = {
-    {"Direct3D after the data question", "Direct3D=1\r\nWindowMode=0\r\n", Before::Question, 1, Shown::FullScreen},
+    {"Direct3D after the data question", "Direct3D=1\r\nWindowMode=0\r\n", Before::Question, 1, Shown::FullScreen,
+     kScreen1280x1024},
     {"DirectDraw after the data question", "Direct3D=0\r\nWindowMode=0\r\nBpp=32\r\n", Before::Question, 0,
-     Shown::FullScreen},
-    {"Direct3D after the launcher", "Direct3D=2\r\nWindowMode=0\r\n", Before::Launcher, 1, Shown::FullScreen},
+     Shown::FullScreen, kScreen1280x1024},
+    {"Direct3D after the launcher", "Direct3D=2\r\nWindowMode=0\r\n", Before::Launcher, 1, Shown::FullScreen,
+     kScreen1280x1024},
     {"DirectDraw after the launcher", "Direct3D=2\r\nWindowMode=0\r\nBpp=32\r\n", Before::Launcher, 0,
-     Shown::FullScreen},
+     Shown::FullScreen, kScreen1280x1024},
     {"DirectDraw in a window after the launcher", "Direct3D=2\r\nWindowMode=1\r\n", Before::Launcher, 0,
-     Shown::Window},
+     Shown::Window, kScreen1280x1024},
     {"Direct3D by Alt+Enter after the data question", "Direct3D=1\r\nWindowMode=1\r\n", Before::Question, 1,
-     Shown::AltEnter},
+     Shown::AltEnter, kScreen1280x1024},
+    {"Direct3D at 1680 x 1050 after the data question", "Direct3D=1\r\nWindowMode=0\r\n", Before::Question, 1,
+     Shown::FullScreen, kScreen1680x1050},
+    {"DirectDraw at 2560 x 1440 after the launcher", "Direct3D=2\r\nWindowMode=0\r\nBpp=32\r\n", Before::Launcher,
+     0, Shown::FullScreen, kScreen2560x1440},
 };
 
-// The picture's place in the window, and its scale: covering the 1280 x 1024 screen,
-// 640 x 480 scaled twice between bands of 32 rows above and below; in a window, the
-// window itself.
+// The picture's place in the window, and its scale: covering the screen, the screen's
+// own; in a window, the window itself.
 struct PictureRow {
   int x0, y0, nScale;
   Rect Place() const { return {x0, y0, x0 + 640 * nScale, y0 + 480 * nScale}; }
   // A point of the picture in the window.
   int X(int x) const { return x0 + x * nScale; }
   int Y(int y) const { return y0 + y * nScale; }
+  // Whether a rectangle of the window is one of the picture's, on whole pixels of it.
+  bool OnPixels(const Rect &r) const {
+    auto whole = [&](int v, int from) { return (v - from) % nScale == 0; };
+    return whole(r.x0, x0) && whole(r.x1, x0) && whole(r.y0, y0) && whole(r.y1, y0);
+  }
 };
-PictureRow PictureOf(const StartRow &row) { return row.shown == Shown::Window ? PictureRow{0, 0, 1} : PictureRow{0, 32, 2}; }
+PictureRow PictureOf(const StartRow &row) {
+  if (row.shown == Shown::Window) return {0, 0, 1};
+  return {row.screen.x0, row.screen.y0, row.screen.nScale};
+}
 
 // The frames of the dialogs and boxes on a screen: rectangles whose four sides are
 // whole lines of the frame's grey, the border the overlay draws around each of them (a
@@ -121,6 +154,24 @@ Rect Largest(const std::vector<Rect> &frames) {
 
 bool Inside(const Rect &r, const Rect &place) {
   return !r.Empty() && r.x0 >= place.x0 && r.y0 >= place.y0 && r.x1 <= place.x1 && r.y1 <= place.y1;
+}
+
+// The name dialog's OK button under the pointer.
+constexpr uint32_t kButtonUnderPointer = 0x4296FA;
+
+// How wide a frame's sides are at its middle row, and how tall its top and bottom at its
+// middle column: the frame's grey counted in from each edge.
+struct Sides {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+Sides SidesOf(const Shot &s, const Rect &r) {
+  Sides d;
+  const int my = (r.y0 + r.y1) / 2, mx = (r.x0 + r.x1) / 2;
+  while (d.left < r.x1 - r.x0 && FrameGrey(s.At(r.x0 + d.left, my))) ++d.left;
+  while (d.right < r.x1 - r.x0 && FrameGrey(s.At(r.x1 - 1 - d.right, my))) ++d.right;
+  while (d.top < r.y1 - r.y0 && FrameGrey(s.At(mx, r.y0 + d.top))) ++d.top;
+  while (d.bottom < r.y1 - r.y0 && FrameGrey(s.At(mx, r.y1 - 1 - d.bottom))) ++d.bottom;
+  return d;
 }
 
 class XFullScreenDialogs : public ::testing::TestWithParam<StartRow> {
@@ -194,20 +245,25 @@ protected:
       player.Title();
       m_X.Tap("alt+Return");
     }
-    if (m_X.WaitForGeometry(w, "1280x1024+0+0", 60) != "1280x1024+0+0") return 0;
+    const std::string covering = row.screen.Covering();
+    if (m_X.WaitForGeometry(w, covering, 60) != covering) return 0;
     return w;
   }
 
-  XServer m_X{"1280x1024x24"};
+  XServer m_X{GetParam().screen.Spec()};
   ScriptedGame m_Game{"x_fullscreen_dialogs"};
   Display *m_pDisplay = nullptr;
 };
 
-// The name dialog stands with its corner at (240, 220) of the picture (covering the
-// screen, the screen's (480, 32 + 440)), whatever was asked before, and puts the pointer
-// on its corner + (80, 65): the picture's (320, 285) (covering the screen, the screen's
-// (640, 602)). In the same run the replay's save dialog over the play and the question
-// whether to replace an older replay show their whole frames on the picture too.
+// The name dialog stands with its corner at (240, 220) of the picture, whatever was
+// asked before: its frame starts on the screen pixel that shows that point (covering
+// 1280 x 1024, (0 + 2 x 240, 32 + 2 x 220); 1680 x 1050, (200 + 2 x 240, 45 + 2 x 220);
+// 2560 x 1440, (320 + 3 x 240, 0 + 3 x 220)) and runs on whole pixels of the picture,
+// as wide on either side. It puts the pointer on its corner + (80, 65), the picture's
+// (320, 285), where its OK button stands, lit under it; a click on the last screen pixel
+// of that button presses it. In the same run the replay's save dialog over the play and
+// the question whether to replace an older replay show their whole frames on the
+// picture too.
 TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
   const StartRow &row = GetParam();
   std::unique_ptr<XPlayer> started;
@@ -218,13 +274,26 @@ TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
   ASSERT_EQ(m_X.Xdotool({"mousemove", "0", "0"}).nExit, 0);
 
   OpenNameDialog(player);
+  uint64_t shown = 0;
   {
-    const Rect name = Largest(FramesIn(Look(w, "name_dialog", Showing(kDialogFace))));
-    EXPECT_FALSE(name.Empty()) << "no whole frame of the name dialog is on the screen";
+    const Shot seen = Look(w, "name_dialog", [](const Shot &s) {
+      return Showing(kDialogFace)(s) && Showing(kButtonUnderPointer)(s);
+    });
+    const Rect name = Largest(FramesIn(seen));
+    ASSERT_FALSE(name.Empty()) << "no whole frame of the name dialog is on the screen";
     EXPECT_TRUE(Inside(name, picture.Place())) << "the name dialog's frame " << name << " leaves the picture";
-    // Its frame runs along its edge: within two of the picture's pixels of its corner.
-    EXPECT_NEAR(name.x0, picture.X(240), 2 * picture.nScale) << name;
-    EXPECT_NEAR(name.y0, picture.Y(220), 2 * picture.nScale) << name;
+    EXPECT_EQ(name.x0, picture.X(240)) << name;
+    EXPECT_EQ(name.y0, picture.Y(220)) << name;
+    EXPECT_TRUE(picture.OnPixels(name)) << "the name dialog's frame " << name << " is off the picture's pixels";
+    // The frame as wide on the right as on the left, as tall at the bottom as at the
+    // top, in whole pixels of the picture.
+    const Sides sides = SidesOf(seen, name);
+    EXPECT_GT(sides.left, 0) << name;
+    EXPECT_EQ(sides.left % picture.nScale, 0) << name;
+    EXPECT_EQ(sides.right, sides.left) << name;
+    EXPECT_GT(sides.top, 0) << name;
+    EXPECT_EQ(sides.top % picture.nScale, 0) << name;
+    EXPECT_EQ(sides.bottom, sides.top) << name;
     // The pointer, in the window's pixels.
     XRUN where = m_X.Xdotool({"getwindowgeometry", "--shell", std::to_string(w)});
     XRUN pointer = m_X.Xdotool({"getmouselocation", "--shell"});
@@ -235,9 +304,22 @@ TEST_P(XFullScreenDialogs, EveryDialogShowsItsWholeFrameOnThePicture) {
     EXPECT_EQ(py, picture.Y(285));
     EXPECT_TRUE(px >= name.x0 && px < name.x1 && py >= name.y0 && py < name.y1)
         << "the pointer at (" << px << ", " << py << ") of the window is off the dialog " << name;
+    const Box lit = seen.Find(kButtonUnderPointer);
+    const Rect button{lit.x0, lit.y0, lit.x1, lit.y1};
+    EXPECT_TRUE(Inside(button, name)) << "the OK button " << button << " is off the dialog " << name;
+    EXPECT_TRUE(picture.OnPixels(button)) << "the OK button " << button << " is off the picture's pixels";
+    EXPECT_TRUE(px >= button.x0 && px < button.x1 && py >= button.y0 && py < button.y1)
+        << "the pointer at (" << px << ", " << py << ") of the window is off the OK button " << button;
+    // The dialog waits for its keys and its clicks: what the window shows of it stands.
+    const uint64_t before = m_X.Picture(w);
+    ASSERT_EQ(m_X.Xdotool({"mousemove", "--window", std::to_string(w), std::to_string(button.x1 - 1),
+                           std::to_string(button.y1 - 1), "click", "1"})
+                  .nExit,
+              0);
+    const Shot after = AwaitShot(m_pDisplay, w, [](const Shot &s) { return !Showing(kDialogFace)(s); }, 30);
+    ASSERT_FALSE(Showing(kDialogFace)(after)) << "a click on the OK button's last pixel left the dialog open";
+    shown = player.Settled(before);
   }
-  // The dialog waits for its keys: what the window shows of it stands.
-  uint64_t shown = player.TapStep("Return", 1, m_X.Picture(w));
 
   // Back at the title, on the options' row: free play is two rows up.
   shown = player.ScreenStep("x", shown);

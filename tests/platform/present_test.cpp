@@ -8,6 +8,7 @@
 #include "platform/gfx_internal.h"
 #include "platform/present.h"
 #include "platform/window_internal.h"
+#include "ui_pixels.h"
 
 namespace {
 
@@ -167,12 +168,7 @@ TEST(PictureFit, NearestScalingTakesTheSourcePixelUnderEachOutputPixel) {
 void FullScreenOutputShowsWholePixels() {
   ScopedHostWindowSized host(1280, 1024);
   ASSERT_TRUE(host.bOpen);
-  draw::Image img;
-  ASSERT_TRUE(img.Create(draw::Format::X8R8G8B8, 640, 480));
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) draw::WriteRaw(img.canvas, x, y, (uint32_t)(y << 12 | x) ^ 0x800000u);
-  gfx::PresentCanvas(img.canvas);
-  ASSERT_TRUE(HostShowPendingFrame());
+  ASSERT_NO_FATAL_FAILURE(ShowNumberedPicture());
   std::vector<uint32_t> out;
   int w = 0, h = 0;
   ASSERT_TRUE(HostReadOutput(&out, &w, &h));
@@ -180,7 +176,7 @@ void FullScreenOutputShowsWholePixels() {
   ASSERT_EQ(h, 1024);
   for (int i = 0; i < 1024; ++i)
     for (int j = 0; j < 1280; ++j) {
-      uint32_t want = i < 32 || i >= 992 ? 0 : (uint32_t)((i - 32) / 2 << 12 | j / 2) ^ 0x800000u;
+      uint32_t want = i < 32 || i >= 992 ? 0 : NumberedPixel(j / 2, (i - 32) / 2);
       ASSERT_EQ(out[(size_t)i * 1280 + j], want) << "at " << j << "," << i;
     }
 }
@@ -193,6 +189,112 @@ TEST(HostPresenter, AFullScreenOutputShowsWholePixelsBetweenBlackBands) {
     FullScreenOutputShowsWholePixels();
   }
   HostUseWindowImage(true);
+}
+
+// A 640 x 480 picture on screens whose bands are not whole picture pixels too: the scale
+// and the corner worked out from the screen (1680 x 1050: twice, ((1680 - 1280) / 2,
+// (1050 - 960) / 2); 2560 x 1440: three times, ((2560 - 1920) / 2, 0)).
+struct MapRow {
+  int outW, outH, nScale, x, y;
+};
+const MapRow kMapRows[] = {{1280, 1024, 2, 0, 32}, {1680, 1050, 2, 200, 45}, {2560, 1440, 3, 320, 0}};
+
+// Screen to picture: the pixel the screen point shows, one picture pixel k screen
+// pixels wide from the corner; the bands run on past the picture's edges. Picture to
+// screen: the top-left screen pixel of the picture pixel.
+TEST(PictureMap, ScreenPointsAndPicturePointsGoByTheFit) {
+  for (const MapRow &r : kMapRows) {
+    SCOPED_TRACE(std::to_string(r.outW) + "x" + std::to_string(r.outH));
+    const gfx::PictureMap m = gfx::MapPicture(640, 480, r.outW, r.outH);
+    const int k = r.nScale;
+    int px = 0, py = 0, ox = 0, oy = 0;
+    m.ToPicture(r.x, r.y, &px, &py);
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 0);
+    m.ToPicture(r.x + k - 1, r.y + k - 1, &px, &py);
+    EXPECT_EQ(px, 0);
+    EXPECT_EQ(py, 0);
+    m.ToPicture(r.x + k, r.y + k, &px, &py);
+    EXPECT_EQ(px, 1);
+    EXPECT_EQ(py, 1);
+    m.ToPicture(r.x - 1, r.y - 1, &px, &py);
+    EXPECT_EQ(px, -1);
+    EXPECT_EQ(py, -1);
+    m.ToPicture(r.x + 640 * k - 1, r.y + 480 * k - 1, &px, &py);
+    EXPECT_EQ(px, 639);
+    EXPECT_EQ(py, 479);
+    m.ToPicture(r.x + 640 * k, r.y + 480 * k, &px, &py);
+    EXPECT_EQ(px, 640);
+    EXPECT_EQ(py, 480);
+    // The name dialog's corner and the point it puts the pointer on.
+    m.ToOutput(240, 220, &ox, &oy);
+    EXPECT_EQ(ox, r.x + 240 * k);
+    EXPECT_EQ(oy, r.y + 220 * k);
+    m.ToOutput(320, 285, &ox, &oy);
+    EXPECT_EQ(ox, r.x + 320 * k);
+    EXPECT_EQ(oy, r.y + 285 * k);
+    // Every screen pixel of the picture's columns and rows.
+    for (int j = -2 * k; j < 642 * k; ++j) {
+      m.ToPicture(r.x + j, r.y, &px, &py);
+      ASSERT_EQ(px, j >= 0 ? j / k : -((-j + k - 1) / k)) << "column " << r.x + j;
+    }
+    for (int p = -1; p <= 640; ++p) {
+      m.ToOutput(p, p, &ox, &oy);
+      ASSERT_EQ(ox, r.x + p * k) << p;
+      ASSERT_EQ(oy, r.y + p * k) << p;
+    }
+    // With fractions (the pointer): the last screen pixel of a picture pixel is still
+    // within it.
+    float fx = 0, fy = 0;
+    m.ToPicture((float)(r.x + 241 * k - 1), (float)(r.y + 221 * k - 1), &fx, &fy);
+    EXPECT_GT(fx, 240.0f);
+    EXPECT_LT(fx, 241.0f);
+    EXPECT_GT(fy, 220.0f);
+    EXPECT_LT(fy, 221.0f);
+  }
+}
+
+// The map says of each screen pixel what the window shows there: the picture pixel it
+// names, or black on the bands; on screens of whole multiples and on a smaller one.
+TEST(PictureMap, EachScreenPixelShowsThePicturePixelTheMapNames) {
+  struct Size {
+    int w, h;
+  } sizes[] = {{1680, 1050}, {2560, 1440}, {500, 400}};
+  for (const Size &sz : sizes) {
+    SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
+    ScopedHostWindowSized host(sz.w, sz.h);
+    ASSERT_TRUE(host.bOpen);
+    ASSERT_NO_FATAL_FAILURE(ShowNumberedPicture());
+    std::vector<uint32_t> out;
+    int w = 0, h = 0;
+    ASSERT_TRUE(HostReadOutput(&out, &w, &h));
+    ASSERT_EQ(w, sz.w);
+    ASSERT_EQ(h, sz.h);
+    const gfx::PictureMap m = HostPictureMap();
+    ASSERT_EQ(m.srcW, 640);
+    ASSERT_EQ(m.srcH, 480);
+    for (int i = 0; i < h; ++i)
+      for (int j = 0; j < w; ++j) {
+        int px = 0, py = 0;
+        m.ToPicture(j, i, &px, &py);
+        const bool on = px >= 0 && py >= 0 && px < 640 && py < 480;
+        ASSERT_EQ(out[(size_t)i * w + j], on ? NumberedPixel(px, py) : 0u) << "at " << j << "," << i;
+      }
+    // A picture pixel goes to the first screen pixel that shows it or, shrunk, where
+    // it is left out, the one after it: the screen pixel before shows the pixels before.
+    for (int p = 0; p < 480; ++p) {
+      int ox = 0, oy = 0, px = 0, py = 0;
+      m.ToOutput(p, p, &ox, &oy);
+      m.ToPicture(ox, oy, &px, &py);
+      ASSERT_GE(px, p);
+      ASSERT_GE(py, p);
+      ASSERT_LE(px, p + 1);
+      ASSERT_LE(py, p + 1);
+      m.ToPicture(ox - 1, oy - 1, &px, &py);
+      ASSERT_LT(px, p);
+      ASSERT_LT(py, p);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // installed fonts, and the main window with the dialog layer over it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "platform/draw.h"
+#include "platform/gfx_internal.h"
 #include "platform/present.h"
 #include "platform/text.h"
 #include "platform/ui_internal.h"
@@ -27,14 +31,26 @@ public:
   }
 };
 
-// The main window, 640 x 480, with the dialog layer over it drawing in those glyphs, for
-// the life of the object.
+// A picture of 640 x 480 whose every pixel is its own colour (x in the low bits, y
+// above), handed to the open window and shown there.
+inline uint32_t NumberedPixel(int x, int y) { return (uint32_t)(y << 12 | x) ^ 0x800000u; }
+inline void ShowNumberedPicture() {
+  draw::Image img;
+  ASSERT_TRUE(img.Create(draw::Format::X8R8G8B8, 640, 480));
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) draw::WriteRaw(img.canvas, x, y, NumberedPixel(x, y));
+  gfx::PresentCanvas(img.canvas);
+  ASSERT_TRUE(HostShowPendingFrame());
+}
+
+// The main window, 640 x 480 (or the size given, which the picture is fitted to), with
+// the dialog layer over it drawing in those glyphs, for the life of the object.
 struct ScopedUiWindow {
   BaselineGlyphs glyphs;
   bool bOpen = false;
-  ScopedUiWindow() {
+  explicit ScopedUiWindow(int w = 640, int h = 480) {
     SetGlyphSource(&glyphs);
-    bOpen = HostOpenWindow("ui", 640, 480, false, false);
+    bOpen = HostOpenWindow("ui", w, h, false, false);
     if (bOpen) UiAttach(HostSDLWindow(), HostSDLRenderer());
   }
   ~ScopedUiWindow() {

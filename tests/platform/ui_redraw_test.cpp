@@ -14,18 +14,19 @@ int s_nDrawn = 0;
 DWORD s_dwNow = 1000;
 
 void CountDrawing(SDL_Renderer *) { ++s_nDrawn; }
+bool AlwaysUp() { return true; }
 DWORD FakeNow() { return s_dwNow; }
 
 struct ScopedDrawCounter {
   bool bOpen = HostOpenWindow("redraw", 64, 48, false, false);
   ScopedDrawCounter() {
     s_nDrawn = 0;
-    HostSetOverlay(CountDrawing);
+    HostSetOverlay(AlwaysUp, CountDrawing);
     SetTestClock(FakeNow);
   }
   ~ScopedDrawCounter() {
     SetTestClock(nullptr);
-    HostSetOverlay(nullptr);
+    HostSetOverlay(nullptr, nullptr);
     HostCloseWindow();
   }
 };
