@@ -75,8 +75,8 @@ void LoadProjectOnce() {
   std::filesystem::create_directory_symlink(game, "default", ec);
   LinkPlayDisplay();
   // Whatever the fuzzer finds that makes the block-chara index, the
-  // nearest-chara index or a chara's invincibility set answer other than the
-  // walk of the list is a failure. So is an item's shared command list that
+  // nearest-chara index, a chara's invincibility set or the hero's touched
+  // items answer other than the walk of the list is a failure. So is an item's shared command list that
   // differs from a list of its own, a chara's runtime flow that a change left
   // bound otherwise than a walk of all its flows would bind it, a code text
   // whose groups the old way of replacing them evaluates otherwise, and a
