@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/message.h"
 #include "engine/play_scene.h"
 #include "flow/flow_run.h"
 
@@ -264,6 +266,15 @@ PRICEFACTORS MeasurePriceFactors() {
   return f;
 }
 
+double PRICEFACTORS::Of(int nPass) const {
+#if defined(QV_COVERAGE_BUILD)
+  (void)nPass;
+  return *std::max_element(std::begin(dFactor), std::end(dFactor));
+#else
+  return dFactor[PassKernel(nPass)];
+#endif
+}
+
 std::string DescribePriceFactors(const PRICEFACTORS &f) {
   std::string out;
   char part[64];
@@ -273,6 +284,11 @@ std::string DescribePriceFactors(const PRICEFACTORS &f) {
   }
   std::snprintf(part, sizeof part, "measured in %.1f ms", (double)f.nTookNs / 1e6);
   return out + part;
+}
+
+void WarmPriceCheck() {
+  int w = 0, h = 0;
+  GetMsgTextSize(&w, &h, "A");
 }
 
 // ---- the passes' time ----
