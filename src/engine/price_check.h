@@ -90,7 +90,7 @@ struct PRICEFACTORS {
   // kind of work measured.
   double Of(int nPass) const;
 };
-// "1.02 (compute), ..., measured in 22.1 ms": the factors for the check's lines.
+// "1.02 (compute), ..., measured in 80.4 ms": the factors for the check's lines.
 std::string DescribePriceFactors(const PRICEFACTORS &f);
 // One repetition of a kernel in this process: its thread ns.
 int64_t RunPriceKernel(int nKernel);
