@@ -12,3 +12,5 @@ if(sync_failed)
 endif()
 add_custom_target(qv_cp932_sync COMMAND ${QV_CP932_SYNC} COMMENT "Shift-JIS literals as escapes")
 add_compile_options(-fsanitize=fuzzer-no-link)
+# The price check bounds this build's time by its kernels (see PRICEFACTORS::Of).
+add_compile_definitions(QV_COVERAGE_BUILD)

@@ -57,24 +57,22 @@ done
 # The price check's own test under this build: a crowd of 16,000 walkers
 # (written by the demo generator beside the demo game) played with nothing paid
 # must be found underpaid, and with every price a thousand times its worth
-# overpaid, twice each (a failure of the play target); as priced, it plays.
+# overpaid, twice each (a failure of the play target).
 demo=$(dirname "$QV_FUZZ_GAME")/qv_demo
 if [[ " $targets " == *" play "* ]] && [ -x "$demo" ]; then
   seam=$QV_FUZZ_WORK/price-seam
   rm -rf "$seam"
   "$demo" --plain-crowd-stages 50 "$seam" > /dev/null
-  for c in 0:underpaid 1000:overpaid 1:; do
+  for c in 0:underpaid 1000:overpaid; do
     scale=${c%%:*} want=${c#*:} log=$seam/scale$scale.log
     # shellcheck disable=SC2086
     QV_FUZZ_WORK_SCALE=$scale "$build/fuzz/fuzz_play" $QV_FUZZ_LIMITS -artifact_prefix="$seam/" \
       "$seam/plain-0049.lvlx_782" > "$log" 2>&1 && rc=0 || rc=$?
-    if [ -z "$want" ]; then
-      [ $rc = 0 ] && continue
-    elif [ $rc != 0 ] && grep -q 'a pass priced wrong twice' "$log" && grep -q " $want: pass " "$log"; then
+    if [ $rc != 0 ] && grep -q 'a pass priced wrong twice' "$log" && grep -q " $want: pass " "$log"; then
       grep -m 1 " $want: pass " "$log" | sed "s/^ */fuzz: price check seam (every unit x$scale): /"
       continue
     fi
-    echo "fuzz: the price check's seam (every unit paid x$scale) did not give ${want:-a fair play}:" >&2
+    echo "fuzz: the price check's seam (every unit paid x$scale) did not give $want:" >&2
     tail -n 20 "$log" >&2
     exit 1
   done

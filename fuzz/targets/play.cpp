@@ -92,6 +92,7 @@ void LoadProjectOnce() {
     std::exit(1);
   }
   s_Price.factors = MeasurePriceFactors();
+  WarmPriceCheck();
   std::fprintf(stderr, "fuzz_play: the price check's ns for a release ns: %s\n",
                DescribePriceFactors(s_Price.factors).c_str());
   // The check's own test under this build: every unit of work paid this many

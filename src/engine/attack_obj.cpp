@@ -562,6 +562,7 @@ const SHOTMOTION g_ShotMotionTable[kShotMotionKinds] = {
 // ---- the scene's lists ----
 
 void AddAttackObj(cAttackList &lst, const cAttackObj &obj) {
+  SpendFrameWork(kAttackMadeWork);
   lst.push_back(obj);
   cAttackObj &copy = lst.back();
   copy.m_pPlacedSelf = &copy;

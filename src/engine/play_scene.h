@@ -141,6 +141,10 @@ int64_t CondWork(const cCond &c);
 // attacks, every group's); the charas' questions of them pay in the pass.
 constexpr int64_t kContactGridWork = 40;
 constexpr int64_t kAttackStepWork = 90;
+// An attack made by a shot or a sword: the object built, copied into the
+// scene's list and taken into its force's (16,000 shots or swords made in one
+// step take 14 to 23 ms in release).
+constexpr int64_t kAttackMadeWork = 1000;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).
 constexpr int64_t kAttackWalkWork = 25;

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/message.h"
 #include "engine/play_scene.h"
 #include "flow/flow_run.h"
 
@@ -234,7 +236,13 @@ __attribute__((noinline)) int64_t AtDepth(int n, int64_t (*pfnKernel)()) {
   return r + (nFrame & 0);
 }
 
+// At least this many rounds, and rounds until this much thread time has gone
+// (in release some 45 rounds; a sanitizer build's rounds are longer than it):
+// the least of rounds spread over a tenth of a second is the kernel on a quiet
+// moment of the machine, where one busy stretch of it can fill a few.
 constexpr int kKernelRepeats = 9;
+constexpr int kKernelMostRepeats = 64;
+constexpr int64_t kKernelSpanNs = 80000000;
 
 }  // namespace
 
@@ -254,7 +262,7 @@ PRICEFACTORS MeasurePriceFactors() {
   for (double &ns : f.dNs) ns = 0;
   // Interleaved, so that a busy moment of the machine falls on a repetition
   // of each kind rather than on every repetition of one.
-  for (int r = 0; r < kKernelRepeats; ++r)
+  for (int r = 0; r < kKernelMostRepeats && (r < kKernelRepeats || ThreadCpuNs() - t0 < kKernelSpanNs); ++r)
     for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
       const double ns = (double)RunPriceKernel(k);
       if (ns > 0 && (f.dNs[k] == 0 || ns < f.dNs[k])) f.dNs[k] = ns;
@@ -262,6 +270,15 @@ PRICEFACTORS MeasurePriceFactors() {
   for (int k = 0; k < PRICEKERNEL_COUNT; ++k) f.dFactor[k] = f.dNs[k] > 0 ? f.dNs[k] / kPriceKernelReleaseNs[k] : 1;
   f.nTookNs = ThreadCpuNs() - t0;
   return f;
+}
+
+double PRICEFACTORS::Of(int nPass) const {
+#if defined(QV_COVERAGE_BUILD)
+  (void)nPass;
+  return *std::max_element(std::begin(dFactor), std::end(dFactor));
+#else
+  return dFactor[PassKernel(nPass)];
+#endif
 }
 
 std::string DescribePriceFactors(const PRICEFACTORS &f) {
@@ -273,6 +290,11 @@ std::string DescribePriceFactors(const PRICEFACTORS &f) {
   }
   std::snprintf(part, sizeof part, "measured in %.1f ms", (double)f.nTookNs / 1e6);
   return out + part;
+}
+
+void WarmPriceCheck() {
+  int w = 0, h = 0;
+  GetMsgTextSize(&w, &h, "A");
 }
 
 // ---- the passes' time ----
@@ -379,7 +401,17 @@ bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
     f.dReleaseNs += release[p];
     f.nUnits += nPassUnits[p];
     const PRICEVERDICT v = JudgePassPrice(ns, nPassUnits[p], factor, PriceOverFactor(factor), nGuard);
-    if (v == PRICE_UNDERPAID && (nUnder < 0 || release[p] > release[nUnder])) nUnder = p;
+    // Of the passes underpaid, the one priced furthest below its time is
+    // named (fewest units a release ns; of those that paid nothing, the
+    // longest): a pass far off stays the one named from run to run where
+    // another near the line comes and goes. Of the passes overpaid (a third
+    // of the guard each, so three at most), the one that paid most, as the
+    // units are the same every run.
+    const double paid = (double)nPassUnits[p];
+    if (v == PRICE_UNDERPAID &&
+        (nUnder < 0 || paid * release[nUnder] < (double)nPassUnits[nUnder] * release[p] ||
+         (paid * release[nUnder] == (double)nPassUnits[nUnder] * release[p] && release[p] > release[nUnder])))
+      nUnder = p;
     if (v == PRICE_OVERPAID && (nOver < 0 || nPassUnits[p] > nPassUnits[nOver])) nOver = p;
     if (release[p] > release[nMost]) nMost = p;
   }

@@ -83,14 +83,25 @@ struct PRICEFACTORS {
   double dFactor[PRICEKERNEL_COUNT] = {1, 1, 1, 1};
   double dNs[PRICEKERNEL_COUNT] = {};  // each kernel's least repetition, ns
   int64_t nTookNs = 0;                 // the measurement's own thread time, ns
-  double Of(int nPass) const { return dFactor[PassKernel(nPass)]; }
+  // The factor of a pass: its kind's. In the fuzz build, whose coverage
+  // counters slow each kind of the play's work by its own measure (a sound's
+  // request 30 times, records copied twice), the largest of the kernels': a
+  // pass is underpaid there only if it is so at the most this build slows any
+  // kind of work measured.
+  double Of(int nPass) const;
 };
-// "1.02 (compute), ..., measured in 22.1 ms": the factors for the check's lines.
+// "1.02 (compute), ..., measured in 80.4 ms": the factors for the check's lines.
 std::string DescribePriceFactors(const PRICEFACTORS &f);
 // One repetition of a kernel in this process: its thread ns.
 int64_t RunPriceKernel(int nKernel);
 // Every kernel a few times, interleaved; the least repetition of each.
 PRICEFACTORS MeasurePriceFactors();
+
+// Does before play what a process does once, on the first use, in a frame
+// the check would judge: the font library and its lists set up, and the
+// messages' font found and opened (some 10 ms, for the first message of a
+// run). Call it with the fonts the play will use in place.
+void WarmPriceCheck();
 
 struct PRICEFRAME {
   long nFrame = 0;  // the frame of the run (qv_trace's numbering, from 1)

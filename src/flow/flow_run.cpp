@@ -635,6 +635,15 @@ void cCharaBase::CopyFlowRuns(const cVector<cFlowRun> &src) {
   HoldFlowBytes(nBytes - m_nFlowBytes);
 }
 
+namespace {
+// What a deletion of flows pays the frame's work: each flow it looks at, and
+// each that stays after the first to go, its record and its runtime moved
+// down both vectors (a chara deleting a thousand flows one change at a time
+// moves half a million of them: about 25 ms in release).
+constexpr int64_t kFlowEraseLookWork = 10;
+constexpr int64_t kFlowMovedWork = 40;
+}  // namespace
+
 void cCharaBase::DeleteFlow(int nIndex) {
   if (nIndex < 0 || nIndex >= (int)m_vecFlowRun.size()) {
     m_vecFlowRun.At(nIndex);  // reports the bad index
@@ -654,6 +663,7 @@ void cCharaBase::DeleteFlow(int nIndex) {
   HoldFlowBytes(-run.m_nBytes);
   m_vecFlowRun.erase(m_vecFlowRun.begin() + nIndex);
   RelinkFlowRuns(nIndex);
+  SpendFrameWork(((int64_t)m_vecFlowRun.size() - nIndex) * kFlowMovedWork);
 }
 
 int cCharaBase::EraseFlows(const std::function<bool(int)> &bGoes) {
@@ -685,6 +695,7 @@ int cCharaBase::EraseFlows(const std::function<bool(int)> &bGoes) {
   own.erase(own.begin() + w, own.begin() + n);
   m_vecFlowRun.erase(m_vecFlowRun.begin() + w, m_vecFlowRun.begin() + n);
   RelinkFlowRuns(nFirst);
+  SpendFrameWork((int64_t)n * kFlowEraseLookWork + (int64_t)(w - nFirst) * kFlowMovedWork);
   return nFirst;
 }
 

@@ -161,14 +161,19 @@ TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
               "units (guard 90000000): more than 10 ms paid with less than a quarter of its time");
   }
   {
-    // Two passes underpaid: the one that took more release time is named
-    // (contact: 30 ms measured, 15 ms of release, for nothing; the turns: 40
-    // ms for 1,000,000).
+    // Two passes underpaid: the one with the fewest units a release ns is
+    // named, not the longer (contact: 30 ms measured, 15 ms of release, for
+    // nothing; the turns: 40 ms for 1,000,000, 0.025 a ns). When both paid
+    // nothing, the longer: the turns.
     PRICECHECK c;
     CheckWith(c, {{WORKPASS_CONTACT, 30, 0}, {WORKPASS_TURNS, 40, 1000000}});
     EXPECT_FALSE(c.Frame(3, 90000000));
     ASSERT_EQ(c.flagged.size(), 1u);
-    EXPECT_EQ(c.flagged.front().nPass, WORKPASS_TURNS);
+    EXPECT_EQ(c.flagged.front().nPass, WORKPASS_CONTACT);
+    CheckWith(c, {{WORKPASS_CONTACT, 30, 0}, {WORKPASS_TURNS, 40, 0}});
+    EXPECT_FALSE(c.Frame(4, 90000000));
+    ASSERT_EQ(c.flagged.size(), 2u);
+    EXPECT_EQ(c.flagged.back().nPass, WORKPASS_TURNS);
   }
   {
     // Charas summoned (records, factor 3) paid 45,000,000 units (standing for

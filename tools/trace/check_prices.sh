@@ -5,7 +5,7 @@
 # in ms and the units it paid (for a fair stage: the longest pass of its longest
 # play frame), and the factors measured at start (this build's time for a
 # release ns on the reference core of each kernel: compute, objects, records,
-# allocation, text). With --runs N
+# allocation). With --runs N
 # each stage is played N times and its line gives each different verdict once,
 # with how many runs gave it (for example "underpaid x10", or "fair x7
 # underpaid x3" when the runs disagree), and the pass, frame and figures of the

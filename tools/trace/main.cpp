@@ -333,6 +333,7 @@ int main(int argc, char **argv) {
       return Fail("cannot start the drawing: ", what);
     }
   }
+  if (bCheckPrice) WarmPriceCheck();
   const char *end = PlayHeadless(keys, nFrames, [&](long f, cPlayScene &scene) {
     PrintFrame(f, scene);
     return !shotsDir || ShootFrame(shots);
