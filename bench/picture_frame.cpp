@@ -8,6 +8,7 @@
 // them, against the passes alone. Printed over interleaved repetitions: each ratio, and each
 // median frame against the 16.7 ms of a frame at 60 a second; then a hash of the frame
 // each back-end draws, to hold beside another build's.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/database.h"
@@ -26,6 +29,7 @@
 #include "flow/flow_cmds.h"
 #include "flow/flow_labels.h"
 #include "media/gfx/dd.h"
+#include "platform/window.h"
 #include "ratios.h"
 
 namespace {
@@ -53,25 +57,41 @@ void Put32(std::vector<uint8_t> &v, uint32_t x) {
   Put16(v, x >> 16);
 }
 
-// A 24-bit bottom-up .bmp of the picture in the working folder.
-bool WritePicture(const char *name) {
-  const uint32_t pitch = kSide * 3, bytes = pitch * kSide;
+// A bottom-up .bmp of w x h of the picture's pattern (repeated past kSide) in the
+// working folder: 24 bits a pixel, or 8 with a table of 256 colours (index 0 the
+// see-through magenta).
+bool WriteBitmap(const char *name, int w, int h, int nBpp) {
+  const uint32_t pitch = ((uint32_t)w * (uint32_t)nBpp / 8 + 3) & ~3u, bytes = pitch * (uint32_t)h;
+  const uint32_t table = nBpp == 8 ? 1024 : 0;
   std::vector<uint8_t> f;
   f.push_back('B'), f.push_back('M');
-  Put32(f, 54 + bytes), Put32(f, 0), Put32(f, 54);
-  Put32(f, 40), Put32(f, kSide), Put32(f, kSide), Put16(f, 1), Put16(f, 24);
+  Put32(f, 54 + table + bytes), Put32(f, 0), Put32(f, 54 + table);
+  Put32(f, 40), Put32(f, (uint32_t)w), Put32(f, (uint32_t)h), Put16(f, 1), Put16(f, (uint32_t)nBpp);
   for (int i = 0; i < 6; ++i) Put32(f, 0);
-  for (int row = kSide - 1; row >= 0; --row)
-    for (int x = 0; x < kSide; ++x) {
+  if (nBpp == 8) {
+    Put32(f, 0xFF00FF);
+    for (uint32_t i = 1; i < 256; ++i) Put32(f, (i * 3) << 16 | (255 - i) << 8 | (i * 7 & 255));
+  }
+  for (int row = h - 1; row >= 0; --row) {
+    const size_t at = f.size();
+    for (int x = 0; x < w; ++x) {
       uint8_t rgb[3];
-      PictureRGB(x, row, rgb);
-      f.push_back(rgb[2]), f.push_back(rgb[1]), f.push_back(rgb[0]);
+      PictureRGB(x % kSide, row % kSide, rgb);
+      if (nBpp == 8)
+        f.push_back(rgb[0] == 255 && rgb[1] == 0 && rgb[2] == 255 ? 0 : (uint8_t)(1 + (rgb[0] ^ rgb[2]) % 255));
+      else
+        f.push_back(rgb[2]), f.push_back(rgb[1]), f.push_back(rgb[0]);
     }
+    f.resize(at + pitch, 0);
+  }
   FILE *fp = std::fopen(name, "wb");
   if (!fp) return false;
   bool ok = std::fwrite(f.data(), 1, f.size(), fp) == f.size();
   return std::fclose(fp) == 0 && ok;
 }
+
+// A 24-bit picture of kSide x kSide.
+bool WritePicture(const char *name) { return WriteBitmap(name, kSide, kSide, 24); }
 
 // A folder of its own for the picture file; the program's paths are relative to it.
 bool EnterScratchFolder() {
@@ -123,25 +143,63 @@ cEdFlowCmd ShowCmd(int i, const PLACE &p) {
   return c;
 }
 
-// The graphics layer without a window and a play scene showing the 256 pictures.
-struct PICTURES {
-  std::vector<cEdFlowCmd> cmds;
+// The back-ends of a row: 0 DirectDraw, 1 Direct3D, 2 none (headless play, where
+// no load can make a surface).
+enum { BACKEND_DD, BACKEND_D3D, BACKEND_NONE };
+
+// The graphics layer on a back-end (none for BACKEND_NONE), the play display's seam
+// and a play scene whose Picture row 1 names the file; the error box of a failed
+// load is answered.
+struct PLAYSCREEN {
   cPlayScene *scene = nullptr;
-  bool ok = false;
-  explicit PICTURES(int bD3D) {
-    if (!EnterScratchFolder()) return;
+  int bGraphics = 0;
+  PLAYSCREEN(int nBackEnd, const std::string &file) {
     ResetPlayShell();
     g_SystemData.SetDefault();
-    DDInit(bD3D, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
-    DDSetTransmit(255, 0, 255);
+    if (nBackEnd != BACKEND_NONE) {
+      DDInit(nBackEnd == BACKEND_D3D, nullptr, 640, 480, 32, 0, 0, 1, 60, 0, g_Surfaces, g_SurfaceDefs, SURFACE_COUNT);
+      DDSetTransmit(255, 0, 255);
+      bGraphics = 1;
+    }
+    SetMessageBoxScript({IDOK});
     g_Database.m_Picture.assign(2, cDbPicture());
-    g_Database.m_Picture.At(1).m_strFile = "pic.bmp";
+    g_Database.m_Picture.At(1).m_strFile = file;
     LinkPlayDisplay();
     scene = new cPlayScene;
     g_PlayScene = scene;
+  }
+  ~PLAYSCREEN() {
+    ClearPictures();
+    delete scene;
+    g_PlayScene = nullptr;
+    g_Database.m_Picture.clear();
+    EndMessageBoxScript();
+    if (bGraphics) DDUnInit();
+    ResetPlayShell();
+  }
+  // What the frame's work holds now; it starts again from nothing.
+  int64_t TakeUnits() {
+    const int64_t n = scene->m_Budget.nWork;
+    scene->m_Budget = FRAMEBUDGET();
+    return n;
+  }
+};
+
+// The graphics layer without a window and a play scene showing the 256 pictures.
+struct PICTURES {
+  std::vector<cEdFlowCmd> cmds;
+  bool ok = false;
+  PLAYSCREEN screen;
+  cPlayScene *scene;
+  explicit PICTURES(int bD3D) : ok(EnterScratchFolder()), screen(bD3D ? BACKEND_D3D : BACKEND_DD, "pic.bmp"), scene(screen.scene) {
+    if (!ok) return;
     std::vector<PLACE> places = Places();
     for (int i = 0; i < kPictures; ++i) cmds.push_back(ShowCmd(i, places[(size_t)i]));
-    ShowAll();
+    // The loads take several frames' work (the guard lets a frame load about 70).
+    for (cEdFlowCmd &c : cmds) {
+      scene->m_Budget = FRAMEBUDGET();
+      CmdShowPicture(nullptr, &c);
+    }
     ok = g_PlayScene->m_lstPicture.size() == (size_t)kPictures;
   }
   void ShowAll() {
@@ -150,14 +208,6 @@ struct PICTURES {
   void Draw() {
     DrawPictures(&g_BackBuffer, 0, 0);
     DrawPictures(&g_BackBuffer, 1, 0);
-  }
-  ~PICTURES() {
-    ClearPictures();
-    delete scene;
-    g_PlayScene = nullptr;
-    g_Database.m_Picture.clear();
-    DDUnInit();
-    ResetPlayShell();
   }
 };
 
@@ -189,8 +239,10 @@ void PicturePasses(benchmark::State &state) {
     state.SkipWithError("the pictures were not shown");
     return;
   }
+  pictures.scene->m_Budget = FRAMEBUDGET();
   for (auto _ : state) pictures.Draw();
   state.counters["MB"] = DrawnBytes() / 1e6;
+  qv_bench::CountUnits(state, pictures.scene->m_Budget.nWork);
 }
 BENCHMARK(PicturePasses)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -201,11 +253,13 @@ void ReplacedFrame(benchmark::State &state) {
     state.SkipWithError("the pictures were not shown");
     return;
   }
+  pictures.scene->m_Budget = FRAMEBUDGET();
   for (auto _ : state) {
     pictures.ShowAll();
     pictures.Draw();
   }
   if (g_PlayScene->m_lstPicture.size() != (size_t)kPictures) state.SkipWithError("pictures were lost");
+  qv_bench::CountUnits(state, pictures.scene->m_Budget.nWork);
 }
 BENCHMARK(ReplacedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -234,6 +288,124 @@ void PictureMemcpy(benchmark::State &state) {
   state.counters["MB"] = DrawnBytes() / 1e6;
 }
 BENCHMARK(PictureMemcpy)->Unit(benchmark::kMillisecond);
+
+// ---- a picture's load and its show again by ID ----
+
+// The bitmaps a load reads: shape i of kLoadShapes at 8 or 24 bits; the last
+// shape names a file that is not there.
+struct LOADSHAPE {
+  int w, h;
+};
+constexpr LOADSHAPE kLoadShapes[] = {{16, 16}, {64, 64}, {320, 320}, {640, 480}, {1024, 1024}, {2048, 2048}, {0, 0}};
+constexpr int kLoadShapeCount = (int)(sizeof kLoadShapes / sizeof kLoadShapes[0]);
+constexpr int kMissingShape = kLoadShapeCount - 1;
+
+std::string LoadFileName(int nShape, int nBpp) {
+  const LOADSHAPE &s = kLoadShapes[nShape];
+  if (nShape == kMissingShape) return "missing.bmp";
+  std::string name = "load_" + std::to_string(s.w) + "x" + std::to_string(s.h) + "_" + std::to_string(nBpp) + ".bmp";
+  if (access(name.c_str(), R_OK) != 0 && !WriteBitmap(name.c_str(), s.w, s.h, nBpp)) return "";
+  return name;
+}
+
+
+// One picture loaded by the show-picture command (no ID: a new surface each time)
+// and removed again: range(0) the back-end, range(1) the shape, range(2) its bits.
+void PictureLoad(benchmark::State &state) {
+  if (!EnterScratchFolder()) return state.SkipWithError("no scratch folder");
+  const int nShape = (int)state.range(1), nBpp = (int)state.range(2);
+  const std::string file = LoadFileName(nShape, nBpp);
+  if (file.empty()) return state.SkipWithError("the bitmap was not written");
+  PLAYSCREEN screen((int)state.range(0), file);
+  cEdFlowCmd show = ShowCmd(0, PLACE{0, 0, 100, 0});
+  show.m_nParam.At(12) = 0;
+  int64_t nUnits = 0;
+  size_t nShown = 0;
+  for (auto _ : state) {
+    CmdShowPicture(nullptr, &show);
+    nShown += g_PlayScene->m_lstPicture.size();
+    ClearPictures();
+    nUnits += screen.TakeUnits();
+  }
+  const bool bLoads = state.range(0) != BACKEND_NONE && nShape != kMissingShape;
+  if (bLoads != (nShown == (size_t)state.iterations())) state.SkipWithError("the loads did not go as they should");
+  qv_bench::CountUnits(state, nUnits);
+  state.counters["pixels"] = (double)kLoadShapes[nShape].w * kLoadShapes[nShape].h;
+}
+BENCHMARK(PictureLoad)
+    ->ArgsProduct({{BACKEND_DD, BACKEND_D3D}, benchmark::CreateDenseRange(0, kMissingShape - 1, 1), {8, 24}})
+    ->Args({BACKEND_DD, kMissingShape, 8})
+    ->Args({BACKEND_D3D, kMissingShape, 8})
+    ->Args({BACKEND_NONE, 3, 8})
+    ->Unit(benchmark::kMicrosecond);
+
+// The peer: what a user would write with SDL for the same picture, the bitmap read,
+// converted to the screen's 32 bits with its see-through colour, and freed.
+void SdlPictureLoad(benchmark::State &state) {
+  if (!EnterScratchFolder()) return state.SkipWithError("no scratch folder");
+  const int nShape = (int)state.range(0), nBpp = (int)state.range(1);
+  const std::string file = LoadFileName(nShape, nBpp);
+  for (auto _ : state) {
+    SDL_Surface *bmp = SDL_LoadBMP(file.c_str());
+    if (!bmp) continue;
+    SDL_Surface *converted = SDL_ConvertSurfaceFormat(bmp, SDL_PIXELFORMAT_XRGB8888, 0);
+    SDL_FreeSurface(bmp);
+    if (converted) SDL_SetColorKey(converted, SDL_TRUE, 0x00FF00FF);
+    benchmark::DoNotOptimize(converted);
+    SDL_FreeSurface(converted);
+  }
+  state.counters["pixels"] = (double)kLoadShapes[nShape].w * kLoadShapes[nShape].h;
+}
+BENCHMARK(SdlPictureLoad)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kMissingShape - 1, 1), {8, 24}})
+    ->Args({kMissingShape, 8})
+    ->Unit(benchmark::kMicrosecond);
+
+// A picture shown again by its ID with the same file, as an item's list does many
+// times a frame: range(0) the back-end, range(1) the pictures on the screen (IDs 1
+// to n, 64 x 64 at 8 bits), the one shown again the last of them. With no back-end
+// no picture was ever loaded: each show is a load that fails.
+void PictureShowAgain(benchmark::State &state) {
+  if (!EnterScratchFolder()) return state.SkipWithError("no scratch folder");
+  const int nPictures = (int)state.range(1);
+  PLAYSCREEN screen((int)state.range(0), LoadFileName(1, 8));
+  std::vector<cEdFlowCmd> cmds;
+  for (int i = 0; i < nPictures; ++i) cmds.push_back(ShowCmd(i, PLACE{i, i, 100, 0}));
+  for (cEdFlowCmd &c : cmds) CmdShowPicture(nullptr, &c);
+  screen.TakeUnits();
+  cEdFlowCmd &again = cmds.back();
+  int64_t nUnits = 0;
+  for (auto _ : state) {
+    CmdShowPicture(nullptr, &again);
+    nUnits += screen.TakeUnits();
+  }
+  const size_t nExpected = state.range(0) == BACKEND_NONE ? 0 : (size_t)nPictures;
+  if (g_PlayScene->m_lstPicture.size() != nExpected) state.SkipWithError("the pictures are not as shown");
+  qv_bench::CountUnits(state, nUnits);
+}
+BENCHMARK(PictureShowAgain)
+    ->ArgsProduct({{BACKEND_DD, BACKEND_D3D}, {1, 16, 256}})
+    ->Args({BACKEND_NONE, 1})
+    ->Unit(benchmark::kNanosecond);
+
+// The peer: the displays kept by ID in a hash map, the picture found and its place
+// and size set anew.
+void MapShowAgain(benchmark::State &state) {
+  struct SHOWN {
+    int x, y, w, h, nFile;
+  };
+  std::unordered_map<int, SHOWN> shown;
+  const int nPictures = (int)state.range(0);
+  for (int i = 1; i <= nPictures; ++i) shown[i] = SHOWN{i, i, 64, 64, 1};
+  int k = 0;
+  for (auto _ : state) {
+    auto it = shown.find(nPictures);
+    if (it != shown.end() && it->second.nFile == 1) it->second = SHOWN{k & 255, k & 127, 64, 64, 1};
+    benchmark::DoNotOptimize(it);
+    ++k;
+  }
+}
+BENCHMARK(MapShowAgain)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kNanosecond);
 
 // A hash of the frame the passes draw on a cleared screen (FNV-1a of its rows), so that
 // two builds' runs show whether they draw the same bytes.

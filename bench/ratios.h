@@ -82,6 +82,15 @@ inline Spread RatioSpread(const std::vector<double> &ours, const std::vector<dou
   return s;
 }
 
+// The counters of a case that pays the frame's guard: the units an iteration paid
+// and the nanoseconds of its time a unit ("ns_a_unit", printed as seconds for
+// 1e9 units).
+inline void CountUnits(benchmark::State &state, long long nUnits) {
+  state.counters["units"] = (double)nUnits / (double)state.iterations();
+  state.counters["ns_a_unit"] =
+      benchmark::Counter((double)nUnits * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Prints "ours / peer  min  median  max  (aim ...)"; aim <= 0 prints no aim.
 // Returns false when either case has no measurement (filtered out or failed).
 inline bool PrintRatio(const Times &times, const char *ours, const char *peer, double aim) {

@@ -9,6 +9,7 @@
 #include "engine/chara_draw.h"
 #include "engine/stage_bitmaps.h"
 #include "engine/stage_obj.h"
+#include "flow/flow_run.h"
 
 cList<DDSURFACEDATA> g_PictureSurfaces;
 cList<DDSURFACEDEF> g_PictureSurfaceDefs;
@@ -131,6 +132,17 @@ void cPictureObj::Set(int16_t nPicture, double x, double y, int w, int h, int bF
   }
 }
 
+int64_t PictureLoadWork(int w, int h) {
+  return kPictureLoadWork + (int64_t)std::max(w, 0) * std::max(h, 0) * kPictureDotWork;
+}
+
+int64_t SurfaceDrawDots(const DDSURFACEDATA *dst, int x, int y, int w, int h) {
+  const int64_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int64_t x1 = std::min<int64_t>((int64_t)x + w, dst ? dst->nWidth : 0);
+  const int64_t y1 = std::min<int64_t>((int64_t)y + h, dst ? dst->nHeight : 0);
+  return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
+}
+
 int cPictureObj::Draw(DDSURFACEDATA *dst, DDSURFACEDATA *src, int bFrozen) {
   if (m_nEndMode == 2 && (m_bTimerWhileHeld || !bFrozen) && --m_nTimer < 0) return 1;
   int x, y;
@@ -142,6 +154,7 @@ int cPictureObj::Draw(DDSURFACEDATA *dst, DDSURFACEDATA *src, int bFrozen) {
     y = (int)m_dY - (int)ScrollY();
   }
   if (!src) return 0;
+  SpendFrameWork(kPictureDrawWork + SurfaceDrawDots(dst, x, y, m_nWidth, m_nHeight) * kPictureKiloDotWork / 1000);
   if (m_bStretch)
     DDStretchBlt(dst, x, y, m_nWidth, m_nHeight, src, 0, 0, src->nWidth, src->nHeight, 1);
   else

@@ -59,6 +59,31 @@ bool RoomForEffect();
 // A hit effect appended to the play scene's effects (a damage's).
 void AddHitEffect(int nEffect, const HITRECT &a, const HITRECT &b, int8_t size);
 
+// What a picture pays the frame's work, in units of about a nanosecond of release
+// time on one core (the PictureLoad, PictureShowAgain and PicturePasses rows of
+// bench_picture_frame measure them on both back-ends):
+// - a load that reaches the file (found and read, or not there): about 35 us for
+//   the file's look-up, the surface and the bitmap's headers,
+constexpr int64_t kPictureLoadWork = 35000;
+//   and each pixel of the bitmap read, decoded, converted into its surface (and
+//   freed with it): 10 to 20 ns;
+constexpr int64_t kPictureDotWork = 12;
+// - a load without a graphics layer (headless play), which fails at once and
+//   says so: about 0.2 us;
+constexpr int64_t kPictureNoDeviceWork = 200;
+// - a show again by ID that keeps its bitmap: about 50 ns, and each element of
+//   the picture lists its walks examine, 1 ns while the lists stay in the
+//   processor's first cache (16 pictures) to 4 ns at 256;
+constexpr int64_t kPictureShowWork = 50;
+constexpr int64_t kPictureListWork = 2;
+// - a picture drawn: about 0.1 us, and each thousand dots of the screen it covers.
+constexpr int64_t kPictureDrawWork = 100;
+constexpr int64_t kPictureKiloDotWork = 400;
+// The units of a load of a bitmap of w x h pixels (paid whole: see SpendWholeWork).
+int64_t PictureLoadWork(int w, int h);
+// The dots of dst that a drawing of w x h at (x, y) covers.
+int64_t SurfaceDrawDots(const DDSURFACEDATA *dst, int x, int y, int w, int h);
+
 // The pictures' surfaces, in step with the play scene's m_lstPicture.
 extern cList<DDSURFACEDATA> g_PictureSurfaces;
 extern cList<DDSURFACEDEF> g_PictureSurfaceDefs;

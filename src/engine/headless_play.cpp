@@ -8,6 +8,7 @@
 #include "data/run_tables.h"
 #include "data/system_data.h"
 #include "engine/hero.h"
+#include "engine/message.h"
 #include "engine/play_scene.h"
 #include "engine/price_check.h"
 #include "engine/play_shell.h"
@@ -44,6 +45,7 @@ int TestPlay() { return 1; }
 const char *PlayHeadless(const std::vector<HEADLESSKEYS> &keys, long nFrames,
                          const std::function<bool(long, cPlayScene &)> &onFrame) {
   g_PlayShell.pfnCmdLineStage = TestPlay;
+  const cHeadlessMsgFont msgFont;
   cPlayScene *scene = new cPlayScene;
   g_PlayScene = scene;
   const char *end = "frames";

@@ -15,8 +15,10 @@
 #include "core/text.h"
 #include "engine/chara_base.h"
 #include "engine/chara_draw.h"
+#include "engine/effect_obj.h"
 #include "engine/play_scene.h"
 #include "engine/work_pass.h"
+#include "flow/flow_run.h"
 #include "flow/status_op.h"
 #include "media/gfx/font.h"
 #include "platform/base.h"
@@ -226,6 +228,20 @@ void GetMsgTextSize(int *pWidth, int *pHeight, std::string text) {
   *pHeight = size[1] + 2;
 }
 
+cHeadlessMsgFont::cHeadlessMsgFont() {
+  Font &font = g_Fonts[1];
+  if (font.m_nSpaceX) return;
+  font.m_nSpaceX = g_FontDescs[1].nSpaceX;
+  font.m_nSpaceY = g_FontDescs[1].nSpaceY;
+  m_bSet = 1;
+}
+
+cHeadlessMsgFont::~cHeadlessMsgFont() {
+  if (!m_bSet) return;
+  g_Fonts[1].m_nSpaceX = 0;
+  g_Fonts[1].m_nSpaceY = 0;
+}
+
 // ---- the display record ----
 
 cMessage::cMessage(int nKind, const std::string *pText, int nIconKind, int nIconGraphic, int nIconRow, int nPosMode,
@@ -419,15 +435,17 @@ int cMessage::Update(DDSURFACEDATA *dst, int bFrozen) {
   }
   if (!g_PlayScene) return 0;
   const cPlayScene &s = *g_PlayScene;
-  // 2. refresh of the shown values
+  // 2. refresh of the shown values, paid as the set-up pays the same walks, surface and drawing
   if (m_bRefresh && m_nRefreshFrames && s.m_nFrame % m_nRefreshFrames == 0 && m_nKind == 1 && m_bCodes) {
     const cWorkPass pass(WORKPASS_MSGREFRESH);
     std::string text = m_strSource;
     ExpandMsgCodes(text);
+    int64_t nWork = (int64_t)m_strSource.size() * kMsgByteWork;
     if (text != m_strText) {
       m_strText = text;
       int w = 0, h = 0;
       GetMsgTextSize(&w, &h, m_strText);
+      nWork += (int64_t)m_strText.size() * kMsgByteWork;
       if (w != m_nWidth || h != m_nHeight) {
         m_nWidth = w;
         m_nHeight = h;
@@ -436,11 +454,13 @@ int cMessage::Update(DDSURFACEDATA *dst, int bFrozen) {
           if (&sd == m_pSurface) break;
           ++i;
         }
-        ReleaseSurface();
-        CreateTextSurfaceAt(i);
+        nWork += ((int64_t)i + 1 + ReleaseSurface() + CreateTextSurfaceAt(i)) * kMsgListWork;
+        if (m_pSurface) nWork += kMsgSurfaceWork + m_nSurfaceBytes * kMsgKBWork / 1024;
       }
+      if (m_pSurface) nWork += MsgDrawWork(m_strText, m_nSurfaceDots);
       RenderText(m_pSurface);
     }
+    SpendWholeWork(nWork);
   }
   // 3. placement; an icon or timer without its object, or an unknown mode, is not drawn
   int x = 0, y = 0;
@@ -502,6 +522,7 @@ int cMessage::Update(DDSURFACEDATA *dst, int bFrozen) {
 
 void cMessage::DrawText(int x, int y) {
   if (m_pSurface && m_pSurface->bLost) {
+    SpendWholeWork(MsgDrawWork(m_strText, m_nSurfaceDots));
     RenderText(m_pSurface);
     m_pSurface->bLost = 0;
   }
@@ -511,11 +532,17 @@ void cMessage::DrawText(int x, int y) {
     const double f = m_dOpen * 0.1;
     if (m_dOpen < 10) {
       const int w = m_nWidth, h = m_nHeight;
-      if (m_bWindow)
-        g_Fonts[1].DrawBox(&g_BackBuffer, (int)(x + (w >> 1) - f * (w >> 1)), (int)(y + (h >> 1) - f * (h >> 1)),
-                           (int)(f * w), (int)(f * h));
+      if (m_bWindow) {
+        const int bx = (int)(x + (w >> 1) - f * (w >> 1)), by = (int)(y + (h >> 1) - f * (h >> 1));
+        const int bw = (int)(f * w), bh = (int)(f * h);
+        SpendFrameWork(kMsgBlitWork + SurfaceDrawDots(&g_BackBuffer, bx, by, bw, bh) * kMsgBlitKiloDotWork / 1000);
+        g_Fonts[1].DrawBox(&g_BackBuffer, bx, by, bw, bh);
+      }
       return;
     }
   }
-  if (m_pSurface) DDBlt(&g_BackBuffer, x, y, m_pSurface->nWidth, m_pSurface->nHeight, m_pSurface, 0, 0, 1);
+  if (!m_pSurface) return;
+  const int w = m_pSurface->nWidth, h = m_pSurface->nHeight;
+  SpendFrameWork(kMsgBlitWork + SurfaceDrawDots(&g_BackBuffer, x, y, w, h) * kMsgBlitKiloDotWork / 1000);
+  DDBlt(&g_BackBuffer, x, y, w, h, m_pSurface, 0, 0, 1);
 }

@@ -91,6 +91,12 @@ constexpr int64_t kMsgSurfaceWork = 1000;
 //   priced at 0.39 a byte, a KB at a time, so that a frame of new surfaces at the
 //   guard takes 32 to 40 ms in the second case and about 160 ms in the first.
 constexpr int64_t kMsgKBWork = 400;
+// - the text surface drawn onto the screen each frame (or the box of a window
+//   opening): about 0.3 us and 0.15 to 0.4 ns a dot of the screen it covers; a
+//   refresh of its shown values pays the walks, the surface and the drawing of
+//   the text as its set-up does.
+constexpr int64_t kMsgBlitWork = 300;
+constexpr int64_t kMsgBlitKiloDotWork = 250;
 
 // The units of drawing text into a surface of nDots dots: the call, the dots, the glyphs.
 int64_t MsgDrawWork(const std::string &text, int64_t nDots);
@@ -122,3 +128,18 @@ void ExpandMsgCodes(std::string &text);
 extern int g_bCheckMsgCodes;
 // The size of a text message showing text: measured width + 2, height + 2.
 void GetMsgTextSize(int *pWidth, int *pHeight, std::string text);
+// Headless play makes no font, yet measures message texts by the cells of the
+// text font that drawn play makes (g_FontDescs[1]), so that a message takes the
+// size it takes on the screen and its measuring the time it takes there. Held for
+// the play; the font's cells are put back as they were. A font already made is
+// left as it is.
+class cHeadlessMsgFont {
+public:
+  cHeadlessMsgFont();
+  ~cHeadlessMsgFont();
+  cHeadlessMsgFont(const cHeadlessMsgFont &) = delete;
+  cHeadlessMsgFont &operator=(const cHeadlessMsgFont &) = delete;
+
+private:
+  int m_bSet = 0;
+};

@@ -104,7 +104,11 @@ unsigned PauseLoop(void *pScene) {
     }
     if (g_PlayShell.pfnCheckReplaySaveKey()) continue;
     if (StepWait(scene, in)) break;
+    // The held frame's drawings are not the work of the play frame it holds, which
+    // goes on afterwards under its own guard.
+    const FRAMEBUDGET held = scene.m_Budget;
     scene.Draw(0, 1, 0, 1);
+    scene.m_Budget = held;
     g_PlayShell.pfnPresent();
   }
   return 1;

@@ -33,6 +33,23 @@ int IndexOf(cList<T> &list, const void *p) {
   return -1;
 }
 
+// The first element that pred accepts, paid for as the walk to it at nUnit units an
+// element examined (the whole list when none is); null when none is.
+template <class T, class Pred>
+T *FindPaid(cList<T> &list, int64_t nUnit, Pred pred) {
+  int64_t n = 0;
+  T *found = nullptr;
+  for (T &e : list) {
+    ++n;
+    if (pred(e)) {
+      found = &e;
+      break;
+    }
+  }
+  SpendFrameWork(n * nUnit);
+  return found;
+}
+
 template <class T>
 typename cList<T>::iterator IterAt(cList<T> &list, int i) {
   auto it = list.begin();
@@ -40,9 +57,19 @@ typename cList<T>::iterator IterAt(cList<T> &list, int i) {
   return it;
 }
 
-// Takes picture i out of the three lists, its surface released.
+// The position of a picture in the play scene's list, paid for as the walk to it:
+// -1 when it is not there (the whole list walked).
+int PictureAt(const void *pPicture) {
+  cList<cPictureObj> &list = g_PlayScene->m_lstPicture;
+  const int i = IndexOf(list, pPicture);
+  SpendFrameWork((i < 0 ? (int64_t)list.size() : (int64_t)i + 1) * kPictureListWork);
+  return i;
+}
+
+// Takes picture i out of the three lists, its surface released; each list is walked to it.
 void ErasePicture(int i) {
   if (i < 0 || i >= (int)g_PlayScene->m_lstPicture.size()) return;
+  SpendFrameWork(3 * (int64_t)i * kPictureListWork);
   if (i < (int)g_PictureSurfaces.size()) {
     auto sd = IterAt(g_PictureSurfaces, i);
     DDReleaseSurface(&*sd);
@@ -78,17 +105,8 @@ int MessageAt(const void *pMsg) {
 
 void *FindMessage(int nId) {
   if (!g_PlayScene) return nullptr;
-  int64_t n = 0;
-  void *found = nullptr;
-  for (cMessage &m : g_PlayScene->m_lstMessage) {
-    ++n;
-    if (m.m_bHasId && m.m_nMsgId == nId) {
-      found = &m;
-      break;
-    }
-  }
-  SpendFrameWork(n * kMsgListWork);
-  return found;
+  return FindPaid(g_PlayScene->m_lstMessage, kMsgListWork,
+                  [nId](const cMessage &m) { return m.m_bHasId && m.m_nMsgId == nId; });
 }
 
 int MessageSameSize(void *pMsg, const std::string &text, int bExpandCodes) {
@@ -116,7 +134,7 @@ void *ShowMessage(const MESSAGESPEC &spec, void *pReplace, int bSameSize) {
   const int nMode = p(0);
   const int nObjId = nMode >= 1 && nMode <= 6 && spec.pFollow ? spec.pFollow->m_nId : 0;
   auto init = [&](cMessage &m, int bNoSurface) {
-    SpendFrameWork(m.Init(1, spec.pText, 0, 0, 0, nMode, p(1), p(2), p(3), p(4), p(5), p(10), p(6), spec.nFrames, p(8),
+    SpendWholeWork(m.Init(1, spec.pText, 0, 0, 0, nMode, p(1), p(2), p(3), p(4), p(5), p(10), p(6), spec.nFrames, p(8),
                           nObjId, spec.bQuiet, p(9), p(11), p(16), p(14), p(12), p(13), bNoSurface));
   };
   const int i = pReplace ? MessageAt(pReplace) : -1;
@@ -178,9 +196,8 @@ void AddEffect(int nEffect, int x, int y, int w, int h, int bHold) {
 
 void *FindPicture(int nId) {
   if (!g_PlayScene) return nullptr;
-  for (cPictureObj &o : g_PlayScene->m_lstPicture)
-    if (o.m_bHasId && o.m_nPicId == nId) return &o;
-  return nullptr;
+  return FindPaid(g_PlayScene->m_lstPicture, kPictureListWork,
+                  [nId](const cPictureObj &o) { return o.m_bHasId && o.m_nPicId == nId; });
 }
 
 // Under DirectDraw a picture goes to system memory when it is stretched without the
@@ -196,6 +213,8 @@ void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
   if (!g_PlayScene || g_Database.m_Picture.empty()) return nullptr;
   const cDbPicture &row = g_Database.m_Picture.At(nPicture);
   const int bSystem = PictureInSystemMemory(nScale);
+  // Headless play has no graphics layer: no load gets as far as the file.
+  const bool bDevice = lpDTCon ? lpDevice != nullptr : g_DirectDraw != nullptr;
   g_PictureSurfaces.emplace_back();
   DDSURFACEDATA &sd = g_PictureSurfaces.back();
   DDSURFACEDEF def{};
@@ -205,8 +224,10 @@ void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
     // A picture that cannot be loaded is not shown: nothing of it stays in the lists.
     DDReleaseSurface(&sd);
     g_PictureSurfaces.pop_back();
+    SpendFrameWork(bDevice ? kPictureLoadWork : kPictureNoDeviceWork);
     return nullptr;
   }
+  SpendWholeWork(PictureLoadWork(sd.nWidth, sd.nHeight));
   g_PictureSurfaceDefs.push_back(def);
   g_PlayScene->m_lstPicture.emplace_back();
   w = sd.nWidth;
@@ -220,8 +241,9 @@ void *ReusePicture(void *pOld, int nPicture, int nScale, int &w, int &h) {
   w = h = 0;
   // A row outside the table is left to the load, which reports it.
   if (!g_PlayScene || nPicture < 0 || nPicture >= (int)g_Database.m_Picture.size()) return nullptr;
-  const int i = IndexOf(g_PlayScene->m_lstPicture, pOld);
+  const int i = PictureAt(pOld);
   if (i < 0 || i >= (int)g_PictureSurfaces.size()) return nullptr;
+  SpendFrameWork(kPictureShowWork + (int64_t)i * kPictureListWork);
   const DDSURFACEDATA &sd = *IterAt(g_PictureSurfaces, i);
   if (g_Database.m_Picture.At(nPicture).m_strFile != sd.szFileName || sd.nMemory != PictureInSystemMemory(nScale))
     return nullptr;
@@ -233,14 +255,16 @@ void *ReusePicture(void *pOld, int nPicture, int nScale, int &w, int &h) {
 void PlacePicture(void *pPicture, const cEdFlowCmd &cmd, int x, int y, int w, int h, int nFrames, void *pReplace) {
   if (!g_PlayScene) return;
   cList<cPictureObj> &list = g_PlayScene->m_lstPicture;
-  const int i = IndexOf(list, pPicture);
+  const int i = PictureAt(pPicture);
   if (i < 0) return;
+  SpendFrameWork((int64_t)i * kPictureListWork);
   auto p = [&](int k) { return (int)CmdParam(cmd, k); };
   cPictureObj &o = *IterAt(list, i);
   o.Set((int16_t)p(0), x, y, w, h, p(11), p(6), p(7), p(8), nFrames, p(10), p(12), p(13));
-  const int old = pReplace && pReplace != pPicture ? IndexOf(list, pReplace) : -1;
+  const int old = pReplace && pReplace != pPicture ? PictureAt(pReplace) : -1;
   if (old < 0 || i != (int)list.size() - 1) return;
-  // The new picture takes the replaced one's place in all three lists.
+  // The new picture takes the replaced one's place in all three lists (each walked to it).
+  SpendFrameWork(3 * (int64_t)old * kPictureListWork);
   ErasePicture(old);
   MoveLastTo(list, old);
   MoveLastTo(g_PictureSurfaces, old);
@@ -248,7 +272,7 @@ void PlacePicture(void *pPicture, const cEdFlowCmd &cmd, int x, int y, int w, in
 }
 
 void RemovePicture(void *pPicture) {
-  if (g_PlayScene) ErasePicture(IndexOf(g_PlayScene->m_lstPicture, pPicture));
+  if (g_PlayScene) ErasePicture(PictureAt(pPicture));
 }
 
 void StartCharaEffect(cCharaBase &chara, int nEffect, int nMode, int bLoop) {

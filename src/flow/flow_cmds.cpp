@@ -666,7 +666,14 @@ void FlowCmdRunAnime(cCharaBase *pChara, cCmdRun *pRun) { CmdRunAnime(pChara, pR
 void FlowCmdRunEffect(cCharaBase *pChara, cCmdRun *pRun) { CmdRunEffect(pChara, pRun->m_pEdCmd); }
 void FlowCmdRunCharaEffect(cCharaBase *pChara, cCmdRun *pRun) { CmdRunCharaEffect(pChara, pRun->m_pEdCmd); }
 void FlowCmdRunScrEffect(cCharaBase *pChara, cCmdRun *pRun) { CmdRunScrEffect(pChara, pRun->m_pEdCmd); }
-void FlowCmdShowPicture(cCharaBase *pChara, cCmdRun *pRun) { CmdShowPicture(pChara, pRun->m_pEdCmd); }
+void FlowCmdShowPicture(cCharaBase *pChara, cCmdRun *pRun) {
+  // A load that waits keeps the command running into the next frame, where it is
+  // shown; the frame it waited does not count of the command's time. A ステージ開始前
+  // start runs its commands at once and cannot wait.
+  cFlowRun *pFlow = g_PlayScene ? g_PlayScene->m_pCurFlow : nullptr;
+  if (CmdShowPicture(pChara, pRun->m_pEdCmd) && !(pFlow && pFlow->m_bInstantRun))
+    pRun->m_nCount = std::max(pRun->m_nCount, 1) + 1;
+}
 void FlowCmdChangeScreenColor(cCharaBase *pChara, cCmdRun *pRun) { CmdChangeScreenColor(pChara, pRun->m_pEdCmd); }
 void FlowCmdChangeBack(cCharaBase *pChara, cCmdRun *pRun) { CmdChangeBack(pChara, pRun->m_pEdCmd); }
 void FlowCmdPlaySound(cCharaBase *pChara, cCmdRun *pRun) { CmdPlaySound(pChara, pRun->m_pEdCmd); }

@@ -48,6 +48,8 @@ int CmdRunAnime(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdRunEffect(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdRunCharaEffect(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdRunScrEffect(cCharaBase *pChara, cEdFlowCmd *pCmd);
+// 1 when the picture's load waits for the next frame (the frame's guard was reached
+// before it): nothing was shown.
 int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdChangeScreenColor(cCharaBase *pChara, cEdFlowCmd *pCmd);
 int CmdChangeBack(cCharaBase *pChara, cEdFlowCmd *pCmd);

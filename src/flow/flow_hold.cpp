@@ -13,6 +13,7 @@
 #include "engine/play_scene.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
+#include "flow/flow_run.h"
 #include "flow/status_op.h"
 
 namespace {
@@ -206,6 +207,9 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   // Shown again by its ID with the same bitmap, a picture keeps the one it has:
   // a flow may do so every frame.
   void *pPic = pOld ? g_FlowDisplay.pfnReusePicture(pOld, n, nScale, bw, bh) : nullptr;
+  // A bitmap is loaded only while the frame has work left: past the guard the load
+  // waits for the next frame.
+  if (!pPic && !FrameWorkLeft()) return 1;
   if (!pPic) pPic = g_FlowDisplay.pfnLoadPicture(n, nScale, bw, bh);
   if (!pPic) {
     // The command ends here: there is no picture to show or to hold for.

@@ -91,6 +91,8 @@ void SpendFrameWork(int64_t nUnits) {
   if (g_pPassUnits) g_pPassUnits[g_nWorkPass.load(std::memory_order_relaxed)] += nUnits * g_nTestWorkScale;
 }
 
+void SpendWholeWork(int64_t nUnits) { SpendFrameWork(std::min(nUnits, g_nFrameWorkGuard)); }
+
 int64_t FlowWalkWork(int64_t base, int64_t n) {
   const int64_t held = std::clamp<int64_t>(g_nFlowBytesHeld, 0, kFlowCostTop);
   return base * n * (kFlowCostStep + held) / kFlowCostStep;

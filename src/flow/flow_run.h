@@ -181,6 +181,10 @@ constexpr int64_t kItemTakeWork = 20;
 // frame has spent it or is to leave its work undone (as above), and
 // SpendCmdStep then refuses the next step.
 void SpendFrameWork(int64_t nUnits);
+// Work that cannot be cut once begun (a picture's load, a message's surface and
+// its text drawn): it pays what it costs, but never more than the guard in force,
+// which the frame then has reached.
+void SpendWholeWork(int64_t nUnits);
 bool FrameWorkLeft();
 // 1 in play. The price check's tests set it to 0 (every walk paid nothing) or
 // far above 1 (every price inflated) to see the check catch both.

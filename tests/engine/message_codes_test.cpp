@@ -169,4 +169,38 @@ TEST(MessageSize, FixedWidthTable) {
   }
 }
 
+// Headless play makes no font and measures as drawn play's text font does: cells
+// of 16 by 16 dots, 2 more ("Hello!" 98 x 18, "A\nBCD" 50 x 34, a two-byte
+// character and a letter 34 x 18); afterwards the font's cells are as they were.
+// A font already made keeps its own cells (10 by 12 here: "Hello!" 62 x 14).
+TEST(MessageSize, HeadlessPlayMeasuresAsTheDrawnFont) {
+  ScopedValue<int> sx(g_Fonts[1].m_nSpaceX, 0), sy(g_Fonts[1].m_nSpaceY, 0);
+  const struct {
+    std::string text;
+    int w, h;
+  } cases[] = {{"Hello!", 98, 18}, {"A\nBCD", 50, 34}, {"\x83\x41" "A", 34, 18}};
+  {
+    const cHeadlessMsgFont cells;
+    for (auto &c : cases) {
+      SCOPED_TRACE(c.text);
+      int w = 0, h = 0;
+      GetMsgTextSize(&w, &h, c.text);
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+    }
+  }
+  EXPECT_EQ(g_Fonts[1].m_nSpaceX, 0);
+  EXPECT_EQ(g_Fonts[1].m_nSpaceY, 0);
+  g_Fonts[1].m_nSpaceX = 10;
+  g_Fonts[1].m_nSpaceY = 12;
+  {
+    const cHeadlessMsgFont cells;
+    int w = 0, h = 0;
+    GetMsgTextSize(&w, &h, "Hello!");
+    EXPECT_EQ(w, 62);
+    EXPECT_EQ(h, 14);
+  }
+  EXPECT_EQ(g_Fonts[1].m_nSpaceX, 10);
+}
+
 }  // namespace

@@ -232,6 +232,45 @@ TEST_F(MessageDraw, RefreshedValueGetsAWiderSurfaceInItsPlace) {
   EXPECT_EQ(m.m_strSource, "#C9");
 }
 
+// What a message's frame on the screen pays: its surface drawn, 300 and 250 a
+// thousand dots of the screen it covers ("Hello!", 98 x 18 = 1,764 dots: 741; at
+// x = -49, 49 x 18 = 882 of them: 520); a lost surface drawn again pays the text's
+// drawing as the set-up does (2,000 + 1,764 x 400 / 1,000 = 705 + 6 letters at
+// 250: 4,205). "SCORE #C12_6" refreshed every frame (194 x 18 = 3,492 dots): the
+// codes' pass over its 12 bytes at 10, 120, and the surface drawn, 300 + 873; when
+// the value changed (7 to 8) the new text measured too, 120, and drawn into the
+// surface, 2,000 + 1,396 + 6 letters (the blanks draw nothing): 4,896.
+TEST_F(MessageDraw, AMessagesFramePaysItsDrawingAndRefresh) {
+  g_CommonVars.assign(1001, 0);
+  g_CommonVars.At(12) = 7;
+  scene().m_nFrame = 6;
+  const struct {
+    const char *name;
+    std::string text;
+    int nOfsX, bCodes, nValue, bLost;
+    int64_t nUnits;
+  } cases[] = {
+      {"drawn", "Hello!", 100, 0, 7, 0, 741},
+      {"partly off the screen", "Hello!", -49, 0, 7, 0, 520},
+      {"its lost surface drawn again", "Hello!", 100, 0, 7, 1, 4205 + 741},
+      {"refreshed to the same value", "SCORE #C12_6", 100, 1, 7, 0, 120 + 1173},
+      {"refreshed to another value", "SCORE #C12_6", 100, 1, 8, 0, 120 + 120 + 4896 + 1173},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_CommonVars.At(12) = 7;
+    cMessage &m = Text(c.text, 7, 0, 0, c.nOfsX, 100, 0, 1, 2, 100, 0, 1, c.bCodes, c.bCodes, 1);
+    ASSERT_NE(m.m_pSurface, nullptr);
+    m.m_pSurface->bLost = c.bLost;
+    g_CommonVars.At(12) = c.nValue;
+    scene().m_Budget = FRAMEBUDGET();
+    m.Update(&g_BackBuffer, 0);
+    EXPECT_EQ(scene().m_Budget.nWork, c.nUnits);
+    m.ReleaseSurface();
+    scene().m_lstMessage.clear();
+  }
+}
+
 TEST_F(MessageDraw, FailedSurfaceDrawsNothingAndTheMessageStillEnds) {
   const int before = g_nCloseRequests.load();
   // Taller than any surface can be.

@@ -12,6 +12,7 @@
 #include "engine/stage_bitmaps.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
+#include "flow/flow_run.h"
 #include "test_support.h"
 
 namespace {
@@ -196,6 +197,138 @@ TEST_F(PictureShow, ShownAgainByItsIdKeepsItsBitmapWhenTheFileIsTheSame) {
     CmdShowPicture(&hero(), &again);  // no picture of ID 7 now: loaded afresh
     DrawPictures(&m_Ref, 0, 0);
     EXPECT_EQ(BackDiffers(), -1);
+  }
+}
+
+// What a picture pays the frame's work: a load 35,000 and 12 a pixel of its bitmap
+// (picture 1, 20 x 10: 37,400) and its placing (the walk to it, 1 element at 2),
+// a load of a file that is not there 35,000, and a load no more than the guard in
+// force (30,000 here, and the placing after it). Shown again by its ID with the
+// same file, the second of two pictures pays its look-up by ID (2 elements at 2),
+// the walks to it and to its surface (2 and 1 elements) and 50, and its placing
+// (2 and 1 elements): 4 + 56 + 6 = 66. Drawn, 100 and 400 a thousand dots of the
+// screen it covers: 200 at (0, 0), 100 of them at (-10, 0), none at (640, 0).
+TEST_F(PictureShow, LoadsShowsAgainAndDrawingsPayTheirWork) {
+  ScopedMessageBoxScript boxes({IDOK});
+  auto at = [](int n, int nId, int x) {
+    cEdFlowCmd c = Cmd(n, 100, 0, 0, 0, nId);
+    c.m_nParam.At(1) = 3;
+    c.m_nParam.At(4) = x;
+    return c;
+  };
+  const struct {
+    const char *name;
+    int64_t nGuard;
+    std::vector<cEdFlowCmd> before;  // shown first, unpaid
+    cEdFlowCmd cmd;
+    int64_t nUnits;
+  } cases[] = {
+      {"a load", kFrameWork, {}, at(1, 0, 0), 37402},
+      {"a file that is not there", kFrameWork, {}, at(3, 0, 0), 35000},
+      {"a load past a low guard", 30000, {}, at(1, 0, 0), 30002},
+      {"shown again by its ID", kFrameWork, {at(1, 7, 0), at(1, 8, 0)}, at(1, 8, 40), 66},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, c.nGuard};
+    g_FlowDisplay.pfnRemoveAllPictures();
+    for (cEdFlowCmd b : c.before) CmdShowPicture(&hero(), &b);
+    scene().m_Budget = FRAMEBUDGET();
+    cEdFlowCmd cmd = c.cmd;
+    EXPECT_EQ(CmdShowPicture(&hero(), &cmd), 0);
+    EXPECT_EQ(scene().m_Budget.nWork, c.nUnits);
+  }
+  TakeMainWindowCloseLatch();
+  const struct {
+    int x;
+    int64_t nUnits;
+  } draws[] = {{0, 180}, {-10, 140}, {640, 100}};
+  for (auto d : draws) {
+    SCOPED_TRACE(d.x);
+    g_FlowDisplay.pfnRemoveAllPictures();
+    cEdFlowCmd cmd = at(1, 0, d.x);
+    CmdShowPicture(&hero(), &cmd);
+    scene().m_Budget = FRAMEBUDGET();
+    DrawPictures(&g_BackBuffer, 0, 0);
+    EXPECT_EQ(scene().m_Budget.nWork, d.nUnits);
+  }
+}
+
+// Four pictures of 320 x 240 (76,800 pixels: 35,000 + 76,800 x 12 = 956,600 units a
+// load), one to each quarter of the screen, shown side by side by one flow. In
+// play under the program's guard the frame the flow runs in shows all four (3.8
+// million units, a twenty-third of the guard). Under a guard of 2,000,000 the first
+// two loads come to 1.91 million: the third takes the frame's work past the guard
+// and the fourth waits, to appear on the next frame. Each frame's drawing shows
+// the pictures loaded so far, each on its quarter.
+TEST_F(PictureShow, LoadsPastTheGuardWaitForTheNextFrame) {
+  const uint32_t colours[4] = {70, 71, 72, 73};
+  g_Database.m_Picture.resize(8);
+  for (int q = 0; q < 4; ++q) {
+    const std::string name = "quarter" + std::to_string(q) + ".bmp";
+    WriteIndexed(name.c_str(), 320, 240, std::vector<uint32_t>(320 * 240, colours[q]));
+    g_Database.m_Picture.At(4 + q).m_strFile = name;
+  }
+  const struct {
+    int64_t nGuard;
+    std::vector<size_t> shown;  // after each frame
+  } cases[] = {{kFrameWork, {4, 4}}, {2000000, {3, 4}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nGuard);
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, c.nGuard};
+    std::vector<cEdFlow> &flows = m_pWorld->stage().m_PlacedCharas.back().m_Flows;
+    flows.clear();
+    cEdFlow flow = TestAlwaysFlow({TestCmd(FLOWCMD_WAIT, 30000)});
+    for (int q = 3; q >= 0; --q) {
+      cEdFlowCmd show = Parallel(TestCmd(FLOWCMD_SHOWPICTURE, 0));
+      show.m_nParam.At(0) = 4 + q;
+      show.m_nParam.At(1) = 3;  // screen dots
+      show.m_nParam.At(4) = q % 2 * 320;
+      show.m_nParam.At(5) = q / 2 * 240;
+      show.m_nParam.At(7) = 100;
+      show.m_nParam.At(11) = 1;  // fixed on the screen
+      flow.m_Cmd.insert(flow.m_Cmd.begin(), show);
+    }
+    flows.push_back(flow);
+    scene().SetStage(0, 1);
+    scene().m_nState = 2;
+    for (int k = 0; k < 3 && scene().m_lstPicture.empty(); ++k) m_pWorld->Frame();
+    std::vector<size_t> counts;
+    while (true) {
+      counts.push_back(Count());
+      ResetPictures();
+      DrawPictures(&g_BackBuffer, 0, 0);
+      for (size_t q = 0; q < Count(); ++q) DDFillRect(&m_Ref, (int)q % 2 * 320, (int)q / 2 * 240, 320, 240, colours[q]);
+      EXPECT_EQ(BackDiffers(), -1) << "after frame " << counts.size();
+      if (counts.size() == c.shown.size()) break;
+      m_pWorld->Frame();
+    }
+    EXPECT_EQ(counts, c.shown);
+  }
+}
+
+// A flow's show-picture command whose step came just under the guard, the step's
+// own work taking the frame to it: the load waits, the command keeps running (it
+// has not ended), and in the next frame it loads the picture and ends. A command
+// of a use time of three sub-steps still has its three after the frame it waited,
+// and shows a picture at each, as it would have without the wait.
+TEST_F(PictureShow, ACommandWhoseLoadWaitsRunsInTheNextFrame) {
+  for (int nUseTime : {0, 3}) {
+    SCOPED_TRACE(nUseTime);
+    g_FlowDisplay.pfnRemoveAllPictures();
+    cEdFlowCmd cmd = Cmd(1);
+    cCmdRun run;
+    run.m_pEdCmd = &cmd;
+    run.m_nUseTime = nUseTime;
+    run.Reset();
+    scene().m_Budget.nWork = g_nFrameWorkGuard;
+    EXPECT_EQ(run.Step(&hero()), 0);
+    EXPECT_EQ(Count(), 0u);
+    scene().m_Budget = FRAMEBUDGET();
+    int nSteps = 1;
+    while (!run.Step(&hero())) ++nSteps;
+    EXPECT_EQ(nSteps, std::max(nUseTime, 1));
+    EXPECT_EQ(Count(), (size_t)std::max(nUseTime, 1));
   }
 }
 
