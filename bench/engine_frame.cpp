@@ -835,6 +835,16 @@ cEdFlowCmd Alongside(int nKind) {
   c.m_byParallel = 1;
   return c;
 }
+// A summon, side by side with the flow's next command, of n charas of the
+// stage's palette chara 1.
+cEdFlowCmd PaletteSummon(int n) {
+  cEdFlowCmd summon = Alongside(FLOWCMD_SUMMONCHARA);
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = (uint8_t)n;
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  return summon;
+}
 cEdFlow Always(std::vector<cEdFlowCmd> cmds, int nId = 0) {
   cEdFlow f;
   f.m_byTrigger = FLOWTRIGGER_ALWAYS;
@@ -890,11 +900,7 @@ void BuildBoundStage(int nShape, int nRun) {
       break;
     }
     case BOUND_SEEKERS: {
-      cEdFlowCmd summon = Alongside(FLOWCMD_SUMMONCHARA);
-      MakeEdShot(summon.m_Shot);
-      summon.m_Shot->m_byCount = 2;
-      summon.m_Shot->m_bySummonPalette = 1;
-      summon.m_Shot->m_sSummonIndex = 1;
+      cEdFlowCmd summon = PaletteSummon(2);
       summon.m_Shot->m_bOwnerForce = 1;
       cEdFlowCmd seek = Alongside(FLOWCMD_SETTARGET);
       seek.m_nParam.At(1) = 2;
@@ -1081,9 +1087,9 @@ void CostFrame(benchmark::State &state) {
 }
 BENCHMARK(CostFrame)->ArgsProduct({{COST_SIGHT, COST_CROWD, COST_PAIRS, COST_TURNS}, {AT_BOUND, PEER}})->Unit(benchmark::kMillisecond);
 
-// Three frames played, then the timed ones: the units a timed frame paid, on average.
-double UnitsOfTimedFrames(benchmark::State &state, cPlayScene &scene) {
-  for (int f = 0; f < 3 && scene.m_nState == 2; ++f) scene.StatePlay();
+// nWarm frames played, then the timed ones: the units a timed frame paid, on average.
+double UnitsOfTimedFrames(benchmark::State &state, cPlayScene &scene, int nWarm = 3) {
+  for (int f = 0; f < nWarm && scene.m_nState == 2; ++f) scene.StatePlay();
   int64_t nUnits = 0, nFrames = 0;
   for (auto _ : state) {
     scene.StatePlay();
@@ -1267,12 +1273,23 @@ BENCHMARK(MessageSetUp)
 // 16,000 charas of two forces at speed level 10, walking or flying, each of
 // whose flows sets its target to the nearest chara of the other force and homes
 // on it for a fifth of a second, so that they close in and touch.
+// GUARD_HOMING_INV and GUARD_HOMING_INV_CROWD: at speed level 1, a crowd of
+// 2,050 or 16,000 charas invincible to shots, each firing two homing shots at
+// its own force every tenth of a second: no shot ever finds a chara to home on,
+// so that every search reads the whole crowd.
+// GUARD_SUMMON_CONDS: at speed level 1, a chara summons 200 charas a step, each
+// living a tenth of a second, whose 20 flows wait on 4 conditions of their
+// status that never hold (the crowds whose flows are built as they come);
+// GUARD_SUMMON_PLAIN, the same with 20 flows of one wait and no conditions.
+// GUARD_STILL_SHOTS: at speed level 100, 5,000 still shots over the screen with
+// no chara near them (so few that the processor's caches hold them all).
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
   GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_COND_VAR, GUARD_COND_STATUS, GUARD_COND_FLAG,
   GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_SWORDS,
-  GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_CHASE, GUARD_CHASE_FLY, GUARD_KINDS
+  GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_CHASE, GUARD_CHASE_FLY, GUARD_HOMING_INV,
+  GUARD_HOMING_INV_CROWD, GUARD_SUMMON_CONDS, GUARD_SUMMON_PLAIN, GUARD_STILL_SHOTS, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
@@ -1282,7 +1299,8 @@ const char *const kGuardKindNames[GUARD_KINDS] = {
     "conditions: definition flag", "conditions: state", "conditions: distance", "item walks (no conds)",
     "flow ops on animations", "flow ops restarting flows", "sword owners",
     "shot candidates", "piercing hits", "homing searches", "crowd chasing (walkers)",
-    "crowd chasing (flyers)"};
+    "crowd chasing (flyers)", "homing, none to find 2,050", "homing, none to find 16,000",
+    "summons: flows of conditions", "summons: flows of a wait", "still shots, 5,000"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
 bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
@@ -1314,10 +1332,11 @@ cCond HoldingCond(int nKind) {
 
 void BuildGuardStage(int nKind) {
   BuildStage(nKind >= GUARD_TURNS ? 400 : 40, 15, 0);
-  const int nLevel = nKind == GUARD_SWORDS ? 100
+  const int nLevel = nKind == GUARD_SWORDS || nKind == GUARD_STILL_SHOTS ? 100
                      : nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ||
                              nKind == GUARD_FLOWOPS || nKind == GUARD_RESTARTS || GuardOfMessages(nKind) ||
-                             nKind == GUARD_CANDIDATES || nKind == GUARD_PIERCING
+                             nKind == GUARD_CANDIDATES || nKind == GUARD_PIERCING || nKind == GUARD_HOMING_INV ||
+                             nKind == GUARD_HOMING_INV_CROWD || nKind == GUARD_SUMMON_CONDS || nKind == GUARD_SUMMON_PLAIN
                          ? 1
                      : nKind == GUARD_ITEM_WALKS ? 100
                                                  : 10;
@@ -1509,6 +1528,53 @@ void BuildGuardStage(int nKind) {
         g_StageData.m_PlacedCharas.push_back(c);
       }
       break;
+    case GUARD_HOMING_INV:
+    case GUARD_HOMING_INV_CROWD: {
+      cEdFlowCmd shot = CrowdCmd(FLOWCMD_SHOT, 0);
+      shot.m_byParallel = 1;
+      MakeEdShot(shot.m_Shot);
+      shot.m_Shot->m_byCount = 2;
+      shot.m_Shot->m_byMotion = 7;
+      shot.m_Shot->m_sMotionParam[1] = 999;
+      shot.m_Shot->m_sMotionParam[2] = 1;
+      shot.m_Shot->m_sSpeed = 10;
+      shot.m_Shot->m_bLifeLimit = 1;
+      shot.m_Shot->m_sLife = 30;
+      shot.m_Shot->m_bPierce = 1;
+      const int n = nKind == GUARD_HOMING_INV ? 2050 : 16000;
+      for (int i = 0; i < n; ++i) {
+        // On the screen, where charas run their flows.
+        cEdChara c = CrowdChara(4 + i % 15, 1 + (i / 15) % 12, 1);
+        c.m_byFly = 1;
+        c.m_byInvincible = 2;
+        c.m_Flows.push_back(Always({CrowdCmd(FLOWCMD_WAIT, 5), shot}));
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    }
+    case GUARD_SUMMON_CONDS:
+    case GUARD_SUMMON_PLAIN: {
+      cCond never;
+      never.m_byKind = 4;
+      never.m_byCompare = 5;  // its HP < 0
+      cEdChara summoned = CrowdChara(0, 0, 1);
+      summoned.m_byFly = 1;
+      for (int i = 0; i < 20; ++i) {
+        cEdFlow f = Always({CrowdCmd(FLOWCMD_WAIT, 32767)});
+        if (nKind == GUARD_SUMMON_CONDS) f.m_Cond.assign(4, never);
+        summoned.m_Flows.push_back(f);
+      }
+      g_StageData.m_PaletteCharas.assign(2, cEdChara());
+      g_StageData.m_PaletteCharas.At(1) = summoned;
+      cEdFlowCmd summon = PaletteSummon(1);
+      summon.m_Shot->m_bRangeLimit = 1;
+      summon.m_Shot->m_sRange = 1;
+      cEdChara summoner = CrowdChara(10, 6, 2);
+      summoner.m_byFly = 1;
+      summoner.m_Flows.push_back(Always({LoopOfNext(200), summon}));
+      g_StageData.m_PlacedCharas.push_back(summoner);
+      break;
+    }
     case GUARD_MSG_NEW:
     case GUARD_MSG_NEW_D3D: {
       cEdFlowCmd loop = LoopOfNext(4000);
@@ -1533,11 +1599,10 @@ std::map<int, double> g_GuardUnits;
 // shots and the swords are hidden: their drawing is no part of the guard's
 // work (16,000 shots of 320 dots square would take some 300 ms to draw).
 void AddGuardShots(cPlayScene &s, int nKind) {
-  if (nKind != GUARD_CANDIDATES && nKind != GUARD_PIERCING && nKind != GUARD_HOMING) return;
+  if (nKind != GUARD_CANDIDATES && nKind != GUARD_PIERCING && nKind != GUARD_HOMING && nKind != GUARD_STILL_SHOTS) return;
   cHero &hero = g_HeroList.At(0);
-  const cChara &first = g_CharaList.front();
   ATTACKSOURCE src;
-  for (int i = 0; i < 16000; ++i) {
+  for (int i = 0; i < (nKind == GUARD_STILL_SHOTS ? 5000 : 16000); ++i) {
     cEdShot shot;
     shot.m_bOwnerForce = 0;
     shot.m_byForce = 2;
@@ -1552,7 +1617,12 @@ void AddGuardShots(cPlayScene &s, int nKind) {
       st.nY = src.Draw((g_StageData.m_nHeight - 1) * 32 - 32);
       st.dSpeed = 2;
       st.dVX = (i % 2) ? 2 : -2;
+    } else if (nKind == GUARD_STILL_SHOTS) {
+      shot.m_bInvisible = 1;
+      st.nX = 320 + i % 100 * 3;
+      st.nY = 320 + i / 100 % 3 * 32;
     } else {
+      const cChara &first = g_CharaList.front();
       shot.m_bySize = 20;
       shot.m_bInvisible = 1;  // drawing them is not the guard's
       shot.m_bPierce = nKind == GUARD_PIERCING;
@@ -1587,7 +1657,12 @@ void GuardFrame(benchmark::State &state) {
   AddGuardShots(*scene, nKind);
   const int64_t nGuard = g_nFrameWorkGuard;
   g_nFrameWorkGuard = state.range(1) ? kFrameWork : INT64_MAX;
-  const double units = UnitsOfTimedFrames(state, *scene);
+  // The homing crowds' shots live 30 steps, the summoned charas six: their frames
+  // are timed once as many are there as ever will be.
+  const int nWarm = nKind == GUARD_HOMING_INV || nKind == GUARD_HOMING_INV_CROWD ? 36
+                    : nKind == GUARD_SUMMON_CONDS || nKind == GUARD_SUMMON_PLAIN ? 20
+                                                                                 : 3;
+  const double units = UnitsOfTimedFrames(state, *scene, nWarm);
   g_nFrameWorkGuard = nGuard;
   g_AnimePatterns = patterns;
   if (scene->m_nState != 2 || g_HeroList.empty() || g_HeroList.At(0).m_bDead) state.SkipWithError("the play ended");

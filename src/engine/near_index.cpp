@@ -23,9 +23,6 @@ constexpr int kEntryMask = (1 << kEntryBits) - 1;
 // Searches from points the cells can hold exactly: whole numbers (centres
 // are), far inside the range of an int.
 constexpr double kMaxPoint = 1 << 30;
-// The charas a search may always read before it leaves the list to the walk
-// (itself, left out, and a few more).
-constexpr int64_t kNearReadsAlways = 8;
 
 // Each reset stamps its charas anew, across scenes too, so that a stamp of an
 // earlier one never matches.
@@ -282,7 +279,7 @@ void cNearIndex::Changed(const cStageObj &o) {
 // the best's place only a nearer one could still win.
 void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px, int64_t py, const CHARAFILTER &f,
                         BEST &best) {
-  if (g.nCount == 0 || best.bWalk) return;
+  if (g.nCount == 0) return;
   if (g.bStale) Build(g, L, (int)(&g - L.grids), list);
   const int64_t nSize = (int64_t)1 << g.nShift;
   const int qx = (int)std::clamp<int64_t>((px - g.nX0) >> g.nShift, 0, g.nCellsX - 1);
@@ -298,7 +295,6 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
   int nSeen = 0;
   int64_t nCells = 0, nItems = 0, nRead = 0;
   auto visit = [&](int i, int j) {
-    if (best.bWalk) return;
     ++nCells;
     const int64_t lb = gap(px, g.nX0, i, g.nCellsX) + gap(py, g.nY0, j, g.nCellsY);
     if (lb > best.d) return;
@@ -312,10 +308,6 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
       // The centre it is filed by is the chara's own (every change of it is told).
       const int64_t d = std::abs(it.x - px) + std::abs(it.y - py);
       if (d > best.d || (d == best.d && it.nRank > best.nRank)) continue;
-      if (best.nReadsLeft-- <= 0) {
-        best.bWalk = true;
-        return;
-      }
       ++nRead;
       cCharaBase *c = L.entries[(size_t)it.nEntry].c;
       if (!c->m_bExist || !PassesCharaFilter(*c, f)) {
@@ -325,7 +317,7 @@ void cNearIndex::Search(GRID &g, LIST &L, cList<cCharaBase *> &list, int64_t px,
       best.c = c, best.d = d, best.nRank = it.nRank;
     }
   };
-  for (int r = 0; r <= rMax && nSeen < g.nCount && !best.bWalk; ++r) {
+  for (int r = 0; r <= rMax && nSeen < g.nCount; ++r) {
     if (r > 0 && (r - 1) * nSize + 1 > best.d) break;
     const int x0 = std::max(0, qx - r), x1 = std::min(g.nCellsX - 1, qx + r);
     for (int j = std::max(0, qy - r); j <= std::min(g.nCellsY - 1, qy + r); ++j) {
@@ -365,7 +357,6 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
     return true;
   }
   BEST best;
-  best.nReadsLeft = (int64_t)list.size() * kCharaSearchWork / kNearReadWork + kNearReadsAlways;
   switch (nMode) {
     case 0:
       Search(L.grids[1], L, list, x, y, f, best);
@@ -379,8 +370,6 @@ bool cNearIndex::Nearest(cList<cCharaBase *> &list, double px, double py, int nM
     case 2: Search(L.grids[1], L, list, x, y, f, best); break;
     default: break;
   }
-  // Charas that few pass: the walk finds what the search would.
-  if (best.bWalk) return false;
   if (bKept && best.c != memo.c) {
     std::fprintf(stderr, "nearest-chara index: the kept answer to (%lld,%lld) in mode %d is chara %d, the search's %d\n",
                  (long long)x, (long long)y, nMode, memo.c ? memo.c->m_nId : -1, best.c ? best.c->m_nId : -1);

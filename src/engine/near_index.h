@@ -30,12 +30,14 @@ extern int g_bCheckNearIndex;
 // nanosecond of release time: each chara a walk of a list reads (its state and
 // the filter's fields; the walk goes through the charas in the order they were
 // made, which the processor reads ahead: about 7 ns a chara), each chara the
-// index reads (in the order of its cells, each one a wait on memory: about
-// 120 ns), each cell and cell entry the index passes by the filed centres
-// (about 2 ns), and each chara that filing a list or making its cells again
-// goes over (about 100 to 400 ns, the most where the cells' room is new).
+// index reads (in the order of its cells: 12 to 25 ns in release, the least
+// where the charas read stay in the processor's caches, the most where every
+// search reads each of 2,000 or 16,000 charas, none of whom passes), each cell and
+// cell entry the index passes by the filed centres (about 2 ns), and each chara
+// that filing a list or making its cells again goes over (about 100 to 400 ns,
+// the most where the cells' room is new).
 constexpr int64_t kCharaSearchWork = 7;
-constexpr int64_t kNearReadWork = 120;
+constexpr int64_t kNearReadWork = 16;
 constexpr int64_t kNearItemWork = 2;
 constexpr int64_t kNearFileWork = 200;
 // And each chara filed again as it moves out of its place (taken out of its
@@ -121,16 +123,14 @@ private:
   // The best so far: the least distance, and of those the first in the list
   // (none: beyond every chara); and how many charas the search met that
   // would have been better but did not exist or pass the filter. A search
-  // reads the charas it may take, each far dearer than a chara a walk of the
-  // list reads: once it has read as many as would cost a walk, the list is
-  // walked instead (a filter that few pass).
+  // reads each chara of its layers at most once, however few pass the
+  // filter: never more than a walk of the list, each read about as dear
+  // (a filter that none of a crowd passes costs a walk's time, not more).
   struct BEST {
     cCharaBase *c = nullptr;
     int64_t d = INT64_MAX;
     int64_t nRank = INT64_MAX;
     int nRefused = 0;
-    int64_t nReadsLeft = 0;
-    bool bWalk = false;
   };
   // An answer kept for the same question while nothing held in its list
   // changes. It is kept only when the search refused no chara: then no chara

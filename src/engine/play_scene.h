@@ -113,9 +113,10 @@ constexpr int64_t kCharaTurnWork = 150;
 constexpr int64_t kCharaJoinWork = 750;
 constexpr int64_t kCharaLeaveWork = 150;
 // An item's part in each sub-step's walks of the item list (activation without
-// its appear conditions, its life, out of area and the pick-up test): about
-// 38 ns in release a sub-step, in a crowd of 16,000.
-constexpr int64_t kItemWalkWork = 38;
+// its appear conditions, its life, out of area and the pick-up test): in
+// release about 15 ns a sub-step where the items stay in the processor's
+// caches (8,000 of them), 40 ns in a crowd of 16,000.
+constexpr int64_t kItemWalkWork = 25;
 // Besides, an item taken again after letting go that the pick-up tests, by the
 // hero's set of touched items (holding up to 16,384) in release a sub-step:
 // while the hero's box overlaps it, the hero's firing for it and the question
@@ -128,10 +129,13 @@ constexpr int64_t kCondVarWork = 8;
 constexpr int64_t kCondStatusWork = 12;
 constexpr int64_t kCondFlagWork = 10;
 constexpr int64_t kCondStateWork = 10;
-constexpr int64_t kCondDistanceWork = 33;
+constexpr int64_t kCondDistanceWork = 25;
 int64_t CondWork(const cCond &c);
 // An attack's part in a sub-step (its motion, its steps, its blocks; a homing
-// shot's search pays on its own) and, beside it, a sword's look-up of its owner.
+// shot's search pays on its own) and, beside it, a sword's look-up of its owner
+// (in release, 16,384 of them at speed level 100: about 45 ns a still shot's
+// step, 135 ns a sword's with its owner; the activation's walk 13 to 40 ns an
+// attack, the hit pass's question of the grid with its walks 37 to 104 ns).
 // In the hit pass: each chara an attack's question of the grid gives (taken into
 // the pass's pool), each of them the attack then looks at, each one it meets
 // (its hit list asked), each hit (the flows it fires, the damage, the sound, the
@@ -140,7 +144,7 @@ int64_t CondWork(const cCond &c);
 // The contact pass's grids: each chara a grid of a group's boxes takes (for the
 // attacks, every group's); the charas' questions of them pay in the pass.
 constexpr int64_t kContactGridWork = 40;
-constexpr int64_t kAttackStepWork = 90;
+constexpr int64_t kAttackStepWork = 60;
 // An attack made by a shot or a sword: the object built, copied into the
 // scene's list and taken into its force's (16,000 shots or swords made in one
 // step take 14 to 23 ms in release).
@@ -148,8 +152,8 @@ constexpr int64_t kAttackMadeWork = 1000;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).
 constexpr int64_t kAttackWalkWork = 25;
-constexpr int64_t kSwordOwnerWork = 40;
-constexpr int64_t kHitAskWork = 50;
+constexpr int64_t kSwordOwnerWork = 60;
+constexpr int64_t kHitAskWork = 30;
 constexpr int64_t kHitPoolWork = 4;
 constexpr int64_t kHitCellWork = 1;
 // Each KB of room the pool takes anew: copied into, its pages first touched.

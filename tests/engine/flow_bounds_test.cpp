@@ -748,18 +748,19 @@ class ItemConditions : public ::testing::TestWithParam<ITEMCONDS> {};
 // ("C2 == 0", or a distance) and, last, "C1 == 0". They all appear at the
 // set-up; then C1 becomes 1, and every item the activation looks at vanishes.
 // At speed level 1, with no charas and no flows, the frame's work before the
-// items' activation is their walk, 10 x 38 = 380 units; an item pays 99 times
+// items' activation is their walk, 10 x 25 = 250 units; an item pays 99 times
 // its kind's price and 8 for its last condition, and the pass asks the guard
-// of 4,380 before each item. 100 conditions of a variable (8 each) are 800 an
-// item: items 0 to 4 are looked at (380 + 4 x 800 = 3,580 < 4,380; 4,380 is
-// not). 99 distances (33 each) and the variable are 3,275 an item: items 0
-// and 1 (380 + 3,275 = 3,655). Below the guard every item vanishes.
+// of 4,250 before each item. 100 conditions of a variable (8 each) are 800 an
+// item: items 0 to 4 are looked at (250 + 4 x 800 = 3,450 < 4,250; 4,250 is
+// not). 99 distances (25 each) and the variable are 2,483 an item: items 0
+// and 1 (250 + 2,483 = 2,733; 5,216 is past it). Below the guard every item
+// vanishes.
 TEST_P(ItemConditions, TheActivationStopsAtTheGuard) {
   const ITEMCONDS c = GetParam();
   ASSERT_EQ(CondWork(c.pfnCond()), c.nPrice);
   ASSERT_EQ(CondWork(CommonOneIsZero()), 8);
-  ASSERT_EQ(kItemWalkWork, 38);
-  for (const int64_t nGuard : {int64_t{4380}, kFrameWork}) {
+  ASSERT_EQ(kItemWalkWork, 25);
+  for (const int64_t nGuard : {int64_t{4250}, kFrameWork}) {
     ReportFile report;
     const ScopedValue<cVector<int32_t>> vars{g_CommonVars};
     g_CommonVars.Fill(0);
@@ -790,18 +791,18 @@ TEST_P(ItemConditions, TheActivationStopsAtTheGuard) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ItemConditions,
                          ::testing::Values(ITEMCONDS{"Variable", CommonTwoIsZero, 8, 5},
-                                           ITEMCONDS{"Distance", HeroWithinNothing, 33, 2}),
+                                           ITEMCONDS{"Distance", HeroWithinNothing, 25, 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Ten items of one command (the score plus one) taken once, all where the
 // hero stands. At speed level 1 the work before the pick-up is the items'
-// walk, 10 x 38 = 380 units, and each item taken pays 10 for its command. The
-// pass asks the guard of 425 before each item: items 0 to 4 are taken (380 +
-// 4 x 10 = 420 < 425; 430 is not). The next frame's walk of the 5 left is
-// 190, and all 5 are taken (190 + 4 x 10 = 230).
+// walk, 10 x 25 = 250 units, and each item taken pays 10 for its command. The
+// pass asks the guard of 295 before each item: items 0 to 4 are taken (250 +
+// 4 x 10 = 290 < 295; 300 is not). The next frame's walk of the 5 left is
+// 125, and all 5 are taken (125 + 4 x 10 = 165).
 TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
   ReportFile report;
-  ASSERT_EQ(kItemWalkWork, 38);
+  ASSERT_EQ(kItemWalkWork, 25);
   ASSERT_EQ(kItemCmdWork, 10);
   EngineWorld w;
   w.Floor(12);
@@ -812,7 +813,7 @@ TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
   for (int i = 0; i < 10; ++i) w.Item(3, 11).m_Cmds = {score};
   w.Start(1);
   ASSERT_EQ(g_ItemList.size(), 10u);
-  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 425};
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 295};
   w.Frame();
   EXPECT_EQ(Score(), 5);
   EXPECT_EQ(g_ItemList.size(), 5u);
@@ -820,7 +821,7 @@ TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
   EXPECT_EQ(Score(), 10);
   EXPECT_TRUE(g_ItemList.empty());
   const std::string log = report.Text();
-  EXPECT_EQ(CountOf(log, WorkLine(425)), 1) << log;
+  EXPECT_EQ(CountOf(log, WorkLine(295)), 1) << log;
 }
 
 // A flow's animations found from the flow are those a walk of the chara's
@@ -906,13 +907,13 @@ TEST(FlowAnimes, TheAnimationsOfACrowdStopAtTheirBound) {
 
 // A summoned chara whose flow (a loop of 4,096 waits) what all the flows hold refuses: the summon pays for measuring the
 // flow (3 units a command of the expanded flow, each holding at least its
-// record and runtime) and for copying the flow as stored (1,500 and 50 for
+// record and runtime) and for copying the flow as stored (600 and 50 for
 // each of its two commands), besides the chara's joining (750), and not for
 // the 4,096 commands it would have built (50 each and more). The same summon
 // with room for the flow builds it and pays for that too.
 TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
   const cEdFlow flow = TestAlwaysFlow({Loop(4096, 1), TestCmd(FLOWCMD_WAIT, 1)});
-  const int64_t nMeasure = 4096 * 3, nCopy = 1500 + 2 * 50, nBuilt = 4096 * 50;
+  const int64_t nMeasure = 4096 * 3, nCopy = 600 + 2 * 50, nBuilt = 4096 * 50;
   ASSERT_GE(ExpandedFlowBytes(flow), 4096 * (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)));
   for (const bool bRoom : {false, true}) {
     const ScopedValue<int64_t> held{g_nFlowBytesHeld};
