@@ -54,6 +54,16 @@ struct BLOCKCHARAINDEX {
 };
 // So many moved block charas make the next question build the index again.
 constexpr size_t kBlockIndexMovedMax = 64;
+// What the block-chara rules pay the frame's work, in units of about a
+// nanosecond of release time: each chara a rule looks at (one the index
+// answers, or one of the list it walks where the index does not answer), each
+// entry of the cells a question of the index reads and each chara of its
+// answer, and, each time the index is built, each chara of the list its walk
+// passes and each block chara it takes into its grid.
+constexpr int64_t kBlockCharaLookWork = 4;
+constexpr int64_t kBlockCharaAnswerWork = 3;
+constexpr int64_t kBlockIndexWalkWork = 4;
+constexpr int64_t kBlockIndexTakeWork = 30;
 
 // What flows can pile up in one stage is bounded far above what a game shows
 // at once, so that a flow adding one every step cannot stop play: past a bound
@@ -112,6 +122,10 @@ constexpr int64_t kCharaWalkWork = 150;
 constexpr int64_t kCharaTurnWork = 150;
 constexpr int64_t kCharaJoinWork = 750;
 constexpr int64_t kCharaLeaveWork = 150;
+// Each chara a summon makes to ask its place, whether the place takes it or
+// not (its definition copied, the chara set up and freed: about 0.7 us in
+// release); one that joins the list pays kCharaJoinWork besides.
+constexpr int64_t kCharaMadeWork = 700;
 // An item's part in each sub-step's walks of the item list (activation without
 // its appear conditions, its life, out of area and the pick-up test): about
 // 38 ns in release a sub-step, in a crowd of 16,000.
@@ -477,22 +491,34 @@ private:
 
 extern cPlayScene *g_PlayScene;
 
+void SpendFrameWork(int64_t nUnits);
 // Calls f on every chara of list that the block-chara rules must look at for
 // rectangle r, in the list's order, until f returns true (and so does this):
 // the block charas near r while the scene's index answers, else the whole list.
+// Each chara looked at pays the frame's work: charas on one spot make the
+// answer as long as the crowd.
 template <class F> bool EachBlockCharaNear(cPlayScene &s, cList<cChara> &list, const HITRECT &r, F &&f) {
+  int64_t nLooked = 0;
+  struct PAY {
+    int64_t &n;
+    ~PAY() { SpendFrameWork(n * kBlockCharaLookWork); }
+  } pay{nLooked};
   if (const cVector<cChara *> *near = s.BlockCharasNear(list, r)) {
     s.m_BlockIndex.bBusy = 1;
     struct BUSY {
       int &b;
       ~BUSY() { b = 0; }
     } busy{s.m_BlockIndex.bBusy};
-    for (cChara *c : *near)
+    for (cChara *c : *near) {
+      ++nLooked;
       if (f(*c)) return true;
+    }
     return false;
   }
-  for (cChara &c : list)
+  for (cChara &c : list) {
+    ++nLooked;
     if (f(c)) return true;
+  }
   return false;
 }
 extern cBlockGrid g_BlockGrid;
