@@ -113,13 +113,21 @@ constexpr int64_t kFrameWork = 90000000;
 extern int64_t g_nFrameWorkGuard;
 // A chara's part in the frame's own walks of the list (its flows' frame flags,
 // the drawing), in each sub-step's (activation, life and invincibility, the
-// death pass, out of area), its turn through the blocks and the block charas,
-// and its building by a summon or its freeing when it leaves the list (in
-// release, about 0.3 us a chara and sub-step for its walks and its turn, in a
-// crowd of 1,000 as of 16,000).
+// death pass, out of area), its turn through the blocks and the block charas
+// (with the firing of its always flows and the step of its flow list, beyond
+// what each flow looked at and each command pays), and its building by a
+// summon or its freeing when it leaves the list. In release a turn takes
+// about 250 to 650 ns in a crowd of 1,000 as of 16,000; the sub-step's walks
+// (the turns' walk of the list, which asks for the next charas' memory, among
+// them) take about 80 ns a chara in a crowd of 1,000 and 150 to 300 in one of
+// 16,000, whose charas no longer stay in the caches: a chara's part in them
+// grows with the list, by kCharaWalkWork for every kCrowdCacheCharas charas it
+// holds, to at most three times kCharaWalkWork.
 constexpr int64_t kCharaFrameWork = 100;
-constexpr int64_t kCharaWalkWork = 150;
-constexpr int64_t kCharaTurnWork = 150;
+constexpr int64_t kCharaWalkWork = 80;
+constexpr int64_t kCrowdCacheCharas = 8000;
+int64_t CharaWalksWork(int64_t nCharas);
+constexpr int64_t kCharaTurnWork = 400;
 constexpr int64_t kCharaJoinWork = 750;
 constexpr int64_t kCharaLeaveWork = 150;
 // Each chara a summon makes to ask its place, whether the place takes it or
