@@ -222,6 +222,21 @@ void BlockedSummons() {
   g_StageData.m_PaletteCharas.At(1).m_byFly = 0;
 }
 
+// The summoned charas have no HP: each dies in its first turn.
+void DyingSummons() { g_StageData.m_PaletteCharas.At(1).m_nMhp = 0; }
+// The summoned charas are of force 2, and the hero vanishes force 2 in each of
+// its turns: the death pass takes every chara the summons made since.
+void VanishedSummons() {
+  g_StageData.m_PaletteCharas.At(1).m_byGroup = 2;
+  cEdFlowCmd vanish = KindCmd(FLOWCMD_VANISH, 0);
+  vanish.m_nParam.At(1) = 2;
+  vanish.m_nParam.At(2) = 1;
+  cEdFlow f;
+  f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+  f.m_Cmd.push_back(vanish);
+  g_StageData.m_PlacedCharas.At(0).m_Flows = {f};
+}
+
 const KINDROW kKindRows[] = {
     {"wait", FLOWCMD_WAIT, 0, NoShape},
     {"straight move", FLOWCMD_STRAIGHTMOVE, 9999, MoveShape},
@@ -238,6 +253,8 @@ const KINDROW kKindRows[] = {
     {"summon block", FLOWCMD_SUMMONBLOCK, 0, SummonShape},
     {"summon chara", FLOWCMD_SUMMONCHARA, 0, SummonShape},
     {"summon chara refused", FLOWCMD_SUMMONCHARA, 0, SummonShape, BlockedSummons},
+    {"summon chara, dies", FLOWCMD_SUMMONCHARA, 0, SummonShape, DyingSummons},
+    {"summon chara, vanished", FLOWCMD_SUMMONCHARA, 0, SummonShape, VanishedSummons},
     {"summon item", FLOWCMD_SUMMONITEM, 0, SummonShape},
     {"flow op", FLOWCMD_FLOWOP, 0, FlowOpShape},
     {"warp", FLOWCMD_WARP, 0, WarpShape},

@@ -116,24 +116,35 @@ extern int64_t g_nFrameWorkGuard;
 // death pass, out of area), its turn through the blocks and the block charas
 // (with the firing of its always flows and the step of its flow list, beyond
 // what each flow looked at and each command pays), and its building by a
-// summon or its freeing when it leaves the list. In release a turn takes
-// about 250 to 650 ns in a crowd of 1,000 as of 16,000; the sub-step's walks
-// (the turns' walk of the list, which asks for the next charas' memory, among
-// them) take about 80 ns a chara in a crowd of 1,000 and 150 to 300 in one of
-// 16,000, whose charas no longer stay in the caches: a chara's part in them
-// grows with the list, by kCharaWalkWork for every kCrowdCacheCharas charas it
-// holds, to at most three times kCharaWalkWork.
+// summon or its freeing when it leaves the list (its copy into the list, its
+// set-up and its parent's note of it: about 1.2 us in release; its leaving,
+// the list, its force list and its parent's note let go, and its freeing: 0.5
+// to 1.3 us). In release a turn takes about 250 to 650 ns in a crowd of 1,000
+// as of 16,000; the sub-step's walks (the turns' walk of the list, which asks
+// for the next charas' memory, among them) take about 80 ns a chara in a crowd
+// of 1,000 and 150 to 300 in one of 16,000, whose charas no longer stay in the
+// caches: a chara's part in them grows with the list, by kCharaWalkWork for
+// every kCrowdCacheCharas charas it holds, to at most three times kCharaWalkWork.
 constexpr int64_t kCharaFrameWork = 100;
 constexpr int64_t kCharaWalkWork = 80;
 constexpr int64_t kCrowdCacheCharas = 8000;
 int64_t CharaWalksWork(int64_t nCharas);
 constexpr int64_t kCharaTurnWork = 400;
-constexpr int64_t kCharaJoinWork = 750;
-constexpr int64_t kCharaLeaveWork = 150;
+constexpr int64_t kCharaJoinWork = 1200;
+constexpr int64_t kCharaLeaveWork = 800;
 // Each chara a summon makes to ask its place, whether the place takes it or
 // not (its definition copied, the chara set up and freed: about 0.7 us in
 // release); one that joins the list pays kCharaJoinWork besides.
 constexpr int64_t kCharaMadeWork = 700;
+// A computer chara's death (its death flows fired and run, its score, its
+// item, its death effect started: about 300 ns in release beyond the flows'
+// own work), the death pass's note of a chara to take (kept in order, and let
+// go when it is taken: about 150 ns), and each relation a chara that dies or
+// leaves undoes: a chara that targets it, a child, a shot it owns or that
+// targets it (about 8 ns each in a crowd).
+constexpr int64_t kCharaDeathWork = 300;
+constexpr int64_t kDeathWatchWork = 150;
+constexpr int64_t kDetachRefWork = 8;
 // An item's part in each sub-step's walks of the item list (activation without
 // its appear conditions, its life, out of area and the pick-up test): about
 // 38 ns in release a sub-step, in a crowd of 16,000.

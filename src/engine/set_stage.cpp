@@ -373,6 +373,7 @@ void cPlayScene::JoinCharaList(cList<cChara>::iterator it) {
 }
 
 void cPlayScene::WatchDeath(cChara &c) {
+  SpendFrameWork(kDeathWatchWork);
   c.m_bDeathWatched = 1;
   m_DeathWatch.bySeq.emplace(c.m_nListSeq, c.m_itInList);
 }
