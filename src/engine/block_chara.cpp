@@ -125,6 +125,7 @@ const cVector<cChara *> *cPlayScene::BlockCharasNear(cList<cChara> &list, const 
     ix.bMoved.assign(ix.charas.size(), 0);
     ix.grid.Finish();
     ix.nEpoch = m_nBlockCharaEpoch;
+    SpendFrameWork((int64_t)g_CharaList.size() * kBlockIndexWalkWork + (int64_t)ix.charas.size() * kBlockIndexTakeWork);
   }
   ix.near.clear();
   if (!ix.charas.empty()) {
@@ -137,6 +138,8 @@ const cVector<cChara *> *cPlayScene::BlockCharasNear(cList<cChara> &list, const 
       places = &ix.merged;
     }
     for (int i : *places) ix.near.push_back(ix.charas[(size_t)i]);
+    // The answer is made whole, however few of it the rule then looks at.
+    SpendFrameWork(((int64_t)places->size() + ix.grid.LastWork() + (int64_t)ix.moved.size()) * kBlockCharaAnswerWork);
   }
   if (g_bCheckBlockIndex) {
     // Every rule tests a block chara against r (or against a part of it)

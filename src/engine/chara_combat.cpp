@@ -242,6 +242,7 @@ void cCharaBase::CloseAttackRefHoles() {
 }
 
 void cCharaBase::Detach() {
+  SpendFrameWork((int64_t)(m_vecRef.size() + m_vecAttackRef.size()) * kDetachRefWork);
   for (const CHARAREF &r : m_vecRef) {
     if (!r.pChara) continue;
     if (r.nRelation >= 0 && r.nRelation <= 3) {

@@ -915,6 +915,7 @@ int cPlayScene::KillChara(cCharaBase &c) {
   // A death runs flows that may move or make charas: the hit pass asks its grids again.
   ++m_HitIndex.nEpoch;
   if (c.m_nCtrl == 0) return 2;
-  if (!c.m_bDead && c.Die()) return 1;
-  return 0;
+  if (c.m_bDead) return 0;
+  SpendFrameWork(kCharaDeathWork);
+  return c.Die() ? 1 : 0;
 }

@@ -515,10 +515,15 @@ static void CheckNoBlockCharaAfter(cList<cChara>::iterator it) {
   }
 }
 
+int64_t CharaWalksWork(int64_t nCharas) {
+  const int64_t nGrown = std::min(nCharas, 2 * kCrowdCacheCharas);
+  return nCharas * kCharaWalkWork * (kCrowdCacheCharas + nGrown) / kCrowdCacheCharas;
+}
+
 // One sub-step of the frame: 1 when the frame ended early.
 int cPlayScene::RunSubStep() {
   std::optional<cWorkPass> pass(std::in_place, WORKPASS_WALKS);
-  SpendFrameWork(kCharaWalkWork * (int64_t)g_CharaList.size() + kItemWalkWork * (int64_t)g_ItemList.size());
+  SpendFrameWork(CharaWalksWork((int64_t)g_CharaList.size()) + kItemWalkWork * (int64_t)g_ItemList.size());
   UpdateActivation();
   // The charas whose life ran out leave, and the others count their
   // invincibility down and keep where they stand, in one walk: a chara that

@@ -54,6 +54,16 @@ struct BLOCKCHARAINDEX {
 };
 // So many moved block charas make the next question build the index again.
 constexpr size_t kBlockIndexMovedMax = 64;
+// What the block-chara rules pay the frame's work, in units of about a
+// nanosecond of release time: each chara a rule looks at (one the index
+// answers, or one of the list it walks where the index does not answer), each
+// entry of the cells a question of the index reads and each chara of its
+// answer, and, each time the index is built, each chara of the list its walk
+// passes and each block chara it takes into its grid.
+constexpr int64_t kBlockCharaLookWork = 4;
+constexpr int64_t kBlockCharaAnswerWork = 3;
+constexpr int64_t kBlockIndexWalkWork = 4;
+constexpr int64_t kBlockIndexTakeWork = 30;
 
 // What flows can pile up in one stage is bounded far above what a game shows
 // at once, so that a flow adding one every step cannot stop play: past a bound
@@ -103,15 +113,38 @@ constexpr int64_t kFrameWork = 90000000;
 extern int64_t g_nFrameWorkGuard;
 // A chara's part in the frame's own walks of the list (its flows' frame flags,
 // the drawing), in each sub-step's (activation, life and invincibility, the
-// death pass, out of area), its turn through the blocks and the block charas,
-// and its building by a summon or its freeing when it leaves the list (in
-// release, about 0.3 us a chara and sub-step for its walks and its turn, in a
-// crowd of 1,000 as of 16,000).
+// death pass, out of area), its turn through the blocks and the block charas
+// (with the firing of its always flows and the step of its flow list, beyond
+// what each flow looked at and each command pays), and its building by a
+// summon or its freeing when it leaves the list (its copy into the list, its
+// set-up and its parent's note of it: about 1.2 us in release; its leaving,
+// the list, its force list and its parent's note let go, and its freeing: 0.5
+// to 1.3 us). In release a turn takes about 250 to 650 ns in a crowd of 1,000
+// as of 16,000; the sub-step's walks (the turns' walk of the list, which asks
+// for the next charas' memory, among them) take about 80 ns a chara in a crowd
+// of 1,000 and 150 to 300 in one of 16,000, whose charas no longer stay in the
+// caches: a chara's part in them grows with the list, by kCharaWalkWork for
+// every kCrowdCacheCharas charas it holds, to at most three times kCharaWalkWork.
 constexpr int64_t kCharaFrameWork = 100;
-constexpr int64_t kCharaWalkWork = 150;
-constexpr int64_t kCharaTurnWork = 150;
-constexpr int64_t kCharaJoinWork = 750;
-constexpr int64_t kCharaLeaveWork = 150;
+constexpr int64_t kCharaWalkWork = 80;
+constexpr int64_t kCrowdCacheCharas = 8000;
+int64_t CharaWalksWork(int64_t nCharas);
+constexpr int64_t kCharaTurnWork = 400;
+constexpr int64_t kCharaJoinWork = 1200;
+constexpr int64_t kCharaLeaveWork = 800;
+// Each chara a summon makes to ask its place, whether the place takes it or
+// not (its definition copied, the chara set up and freed: about 0.7 us in
+// release); one that joins the list pays kCharaJoinWork besides.
+constexpr int64_t kCharaMadeWork = 700;
+// A computer chara's death (its death flows fired and run, its score, its
+// item, its death effect started: about 300 ns in release beyond the flows'
+// own work), the death pass's note of a chara to take (kept in order, and let
+// go when it is taken: about 150 ns), and each relation a chara that dies or
+// leaves undoes: a chara that targets it, a child, a shot it owns or that
+// targets it (about 8 ns each in a crowd).
+constexpr int64_t kCharaDeathWork = 300;
+constexpr int64_t kDeathWatchWork = 150;
+constexpr int64_t kDetachRefWork = 8;
 // An item's part in each sub-step's walks of the item list (activation without
 // its appear conditions, its life, out of area and the pick-up test): in
 // release about 15 ns a sub-step where the items stay in the processor's
@@ -492,22 +525,34 @@ private:
 
 extern cPlayScene *g_PlayScene;
 
+void SpendFrameWork(int64_t nUnits);
 // Calls f on every chara of list that the block-chara rules must look at for
 // rectangle r, in the list's order, until f returns true (and so does this):
 // the block charas near r while the scene's index answers, else the whole list.
+// Each chara looked at pays the frame's work: charas on one spot make the
+// answer as long as the crowd.
 template <class F> bool EachBlockCharaNear(cPlayScene &s, cList<cChara> &list, const HITRECT &r, F &&f) {
+  int64_t nLooked = 0;
+  struct PAY {
+    int64_t &n;
+    ~PAY() { SpendFrameWork(n * kBlockCharaLookWork); }
+  } pay{nLooked};
   if (const cVector<cChara *> *near = s.BlockCharasNear(list, r)) {
     s.m_BlockIndex.bBusy = 1;
     struct BUSY {
       int &b;
       ~BUSY() { b = 0; }
     } busy{s.m_BlockIndex.bBusy};
-    for (cChara *c : *near)
+    for (cChara *c : *near) {
+      ++nLooked;
       if (f(*c)) return true;
+    }
     return false;
   }
-  for (cChara &c : list)
+  for (cChara &c : list) {
+    ++nLooked;
     if (f(c)) return true;
+  }
   return false;
 }
 extern cBlockGrid g_BlockGrid;

@@ -219,6 +219,7 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     // The chara is first made without its flows, where its place is asked:
     // most summons of a crowd are refused there, and a refused one never runs
     // them. Nothing before the place test reads the flows.
+    if (&list == &g_CharaList) SpendFrameWork(kCharaMadeWork);
     cEdChara def;
     {
       cVector<cEdFlow> flows;
@@ -376,6 +377,7 @@ void cPlayScene::JoinCharaList(cList<cChara>::iterator it) {
 }
 
 void cPlayScene::WatchDeath(cChara &c) {
+  SpendFrameWork(kDeathWatchWork);
   c.m_bDeathWatched = 1;
   m_DeathWatch.bySeq.emplace(c.m_nListSeq, c.m_itInList);
 }
@@ -384,6 +386,8 @@ cList<cChara>::iterator cPlayScene::EraseChara(cList<cChara>::iterator it) {
   // An index that holds it must not be asked of it again.
   if (it->m_nIndexStamp == m_BlockIndex.nBuild) BlockCharasChanged();
   SpendFrameWork(kCharaLeaveWork);
+  // Its flows are freed with it.
+  SpendFreedFlows(it->m_vecFlowRun);
   if (it->m_bDeathWatched) m_DeathWatch.bySeq.erase(it->m_nListSeq);
   it->m_bDeathWatched = 0;
   it->m_nListSeq = 0;
@@ -443,13 +447,18 @@ void CHARAIDINDEX::Forget(cChara &c) {
 }
 
 cChara *cPlayScene::CharaWithId(int nId, bool bLast) {
+  // Charas that share a number are looked for in the list, each chara read paying as a search's.
   auto walk = [&]() {
     cChara *found = nullptr;
-    for (cChara &c : g_CharaList)
+    int64_t nRead = 0;
+    for (cChara &c : g_CharaList) {
+      ++nRead;
       if (c.m_nId == nId) {
         found = &c;
         if (!bLast) break;
       }
+    }
+    SpendFrameWork(nRead * kCharaSearchWork);
     return found;
   };
   if (m_bPlainHitPass) return walk();

@@ -342,12 +342,15 @@ size_t LiveCount(int nKind) {
   }
 }
 
-// One object of the pattern; false when the step may make no more.
+// One object of the pattern; false when the step may make no more. Past the
+// frame's guard the rest of the pattern is not made (each object, refused or
+// not, pays for its making and its place test).
 bool Spawn(cAttackList *lst, SHOTSTATE *st, cCharaBase *o, cCmdRun *c, cEdShot *sh) {
   if (s_nSpawnsLeft <= 0 || LiveCount(SpawnKind(c)) >= (size_t)kMaxLiveSpawned) {
     s_bSpawnCut = true;
     return false;
   }
+  if (!FrameWorkLeft()) return false;
   --s_nSpawnsLeft;
   SpawnOne(lst, st, o, c, sh);
   return true;

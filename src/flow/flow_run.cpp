@@ -106,7 +106,7 @@ bool FrameWorkLeft() {
   if (!g_PlayScene || g_PlayScene->m_Budget.nWork < g_nFrameWorkGuard) return true;
   if (FirstOverBound(PLAYBOUND_FRAMEWORK))
     Report("フローの実行: 1 フレームの処理の量が %lld を超えたので、このフレームのフローの残りのコマンドと主人公のフローの変更は次のフレームに回し、"
-           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、攻撃の移動と当たり、サブステップ、アイテムの取得、フローの操作の残りのフローとステージ開始前のフローの開始はこのフレームでは行いません",
+           "まだのキャラとアイテムの出現の判定、キャラの行動、フローの開始の判定、接触、攻撃の移動と当たり、サブステップ、アイテムの取得、フローの操作の残りのフローとステージ開始前のフローの開始、召喚と弾の発射の残りはこのフレームでは行いません",
            (long long)g_nFrameWorkGuard);
   return false;
 }
@@ -444,6 +444,16 @@ int64_t MeasuredFlowBytes(const cEdFlow &flow) {
 
 }  // namespace
 
+int64_t FreedFlowWork(const cFlowRun &run) {
+  return FlowWalkWork(kFlowFreedWork, 1) + FlowWalkWork(kCmdFreedWork, (int64_t)run.m_vecCmdRun.size());
+}
+
+void SpendFreedFlows(const cVector<cFlowRun> &runs) {
+  int64_t n = 0;
+  for (const cFlowRun &run : runs) n += FreedFlowWork(run);
+  SpendFrameWork(n);
+}
+
 void cCharaBase::HoldFlowBytes(int64_t nBytes) {
   m_nFlowBytes += nBytes;
   g_nFlowBytesHeld += nBytes;
@@ -497,6 +507,7 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
   const cWorkPass pass(WORKPASS_FLOWSBUILT);
   if (!bAdd) {
     HoldFlowBytes(-m_nFlowBytes);
+    SpendFreedFlows(m_vecFlowRun);
     m_vecFlowRun.clear();
     m_vecFlowRun.resize(flows.size());
     for (int j = 0; j < (int)flows.size(); ++j) {
@@ -666,6 +677,7 @@ void cCharaBase::DeleteFlow(int nIndex) {
   }
   if (nIndex < (int)m_EdChara.m_Flows.size()) m_EdChara.m_Flows.erase(m_EdChara.m_Flows.begin() + nIndex);
   HoldFlowBytes(-run.m_nBytes);
+  SpendFrameWork(FreedFlowWork(run));
   m_vecFlowRun.erase(m_vecFlowRun.begin() + nIndex);
   RelinkFlowRuns(nIndex);
   SpendFrameWork(((int64_t)m_vecFlowRun.size() - nIndex) * kFlowMovedWork);
@@ -684,6 +696,7 @@ int cCharaBase::EraseFlows(const std::function<bool(int)> &bGoes) {
     run.End(this);
     serials.push_back(run.m_nSerial);
     nBytes += run.m_nBytes;
+    SpendFrameWork(FreedFlowWork(run));
   }
   if (nFirst < 0) return -1;
   HoldFlowBytes(-nBytes);
@@ -710,6 +723,7 @@ int cCharaBase::DeleteFlowsById(uint8_t byId) {
       for (int i = 0; i < (int)m_vecFlowRun.size(); ++i) DeleteFlow(i);
     } else {
       for (cFlowRun &run : m_vecFlowRun) run.End(this);
+      SpendFreedFlows(m_vecFlowRun);
       m_vecFlowRun.clear();
       m_EdChara.m_Flows.clear();
       HoldFlowBytes(-m_nFlowBytes);

@@ -196,6 +196,15 @@ extern int64_t g_nTestWorkScale;
 constexpr int64_t kFlowCostStep = int64_t(32) << 20;  // bytes that add the base units once more
 constexpr int64_t kFlowCostTop = int64_t(128) << 20;  // past this the units grow no more
 int64_t FlowWalkWork(int64_t base, int64_t n);
+// What freeing flows pays the frame's work, wherever they go (a chara that
+// leaves, flows deleted or replaced): each flow and each of its commands (its
+// record with its field table, its runtime and what they allocate: 20 to 60
+// ns a command in release while they stay in the caches, about 175 in a crowd
+// whose flows hold 100 MB), grown with what the flows hold as FlowWalkWork.
+constexpr int64_t kFlowFreedWork = 100;
+constexpr int64_t kCmdFreedWork = 40;
+int64_t FreedFlowWork(const cFlowRun &run);
+void SpendFreedFlows(const cVector<cFlowRun> &runs);
 // A command's sound request (0: no sound): the window thread plays it, and the
 // step pays the frame's work for the request.
 void PlayCmdSound(short nSound);

@@ -449,24 +449,26 @@ TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
 }
 
 // A crowd of charas with no flows standing on the floor, at level 5 (five
-// sub-steps a frame). Each chara pays the frame 100 units, each sub-step's
-// walks 150 and its turn 150; after the turns the contact pass builds the
-// crowd's grid (40 units a chara, 100,000) and the hero asks it (60), answered
-// by every chara as the hero alone asks (12 each, 30,000): 130,060 a sub-step.
-// With the player's guard a crowd of 100 and one of 2,500 (4,650,300 units a
-// frame) take every sub-step and every turn. With a guard of 1,600,000 units,
-// 2,500 charas: the frame 250,000, the first sub-step's walks 375,000, turns
-// 375,000 and contact pass 130,060 (1,130,060), the second's walks 1,505,060;
-// its turns go on while the work is below the guard: the first 633 charas take
-// theirs (the 633rd begins at 1,599,860), and the third sub-step is not begun.
-// A chara's turn counts its grace against being crushed down by one, so the
-// grace left tells the turns it took.
+// sub-steps a frame). Each chara pays the frame 100 units and its turn 400;
+// each sub-step's walks pay 80 a chara, and 80 more for every 8,000 charas of
+// the list (2,500 charas: 2,500 x 80 x 10,500 / 8,000 = 262,500); after the
+// turns the contact pass builds the crowd's grid (40 units a chara, 100,000)
+// and the hero asks it (60), answered by every chara as the hero alone asks
+// (12 each, 30,000): 130,060 a sub-step. With the player's guard a crowd of
+// 100 and one of 2,500 (7,212,800 units a frame) take every sub-step and every
+// turn. With a guard of 2,200,000 units, 2,500 charas: the frame 250,000, the
+// first sub-step's walks 262,500, turns 1,000,000 and contact pass 130,060
+// (1,642,560), the second's walks 1,905,060; its turns go on while the work is
+// below the guard: the first 738 charas take theirs (the 738th begins at
+// 2,199,860), and the third sub-step is not begun. A chara's turn counts its
+// grace against being crushed down by one, so the grace left tells the turns
+// it took.
 TEST(FrameBudget, ACrowdTakesEveryTurnBelowTheGuardAndStopsAtIt) {
   struct Case {
     int nCharas;
     int64_t nGuard;
     int nSubSteps, nTookAll;
-  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 1600000, 2, 633}};
+  } cases[] = {{100, kFrameWork, 5, 100}, {2500, kFrameWork, 5, 2500}, {2500, 2200000, 2, 738}};
   for (const Case &c : cases) {
     ReportFile report;
     EngineWorld w;
@@ -908,7 +910,8 @@ TEST(FlowAnimes, TheAnimationsOfACrowdStopAtTheirBound) {
 // A summoned chara whose flow (a loop of 4,096 waits) what all the flows hold refuses: the summon pays for measuring the
 // flow (3 units a command of the expanded flow, each holding at least its
 // record and runtime) and for copying the flow as stored (600 and 50 for
-// each of its two commands), besides the chara's joining (750), and not for
+// each of its two commands), besides the chara's making and joining (700 and
+// 1,200), and not for
 // the 4,096 commands it would have built (50 each and more). The same summon
 // with room for the flow builds it and pays for that too.
 TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
@@ -933,10 +936,10 @@ TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
     if (bRoom) {
       ASSERT_EQ(g_CharaList.back().m_vecFlowRun.size(), 1u);
       EXPECT_EQ(g_CharaList.back().m_vecFlowRun[0].m_vecCmdRun.size(), 4096u);
-      EXPECT_GE(nWork, nMeasure + nBuilt + kCharaJoinWork);
+      EXPECT_GE(nWork, nMeasure + nBuilt + kCharaMadeWork + kCharaJoinWork);
     } else {
       EXPECT_TRUE(g_CharaList.back().m_vecFlowRun.empty());
-      EXPECT_GE(nWork, nMeasure + nCopy + kCharaJoinWork);
+      EXPECT_GE(nWork, nMeasure + nCopy + kCharaMadeWork + kCharaJoinWork);
       EXPECT_LT(nWork, nBuilt);
     }
   }

@@ -107,11 +107,16 @@ TEST(ItemShare, NoItemCommandChangesTheSharedList) {
   }
 }
 
-// Each item a summon builds pays the frame's work. With the guard at one and a
-// half summon steps of 50 items (50 × kItemBuiltWork and the step's own
-// units), the second step begins below the guard and the third past it: the
-// first frame makes 100 items, the next frame the other 100. Without the guard
-// the first frame makes all 200.
+// Each item a summon builds pays the frame's work, and a summon makes no more
+// of its pattern once the frame has spent its guard. With the guard at one
+// and a half summon steps of 50 items (75,037 units: 50 × kItemBuiltWork and
+// the step's own 25, times 1.5), the first step makes its 50; the second
+// begins at 50,058 units (the flow looked at and checked, 8, and the two
+// steps) and makes 25 items, the 26th finding 75,058 units spent; the third
+// step waits for the next frame. There the 75 items' walk (38 each, 2,850),
+// the flow looked at (3) and the third step bring 52,878 units after its 50
+// items, and the fourth step makes 23 more (its 24th would start at 75,903):
+// 148 after two frames. Without the guard the first frame makes all 200.
 TEST(ItemShare, ASummonPaysTheFramesWorkForTheItemsItBuilds) {
   const int64_t step = 50 * kItemBuiltWork + kCmdStepWork;
   for (int64_t guard : {step * 3 / 2, INT64_MAX}) {
@@ -123,9 +128,11 @@ TEST(ItemShare, ASummonPaysTheFramesWorkForTheItemsItBuilds) {
     w.stage().m_PaletteItems.At(1).m_byTakeKind = 2;  // never taken
     w.Start(1);
     w.Frame();
-    EXPECT_EQ(g_ItemList.size(), guard == INT64_MAX ? 200u : 100u) << guard;
+    EXPECT_EQ(g_ItemList.size(), guard == INT64_MAX ? 200u : 75u) << guard;
     w.Frame();
-    EXPECT_GE(g_ItemList.size(), 200u) << guard;
+    if (guard != INT64_MAX) {
+      EXPECT_EQ(g_ItemList.size(), 148u) << guard;
+    }
   }
 }
 
