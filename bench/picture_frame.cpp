@@ -7,7 +7,13 @@
 // that shows every picture again by its ID with the same file before the passes draw
 // them, against the passes alone. Printed over interleaved repetitions: each ratio, and each
 // median frame against the 16.7 ms of a frame at 60 a second; then a hash of the frame
-// each back-end draws, to hold beside another build's.
+// each back-end draws, to hold beside another build's. PictureLoad times one picture
+// loaded by the command and removed (bitmaps of 16 x 16 to 2,048 x 2,048 at 8 and 24
+// bits, a file that is not there, and headless play's load without a graphics layer)
+// against SDL_LoadBMP and SDL_ConvertSurfaceFormat of the same file; PictureShowAgain
+// a picture shown again by its ID, the last of 1, 16 or 256, against a hash map of the
+// displays by ID. Each row prints the units it pays the frame's guard and the
+// nanoseconds a unit.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -446,5 +452,16 @@ int main(int argc, char **argv) {
   qv_bench::PrintRatio(t, "ReplacedFrame/1", "PicturePasses/1", 0);
   for (const char *name : {"PicturePasses/0", "PicturePasses/1", "ReplacedFrame/0", "ReplacedFrame/1"})
     PrintBudget(t, name, 16.7);
+  for (int nShape = 0; nShape < kLoadShapeCount; ++nShape)
+    for (const char *bits : {"8", "24"}) {
+      const std::string peer = "SdlPictureLoad/" + std::to_string(nShape) + "/" + bits;
+      for (const char *backEnd : {"0", "1"})
+        qv_bench::PrintRatio(t, ("PictureLoad/" + std::string(backEnd) + "/" + std::to_string(nShape) + "/" + bits).c_str(),
+                             peer.c_str(), 0);
+    }
+  for (const char *n : {"1", "16", "256"})
+    for (const char *backEnd : {"0", "1", "2"})
+      qv_bench::PrintRatio(t, ("PictureShowAgain/" + std::string(backEnd) + "/" + n).c_str(),
+                           (std::string("MapShowAgain/") + n).c_str(), 0);
   return 0;
 }

@@ -207,8 +207,9 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   // Shown again by its ID with the same bitmap, a picture keeps the one it has:
   // a flow may do so every frame.
   void *pPic = pOld ? g_FlowDisplay.pfnReusePicture(pOld, n, nScale, bw, bh) : nullptr;
-  // A bitmap is loaded only while the frame has work left: past the guard the load
-  // waits for the next frame.
+  // A bitmap is loaded only while the frame has work left: past the guard a flow's
+  // load waits for the next frame (its command runs again there), and an item's
+  // list goes on without it.
   if (!pPic && !FrameWorkLeft()) return 1;
   if (!pPic) pPic = g_FlowDisplay.pfnLoadPicture(n, nScale, bw, bh);
   if (!pPic) {
