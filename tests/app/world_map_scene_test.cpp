@@ -1,6 +1,8 @@
 // The world map screen driven frame by frame: the hero's steps, the wall and
 // the gate a common variable opens, the stage box and entering a stage, the
 // way back off a stage, the replay flag, the menu, the entry after a new game.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/scenes/world_map_scene.h"
@@ -205,15 +207,17 @@ TEST_F(WorldMapScreen, AStageUnderTheHeroIsEnteredAfterTheFadeUnlessHeCameFromTh
 // The same stage outside the game folder, named by the world map from the root or
 // through '..': it is not read, so the hero does not enter it.
 TEST_F(WorldMapScreen, AStageNamedOutsideTheGameFolderIsNotEntered) {
-  const std::filesystem::path outside = std::filesystem::current_path().parent_path() / "qv_outside_stage.lvlx_782";
+  // Beside the game folder, named by this process alone: runs side by side share that folder.
+  const std::string stem = "qv_outside_stage_" + std::to_string(getpid());
+  const std::filesystem::path outside = std::filesystem::current_path().parent_path() / (stem + ".lvlx_782");
   cStageData s;
   MakeFloorStage(s);
   ScopedValue<std::string> report(g_ReportPath);
   ASSERT_EQ(ReportInit("report.txt"), 1);
-  std::string absolute = outside.parent_path().string() + "/qv_outside_stage.lvlx";
+  std::string absolute = outside.parent_path().string() + "/" + stem + ".lvlx";
   for (char &c : absolute)
     if (c == '/') c = '\\';
-  for (const std::string &name : {absolute, std::string("..\\qv_outside_stage.lvlx")}) {
+  for (const std::string &name : {absolute, "..\\" + stem + ".lvlx"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(s.SaveFile(outside.string().c_str()), 1);
     g_WorldMap.m_Point.At(0).m_Stage.At(0).m_strFile = name;
