@@ -166,9 +166,10 @@ constexpr int64_t kCondDistanceWork = 25;
 int64_t CondWork(const cCond &c);
 // An attack's part in a sub-step (its motion, its steps, its blocks; a homing
 // shot's search pays on its own) and, beside it, a sword's look-up of its owner
-// (in release, 16,384 of them at speed level 100: about 45 ns a still shot's
-// step, 135 ns a sword's with its owner; the activation's walk 13 to 40 ns an
-// attack, the hit pass's question of the grid with its walks 37 to 104 ns).
+// (in release at speed level 100: about 20 ns a still shot's step where 5,000
+// of them stay in the processor's caches, 45 ns among 16,384, 95 ns a sword's
+// with its owner among 16,000; each walk of the list 11 to 17 ns an attack, the
+// hit pass's question of the grid with its two walks 24 to 57 ns).
 // In the hit pass: each chara an attack's question of the grid gives (taken into
 // the pass's pool), each of them the attack then looks at, each one it meets
 // (its hit list asked), each hit (the flows it fires, the damage, the sound, the
@@ -177,16 +178,16 @@ int64_t CondWork(const cCond &c);
 // The contact pass's grids: each chara a grid of a group's boxes takes (for the
 // attacks, every group's); the charas' questions of them pay in the pass.
 constexpr int64_t kContactGridWork = 40;
-constexpr int64_t kAttackStepWork = 60;
+constexpr int64_t kAttackStepWork = 30;
 // An attack made by a shot or a sword: the object built, copied into the
 // scene's list and taken into its force's (16,000 shots or swords made in one
 // step take 14 to 23 ms in release).
 constexpr int64_t kAttackMadeWork = 1000;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).
-constexpr int64_t kAttackWalkWork = 25;
-constexpr int64_t kSwordOwnerWork = 60;
-constexpr int64_t kHitAskWork = 30;
+constexpr int64_t kAttackWalkWork = 15;
+constexpr int64_t kSwordOwnerWork = 70;
+constexpr int64_t kHitAskWork = 10;
 constexpr int64_t kHitPoolWork = 4;
 constexpr int64_t kHitCellWork = 1;
 // Each KB of room the pool takes anew: copied into, its pages first touched.

@@ -457,9 +457,12 @@ void SpendFreedFlows(const cVector<cFlowRun> &runs) {
 void cCharaBase::HoldFlowBytes(int64_t nBytes) {
   m_nFlowBytes += nBytes;
   g_nFlowBytesHeld += nBytes;
-  // A KB taken anew: its pages made and first filled, 400 to 700 ns in release
-  // (the bytes counted run ahead of the pages a long text's copies touch).
-  constexpr int64_t kFreshKBWork = 400;
+  // A KB taken anew: its pages made and first filled. In release 650 to 1,100
+  // ns on a core of a machine that other processes keep busy (their page
+  // faults are dear), far less on a quiet one, where a frame that builds 30 MB
+  // of flows for 600 charas takes 13 ms in all; and the bytes counted run
+  // ahead of the pages a long text's copies touch.
+  constexpr int64_t kFreshKBWork = 300;
   if (g_nFlowBytesHeld > g_nFlowBytesPeak) {
     SpendFrameWork((g_nFlowBytesHeld / 1024 - g_nFlowBytesPeak / 1024) * kFreshKBWork);
     g_nFlowBytesPeak = g_nFlowBytesHeld;
@@ -481,16 +484,17 @@ constexpr int64_t kKBBuiltWork = 100;
 // Beyond those, what the chara's copy of the flow costs (the flow is copied
 // into the chara's flows by the change or the summon that builds it, and each
 // copy of a record makes its field table, vectors and texts anew): the flow
-// itself with its runtime, each key condition and each condition (about 600,
-// 150 and 100 ns in release, measured on summons of crowds whose 20 to 48
-// flows each wait on conditions), and each KB its commands allocate beyond
-// their own records (texts, the words a code text keeps, move, shot and
-// condition records, carried flows: about 200 ns, a long text's copy far less,
-// a small record's more). A light command's copy is about what building it is
-// charged (some 35 ns).
-constexpr int64_t kFlowCopyWork = 600;
+// itself with its runtime, each key condition and each condition (in release,
+// on summons of crowds whose 20 to 48 flows each wait on conditions, about
+// 600 ns a flow with its build and 90 ns a condition on a busy machine, less
+// on a quiet one), and each KB its commands allocate beyond their own records
+// (texts, the words a code text keeps, move, shot and condition records,
+// carried flows: about 200 ns, a long text's copy far less, a small record's
+// more). A light command's copy is about what building it is charged (some
+// 35 ns).
+constexpr int64_t kFlowCopyWork = 500;
 constexpr int64_t kKeyCondCopyWork = 150;
-constexpr int64_t kCondCopyWork = 100;
+constexpr int64_t kCondCopyWork = 80;
 constexpr int64_t kKBCopyWork = 200;
 void SpendBuildWork(const cEdFlow &flow, int64_t nBytes) {
   const int64_t nCmds = (int64_t)flow.m_Cmd.size();

@@ -64,16 +64,16 @@ void StackedCrowd(EngineWorld &w, int n) {
 
 }  // namespace
 
-// Ten shots, nothing else that pays: the sub-step's activation pays 25 units
-// an attack (250), then each attack of the step pays 60 before it moves, and
-// moves while the frame's work is below the guard. Under 400 units the first
-// three move (at 250, 310 and 370), under 251 the first one, under 250 none;
+// Ten shots, nothing else that pays: the sub-step's activation pays 15 units
+// an attack (150), then each attack of the step pays 30 before it moves, and
+// moves while the frame's work is below the guard. Under 211 units the first
+// three move (at 150, 180 and 210), under 151 the first one, under 150 none;
 // the others wait, and the report says so once.
 TEST(AttackWork, TheAttackStepStopsAtTheGuard) {
   const struct {
     int64_t nGuard;
     int nMoved;
-  } cases[] = {{kFrameWork, 10}, {400, 3}, {251, 1}, {250, 0}};
+  } cases[] = {{kFrameWork, 10}, {211, 3}, {151, 1}, {150, 0}};
   for (const auto &c : cases) {
     ReportFile report;
     EngineWorld w;

@@ -909,14 +909,14 @@ TEST(FlowAnimes, TheAnimationsOfACrowdStopAtTheirBound) {
 
 // A summoned chara whose flow (a loop of 4,096 waits) what all the flows hold refuses: the summon pays for measuring the
 // flow (3 units a command of the expanded flow, each holding at least its
-// record and runtime) and for copying the flow as stored (600 and 50 for
+// record and runtime) and for copying the flow as stored (500 and 50 for
 // each of its two commands), besides the chara's making and joining (700 and
 // 1,200), and not for
 // the 4,096 commands it would have built (50 each and more). The same summon
 // with room for the flow builds it and pays for that too.
 TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
   const cEdFlow flow = TestAlwaysFlow({Loop(4096, 1), TestCmd(FLOWCMD_WAIT, 1)});
-  const int64_t nMeasure = 4096 * 3, nCopy = 600 + 2 * 50, nBuilt = 4096 * 50;
+  const int64_t nMeasure = 4096 * 3, nCopy = 500 + 2 * 50, nBuilt = 4096 * 50;
   ASSERT_GE(ExpandedFlowBytes(flow), 4096 * (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)));
   for (const bool bRoom : {false, true}) {
     const ScopedValue<int64_t> held{g_nFlowBytesHeld};
