@@ -1082,8 +1082,9 @@ public:
 
   // From lo to hi, as likely in each doubling: small sizes as often as large.
   int Size(int lo, int hi) {
-    int a = lo;
-    while (a * 2 <= hi && m_Fill.Chance(50)) a *= 2;
+    int nDoublings = 0;
+    while ((lo << (nDoublings + 1)) <= hi) ++nDoublings;
+    const int a = lo << m_Fill.Int(0, nDoublings);
     return m_Fill.Int(a, std::min(hi, a * 2));
   }
 
