@@ -134,7 +134,7 @@ first_png() {
 }
 
 run_one() {
-  local line=$1 core=$2 id stage keys level back dir res first cut ut uw ncut nfr long
+  local line=$1 core=$2 id stage keys level back dir res first cut ut uw ncut nfr long png=""
   IFS='|' read -r id stage keys level back <<< "$line"
   dir="$work/runs/$id.$level.$back"
   play guarded "$dir.g" "$stage" "$keys" "$level" "$back" "$core"
@@ -155,13 +155,20 @@ run_one() {
   if [ "$back" != headless ]; then
     local p
     p=$(first_png "$dir.g.png" "$dir.u.png")
-    # Every frame of the trace is drawn once, so PNG k is frame k.
-    if [ -n "$p" ] && { [ -z "$first" ] || [ "$p" -lt "$first" ]; }; then first=$p; fi
+    # Where every frame of the trace is drawn once, PNG k is frame k; else the PNG is named.
+    if [ -n "$p" ]; then
+      if [ "$(ls "$dir.g.png" | wc -l)" -ne "$nfr" ]; then
+        png=" (PNG $p)"
+      elif [ -z "$first" ] || [ "$p" -lt "$first" ]; then
+        first=$p
+      fi
+    fi
     rm -rf "$dir.g.png" "$dir.u.png"
   fi
   cut="-" ut="-" uw="-"
+  [ -z "$png" ] || [ -n "$first" ] || { res="differs$png"; first=$nfr; }
   if [ -n "$first" ]; then
-    [ "$res" = same ] && res="differs at $first"
+    [ "$res" = same ] && res="differs at $first$png"
     cut=$(awk -v g="$guard" -v f="$first" '$4 >= g && $1 <= f {c=$1} END{print c}' "$dir.g.ft")
     if [ -z "$cut" ]; then
       cut="-"
