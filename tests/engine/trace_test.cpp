@@ -145,6 +145,63 @@ TEST(Trace, AStageMadeInTheTestTimesOutOrMisses) {
   EXPECT_EQ(LastLine(keys.out), "end = frames");
 }
 
+// The lines of a --frame-times file: frame, thread ns, wall ns, units.
+struct FRAMETIME {
+  long long frame, thread, wall, units;
+};
+std::vector<FRAMETIME> ReadFrameTimes(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<FRAMETIME> v;
+  FRAMETIME t;
+  while (in >> t.frame >> t.thread >> t.wall >> t.units) v.push_back(t);
+  EXPECT_TRUE(in.eof()) << path;
+  return v;
+}
+
+// --frame-times writes one line for each play frame, and only for those: the
+// stage of one second times out in its 60th play frame, so 60 lines, numbered as
+// the trace's frames, each with a thread time and a wall time. The trace itself
+// stays as it was.
+TEST(Trace, FrameTimesGiveEachPlayFrameItsTime) {
+  DemoGame g;
+  const std::string timeout = WriteStage("timeout", 1, false);
+  for (const char *level : {"1", "100"}) {
+    const std::string times = g.Dir() + "/times-" + level + ".txt";
+    RUN plain = RunProgram("qv_trace", {"--level", level, "--frames", "300", g.Dir(), timeout});
+    RUN r = RunProgram("qv_trace", {"--level", level, "--frame-times", times, "--frames", "300", g.Dir(), timeout});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out) << level;
+    std::vector<int> play = FramesInState(r.out, 2);
+    ASSERT_EQ(play.size(), 61u) << level;
+    std::vector<int> frames;
+    for (const FRAMETIME &t : ReadFrameTimes(times)) {
+      frames.push_back((int)t.frame);
+      EXPECT_GT(t.thread, 0) << level << " frame " << t.frame;
+      EXPECT_GT(t.wall, 0) << level << " frame " << t.frame;
+    }
+    EXPECT_EQ(frames, std::vector<int>(play.begin() + 1, play.end())) << level;
+  }
+}
+
+// The units of each play frame: the demo stage's charas make every frame pay
+// some, far below the player's guard; under a guard below what a frame asks,
+// every frame stops at the guard, so that it has paid the guard or more.
+TEST(Trace, FrameTimesGiveEachPlayFrameItsUnits) {
+  DemoGame g;
+  const std::string unbound = g.Dir() + "/unbound.txt", bound = g.Dir() + "/bound.txt";
+  const char *stage = "default/lvlx/stage1.lvlx_782";
+  ASSERT_EQ(RunProgram("qv_trace", {"--frame-times", unbound, "--frames", "60", g.Dir(), stage}).nExit, 0);
+  ASSERT_EQ(RunProgram("qv_trace", {"--work-guard", "500", "--frame-times", bound, "--frames", "60", g.Dir(), stage}).nExit, 0);
+  std::vector<FRAMETIME> a = ReadFrameTimes(unbound), b = ReadFrameTimes(bound);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_GT(a[i].units, 500) << "frame " << a[i].frame;
+    EXPECT_LT(a[i].units, 90000000) << "frame " << a[i].frame;
+    EXPECT_GE(b[i].units, 500) << "frame " << b[i].frame;
+  }
+}
+
 TEST(Trace, RefusesWhatItCannotLoad) {
   DemoGame g;
   RUN missing = RunProgram("qv_trace", {g.Dir(), "default/lvlx/none.lvlx_782"});

@@ -40,6 +40,11 @@ bool WriteCodeStages(const char *dir, int nCount);
 // N random stages whose hero's flows take items that carry several flow
 // changes each, so that a step's waiting changes run together (batch-NNNN.lvlx_782).
 bool WriteBatchStages(const char *dir, int nCount);
+// N random stages each of one kind of work the frame's guard prices, of a
+// random size (kind-NNNN.lvlx_782): conditions of every kind in a crowd's
+// flows and items' appear conditions, touch items, pictures, messages, a
+// crowd's shots and swords, at speed levels 1, 10 and 100.
+bool WriteKindStages(const char *dir, int nCount);
 
 // The files WriteDemoSounds makes, in the program's path form, for the records
 // that name them: System.dat's 17 system sounds, the Sound table's rows 1 on,

@@ -1068,6 +1068,197 @@ bool WriteBatchStages(const char *dir, int nCount) {
 
 namespace {
 
+// A stage of one kind of work the frame's guard prices, of a random size, from
+// frames of a few microseconds to frames far past the guard: a crowd whose
+// flows wait on conditions of every kind (now and then with a shot), items
+// with appear conditions of every kind summoned every step, touch items
+// summoned at the hero, pictures shown with and without an ID, messages shown
+// with and without an ID, shots (still, homing, piercing) and swords of a crowd.
+class KindFiller {
+public:
+  explicit KindFiller(unsigned seed) : m_Fill(seed) {}
+
+  enum { CONDITIONS, ITEM_CONDITIONS, TOUCH_ITEMS, PICTURES, MESSAGES, SHOTS, SWORDS, KINDS };
+
+  // From lo to hi, as likely in each doubling: small sizes as often as large.
+  int Size(int lo, int hi) {
+    int nDoublings = 0;
+    while ((lo << (nDoublings + 1)) <= hi) ++nDoublings;
+    const int a = lo << m_Fill.Int(0, nDoublings);
+    return m_Fill.Int(a, std::min(hi, a * 2));
+  }
+
+  cCond Cond() {
+    cCond c = m_Fill.Cond();
+    c.m_byKind = (uint8_t)m_Fill.Int(1, 7);
+    return c;
+  }
+
+  cEdFlowCmd Wait(int lo, int hi) {
+    cEdFlowCmd c = KindCmd(FLOWCMD_WAIT);
+    c.m_sTime = (int16_t)m_Fill.Int(lo, hi);
+    return c;
+  }
+
+  // A flow of the trigger that runs the commands; a wait of 0 to 20 frames
+  // after them now and then.
+  cEdFlow Flow(const std::vector<cEdFlowCmd> &cmds) {
+    cEdFlow f;
+    f.m_byTrigger = FLOWTRIGGER_ALWAYS;
+    f.m_Cmd.assign(cmds.begin(), cmds.end());
+    if (m_Fill.Chance(50)) f.m_Cmd.push_back(Wait(0, 20));
+    return f;
+  }
+
+  // The summoner (placed last) brings n charas like member out once, five
+  // at a time around itself, then waits.
+  void Crowd(cStageData &s, int n, const cEdChara &member) {
+    s.m_PaletteCharas.resize(2);
+    s.m_PaletteCharas.At(1) = member;
+    cEdFlow &f = s.m_PlacedCharas.back().m_Flows.At(0);
+    f.m_Cmd.clear();
+    f.m_Cmd.push_back(LoopOfNext(std::max(1, n / 5)));
+    f.m_Cmd.push_back(SummonInPlaceCmd(5));
+    f.m_Cmd.push_back(Wait(32767, 32767));
+  }
+
+  cEdChara Member(int nFlows, const std::function<cEdFlow()> &flow) {
+    cEdChara c = FighterChara(0, 0, 2);
+    c.m_nMhp = 30000;
+    c.m_byFly = (uint8_t)m_Fill.Int(0, 1);
+    for (int i = 0; i < nFlows; ++i) c.m_Flows.push_back(flow());
+    return c;
+  }
+
+  cEdFlowCmd Shot() {
+    cEdFlowCmd shot = Alongside(ShotCmd(4, m_Fill.Int(1, 10), 0, 1));
+    cEdShot &sh = *shot.m_Shot;
+    sh.m_byOptA = 0;
+    sh.m_sSpeed = (int16_t)m_Fill.Int(0, 8);
+    sh.m_byMotion = (uint8_t)(m_Fill.Chance(50) ? 3 : 0);  // homing or straight
+    sh.m_byTargetSlot = 1;
+    sh.m_bySize = (uint8_t)m_Fill.Int(1, 4);
+    sh.m_byBlockHit = 1;
+    sh.m_bPierce = (uint8_t)(m_Fill.Chance(25) ? 1 : 0);
+    sh.m_bLifeLimit = 1;
+    sh.m_sLife = (int16_t)m_Fill.Int(1, 20);
+    return shot;
+  }
+
+  // An item of the stage palette summoned at the hero, m a command and n of
+  // them a step, on the hero's first flow.
+  void ItemsAtTheHero(cStageData &s, const cEdItem &item, int n) {
+    s.m_PaletteItems.resize(2);
+    s.m_PaletteItems.At(1) = item;
+    cEdFlowCmd summon = Alongside(KindCmd(FLOWCMD_SUMMONITEM));
+    MakeEdShot(summon.m_Shot);
+    const int nCount = std::min(n, m_Fill.Int(1, 50));
+    summon.m_Shot->m_byCount = (uint8_t)nCount;
+    summon.m_Shot->m_bySummonPalette = 1;
+    summon.m_Shot->m_sSummonIndex = 1;
+    summon.m_Shot->m_bOwnerForce = 1;
+    summon.m_Shot->m_sOffsetX = (int16_t)m_Fill.Int(0, 32);
+    s.m_PlacedCharas.At(0).m_Flows.push_back(Flow({LoopOfNext(std::max(1, n / nCount)), summon}));
+  }
+
+  cEdItem Item(int nTakeKind) {
+    cEdItem it;
+    it.m_sGraphic = 1;
+    it.m_byTakeKind = (uint8_t)nTakeKind;
+    cEdFlowCmd code;
+    code.m_byList = 1;
+    code.m_byKind = FLOWCMD_RUNCODE - kItemCmdKindOffset;
+    code.m_strText = "S1 = S1 + 1";
+    it.m_Cmds.push_back(code);
+    return it;
+  }
+
+  // A picture or a message: shown n times a step by a flow of the hero, by an
+  // ID of a few or none, for a random time.
+  cEdFlowCmd Display(int nKind) {
+    cEdFlowCmd c = Alongside(KindCmd(nKind));
+    const bool bId = m_Fill.Chance(60);
+    c.m_nParam.At(12) = bId;
+    c.m_nParam.At(13) = m_Fill.Int(1, 8);
+    if (nKind == FLOWCMD_SHOWPICTURE) {
+      c.m_nParam.At(0) = 1;
+      c.m_nParam.At(7) = m_Fill.Chance(50) ? 100 : m_Fill.Int(10, 200);
+      c.m_nParam.At(9) = m_Fill.Int(1, 100);
+    } else {
+      static const char *const kTexts[] = {"hello", "hello world hello world hello world hello world",
+                                           "#1C #1C_4P. #S2_9Z", "score #S1\nC1 #1C\nthird line"};
+      for (int n = Size(1, 16); n > 0; --n) c.m_strText += kTexts[m_Fill.Int(0, 3)];
+      c.m_nParam.At(1) = m_Fill.Int(0, 15);
+      c.m_nParam.At(2) = m_Fill.Int(0, 12);
+      c.m_nParam.At(6) = 2;  // ends after its time
+      c.m_nParam.At(7) = m_Fill.Int(1, 100);
+      c.m_nParam.At(9) = m_Fill.Int(0, 1);  // codes
+    }
+    return c;
+  }
+
+  void Stage(cStageData &s, int nKind) {
+    OneFlowStage(s, {Wait(32767, 32767)}, FLOWTRIGGER_ALWAYS, 1);
+    static const int kLevels[] = {1, 10, 100};
+    s.m_nSpeedLevel = kLevels[m_Fill.Int(0, 2)];
+    s.m_PlacedCharas.At(0).m_nMhp = 999999;
+    switch (nKind) {
+      case CONDITIONS: {
+        const bool bShots = m_Fill.Chance(40);
+        Crowd(s, Size(20, 2000), Member(Size(1, 48), [&] {
+          cEdFlow f = Flow({m_Fill.Chance(50) ? Wait(1, 20) : CodeCmd("C1 = C1 + 1")});
+          f.m_byCondMode = (uint8_t)m_Fill.Int(0, 3);
+          f.m_bCondOnce = (uint8_t)m_Fill.Int(0, 1);
+          for (int n = m_Fill.Int(1, 3); n > 0; --n) f.m_Cond.push_back(Cond());
+          if (bShots && m_Fill.Chance(20)) f.m_Cmd = {NearestOfCmd(0), Shot(), Wait(3, 30)};
+          return f;
+        }));
+        break;
+      }
+      case ITEM_CONDITIONS: {
+        cEdItem it = Item(m_Fill.Int(0, 1));
+        it.m_byCondMode = (uint8_t)m_Fill.Int(0, 3);
+        it.m_byCondOnce = (uint8_t)m_Fill.Int(0, 1);
+        for (int n = m_Fill.Int(1, 3); n > 0; --n) it.m_Conds.push_back(Cond());
+        ItemsAtTheHero(s, it, Size(1, 1000));
+        break;
+      }
+      case TOUCH_ITEMS:
+        ItemsAtTheHero(s, Item(1), Size(1, 2000));
+        break;
+      case PICTURES:
+      case MESSAGES: {
+        const int nCmd = nKind == PICTURES ? FLOWCMD_SHOWPICTURE : FLOWCMD_MESSAGE;
+        for (int n = m_Fill.Int(1, 8); n > 0; --n)
+          s.m_PlacedCharas.At(0).m_Flows.push_back(Flow({LoopOfNext(Size(1, 4000)), Display(nCmd)}));
+        break;
+      }
+      case SHOTS:
+        Crowd(s, Size(5, 2000), Member(1, [&] { return Flow({NearestOfCmd(0), LoopOfNext(m_Fill.Int(1, 4)), Shot()}); }));
+        break;
+      default: {
+        cEdFlowCmd sword = Alongside(KindCmd(FLOWCMD_SWORD));
+        MakeEdShot(sword.m_Shot);
+        Crowd(s, Size(5, 2000), Member(1, [&] { return Flow({LoopOfNext(m_Fill.Int(1, 10)), sword}); }));
+        break;
+      }
+    }
+  }
+
+private:
+  Filler m_Fill;
+};
+
+}  // namespace
+
+bool WriteKindStages(const char *dir, int nCount) {
+  return WriteNumberedStages(dir, nCount, [](int i) {
+    return SaveNumberedStage("kind", i, [i](cStageData &s) { KindFiller(400000u + (unsigned)i).Stage(s, i % KindFiller::KINDS); });
+  });
+}
+
+namespace {
+
 // Seed input i: the stage file, then the filler's keys.
 bool WriteSeed(cStageData &s, Filler &fill, const char *szNameFormat, int i) {
   if (s.SaveFile("seed.lvlx_782") != 1) return false;

@@ -40,6 +40,7 @@ int main(int argc, char **argv) {
         "       qv_demo --code-stages N <folder>\n"
         "       qv_demo --plain-crowd-stages N <folder>\n"
         "       qv_demo --chase-stages N <folder>\n"
+        "       qv_demo --kind-stages N <folder>\n"
         "       qv_demo --help\n"
         "Writes the demo game into the game folder (made when missing): the media in it,\n"
         "the project's record files in its default folder, and the play fuzzer's seed\n"
@@ -57,7 +58,11 @@ int main(int argc, char **argv) {
         "stand, at speed levels 1 to 10, into the folder (plain-NNNN.lvlx_782; 60 kinds).\n"
         "--chase-stages writes N crowds of 1,000 to 16,000 charas of two forces that chase the\n"
         "nearest of the other, walking or flying, at speed levels 1 and 10, into the folder\n"
-        "(chase-NNNN.lvlx_782; 20 kinds).\n");
+        "(chase-NNNN.lvlx_782; 20 kinds).\n"
+        "--kind-stages writes N random stages, each of one kind of work of a random size (a crowd's\n"
+        "flows on conditions of every kind, items' appear conditions, touch items, pictures,\n"
+        "messages, a crowd's shots or swords), at speed levels 1, 10 and 100, into the folder\n"
+        "(kind-NNNN.lvlx_782; 7 kinds).\n");
     return 0;
   }
   const bool bCrowd = argc >= 2 && std::strcmp(argv[1], "--crowd-stages") == 0;
@@ -65,7 +70,8 @@ int main(int argc, char **argv) {
   const bool bCode = argc >= 2 && std::strcmp(argv[1], "--code-stages") == 0;
   const bool bPlain = argc >= 2 && std::strcmp(argv[1], "--plain-crowd-stages") == 0;
   const bool bChase = argc >= 2 && std::strcmp(argv[1], "--chase-stages") == 0;
-  if (bCrowd || bBatch || bCode || bPlain || bChase || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
+  const bool bKind = argc >= 2 && std::strcmp(argv[1], "--kind-stages") == 0;
+  if (bCrowd || bBatch || bCode || bPlain || bChase || bKind || (argc >= 2 && std::strcmp(argv[1], "--flow-stages") == 0)) {
     char *end = nullptr;
     const long n = argc == 4 ? std::strtol(argv[2], &end, 10) : -1;
     if (argc != 4 || *end || n < 0 || n > 100000) {
@@ -77,6 +83,7 @@ int main(int argc, char **argv) {
                     : bCode  ? WriteCodeStages(argv[3], (int)n)
                     : bPlain ? WritePlainCrowdStages(argv[3], (int)n)
                     : bChase ? WriteChaseCrowdStages(argv[3], (int)n)
+                    : bKind  ? WriteKindStages(argv[3], (int)n)
                              : WriteFlowStages(argv[3], (int)n);
     if (!ok) {
       std::fprintf(stderr, "qv_demo: cannot write the stages into %s\n", argv[3]);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,14 +43,14 @@ namespace {
 
 const char kUsage[] =
     "usage: qv_trace [--frames N] [--keys FILE] [--level L] [--check-index] [--check-flows] [--check-price]\n"
-    "                [--report FILE]\n"
+    "                [--report FILE] [--frame-times FILE]\n"
     "                [--work-guard UNITS] [--directdraw] [--shots DIR [--every N]]\n"
     "                <game folder> <stage file>\n"
     "  plays the stage as a test play without a screen and prints each frame's state.\n"
     "  --frames N   frames to play at most (default 600)\n"
     "  --keys FILE  input, one line per run of frames: <count> <keys>, keys joined by + from\n"
     "               left right up down b1..b8, - for none\n"
-    "  --level L    play at speed level L instead of the stage's own\n"
+    "  --level L    play at speed level L (1 to 100) instead of the stage's own\n"
     "  --check-index check every answer of the block-chara index, of the nearest-chara index, of the\n"
     "               charas' invincibility sets, of the hero's touched items and of the death pass's watch\n"
     "               against a walk of the list, and every item's shared command list against a list of\n"
@@ -70,6 +71,8 @@ const char kUsage[] =
     "  --work-guard UNITS stop a frame's work at UNITS (about a nanosecond of release time each)\n"
     "               instead of the player's 90000000, to play runaway stages quickly under the sanitizers\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
+    "  --frame-times FILE write a line for each play frame to FILE: the frame, its thread CPU ns, its\n"
+    "               wall ns and the units of work it paid\n"
     "  --directdraw draw with the DirectDraw back-end instead of Direct3D (with --shots)\n"
     "  --shots DIR  draw the play screen and write every drawn frame to DIR as frame-NNNNNN.png\n"
     "  --every N    with --shots, write only every N-th drawn frame (default 1)\n";
@@ -134,6 +137,12 @@ std::string StagePath(const std::string &game, std::string stage) {
 bool EndsWith(const std::string &s, const char *tail) {
   size_t n = std::strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+int64_t WallNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
 void Print(const char *name, double v) { std::printf("%s = %.17g\n", name, v); }
@@ -228,6 +237,7 @@ int main(int argc, char **argv) {
   const char *keysFile = nullptr;
   const char *shotsDir = nullptr;
   const char *reportFile = nullptr;
+  const char *timesFile = nullptr;
   long nEvery = 1;
   int bDirectDraw = 0;
   int bCheckPrice = 0;
@@ -248,7 +258,7 @@ int main(int argc, char **argv) {
     } else if (a == "--level") {
       const char *v = value("--level");
       char *end = nullptr;
-      if (!v || (nLevel = (int)std::strtol(v, &end, 10), *end) || nLevel < 1 || nLevel > 19) return Fail("bad --level");
+      if (!v || (nLevel = (int)std::strtol(v, &end, 10), *end) || nLevel < 1 || nLevel > 100) return Fail("bad --level");
     } else if (a == "--keys") {
       if (!(keysFile = value("--keys"))) return 1;
     } else if (a == "--check-index") {
@@ -271,6 +281,8 @@ int main(int argc, char **argv) {
       g_nFrameWorkGuard = n;
     } else if (a == "--report") {
       if (!(reportFile = value("--report"))) return 1;
+    } else if (a == "--frame-times") {
+      if (!(timesFile = value("--frame-times"))) return 1;
     } else if (a == "--directdraw") {
       bDirectDraw = 1;
     } else if (a == "--shots") {
@@ -304,6 +316,8 @@ int main(int argc, char **argv) {
   }
   // The log is named from where qv_trace was started, not from the game folder.
   const std::string report = reportFile ? std::filesystem::absolute(reportFile).string() : "";
+  FILE *times = timesFile ? std::fopen(timesFile, "w") : nullptr;
+  if (timesFile && !times) return Fail("cannot write the frame times ", timesFile);
   if (chdir(args[0].c_str()) != 0) return Fail("cannot enter the game folder ", args[0]);
   if (!report.empty() && !ReportInit(report.c_str())) return Fail("cannot write the report log ", report);
   g_DataVersion = 782;
@@ -334,10 +348,24 @@ int main(int argc, char **argv) {
     }
   }
   if (bCheckPrice) WarmPriceCheck();
+  // A play frame's time runs from the end of the frame before (printed, and
+  // written to a PNG file) to the end of its own play and drawing.
+  int64_t nThreadAt = ThreadCpuNs();
+  int64_t nWallAt = WallNs();
+  int nLastPlayFrame = 0;
   const char *end = PlayHeadless(keys, nFrames, [&](long f, cPlayScene &scene) {
+    if (times && scene.m_nFrame != nLastPlayFrame) {
+      nLastPlayFrame = scene.m_nFrame;
+      std::fprintf(times, "%ld %lld %lld %lld\n", f, (long long)(ThreadCpuNs() - nThreadAt),
+                   (long long)(WallNs() - nWallAt), (long long)scene.m_Budget.nWork);
+    }
     PrintFrame(f, scene);
-    return !shotsDir || ShootFrame(shots);
+    const bool ok = !shotsDir || ShootFrame(shots);
+    nThreadAt = ThreadCpuNs();
+    nWallAt = WallNs();
+    return ok;
   });
+  if (times && std::fclose(times) != 0) return Fail("cannot write the frame times ", timesFile);
   if (!end) {
     StopDrawing();
     return Fail("cannot write a frame to ", shots.dir);
