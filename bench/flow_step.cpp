@@ -237,6 +237,29 @@ void VanishedSummons() {
   g_StageData.m_PlacedCharas.At(0).m_Flows = {f};
 }
 
+// Homing shots over an invincible crowd: the 8 charas' shots home on the
+// nearest chara of force 2 (4,000 of them spread over the stage, whom no shot
+// can hit) and fly on through them for three tenths of a second.
+void HomingShape(cEdFlowCmd &c) {
+  ShotShape(c);
+  c.m_Shot->m_byMotion = 5;
+  c.m_Shot->m_sSpeed = 20;
+  c.m_Shot->m_sMotionParam[1] = 999;
+  c.m_Shot->m_sMotionParam[2] = 2;
+  c.m_Shot->m_byBlockHit = 1;
+  c.m_Shot->m_sLife = 3;
+}
+void InvincibleCrowd() {
+  for (int i = 0; i < 4000; ++i) {
+    cEdChara c = g_StageData.m_PaletteCharas.At(1);
+    c.m_sX = (int16_t)(1 + i % 38);
+    c.m_sY = (int16_t)(1 + (i / 38) % 12);
+    c.m_byGroup = 2;
+    c.m_byInvincible = 2;
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+}
+
 const KINDROW kKindRows[] = {
     {"wait", FLOWCMD_WAIT, 0, NoShape},
     {"straight move", FLOWCMD_STRAIGHTMOVE, 9999, MoveShape},
@@ -250,6 +273,7 @@ const KINDROW kKindRows[] = {
     {"jump", FLOWCMD_JUMP, 0, MoveShape},
     {"shot", FLOWCMD_SHOT, 0, ShotShape},
     {"sword", FLOWCMD_SWORD, 0, ShotShape},
+    {"homing shot over an invincible crowd", FLOWCMD_SHOT, 0, HomingShape, InvincibleCrowd},
     {"summon block", FLOWCMD_SUMMONBLOCK, 0, SummonShape},
     {"summon chara", FLOWCMD_SUMMONCHARA, 0, SummonShape},
     {"summon chara refused", FLOWCMD_SUMMONCHARA, 0, SummonShape, BlockedSummons},
@@ -412,7 +436,7 @@ void PrintKindRows(const qv_bench::Times &t) {
     if (it == t.end() || it->second.empty() || !g_KindUnits.count(k)) continue;
     const double ms = *std::min_element(it->second.begin(), it->second.end());
     const double units = g_KindUnits[k];
-    std::printf("kind row %-24s frame %8.3f ms (least) for %10.0f units: %.2f units a ns, %.1f ns a command\n",
+    std::printf("kind row %-36s frame %8.3f ms (least) for %10.0f units: %.2f units a ns, %.1f ns a command\n",
                 kKindRows[k].name, ms, units, units / (ms * 1e6), ms * 1e6 / 18000);
   }
 }

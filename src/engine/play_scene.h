@@ -105,8 +105,9 @@ enum PLAYBOUND {
 // frames a second and a close still ends within one. Past it the rest of the
 // frame's command steps wait for the next frame, and what the frame has not yet
 // done of its charas' turns, touching pairs and sub-steps, of the items its
-// item lists take and of the ステージ開始前 flows its commands start is not done;
-// the report says so once a stage.
+// item lists take, of the ステージ開始前 flows its commands start and of the
+// shots, charas and items a command's pattern makes is not done; the report
+// says so once a stage.
 constexpr int64_t kFrameWork = 90000000;
 // What the guard is for this process: kFrameWork, or another bound that a
 // bench or a measurement sets (INT64_MAX: no guard).

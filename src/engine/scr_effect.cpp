@@ -11,6 +11,7 @@
 #include "engine/play_display.h"
 #include "engine/play_scene.h"
 #include "engine/scr_effect_run.h"
+#include "flow/flow_run.h"
 
 namespace {
 
@@ -233,6 +234,43 @@ int PlayMosaic(int bFrozen) {
       [](DDSURFACEDATA *w) { DDMosaic(&g_BackBuffer, 0, 0, 640, 480, (int)Run().m_dValue, w, 0, 0, 0); }, StepValue);
 }
 
+// The bands of a length a routine draws in bands of nBand dots (the last may
+// be narrower).
+int64_t Bands(int nLength, int nBand) { return nBand <= 0 ? 1 : std::min(nLength, (nLength + nBand - 1) / nBand); }
+
+// What the routine of the kind draws in this frame (see kScrEffectDrawWork).
+int64_t DrawWork(int nKind) {
+  const int32_t *p = P();
+  const bool bD3D = lpDTCon != nullptr;
+  switch (nKind) {
+    // A split draws its whole slices only.
+    case 4: return kScrEffectDrawWork + kScrEffectRowWork * (480 / SliceSize(480, p[3]));
+    case 5: return kScrEffectDrawWork + kScrEffectColumnWork * (640 / SliceSize(640, p[3]));
+    case 6: return kScrEffectDrawWork + kScrEffectRowWork * Bands(480, p[4]);
+    case 7: return kScrEffectDrawWork + kScrEffectColumnWork * Bands(640, p[4]);
+    case 8: return kScrEffectBlinkWork;
+    case 9: return bD3D ? kScrEffectOnePictureWork : kScrEffectRotateWork;
+    case 10: {
+      int x, y;
+      HeroCentre(x, y);
+      const int nRows = std::min({2 * std::max(0, (int)Run().m_dValue), 2 * FarY(y), 480});
+      return kScrEffectDrawWork + kScrEffectRowWork * Bands(nRows, p[3]);
+    }
+    case 11: return bD3D ? kScrEffectOnePictureWork : kScrEffectDrawWork;
+    case 12: {
+      if (bD3D) return kScrEffectOnePictureWork;
+      int x, y;
+      HeroCentre(x, y);
+      x += p[3];
+      y += p[4];
+      const int64_t nSide = 2 * std::min<int64_t>((int64_t)(std::sqrt(2.0) * std::max(FarX(x), FarY(y))), 8192) + 1;
+      return kScrEffectLensDotWork * std::min<int64_t>(nSide, 640) * std::min<int64_t>(nSide, 480);
+    }
+    case 13: return bD3D ? kScrEffectOnePictureWork : kScrEffectMosaicWork;
+    default: return kScrEffectDrawWork;
+  }
+}
+
 }  // namespace
 
 int (*const g_ScrEffectPlayTable[kScrEffectKinds])(int bFrozen) = {
@@ -258,6 +296,7 @@ void RunScreenEffect(int bFrozen) {
   if (r.m_sEffect == 0) return;
   // A run set up from no row, or a kind without a routine, ends at once.
   const int nKind = r.m_pDef ? r.m_pDef->m_nKind : -1;
+  if (g_bDDReady && nKind > 0 && nKind < kScrEffectKinds) SpendFrameWork(DrawWork(nKind));
   if (nKind < 0 || nKind >= kScrEffectKinds || g_ScrEffectPlayTable[nKind](bFrozen)) {
     r.m_sEffect = 0;
     DDSetVirBackBuffer(0);

@@ -177,6 +177,49 @@ TEST_F(ScrEffect, RotateCircleLensMosaic) {
   }
 }
 
+// Each drawn frame pays for what its routine draws: 100,000 units for the
+// copy, the clearing and one draw of the picture, 350 a band of rows and 1,500
+// a band of columns; through DirectDraw a rotation 1,200,000, a mosaic
+// 2,500,000 and a lens 10 a dot of the screen it covers.
+TEST_F(ScrEffect, EachDrawnFramePaysForWhatItDraws) {
+  auto paid = [&] {
+    scene().m_Budget = FRAMEBUDGET();
+    Frame();
+    return scene().m_Budget.nWork;
+  };
+  Start(1, 10, 0, 0, 640, 60);
+  EXPECT_EQ(paid(), 100000);
+  // 320 slices of a 640-dot row: slices of 2 dots, 320 bands of columns.
+  Start(5, 10, 0, 480, 320, 0);
+  EXPECT_EQ(paid(), 100000 + 320 * 1500);
+  // A split of the rows in 7 slices: slices of 69 dots (480 / 7 rounded up),
+  // of which the split draws the 6 whole ones.
+  Start(4, 10, 0, 640, 7, 0);
+  EXPECT_EQ(paid(), 100000 + 6 * 350);
+  // Waves of grain 8 over the rows: 60 bands; of grain 10 over the columns: 64.
+  Start(6, 10, 0, 640, 4, 8);
+  EXPECT_EQ(paid(), 100000 + 60 * 350);
+  Start(7, 10, 0, 480, 4, 10);
+  EXPECT_EQ(paid(), 100000 + 64 * 1500);
+  Start(8, 10, 2, 0, 0, 0);
+  EXPECT_EQ(paid(), 60000);
+  Start(9, 10, 30, 1440, 0, 0);
+  EXPECT_EQ(paid(), 1200000);
+  // A circle of radius 200 in bands of 8 rows: its 400 rows are on the
+  // screen, 50 bands.
+  Start(10, 10, 200, 0, 8, 0);
+  EXPECT_EQ(paid(), 100000 + 50 * 350);
+  Start(11, 10, 640, 1280, 0, 0);
+  EXPECT_EQ(paid(), 100000);
+  // The lens's square is at least 2 x 452 + 1 dots across wherever it
+  // stands (its radius is the far distance to the screen's edges, times the
+  // root of 2): it covers the whole screen.
+  Start(12, 10, 1500, 5, 3, -4);
+  EXPECT_EQ(paid(), 10 * 640 * 480);
+  Start(13, 10, 6, 60, 0, 0);
+  EXPECT_EQ(paid(), 2500000);
+}
+
 TEST_F(ScrEffect, ZoomOf640ShowsThePictureUnscaled) {
   Start(11, 10, 640, 1280, 0, 0);
   Frame();
