@@ -523,7 +523,14 @@ int64_t CharaWalksWork(int64_t nCharas) {
 // One sub-step of the frame: 1 when the frame ended early.
 int cPlayScene::RunSubStep() {
   std::optional<cWorkPass> pass(std::in_place, WORKPASS_WALKS);
-  SpendFrameWork(CharaWalksWork((int64_t)g_CharaList.size()) + kItemWalkWork * (int64_t)g_ItemList.size());
+  // The items' part is paid here, before the walks; the share of it that the
+  // pick-up test spends counts to the pick-up's pass, where that time goes.
+  const int64_t nItems = (int64_t)g_ItemList.size();
+  SpendFrameWork(CharaWalksWork((int64_t)g_CharaList.size()) + (kItemWalkWork - kItemPickUpWork) * nItems);
+  {
+    const cWorkPass pickUp(WORKPASS_ITEMS);
+    SpendFrameWork(kItemPickUpWork * nItems);
+  }
   UpdateActivation();
   // The charas whose life ran out leave, and the others count their
   // invincibility down and keep where they stand, in one walk: a chara that

@@ -151,6 +151,9 @@ constexpr int64_t kDetachRefWork = 8;
 // release about 15 ns a sub-step where the items stay in the processor's
 // caches (8,000 of them), 40 ns in a crowd of 16,000.
 constexpr int64_t kItemWalkWork = 25;
+// Of that, the pick-up test's part (about 13 ns of the item's 18 in a stage of
+// 8,000 items at speed level 100).
+constexpr int64_t kItemPickUpWork = 15;
 // Besides, an item taken again after letting go that the pick-up tests, by the
 // hero's set of touched items (holding up to 16,384) in release a sub-step:
 // while the hero's box overlaps it, the hero's firing for it and the question
