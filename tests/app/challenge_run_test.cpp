@@ -34,6 +34,13 @@ std::string ClearFromTheList(int nDown) {
          kFade + "400 right\n80 -\n" + Tap("z") + kFade;
 }
 
+// The frames a keys script lasts: the sum of its lines' counts.
+int ScriptFrames(const std::string &keys) {
+  int n = 0;
+  for (size_t p = 0; p < keys.size(); p = keys.find('\n', p) + 1) n += std::stoi(keys.substr(p));
+  return n;
+}
+
 // The hero's x in a play-log line.
 double HeroX(const std::string &line) { return std::stod(line.substr(line.find(" hero ") + 6)); }
 // The word after "objects" in a play-log line: a hash of where every object is.
@@ -179,10 +186,12 @@ TEST(ChallengeRun, AClearedChallengeStagesReplayPlaysBackFrameForFrameAndWritesN
   ASSERT_TRUE(std::filesystem::remove(game.Dir() / "user_data/challenge/Challenge.dat")) << game.Report();
 
   // Played back from the title's replay entry: the attempt to its clear; the decision in the
-  // result plays it again from its first frame, and no challenge progress is written.
+  // result plays it again from its first frame, and no challenge progress is written. The run
+  // ends after a count of whole frames: a close asked from the keys lands on the game thread
+  // whenever the window gets to it, and may cut the frame under way short of its sub-steps.
   SCRIPT play;
-  play.keys = std::string(kFade) + Tap("down", kTitleReplayRow) + Tap("z") + "400 -\n" + Tap("z") + kFade +
-              "200 -\n2 esc\n";
+  play.keys = std::string(kFade) + Tap("down", kTitleReplayRow) + Tap("z") + "400 -\n" + Tap("z") + kFade;
+  play.nFrames = ScriptFrames(play.keys) + 200;
   play.dialogs = "file clear.rcdx_782";
   r = game.Run(play);
   ASSERT_FALSE(r.bTimedOut) << game.Report();
