@@ -24,7 +24,11 @@ export QV_FUZZ_GAME=${QV_FUZZ_GAME:-$root/build/dev/game}
 jobs=${QV_FUZZ_JOBS:-$(nproc)}
 # A count that makes the reader allocate more than 512 MB is a failure, as is any
 # sanitizer report; the system libraries' own leaks are suppressed as in the tests.
-export QV_FUZZ_LIMITS="-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=25"
+# An input may take a minute: the heaviest play inputs kept (frames played to the
+# guard, under coverage and the sanitizers, sharing two cores with the other
+# targets) take up to a third of that, and a stage the guard fails to bound takes
+# far longer.
+export QV_FUZZ_LIMITS="-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=60"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
