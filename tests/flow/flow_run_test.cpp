@@ -505,6 +505,35 @@ TEST(FlowRun, EachFlowSteppedPaysByWhatTheFlowsHold) {
   EXPECT_TRUE(r.Run(0).m_bRunning);
 }
 
+// A flow's condition pays its kind's price (a variable's 8) grown as the walks
+// through the flows are, by what they hold: 8 x (32 MB + held) / 32 MB, held
+// counted up to 128 MB. A chara's appear condition lies elsewhere and does not.
+TEST(FlowRun, AFlowsConditionsPayByWhatTheFlowsHold) {
+  const ScopedValue<int64_t> held{g_nFlowBytesHeld, 0};
+  cCond cond;
+  cond.m_byKind = 1;
+  cond.m_sIndex = 1;
+  cEdFlow f = Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 300)});
+  f.m_Cond.push_back(cond);
+  Runner r({f});
+  const struct {
+    int64_t nHeld, nUnits;
+  } cases[] = {{0, 8}, {int64_t(64) << 20, 24}, {int64_t(512) << 20, 40}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nHeld);
+    g_nFlowBytesHeld = c.nHeld;
+    g_PlayScene->m_Budget = FRAMEBUDGET();
+    uint8_t met = 0;
+    g_PlayScene->CheckFlowConditionsOf(r.chara.m_EdChara.m_Flows[0], met, r.chara);
+    EXPECT_EQ(g_PlayScene->m_Budget.nWork, c.nUnits);
+    g_PlayScene->m_Budget = FRAMEBUDGET();
+    cVector<cCond> appear;
+    appear.push_back(cond);
+    g_PlayScene->CheckConditionList(appear, 0, 0, met, &r.chara);
+    EXPECT_EQ(g_PlayScene->m_Budget.nWork, 8);
+  }
+}
+
 TEST(FlowRun, BeforeStageStartsUnderOneStartAreBounded) {
   // Thirty ステージ開始前 flows that each start all the others: inside one start
   // each may start every flow not already starting, so the orders of the flows
