@@ -28,6 +28,8 @@
 // CostFrame plays and draws steps that cost more than a plain step: a sight
 // set 4,000 times a frame against the frame that sets it not at all, and a
 // crowd on one spot asking its invincibility sets against the plain walk.
+// FlowCrowdFrame plays crowds of 1,000 to 12,000 charas of 1 or 20 flows each and
+// gives the units a nanosecond of the frame, of its turns and of its walks.
 // MessageSetUp times the set-up of one text message (its surface made or kept,
 // its text drawn) on both back-ends, with the units it pays the frame's guard.
 #include <SDL.h>
@@ -47,6 +49,7 @@
 #include "engine/play_passes.h"
 #include "engine/play_scene.h"
 #include "engine/play_shell.h"
+#include "engine/price_check.h"
 #include "engine/play_display.h"
 #include "engine/message.h"
 #include "engine/stage_bitmaps.h"
@@ -1142,6 +1145,82 @@ void TouchItemsFrame(benchmark::State &state) {
 BENCHMARK(TouchItemsFrame)
     ->ArgsProduct({{TOUCH_SET, TOUCH_NEVER}, {2000, 16000}})
     ->Args({TOUCH_WALK, 2000})
+    ->Unit(benchmark::kMillisecond);
+
+// ---- a crowd's flows stepped ----
+
+// No guard while it lives.
+struct ScopedGuard {
+  int64_t nSaved = g_nFrameWorkGuard;
+  ScopedGuard() { g_nFrameWorkGuard = INT64_MAX; }
+  ~ScopedGuard() { g_nFrameWorkGuard = nSaved; }
+};
+
+// range(0) charas flying over a stage a tenth as wide in blocks, taking part
+// anywhere, each holding range(1) always flows of one wait that lasts the run,
+// at speed level 5: each turn steps every flow of its chara. What the flows
+// hold grows with the crowd (about 0.6 KB a flow), from what stays in the
+// processor's caches (1,000 x 1) to far past them (16,000 x 20, near the
+// bound on what the flows hold). Counters: the flows' MB, and the units a
+// nanosecond of the frame, of its turns' pass and of its walks' pass, as the
+// price check times them (thread time, release build: fair near 1).
+void FlowCrowdFrame(benchmark::State &state) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int nCharas = (int)state.range(0), nFlows = (int)state.range(1);
+  const int w = std::max(40, nCharas / 10);
+  BuildStage(w, 15, 0);
+  g_StageData.m_nSpeedLevel = 5;
+  g_StageData.SetSpeedLevel(5);
+  cEdChara c = CrowdChara(0, 0, 1);
+  c.m_byFly = 1;
+  for (int i = 0; i < nFlows; ++i) c.m_Flows.push_back(Always({CrowdCmd(FLOWCMD_WAIT, 30000)}));
+  for (int i = 0; i < nCharas; ++i) {
+    c.m_sX = (int16_t)(4 + i % (w - 8));
+    c.m_sY = (int16_t)(2 + i / (w - 8) % 10);
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+  g_StageSnapshot.CopySettingsFrom(g_StageData);
+  SeedRand(1);
+  DRAWING drawing(0);
+  cPlayScene *scene = StartDressedStage();
+  // The whole frame, as far as the guard would have cut it.
+  const ScopedGuard unbounded;
+  for (int f = 0; f < 3 && scene->m_nState == 2; ++f) scene->StatePlay();
+  PRICECHECK check;
+  PRICECHECK *const pOuter = g_pPriceCheck;
+  g_pPriceCheck = &check;
+  int64_t nUnits = 0, nNs = 0, nPassUnits[2] = {}, nPassNs[2] = {};
+  const int kPasses[2] = {WORKPASS_TURNS, WORKPASS_WALKS};
+  long nFrame = 0;
+  for (auto _ : state) {
+    check.BeginFrame(++nFrame);
+    scene->StatePlay();
+    check.EndFrame();
+    for (int p = 0; p < WORKPASS_COUNT; ++p) {
+      nUnits += check.nPassUnits[p];
+      nNs += check.nPassNs[p].load();
+    }
+    for (int k = 0; k < 2; ++k) {
+      nPassUnits[k] += check.nPassUnits[kPasses[k]];
+      nPassNs[k] += check.nPassNs[kPasses[k]].load();
+    }
+  }
+  g_pPriceCheck = pOuter;
+  g_pPassUnits = nullptr;
+  if (scene->m_nState != 2) state.SkipWithError("the crowd did not play");
+  state.counters["charas"] = (double)g_CharaList.size();
+  auto rate = [](int64_t units, int64_t ns) { return ns > 0 ? (double)units / (double)ns : 0; };
+  state.counters["flows_MB"] = (double)g_nFlowBytesHeld / (1 << 20);
+  state.counters["units_a_ns"] = rate(nUnits, nNs);
+  state.counters["turns_u_ns"] = rate(nPassUnits[0], nPassNs[0]);
+  state.counters["walks_u_ns"] = rate(nPassUnits[1], nPassNs[1]);
+  delete scene;
+  g_PlayScene = nullptr;
+}
+BENCHMARK(FlowCrowdFrame)
+    ->ArgsProduct({{1000, 4000, 12000}, {1, 20}})
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
 // ---- the set-up of a message ----

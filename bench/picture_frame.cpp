@@ -9,7 +9,8 @@
 // median frame against the 16.7 ms of a frame at 60 a second; then a hash of the frame
 // each back-end draws, to hold beside another build's. PictureLoad times one picture
 // loaded by the command and removed (bitmaps of 16 x 16 to 2,048 x 2,048 at 8 and 24
-// bits, a file that is not there, and headless play's load without a graphics layer)
+// bits, a file that is not there, a row that names no file, and headless play's load
+// without a graphics layer)
 // against SDL_LoadBMP and SDL_ConvertSurfaceFormat of the same file; PictureShowAgain
 // a picture shown again by its ID, the last of 1, 16 or 256, against a hash map of the
 // displays by ID. Each row prints the units it pays the frame's guard and the
@@ -298,16 +299,19 @@ BENCHMARK(PictureMemcpy)->Unit(benchmark::kMillisecond);
 // ---- a picture's load and its show again by ID ----
 
 // The bitmaps a load reads: shape i of kLoadShapes at 8 or 24 bits; the last
-// shape names a file that is not there.
+// two are loads that fail: the one before the last names a file that is not
+// there, the last is a row that names no file.
 struct LOADSHAPE {
   int w, h;
 };
-constexpr LOADSHAPE kLoadShapes[] = {{16, 16}, {64, 64}, {320, 320}, {640, 480}, {1024, 1024}, {2048, 2048}, {0, 0}};
+constexpr LOADSHAPE kLoadShapes[] = {{16, 16}, {64, 64}, {320, 320}, {640, 480}, {1024, 1024}, {2048, 2048}, {0, 0}, {0, 0}};
 constexpr int kLoadShapeCount = (int)(sizeof kLoadShapes / sizeof kLoadShapes[0]);
-constexpr int kMissingShape = kLoadShapeCount - 1;
+constexpr int kMissingShape = kLoadShapeCount - 2;
+constexpr int kNoFileShape = kLoadShapeCount - 1;
 
 std::string LoadFileName(int nShape, int nBpp) {
   const LOADSHAPE &s = kLoadShapes[nShape];
+  if (nShape == kNoFileShape) return "";
   if (nShape == kMissingShape) return "missing.bmp";
   std::string name = "load_" + std::to_string(s.w) + "x" + std::to_string(s.h) + "_" + std::to_string(nBpp) + ".bmp";
   if (access(name.c_str(), R_OK) != 0 && !WriteBitmap(name.c_str(), s.w, s.h, nBpp)) return "";
@@ -321,7 +325,7 @@ void PictureLoad(benchmark::State &state) {
   if (!EnterScratchFolder()) return state.SkipWithError("no scratch folder");
   const int nShape = (int)state.range(1), nBpp = (int)state.range(2);
   const std::string file = LoadFileName(nShape, nBpp);
-  if (file.empty()) return state.SkipWithError("the bitmap was not written");
+  if (file.empty() && nShape != kNoFileShape) return state.SkipWithError("the bitmap was not written");
   PLAYSCREEN screen((int)state.range(0), file);
   cEdFlowCmd show = ShowCmd(0, PLACE{0, 0, 100, 0});
   show.m_nParam.At(12) = 0;
@@ -333,7 +337,7 @@ void PictureLoad(benchmark::State &state) {
     ClearPictures();
     nUnits += screen.TakeUnits();
   }
-  const bool bLoads = state.range(0) != BACKEND_NONE && nShape != kMissingShape;
+  const bool bLoads = state.range(0) != BACKEND_NONE && nShape < kMissingShape;
   if (bLoads != (nShown == (size_t)state.iterations())) state.SkipWithError("the loads did not go as they should");
   qv_bench::CountUnits(state, nUnits);
   state.counters["pixels"] = (double)kLoadShapes[nShape].w * kLoadShapes[nShape].h;
@@ -342,6 +346,8 @@ BENCHMARK(PictureLoad)
     ->ArgsProduct({{BACKEND_DD, BACKEND_D3D}, benchmark::CreateDenseRange(0, kMissingShape - 1, 1), {8, 24}})
     ->Args({BACKEND_DD, kMissingShape, 8})
     ->Args({BACKEND_D3D, kMissingShape, 8})
+    ->Args({BACKEND_DD, kNoFileShape, 8})
+    ->Args({BACKEND_D3D, kNoFileShape, 8})
     ->Args({BACKEND_NONE, 3, 8})
     ->Unit(benchmark::kMicrosecond);
 

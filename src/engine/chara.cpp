@@ -220,6 +220,7 @@ bool cCharaBase::StepFlowList(int bDeathOnly, int bStopOnRemove) {
     }
     if (f.m_bPaused || f.m_bStopped) continue;
     if (bDeathOnly && f.GetTrigger() != FLOWTRIGGER_DIED) continue;
+    SpendFrameWork(FlowWalkWork(kFlowStepWork, 1));
     if (f.Step(this)) f.End(this);
     int trig = f.GetTrigger();
     if ((bStopOnRemove && m_bRemove) || (!bDeathOnly && trig != FLOWTRIGGER_DIED && m_nHp <= 0)) {

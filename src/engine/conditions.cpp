@@ -35,11 +35,11 @@ int64_t CondWork(const cCond &c) {
   }
 }
 
-static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara) {
+static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara, bool bInFlows = false) {
   const cWorkPass pass(WORKPASS_CONDITIONS);
   // Kinds that read a subject have none without a chara: they fail.
   auto one = [&](cCond &c) {
-    SpendFrameWork(CondWork(c));
+    SpendFrameWork(bInFlows ? FlowWalkWork(CondWork(c), 1) : CondWork(c));
     return pChara ? s.EvalCondition(c, *pChara) : false;
   };
   switch (nMode) {
@@ -59,10 +59,11 @@ int cPlayScene::EvalConditions(cCondList &list, int nMode, cCharaBase &chara) {
   return EvalList(*this, list.m_Cond, nMode, &chara);
 }
 
-bool cPlayScene::CheckConditionList(cVector<cCond> &conds, int nMode, int bOnce, uint8_t &byMet, cCharaBase *pChara) {
+bool cPlayScene::CheckConditionList(cVector<cCond> &conds, int nMode, int bOnce, uint8_t &byMet, cCharaBase *pChara,
+                                    bool bInFlows) {
   if (conds.empty()) return true;
   if (bOnce && byMet) return true;
-  if (!EvalList(*this, conds, nMode, pChara)) return false;
+  if (!EvalList(*this, conds, nMode, pChara, bInFlows)) return false;
   byMet = 1;
   return true;
 }
@@ -86,7 +87,7 @@ bool cPlayScene::CheckItemConditions(cItemObj &item) {
 }
 
 bool cPlayScene::CheckFlowConditionsOf(cEdFlow &flow, uint8_t &byMet, cCharaBase &chara) {
-  return CheckConditionList(flow.m_Cond, flow.m_byCondMode, flow.m_bCondOnce, byMet, &chara);
+  return CheckConditionList(flow.m_Cond, flow.m_byCondMode, flow.m_bCondOnce, byMet, &chara, true);
 }
 
 bool cPlayScene::CheckFlowConditions(cFlowRun &run, cCharaBase &chara) {

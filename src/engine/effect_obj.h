@@ -71,6 +71,9 @@ constexpr int64_t kPictureDotWork = 12;
 // - a load without a graphics layer (headless play), which fails at once and
 //   says so: about 0.2 us;
 constexpr int64_t kPictureNoDeviceWork = 200;
+// - a load of a row that names no file, which fails before any look-up and
+//   says so: about 0.3 us;
+constexpr int64_t kPictureNoFileWork = 300;
 // - a show again by ID that keeps its bitmap: about 50 ns, and each element of
 //   the picture lists its walks examine, 1 ns while the lists stay in the
 //   processor's first cache (16 pictures) to 4 ns at 256;

@@ -224,7 +224,7 @@ void *LoadPicture(int nPicture, int nScale, int &w, int &h) {
     // A picture that cannot be loaded is not shown: nothing of it stays in the lists.
     DDReleaseSurface(&sd);
     g_PictureSurfaces.pop_back();
-    SpendFrameWork(bDevice ? kPictureLoadWork : kPictureNoDeviceWork);
+    SpendFrameWork(!bDevice ? kPictureNoDeviceWork : row.m_strFile.empty() ? kPictureNoFileWork : kPictureLoadWork);
     return nullptr;
   }
   SpendWholeWork(PictureLoadWork(sd.nWidth, sd.nHeight));

@@ -364,6 +364,9 @@ static int StepOneChara(cPlayScene &s, cList<cChara>::iterator &it, bool bBlockC
 // removes is not asked for again, since the charas ahead are found anew from
 // the one stepping.
 namespace {
+// Whether the chara takes its turn in the sub-step's walk of the computer charas.
+bool TakesTurn(const cChara &c) { return !c.m_EdChara.m_byBlockChara && !c.m_bDead && c.m_bExist && c.m_bAwake; }
+
 // Held lists this long ask for their first entries only.
 constexpr size_t kAheadRuns = 4;
 
@@ -397,11 +400,16 @@ void AheadCmds(const cChara &c) {
 }
 
 // The next chara's deepest level, the one after's the level above, and so on.
+// What a chara holds is asked for only while it is to take its turn: the ask
+// reads each level through the one before, and for a chara that sleeps
+// through the sub-step (most of a crowd off the screen) those reads would
+// only wait on memory the turns never touch. Its object is asked for all the
+// same: the walk to the next turn reads it.
 void AskAheadOfStep(cList<cChara> &list, cList<cChara>::iterator it) {
   void (*const levels[])(const cChara &) = {AheadCmds, AheadRuns, AheadHeld, AheadObject};
   for (auto pfnLevel : levels) {
     if (it == list.end() || ++it == list.end()) return;
-    pfnLevel(*it);
+    if (pfnLevel == AheadObject || TakesTurn(*it)) pfnLevel(*it);
   }
 }
 }  // namespace
@@ -603,7 +611,7 @@ int cPlayScene::RunSubStep() {
     }
     for (auto it = g_CharaList.begin(); it != g_CharaList.end();) {
       AskAheadOfStep(g_CharaList, it);
-      if (!it->m_EdChara.m_byBlockChara && !it->m_bDead && it->m_bExist && it->m_bAwake) {
+      if (TakesTurn(*it)) {
         const cWorkPass turn(WORKPASS_TURNS);
         if (!SpendCharaTurn()) break;
         if (RunCharaStep(it)) return 1;

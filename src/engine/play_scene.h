@@ -383,7 +383,10 @@ public:
   bool CheckFlowConditionsOf(cEdFlow &flow, uint8_t &byMet, cCharaBase &chara);
   bool EvalCondition(cCond &cond, cCharaBase &chara);
   int EvalConditions(cCondList &list, int nMode, cCharaBase &chara);
-  bool CheckConditionList(cVector<cCond> &conds, int nMode, int bOnce, uint8_t &byMet, cCharaBase *pChara);
+  // bInFlows: the conditions of a chara's flow, which lie in what the flows
+  // hold and cost more as that outgrows the caches (as FlowWalkWork).
+  bool CheckConditionList(cVector<cCond> &conds, int nMode, int bOnce, uint8_t &byMet, cCharaBase *pChara,
+                          bool bInFlows = false);
   bool CheckAppearConditions(cEdBlock &block, int &bMet);
   bool CheckCharaConditions(cChara &chara);
   bool CheckItemConditions(cItemObj &item);

@@ -11,6 +11,7 @@
 #include "engine/engine_math.h"
 #include "engine/hero.h"
 #include "engine/play_scene.h"
+#include "engine/work_pass.h"
 #include "flow/flow_cmds.h"
 #include "flow/flow_display.h"
 #include "flow/flow_run.h"
@@ -213,7 +214,9 @@ int CmdShowPicture(cCharaBase *pChara, cEdFlowCmd *pCmd) {
   if (!pPic && !FrameWorkLeft()) return 1;
   if (!pPic) pPic = g_FlowDisplay.pfnLoadPicture(n, nScale, bw, bh);
   if (!pPic) {
-    // The command ends here: there is no picture to show or to hold for.
+    // The command ends here: there is no picture to show or to hold for. Saying
+    // so is part of the failed load, whose price pays for it: the loads' pass.
+    const cWorkPass pass(WORKPASS_PICTURELOAD);
     const char *file = g_Database.m_Picture.empty() ? "" : g_Database.m_Picture.At(n).m_strFile.c_str();
     // A loop may ask for it thousands of times a frame: the box once a stage, a few lines.
     static const char kKind[] = "ピクチャーの表示: 読み込み失敗";

@@ -520,7 +520,11 @@ int cCharaBase::BuildFlows(cVector<cEdFlow> &flows, int bAdd, int nPos) {
       // its measure and its copy, not the thousands of commands it would be.
       const int64_t nBytes = MeasuredFlowBytes(flows[j]);
       if (g_nFlowBytesHeld + nBytes > kMaxFlowBytes) {
-        SpendFrameWork(kFlowCopyWork + (int64_t)flows[j].m_Cmd.size() * kCmdBuiltWork);
+        // It and the flows after it are let go, as flows freed are.
+        int64_t nFreed = 0;
+        for (size_t k = (size_t)j; k < flows.size(); ++k)
+          nFreed += FlowWalkWork(kFlowFreedWork, 1) + FlowWalkWork(kCmdFreedWork, (int64_t)flows[k].m_Cmd.size());
+        SpendFrameWork(kFlowCopyWork + (int64_t)flows[j].m_Cmd.size() * kCmdBuiltWork + nFreed);
         SayFlowBytesBound();
         flows.erase(flows.begin() + j, flows.end());
         m_vecFlowRun.resize((size_t)j);

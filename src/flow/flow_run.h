@@ -196,8 +196,18 @@ extern int64_t g_nTestWorkScale;
 constexpr int64_t kFlowCostStep = int64_t(32) << 20;  // bytes that add the base units once more
 constexpr int64_t kFlowCostTop = int64_t(128) << 20;  // past this the units grow no more
 int64_t FlowWalkWork(int64_t base, int64_t n);
+// What a turn pays for each flow it steps (the flow's runtime and its current
+// command's record read to find the command's kind, besides the command's own
+// step), grown with what the flows hold as FlowWalkWork: 20 to 30 ns in
+// release while the flows stay in the processor's caches; in a crowd whose
+// flows hold 50 to 190 MB, 30 ns a flow where the charas taking turns lie
+// side by side in memory to 130-170 ns where they lie apart (a crowd made by
+// summons in play, most of it asleep off the screen), each flow a wait on
+// memory.
+constexpr int64_t kFlowStepWork = 20;
 // What freeing flows pays the frame's work, wherever they go (a chara that
-// leaves, flows deleted or replaced): each flow and each of its commands (its
+// leaves, flows deleted or replaced, flows refused at the bound on what they
+// hold): each flow and each of its commands (its
 // record with its field table, its runtime and what they allocate: 20 to 60
 // ns a command in release while they stay in the caches, about 175 in a crowd
 // whose flows hold 100 MB), grown with what the flows hold as FlowWalkWork.

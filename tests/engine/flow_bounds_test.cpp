@@ -407,11 +407,13 @@ TEST(FrameBudget, InstantRunsBelowTheGuardAreAllMade) {
 // 33 flows of 4,000 side-by-side commands, each the score plus one, ask
 // 132,000 steps of a frame. With the player's guard (each step pays 25 units
 // of its 90,000,000) they all run in the first frame; what that frame spent
-// besides the steps is the looking through the flows before them. With a
-// guard of that and 25 x 65,536 units more the frame makes 65,536 of the steps
-// and the rest wait: the flow the guard ran out in (the 17th: 16 x 4,000 steps
-// came before it) keeps its place for the next frame, and the flows after it
-// have not begun; the next frame makes as many again at least.
+// besides the steps is the looking through the flows before them and each
+// flow's own step, paid as the flow's steps begin. With a guard of that, less
+// the own steps of the 16 flows after the 17th, and 25 x 65,536 units more the
+// frame makes 65,536 of the steps and the rest wait: the flow the guard ran out
+// in (the 17th: 16 x 4,000 steps came before it) keeps its place for the next
+// frame, and the flows after it have not begun; the next frame makes as many
+// again at least.
 TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
   auto start = [](EngineWorld &w) {
     w.Floor(12);
@@ -420,19 +422,20 @@ TEST(FrameBudget, CommandStepsWaitPastTheGuard) {
     w.Start(1);
     w.Frame();
   };
-  int64_t nLooks = 0;
+  int64_t nLooks = 0, nOwnStep = 0;
   {
     ReportFile report;
     EngineWorld w;
     start(w);
     EXPECT_EQ(Score(), 132000);
     nLooks = w.scene->m_Budget.nWork - 132000 * kCmdStepWork;
+    nOwnStep = FlowWalkWork(kFlowStepWork, 1);  // by what these flows hold
     EXPECT_GE(nLooks, 0);
     EXPECT_LT(nLooks, 33 * 1000);
     EXPECT_EQ(report.Text(), "");
   }
   ReportFile report;
-  const int64_t G = nLooks + 25 * 65536;
+  const int64_t G = nLooks - 16 * nOwnStep + 25 * 65536;
   const ScopedValue<int64_t> guard{g_nFrameWorkGuard, G};
   EngineWorld w;
   start(w);
@@ -909,14 +912,15 @@ TEST(FlowAnimes, TheAnimationsOfACrowdStopAtTheirBound) {
 
 // A summoned chara whose flow (a loop of 4,096 waits) what all the flows hold refuses: the summon pays for measuring the
 // flow (3 units a command of the expanded flow, each holding at least its
-// record and runtime) and for copying the flow as stored (500 and 50 for
-// each of its two commands), besides the chara's making and joining (700 and
-// 1,200), and not for
+// record and runtime), for copying the flow as stored (500 and 50 for each
+// of its two commands) and for letting it go as a flow freed is (100 and 40
+// for each command, five times over where the flows hold 128 MB or more: 900),
+// besides the chara's making and joining (700 and 1,200), and not for
 // the 4,096 commands it would have built (50 each and more). The same summon
 // with room for the flow builds it and pays for that too.
 TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
   const cEdFlow flow = TestAlwaysFlow({Loop(4096, 1), TestCmd(FLOWCMD_WAIT, 1)});
-  const int64_t nMeasure = 4096 * 3, nCopy = 500 + 2 * 50, nBuilt = 4096 * 50;
+  const int64_t nMeasure = 4096 * 3, nCopy = 500 + 2 * 50, nFreed = 5 * (100 + 2 * 40), nBuilt = 4096 * 50;
   ASSERT_GE(ExpandedFlowBytes(flow), 4096 * (int64_t)(sizeof(cEdFlowCmd) + sizeof(cCmdRun)));
   for (const bool bRoom : {false, true}) {
     const ScopedValue<int64_t> held{g_nFlowBytesHeld};
@@ -939,7 +943,7 @@ TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
       EXPECT_GE(nWork, nMeasure + nBuilt + kCharaMadeWork + kCharaJoinWork);
     } else {
       EXPECT_TRUE(g_CharaList.back().m_vecFlowRun.empty());
-      EXPECT_GE(nWork, nMeasure + nCopy + kCharaMadeWork + kCharaJoinWork);
+      EXPECT_GE(nWork, nMeasure + nCopy + nFreed + kCharaMadeWork + kCharaJoinWork);
       EXPECT_LT(nWork, nBuilt);
     }
   }

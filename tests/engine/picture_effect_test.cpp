@@ -202,14 +202,16 @@ TEST_F(PictureShow, ShownAgainByItsIdKeepsItsBitmapWhenTheFileIsTheSame) {
 
 // What a picture pays the frame's work: a load 35,000 and 12 a pixel of its bitmap
 // (picture 1, 20 x 10: 37,400) and its placing (the walk to it, 1 element at 2),
-// a load of a file that is not there 35,000, and a load no more than the guard in
-// force (30,000 here, and the placing after it). Shown again by its ID with the
+// a load of a file that is not there 35,000, of a row that names no file 300 (it
+// fails before any look-up), and a load no more than the guard in force (30,000
+// here, and the placing after it). Shown again by its ID with the
 // same file, the second of two pictures pays its look-up by ID (2 elements at 2),
 // the walks to it and to its surface (2 and 1 elements) and 50, and its placing
 // (2 and 1 elements): 4 + 56 + 6 = 66. Drawn, 100 and 400 a thousand dots of the
 // screen it covers: 200 at (0, 0), 100 of them at (-10, 0), none at (640, 0).
 TEST_F(PictureShow, LoadsShowsAgainAndDrawingsPayTheirWork) {
   ScopedMessageBoxScript boxes({IDOK});
+  g_Database.m_Picture.push_back(cDbPicture());  // row 4 names no file
   auto at = [](int n, int nId, int x) {
     cEdFlowCmd c = Cmd(n, 100, 0, 0, 0, nId);
     c.m_nParam.At(1) = 3;
@@ -225,6 +227,7 @@ TEST_F(PictureShow, LoadsShowsAgainAndDrawingsPayTheirWork) {
   } cases[] = {
       {"a load", kFrameWork, {}, at(1, 0, 0), 37402},
       {"a file that is not there", kFrameWork, {}, at(3, 0, 0), 35000},
+      {"a row that names no file", kFrameWork, {}, at(4, 0, 0), 300},
       {"a load past a low guard", 30000, {}, at(1, 0, 0), 30002},
       {"shown again by its ID", kFrameWork, {at(1, 7, 0), at(1, 8, 0)}, at(1, 8, 40), 66},
   };

@@ -12,6 +12,7 @@
 #include "core/report.h"
 #include "engine/engine_world.h"
 #include "flow/flow_labels.h"
+#include "flow/flow_run.h"
 #include "platform/msg.h"
 #include "test_support.h"
 
@@ -57,8 +58,11 @@ struct SOUNDWORLD {
 
 // Eight flows of 4,000 sound requests: each pays 25 units for its step and 40
 // for its request. With the player's guard the frame makes all 32,000. With a
-// guard of 65,000 units it makes the 1,000 steps that start at 0, 65, ...
-// 64,935 units (the next would start at 65,000), and the rest wait.
+// guard of 65,000 units it makes the steps that start below it: after the
+// looks through the 8 flows (3 units each) and the first flow's own step (20),
+// each grown by what the flows hold (x (32 MB + held) / 32 MB), and the checks
+// of the 8 flows fired (5 each), together c (84 or more), at c, c + 65, ...:
+// (65,000 - c + 64) / 65 of them (999 for c up to 129), and the rest wait.
 TEST(SoundRequests, AFrameOfRequestsStopsAtTheGuard) {
   {
     SOUNDWORLD s;
@@ -75,12 +79,14 @@ TEST(SoundRequests, AFrameOfRequestsStopsAtTheGuard) {
   cEdChara &h = s.w.Hero(3, 11);
   for (int i = 0; i < 8; ++i) h.m_Flows.push_back(SoundLoop(4000, 2));
   s.w.Start(1);
+  const int64_t S = int64_t(32) << 20, H = std::min(g_nFlowBytesHeld, int64_t(128) << 20);
+  const int64_t c = 8 * (3 * (S + H) / S) + 20 * (S + H) / S + 8 * 5;
   for (int f = 0; f < 5; ++f) {
     s.requests.clear();
     s.w.Frame();
     ASSERT_EQ(s.w.scene->m_nState, 2) << f;
     if (f == 0) {
-      EXPECT_EQ(s.requests.size(), 1000u);
+      EXPECT_EQ((int64_t)s.requests.size(), (65000 - c + 64) / 65);
     }
     EXPECT_LE(s.requests.size(), 1000u) << f;
     EXPECT_GT(s.requests.size(), 0u) << f;

@@ -477,6 +477,63 @@ TEST(FlowRun, BeforeStageFlowsThatStartThemselvesOrEachOtherRunOnce) {
   Unname(a.chara, b.chara);
 }
 
+// Each flow a chara's flow step steps pays 20 besides its command's step (25),
+// grown with what all the flows hold as the walks through them are: 20 x (32 MB
+// + held) / 32 MB, held counted up to 128 MB. Of three always flows of a long
+// wait, one is paused: two flows are stepped.
+TEST(FlowRun, EachFlowSteppedPaysByWhatTheFlowsHold) {
+  const ScopedValue<int64_t> held{g_nFlowBytesHeld, 0};
+  const cEdFlow f = Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 300)});
+  Runner r({f, f, f});
+  r.chara.FireFlows(FLOWTRIGGER_ALWAYS);
+  r.Run(2).m_bPaused = 1;
+  const struct {
+    int64_t nHeld, nUnits;
+  } cases[] = {
+      {0, 2 * (25 + 20)},
+      {int64_t(64) << 20, 2 * (25 + 60)},
+      {int64_t(96) << 20, 2 * (25 + 80)},
+      {int64_t(512) << 20, 2 * (25 + 100)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nHeld);
+    g_nFlowBytesHeld = c.nHeld;
+    g_PlayScene->m_Budget = FRAMEBUDGET();
+    r.chara.RunFlows(0);
+    EXPECT_EQ(g_PlayScene->m_Budget.nWork, c.nUnits);
+  }
+  EXPECT_TRUE(r.Run(0).m_bRunning);
+}
+
+// A flow's condition pays its kind's price (a variable's 8) grown as the walks
+// through the flows are, by what they hold: 8 x (32 MB + held) / 32 MB, held
+// counted up to 128 MB. A chara's appear condition lies elsewhere and does not.
+TEST(FlowRun, AFlowsConditionsPayByWhatTheFlowsHold) {
+  const ScopedValue<int64_t> held{g_nFlowBytesHeld, 0};
+  cCond cond;
+  cond.m_byKind = 1;
+  cond.m_sIndex = 1;
+  cEdFlow f = Flow(FLOWTRIGGER_ALWAYS, {Cmd(FLOWCMD_WAIT, 300)});
+  f.m_Cond.push_back(cond);
+  Runner r({f});
+  const struct {
+    int64_t nHeld, nUnits;
+  } cases[] = {{0, 8}, {int64_t(64) << 20, 24}, {int64_t(512) << 20, 40}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nHeld);
+    g_nFlowBytesHeld = c.nHeld;
+    g_PlayScene->m_Budget = FRAMEBUDGET();
+    uint8_t met = 0;
+    g_PlayScene->CheckFlowConditionsOf(r.chara.m_EdChara.m_Flows[0], met, r.chara);
+    EXPECT_EQ(g_PlayScene->m_Budget.nWork, c.nUnits);
+    g_PlayScene->m_Budget = FRAMEBUDGET();
+    cVector<cCond> appear;
+    appear.push_back(cond);
+    g_PlayScene->CheckConditionList(appear, 0, 0, met, &r.chara);
+    EXPECT_EQ(g_PlayScene->m_Budget.nWork, 8);
+  }
+}
+
 TEST(FlowRun, BeforeStageStartsUnderOneStartAreBounded) {
   // Thirty ステージ開始前 flows that each start all the others: inside one start
   // each may start every flow not already starting, so the orders of the flows
