@@ -451,11 +451,12 @@ bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
   // Near a verdict: the factors in force may be of a faster or slower moment
   // of the machine than this frame had. A flag is given only with factors
   // measured right after its frame; a frame that is only near one has them
-  // measured when the last measurement is far enough behind.
+  // measured when the last measurement after a frame is far enough behind,
+  // or when those of the start are in force (a start in a slow stretch of the
+  // machine would judge the first frames, often the ones that matter, by it).
   if (f.nVerdict != PRICE_FAIR || Judge(nFrame, nGuard, kPriceNearMargin).nVerdict != PRICE_FAIR) {
-    const int64_t nGap =
-        std::max(kPriceMeasureGapNs, factors.nAfterFrame ? kPriceMeasureGapTimes * factors.nTookNs : 0);
-    if (f.nVerdict != PRICE_FAIR || (clock ? clock() : 0) - nMeasuredAt >= nGap) {
+    const int64_t nGap = std::max(kPriceMeasureGapNs, kPriceMeasureGapTimes * factors.nTookNs);
+    if (f.nVerdict != PRICE_FAIR || !factors.nAfterFrame || (clock ? clock() : 0) - nMeasuredAt >= nGap) {
       PRICEFACTORS fresh = measure ? measure() : factors;
       fresh.nAfterFrame = nFrame;
       ++nMeasuredAgain;

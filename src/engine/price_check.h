@@ -149,9 +149,10 @@ struct PRICECHECK {
   // frame near a verdict. A frame is flagged only with factors measured right
   // after it: one with a pass that those in force would flag at
   // kPriceNearMargin has the kernels measured again at once when they would
-  // flag it at kPriceMargin, else once the playing thread's time since the
-  // last measurement is past the gap (kPriceMeasureGapNs); it is judged with
-  // the fresh factors, which stay in force.
+  // flag it at kPriceMargin or are the start's, else once the playing
+  // thread's time since the last measurement is past the gap
+  // (kPriceMeasureGapNs); it is judged with the fresh factors, which stay in
+  // force.
   PRICEFACTORS factors;
   // How the factors are measured again and the playing thread's time read: the
   // process's own kernels and clock; a test puts in its own.

@@ -222,13 +222,13 @@ TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
 namespace {
 
 struct NEARFRAME {
-  double dAtS;       // the playing thread's time at the frame's end, s
+  int64_t nAtMs;     // the playing thread's time at the frame's end
   PASSFIGURES pass;  // its one pass that took time
   double dFresh;     // every factor a measurement after it finds
-  double dFreshMs;   // what that measurement takes
+  int64_t nFreshMs;  // what that measurement takes
   bool bMeasured;    // the factors measured after it
   PRICEVERDICT v;
-  long nJudgedWith;  // the frame after which the factors it was judged with were measured (0: at start)
+  long nJudgedWith;   // the frame after which the factors it was judged with were measured (0: at start)
   double dReleaseMs;  // its pass's release time
 };
 
@@ -236,37 +236,39 @@ struct NEARFRAME {
 
 // A frame whose pass the factors in force would flag at half the margin is
 // judged with factors measured right after it: at once when those in force
-// would flag it, else when the last measurement is half a second of the
-// thread's time behind (and ten times its own time). The fresh factors stay
-// in force; a frame far from a verdict never measures.
+// would flag it or are the start's, else when the last measurement is half a
+// second of the thread's time behind (and ten times its own time). The fresh
+// factors stay in force; a frame far from a verdict never measures.
 TEST(PriceCheck, AFrameNearAVerdictIsJudgedWithFactorsMeasuredRightAfterIt) {
   const int W = WORKPASS_WALKS, T = WORKPASS_TURNS;  // compute and objects: every factor here is the same
   const NEARFRAME frames[] = {
       // At the start's 2, 24 ms is 12 ms of release: 4,000,000 units are
       // over the 3,000,000 a quarter needs, under the 6,000,000 of a half.
-      // Measured at start 0.1 s ago: judged as it is, fair.
-      {0.1, {W, 24, 4000000}, 1, 16, false, PRICE_FAIR, 0, 12},
-      // The same frame half a second after the start: measured again, the
-      // machine at 1, 24 ms of release needs 6,000,000: underpaid.
-      {0.6, {W, 24, 4000000}, 1, 16, true, PRICE_UNDERPAID, 2, 24},
+      // Near, with the start's factors in force: measured, 2 again, fair.
+      {100, {W, 24, 4000000}, 2, 16, true, PRICE_FAIR, 1, 12},
+      // The same frame 0.2 s after that measurement: judged as it is.
+      {300, {W, 24, 4000000}, 1, 16, false, PRICE_FAIR, 1, 12},
+      // Half a second after it: measured again, the machine at 1, 24 ms of
+      // release needs 6,000,000: underpaid.
+      {600, {W, 24, 4000000}, 1, 16, true, PRICE_UNDERPAID, 3, 24},
       // 11 ms for nothing at 1 is underpaid: measured again at once, though
       // the last was 0.1 s ago; at 1.25 it is 8.8 ms, under the floor: fair.
-      {0.7, {W, 11, 0}, 1.25, 16, true, PRICE_FAIR, 3, 8.8},
+      {700, {W, 11, 0}, 1.25, 16, true, PRICE_FAIR, 4, 8.8},
       // A third of the guard (30,000,000 units, 30 ms) in 6 ms, 4.8 ms at
       // 1.25, under the 7.5 ms of a quarter: measured again at once; at 1 it
       // is 6 ms, overpaid still.
-      {0.8, {T, 6, 30000000}, 1, 100, true, PRICE_OVERPAID, 4, 6},
+      {800, {T, 6, 30000000}, 1, 100, true, PRICE_OVERPAID, 5, 6},
       // Far from a verdict (30 ms for 40,000,000 units): not measured.
-      {1.0, {T, 30, 40000000}, 3, 16, false, PRICE_FAIR, 4, 30},
+      {1000, {T, 30, 40000000}, 3, 16, false, PRICE_FAIR, 5, 30},
       // 24 ms at 1 for 8,000,000 units: fair, near (12,000,000 at half).
       // The last measurement took 100 ms: the next waits a second of the
       // thread's time; 0.9 s after it, judged as it is.
-      {1.7, {W, 24, 8000000}, 2, 16, false, PRICE_FAIR, 4, 24},
+      {1700, {W, 24, 8000000}, 2, 16, false, PRICE_FAIR, 5, 24},
       // 1 s after it: measured again; the machine at 2, 12 ms needs 3,000,000: fair.
-      {1.8, {W, 24, 8000000}, 2, 16, true, PRICE_FAIR, 7, 12},
+      {1800, {W, 24, 8000000}, 2, 16, true, PRICE_FAIR, 8, 12},
       // And in force: 24 ms at 2 for 2,000,000 units is underpaid; at a
       // fresh 2 still.
-      {1.9, {W, 24, 2000000}, 2, 16, true, PRICE_UNDERPAID, 8, 12},
+      {1900, {W, 24, 2000000}, 2, 16, true, PRICE_UNDERPAID, 9, 12},
   };
   PRICECHECK c;
   c.bStopAtFirst = 0;
@@ -285,9 +287,9 @@ TEST(PriceCheck, AFrameNearAVerdictIsJudgedWithFactorsMeasuredRightAfterIt) {
   long nFrame = 0;
   for (const NEARFRAME &r : frames) {
     ++nFrame;
-    now = (int64_t)(r.dAtS * 1e9);
+    now = r.nAtMs * 1000000;
     for (double &d : fresh.dFactor) d = r.dFresh;
-    fresh.nTookNs = (int64_t)(r.dFreshMs * 1e6);
+    fresh.nTookNs = r.nFreshMs * 1000000;
     SetPasses(c, {r.pass});
     const long nBefore = nMeasures;
     const size_t nFlagged = c.flagged.size();
@@ -311,10 +313,10 @@ TEST(PriceCheck, AFrameNearAVerdictIsJudgedWithFactorsMeasuredRightAfterIt) {
   }
   // Every frame flagged was judged with factors measured right after it.
   for (const PRICEFRAME &f : c.flagged) EXPECT_EQ(f.factors.nAfterFrame, f.nFrame);
-  EXPECT_EQ(c.nMeasuredAgain, 5);
-  EXPECT_EQ(c.nMeasuredAgainNs, (16 + 16 + 100 + 16 + 16) * 1000000);
+  EXPECT_EQ(c.nMeasuredAgain, 6);
+  EXPECT_EQ(c.nMeasuredAgainNs, (16 + 16 + 16 + 100 + 16 + 16) * 1000000);
   EXPECT_NE(DescribePriceFrame(c.flagged.front()).find("; judged with 1.00 (compute), 1.00 (objects), 1.00 (records), "
-                                                       "1.00 (allocation), measured after frame 2 in 16.0 ms"),
+                                                       "1.00 (allocation), measured after frame 3 in 16.0 ms"),
             std::string::npos)
       << DescribePriceFrame(c.flagged.front());
 }
