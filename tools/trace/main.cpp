@@ -351,20 +351,20 @@ int main(int argc, char **argv) {
   // A play frame's time runs from the end of the frame before (printed, and
   // written to a PNG file) to the end of its own play and drawing.
   // The check's own measurements after frames are no frame's time.
-  int64_t nThreadAt = ThreadCpuNs(), nMeasuredAt = price.nMeasuredAgainNs;
+  int64_t nThreadAt = ThreadCpuNs(), nMeasuringNsAt = price.nMeasuredAgainNs;
   int64_t nWallAt = WallNs();
   int nLastPlayFrame = 0;
   const char *end = PlayHeadless(keys, nFrames, [&](long f, cPlayScene &scene) {
     if (times && scene.m_nFrame != nLastPlayFrame) {
       nLastPlayFrame = scene.m_nFrame;
       std::fprintf(times, "%ld %lld %lld %lld\n", f,
-                   (long long)(ThreadCpuNs() - nThreadAt - (price.nMeasuredAgainNs - nMeasuredAt)),
+                   (long long)(ThreadCpuNs() - nThreadAt - (price.nMeasuredAgainNs - nMeasuringNsAt)),
                    (long long)(WallNs() - nWallAt), (long long)scene.m_Budget.nWork);
     }
     PrintFrame(f, scene);
     const bool ok = !shotsDir || ShootFrame(shots);
     nThreadAt = ThreadCpuNs();
-    nMeasuredAt = price.nMeasuredAgainNs;
+    nMeasuringNsAt = price.nMeasuredAgainNs;
     nWallAt = WallNs();
     return ok;
   });
