@@ -91,7 +91,7 @@ void LoadProjectOnce() {
     std::fprintf(stderr, "fuzz_play: cannot load %s of the demo game in %s\n", what, game.c_str());
     std::exit(1);
   }
-  s_Price.factors = MeasurePriceFactors();
+  s_Price.SetFactors(MeasurePriceFactors());
   WarmPriceCheck();
   std::fprintf(stderr, "fuzz_play: the price check's ns for a release ns: %s\n",
                DescribePriceFactors(s_Price.factors).c_str());
@@ -119,7 +119,7 @@ void PlayInput(const char *path, const std::vector<HEADLESSKEYS> &keys) {
 void ConfirmPrices(const char *path, const std::vector<HEADLESSKEYS> &keys) {
   const cVector<PRICEFRAME> first = s_Price.flagged;
   PRICECHECK again;
-  again.factors = s_Price.factors;
+  again.SetFactors(s_Price.factors);
   StructuralChecks(0);
   g_pPriceCheck = &again;
   PlayInput(path, keys);

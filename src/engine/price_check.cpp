@@ -21,11 +21,12 @@
 
 PRICECHECK *g_pPriceCheck = nullptr;
 
-PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, double dOverFactor, int64_t nGuard) {
+PRICEVERDICT JudgePassPrice(int64_t nNs, int64_t nUnits, double dFactor, double dOverFactor, int64_t nGuard,
+                            double dMargin) {
   const double release = (double)nNs / (dFactor > 0 ? dFactor : 1);
-  if (release > kPriceMinReleaseNs && (double)nUnits < release / kPriceMargin) return PRICE_UNDERPAID;
+  if (release > kPriceMinReleaseNs && (double)nUnits < release / dMargin) return PRICE_UNDERPAID;
   const double atLeast = (double)nNs / (dOverFactor > 0 ? dOverFactor : 1);
-  if (nGuard > 0 && (double)nUnits >= (double)nGuard * kPriceOverShare && atLeast < (double)nUnits / kPriceMargin)
+  if (nGuard > 0 && (double)nUnits >= (double)nGuard * kPriceOverShare && atLeast < (double)nUnits / dMargin)
     return PRICE_OVERPAID;
   return PRICE_FAIR;
 }
@@ -236,13 +237,34 @@ __attribute__((noinline)) int64_t AtDepth(int n, int64_t (*pfnKernel)()) {
   return r + (nFrame & 0);
 }
 
-// At least this many rounds, and rounds until this much thread time has gone
-// (in release some 45 rounds; a sanitizer build's rounds are longer than it):
-// the least of rounds spread over a tenth of a second is the kernel on a quiet
-// moment of the machine, where one busy stretch of it can fill a few.
+// At least this many rounds, and at start rounds until this much thread time
+// has gone (in release some 45 rounds; a sanitizer build's rounds are longer
+// than it): the least of rounds spread over a tenth of a second is the kernel
+// on a quiet moment of the machine, where one busy stretch of it can fill a
+// few. After a frame, the least rounds only: the factors of that moment.
 constexpr int kKernelRepeats = 9;
 constexpr int kKernelMostRepeats = 64;
 constexpr int64_t kKernelSpanNs = 80000000;
+
+// The least of at least nRounds rounds, and of rounds until nSpanNs of thread
+// time has gone, interleaved, so that a busy moment of the machine falls on a
+// repetition of each kind rather than on every repetition of one. (A core
+// that was idle runs its first round slow, but the least of the rounds leaves
+// it out; the slow stretches of the machine last seconds, not rounds, so that
+// rounds run first until two agree change nothing.)
+PRICEFACTORS MeasureRounds(int nRounds, int64_t nSpanNs) {
+  PRICEFACTORS f;
+  const int64_t t0 = ThreadCpuNs();
+  for (double &ns : f.dNs) ns = 0;
+  for (int r = 0; r < kKernelMostRepeats && (r < nRounds || ThreadCpuNs() - t0 < nSpanNs); ++r)
+    for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
+      const double ns = (double)RunPriceKernel(k);
+      if (ns > 0 && (f.dNs[k] == 0 || ns < f.dNs[k])) f.dNs[k] = ns;
+    }
+  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) f.dFactor[k] = f.dNs[k] > 0 ? f.dNs[k] / kPriceKernelReleaseNs[k] : 1;
+  f.nTookNs = ThreadCpuNs() - t0;
+  return f;
+}
 
 }  // namespace
 
@@ -256,21 +278,9 @@ int64_t RunPriceKernel(int nKernel) {
   }
 }
 
-PRICEFACTORS MeasurePriceFactors() {
-  PRICEFACTORS f;
-  const int64_t t0 = ThreadCpuNs();
-  for (double &ns : f.dNs) ns = 0;
-  // Interleaved, so that a busy moment of the machine falls on a repetition
-  // of each kind rather than on every repetition of one.
-  for (int r = 0; r < kKernelMostRepeats && (r < kKernelRepeats || ThreadCpuNs() - t0 < kKernelSpanNs); ++r)
-    for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
-      const double ns = (double)RunPriceKernel(k);
-      if (ns > 0 && (f.dNs[k] == 0 || ns < f.dNs[k])) f.dNs[k] = ns;
-    }
-  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) f.dFactor[k] = f.dNs[k] > 0 ? f.dNs[k] / kPriceKernelReleaseNs[k] : 1;
-  f.nTookNs = ThreadCpuNs() - t0;
-  return f;
-}
+PRICEFACTORS MeasurePriceFactors() { return MeasureRounds(kKernelRepeats, kKernelSpanNs); }
+
+PRICEFACTORS MeasurePriceFactorsAgain() { return MeasureRounds(kKernelRepeats, 0); }
 
 double PRICEFACTORS::Of(int nPass) const {
 #if defined(QV_COVERAGE_BUILD)
@@ -288,7 +298,10 @@ std::string DescribePriceFactors(const PRICEFACTORS &f) {
     std::snprintf(part, sizeof part, "%.2f (%s), ", f.dFactor[k], PriceKernelName(k));
     out += part;
   }
-  std::snprintf(part, sizeof part, "measured in %.1f ms", (double)f.nTookNs / 1e6);
+  if (f.nAfterFrame)
+    std::snprintf(part, sizeof part, "measured after frame %ld in %.1f ms", f.nAfterFrame, (double)f.nTookNs / 1e6);
+  else
+    std::snprintf(part, sizeof part, "measured at start in %.1f ms", (double)f.nTookNs / 1e6);
   return out + part;
 }
 
@@ -387,10 +400,19 @@ void PRICECHECK::EndFrame() {
   g_pPassUnits = nullptr;
 }
 
-bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
+void PRICECHECK::SetFactors(const PRICEFACTORS &f) {
+  factors = f;
+  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) dWatchFactor[k].store(f.dFactor[k], std::memory_order_relaxed);
+  nWatchFactorsFrame.store(f.nAfterFrame, std::memory_order_relaxed);
+  nWatchFactorsNs.store(f.nTookNs, std::memory_order_relaxed);
+  nMeasuredAt = clock ? clock() : 0;
+}
+
+PRICEFRAME PRICECHECK::Judge(long nFrame, int64_t nGuard, double dMargin) const {
   PRICEFRAME f;
   f.nFrame = nFrame;
   f.nGuard = nGuard;
+  f.factors = factors;
   int nUnder = -1, nOver = -1, nMost = 0;
   double release[WORKPASS_COUNT];
   for (int p = 0; p < WORKPASS_COUNT; ++p) {
@@ -400,7 +422,7 @@ bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
     f.nNs += ns;
     f.dReleaseNs += release[p];
     f.nUnits += nPassUnits[p];
-    const PRICEVERDICT v = JudgePassPrice(ns, nPassUnits[p], factor, PriceOverFactor(factor), nGuard);
+    const PRICEVERDICT v = JudgePassPrice(ns, nPassUnits[p], factor, PriceOverFactor(factor), nGuard, dMargin);
     // Of the passes underpaid, the one priced furthest below its time is
     // named (fewest units a release ns; of those that paid nothing, the
     // longest): a pass far off stays the one named from run to run where
@@ -421,6 +443,28 @@ bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
   f.dPassReleaseNs = release[f.nPass];
   f.dFactor = factors.Of(f.nPass);
   f.nPassUnits = nPassUnits[f.nPass];
+  return f;
+}
+
+bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
+  PRICEFRAME f = Judge(nFrame, nGuard, kPriceMargin);
+  // Near a verdict: the factors in force may be of a faster or slower moment
+  // of the machine than this frame had. A flag is given only with factors
+  // measured right after its frame; a frame that is only near one has them
+  // measured when the last measurement after a frame is far enough behind,
+  // or when those of the start are in force (a start in a slow stretch of the
+  // machine would judge the first frames, often the ones that matter, by it).
+  if (f.nVerdict != PRICE_FAIR || Judge(nFrame, nGuard, kPriceNearMargin).nVerdict != PRICE_FAIR) {
+    const int64_t nGap = std::max(kPriceMeasureGapNs, kPriceMeasureGapTimes * factors.nTookNs);
+    if (f.nVerdict != PRICE_FAIR || !factors.nAfterFrame || (clock ? clock() : 0) - nMeasuredAt >= nGap) {
+      PRICEFACTORS fresh = measure ? measure() : factors;
+      fresh.nAfterFrame = nFrame;
+      ++nMeasuredAgain;
+      nMeasuredAgainNs += fresh.nTookNs;
+      SetFactors(fresh);
+      f = Judge(nFrame, nGuard, kPriceMargin);
+    }
+  }
   ++nFrames;
   if (nFrames == 1 || f.dReleaseNs > longest.dReleaseNs) longest = f;
   if (f.nVerdict == PRICE_FAIR) return true;
@@ -429,16 +473,18 @@ bool PRICECHECK::Frame(long nFrame, int64_t nGuard) {
 }
 
 std::string DescribePriceFrame(const PRICEFRAME &f) {
-  char line[768];
+  char line[1024];
   std::snprintf(line, sizeof line,
                 "price check: frame %ld %s: pass %s, %.1f ms of release time (%.1f ms measured, %.2f times release) "
-                "for %lld units; the frame %.1f ms of release time for %lld units (guard %lld): %s",
+                "for %lld units; the frame %.1f ms of release time for %lld units (guard %lld): %s; judged with "
+                "%s",
                 f.nFrame, f.nVerdict == PRICE_UNDERPAID ? "underpaid" : f.nVerdict == PRICE_OVERPAID ? "overpaid" : "fair",
                 WorkPassName(f.nPass), f.dPassReleaseNs / 1e6, (double)f.nPassNs / 1e6, f.dFactor,
                 (long long)f.nPassUnits, f.dReleaseNs / 1e6, (long long)f.nUnits, (long long)f.nGuard,
                 f.nVerdict == PRICE_UNDERPAID  ? "more than 10 ms paid with less than a quarter of its time"
                 : f.nVerdict == PRICE_OVERPAID ? "a third of the guard paid in less than a quarter of its time"
-                                               : "paid about what it costs");
+                                               : "paid about what it costs",
+                DescribePriceFactors(f.factors).c_str());
   return line;
 }
 
@@ -453,8 +499,13 @@ void StartPriceWatch(PRICECHECK &check) {
       timespec ts;
       if (clock_gettime(clock, &ts) != 0) return;
       const int64_t ns = (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec - check.nWatchStart.load(std::memory_order_relaxed);
+      // The factors in force, read once: the playing thread sets them between frames.
+      PRICEFACTORS factors;
+      for (int k = 0; k < PRICEKERNEL_COUNT; ++k) factors.dFactor[k] = check.dWatchFactor[k].load(std::memory_order_relaxed);
+      factors.nAfterFrame = check.nWatchFactorsFrame.load(std::memory_order_relaxed);
+      factors.nTookNs = check.nWatchFactorsNs.load(std::memory_order_relaxed);
       double factor = 0;
-      for (double d : check.factors.dFactor) factor = std::max(factor, d);
+      for (double d : factors.dFactor) factor = std::max(factor, d);
       if (factor <= 0) factor = 1;
       const double release = (double)ns / factor;
       cPlayScene *scene = g_PlayScene;
@@ -469,7 +520,8 @@ void StartPriceWatch(PRICECHECK &check) {
       f.nPass = g_nWorkPass.load(std::memory_order_relaxed);
       if (f.nPass < 0 || f.nPass >= WORKPASS_COUNT) f.nPass = WORKPASS_FRAME;
       f.nPassNs = check.nPassNs[f.nPass].load(std::memory_order_relaxed);
-      f.dFactor = check.factors.Of(f.nPass);
+      f.dFactor = factors.Of(f.nPass);
+      f.factors = factors;
       f.dPassReleaseNs = (double)f.nPassNs / (f.dFactor > 0 ? f.dFactor : 1);
       f.nPassUnits = __atomic_load_n(&check.nPassUnits[f.nPass], __ATOMIC_RELAXED);
       f.nNs = ns;

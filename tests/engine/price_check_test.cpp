@@ -22,6 +22,7 @@ struct JUDGED {
   int64_t nGuard;
   PRICEVERDICT v;
   double dOverFactor = 0;  // the overpaid verdict's factor (0: dFactor)
+  double dMargin = kPriceMargin;
 };
 
 }  // namespace
@@ -75,12 +76,20 @@ TEST(PriceCheck, JudgesAPassByItsReleaseTimeAndItsUnits) {
       {16, 60000000, 5, 90000000, PRICE_FAIR, 1},
       // Underpaid still at its kind's factor: 60 ms at 5 is 12 ms of release.
       {60, 2000000, 5, 90000000, PRICE_UNDERPAID, 1},
+      // Near a verdict, at half the margin: 12 ms needs 6,000,000 units; the
+      // floor stays 10 ms; 30,000,000 units in under 15 ms.
+      {12, 5999999, 1, 90000000, PRICE_UNDERPAID, 0, kPriceNearMargin},
+      {12, 6000000, 1, 90000000, PRICE_FAIR, 0, kPriceNearMargin},
+      {10, 0, 1, 90000000, PRICE_FAIR, 0, kPriceNearMargin},
+      {14.9, 30000000, 1, 90000000, PRICE_OVERPAID, 0, kPriceNearMargin},
+      {15.1, 30000000, 1, 90000000, PRICE_FAIR, 0, kPriceNearMargin},
   };
   for (const JUDGED &c : cases)
     EXPECT_EQ(JudgePassPrice((int64_t)(c.dMs * 1e6), c.nUnits, c.dFactor, c.dOverFactor > 0 ? c.dOverFactor : c.dFactor,
-                             c.nGuard),
+                             c.nGuard, c.dMargin),
               c.v)
-        << c.dMs << " ms, " << c.nUnits << " units, factor " << c.dFactor << ", guard " << c.nGuard;
+        << c.dMs << " ms, " << c.nUnits << " units, factor " << c.dFactor << ", guard " << c.nGuard << ", margin "
+        << c.dMargin;
 }
 
 // Each pass is turned into release time by the factor of its kind of work:
@@ -120,16 +129,27 @@ struct PASSFIGURES {
   int64_t nUnits;
 };
 
-PRICECHECK &CheckWith(PRICECHECK &c, std::initializer_list<PASSFIGURES> passes) {
-  c.factors.dFactor[PRICEKERNEL_COMPUTE] = 2;
-  c.factors.dFactor[PRICEKERNEL_OBJECTS] = 1;
-  c.factors.dFactor[PRICEKERNEL_RECORDS] = 3;
-  c.factors.dFactor[PRICEKERNEL_ALLOC] = 1;
+// The frame's passes: the others took nothing and paid nothing.
+void SetPasses(PRICECHECK &c, std::initializer_list<PASSFIGURES> passes) {
   for (int p = 0; p < WORKPASS_COUNT; ++p) c.nPassUnits[p] = 0, c.nPassNs[p] = 0;
   for (const PASSFIGURES &p : passes) {
     c.nPassUnits[p.nPass] = p.nUnits;
     c.nPassNs[p.nPass] = (int64_t)(p.dMs * 1e6);
   }
+}
+
+// Factors of 2 (compute), 1 (objects), 3 (records) and 1 (allocations), which
+// a measurement after a frame finds again.
+PRICECHECK &CheckWith(PRICECHECK &c, std::initializer_list<PASSFIGURES> passes) {
+  PRICEFACTORS f;
+  f.dFactor[PRICEKERNEL_COMPUTE] = 2;
+  f.dFactor[PRICEKERNEL_OBJECTS] = 1;
+  f.dFactor[PRICEKERNEL_RECORDS] = 3;
+  f.dFactor[PRICEKERNEL_ALLOC] = 1;
+  c.measure = [f] { return f; };
+  c.clock = [] { return int64_t{0}; };
+  c.SetFactors(f);
+  SetPasses(c, passes);
   return c;
 }
 
@@ -158,7 +178,8 @@ TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
     EXPECT_EQ(DescribePriceFrame(f),
               "price check: frame 7 underpaid: pass contact, 12.0 ms of release time (24.0 ms "
               "measured, 2.00 times release) for 1000000 units; the frame 52.0 ms of release time for 41000000 "
-              "units (guard 90000000): more than 10 ms paid with less than a quarter of its time");
+              "units (guard 90000000): more than 10 ms paid with less than a quarter of its time; judged with 2.00 "
+              "(compute), 1.00 (objects), 3.00 (records), 1.00 (allocation), measured after frame 7 in 0.0 ms");
   }
   {
     // Two passes underpaid: the one with the fewest units a release ns is
@@ -198,15 +219,119 @@ TEST(PriceCheck, AFrameIsFlaggedByThePassPricedWrong) {
   }
 }
 
+namespace {
+
+struct NEARFRAME {
+  int64_t nAtMs;     // the playing thread's time at the frame's end
+  PASSFIGURES pass;  // its one pass that took time
+  double dFresh;     // every factor a measurement after it finds
+  int64_t nFreshMs;  // what that measurement takes
+  bool bMeasured;    // the factors measured after it
+  PRICEVERDICT v;
+  long nJudgedWith;   // the frame after which the factors it was judged with were measured (0: at start)
+  double dReleaseMs;  // its pass's release time
+};
+
+}  // namespace
+
+// A frame whose pass the factors in force would flag at half the margin is
+// judged with factors measured right after it: at once when those in force
+// would flag it or are the start's, else when the last measurement is half a
+// second of the thread's time behind (and ten times its own time). The fresh
+// factors stay in force; a frame far from a verdict never measures.
+TEST(PriceCheck, AFrameNearAVerdictIsJudgedWithFactorsMeasuredRightAfterIt) {
+  const int W = WORKPASS_WALKS, T = WORKPASS_TURNS;  // compute and objects: every factor here is the same
+  const NEARFRAME frames[] = {
+      // At the start's 2, 24 ms is 12 ms of release: 4,000,000 units are
+      // over the 3,000,000 a quarter needs, under the 6,000,000 of a half.
+      // Near, with the start's factors in force: measured, 2 again, fair.
+      {100, {W, 24, 4000000}, 2, 16, true, PRICE_FAIR, 1, 12},
+      // The same frame 0.2 s after that measurement: judged as it is.
+      {300, {W, 24, 4000000}, 1, 16, false, PRICE_FAIR, 1, 12},
+      // Half a second after it: measured again, the machine at 1, 24 ms of
+      // release needs 6,000,000: underpaid.
+      {600, {W, 24, 4000000}, 1, 16, true, PRICE_UNDERPAID, 3, 24},
+      // 11 ms for nothing at 1 is underpaid: measured again at once, though
+      // the last was 0.1 s ago; at 1.25 it is 8.8 ms, under the floor: fair.
+      {700, {W, 11, 0}, 1.25, 16, true, PRICE_FAIR, 4, 8.8},
+      // A third of the guard (30,000,000 units, 30 ms) in 6 ms, 4.8 ms at
+      // 1.25, under the 7.5 ms of a quarter: measured again at once; at 1 it
+      // is 6 ms, overpaid still.
+      {800, {T, 6, 30000000}, 1, 100, true, PRICE_OVERPAID, 5, 6},
+      // Far from a verdict (30 ms for 40,000,000 units): not measured.
+      {1000, {T, 30, 40000000}, 3, 16, false, PRICE_FAIR, 5, 30},
+      // 24 ms at 1 for 8,000,000 units: fair, near (12,000,000 at half).
+      // The last measurement took 100 ms: the next waits a second of the
+      // thread's time; 0.9 s after it, judged as it is.
+      {1700, {W, 24, 8000000}, 2, 16, false, PRICE_FAIR, 5, 24},
+      // 1 s after it: measured again; the machine at 2, 12 ms needs 3,000,000: fair.
+      {1800, {W, 24, 8000000}, 2, 16, true, PRICE_FAIR, 8, 12},
+      // And in force: 24 ms at 2 for 2,000,000 units is underpaid; at a
+      // fresh 2 still.
+      {1900, {W, 24, 2000000}, 2, 16, true, PRICE_UNDERPAID, 9, 12},
+  };
+  PRICECHECK c;
+  c.bStopAtFirst = 0;
+  int64_t now = 0;
+  PRICEFACTORS fresh;
+  long nMeasures = 0;
+  c.clock = [&] { return now; };
+  c.measure = [&] {
+    ++nMeasures;
+    return fresh;
+  };
+  PRICEFACTORS start;
+  for (double &d : start.dFactor) d = 2;
+  start.nTookNs = 80000000;
+  c.SetFactors(start);
+  long nFrame = 0;
+  for (const NEARFRAME &r : frames) {
+    ++nFrame;
+    now = r.nAtMs * 1000000;
+    for (double &d : fresh.dFactor) d = r.dFresh;
+    fresh.nTookNs = r.nFreshMs * 1000000;
+    SetPasses(c, {r.pass});
+    const long nBefore = nMeasures;
+    const size_t nFlagged = c.flagged.size();
+    EXPECT_EQ(c.Frame(nFrame, 90000000), true) << "frame " << nFrame;  // play goes on: bStopAtFirst is off
+    EXPECT_EQ(nMeasures - nBefore, r.bMeasured ? 1 : 0) << "frame " << nFrame;
+    EXPECT_EQ(c.nMeasuredAgain, nMeasures);
+    if (r.v == PRICE_FAIR) {
+      EXPECT_EQ(c.flagged.size(), nFlagged) << "frame " << nFrame;
+      // The fair frame was judged with the factors now in force.
+      EXPECT_EQ(c.factors.nAfterFrame, r.nJudgedWith) << "frame " << nFrame;
+      continue;
+    }
+    ASSERT_EQ(c.flagged.size(), nFlagged + 1) << "frame " << nFrame;
+    const PRICEFRAME &f = c.flagged.back();
+    EXPECT_EQ(f.nFrame, nFrame);
+    EXPECT_EQ(f.nVerdict, r.v) << "frame " << nFrame;
+    EXPECT_EQ(f.nPass, r.pass.nPass);
+    EXPECT_EQ(f.factors.nAfterFrame, r.nJudgedWith) << "frame " << nFrame;
+    EXPECT_DOUBLE_EQ(f.dFactor, r.dFresh);
+    EXPECT_NEAR(f.dPassReleaseNs, r.dReleaseMs * 1e6, 1) << "frame " << nFrame;
+  }
+  // Every frame flagged was judged with factors measured right after it.
+  for (const PRICEFRAME &f : c.flagged) EXPECT_EQ(f.factors.nAfterFrame, f.nFrame);
+  EXPECT_EQ(c.nMeasuredAgain, 6);
+  EXPECT_EQ(c.nMeasuredAgainNs, (16 + 16 + 16 + 100 + 16 + 16) * 1000000);
+  EXPECT_NE(DescribePriceFrame(c.flagged.front()).find("; judged with 1.00 (compute), 1.00 (objects), 1.00 (records), "
+                                                       "1.00 (allocation), measured after frame 3 in 16.0 ms"),
+            std::string::npos)
+      << DescribePriceFrame(c.flagged.front());
+}
+
 // The kernels measure this build: each factor is its kernel's least
 // repetition over the kernel's release time.
 TEST(PriceCheck, TheFactorsAreThisBuildsTimeOnTheKernels) {
-  const PRICEFACTORS f = MeasurePriceFactors();
-  for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
-    EXPECT_GT(f.dNs[k], 0) << PriceKernelName(k);
-    EXPECT_DOUBLE_EQ(f.dFactor[k], f.dNs[k] / kPriceKernelReleaseNs[k]) << PriceKernelName(k);
+  for (const PRICEFACTORS &f : {MeasurePriceFactors(), MeasurePriceFactorsAgain()}) {
+    for (int k = 0; k < PRICEKERNEL_COUNT; ++k) {
+      EXPECT_GT(f.dNs[k], 0) << PriceKernelName(k);
+      EXPECT_DOUBLE_EQ(f.dFactor[k], f.dNs[k] / kPriceKernelReleaseNs[k]) << PriceKernelName(k);
+    }
+    EXPECT_GT(f.nTookNs, 0);
+    EXPECT_EQ(f.nAfterFrame, 0);
   }
-  EXPECT_GT(f.nTookNs, 0);
 }
 
 namespace {
@@ -272,6 +397,9 @@ TEST_P(PriceSeam, TheCheckCatchesAWalkPricedWrongOnPurpose) {
   EXPECT_EQ(f.nFrame, nFirstPlay);
   EXPECT_EQ(f.nGuard, kFrameWork);
   EXPECT_EQ(f.nPass, WORKPASS_WALKS) << DescribePriceFrame(f);
+  // Judged with this build's factors measured right after the frame.
+  EXPECT_EQ(f.factors.nAfterFrame, nFirstPlay) << DescribePriceFrame(f);
+  EXPECT_GE(check.nMeasuredAgain, 1);
   if (c.v == PRICE_UNDERPAID) {
     EXPECT_EQ(f.nUnits, 0);
     EXPECT_GT(f.dPassReleaseNs, kPriceMinReleaseNs);

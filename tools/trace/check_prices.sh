@@ -3,9 +3,10 @@
 # one line a stage: its verdict (fair, underpaid, overpaid, or how the run
 # failed), the frame, the pass the verdict names with that pass's release time
 # in ms and the units it paid (for a fair stage: the longest pass of its longest
-# play frame), and the factors measured at start (this build's time for a
-# release ns on the reference core of each kernel: compute, objects, records,
-# allocation). With --runs N
+# play frame), and the factors that frame was judged with (this build's time
+# for a release ns on the reference core of each kernel: compute, objects,
+# records, allocation), with where they were measured: "start", or "fN" right
+# after frame N. With --runs N
 # each stage is played N times and its line gives each different verdict once,
 # with how many runs gave it (for example "underpaid x10", or "fair x7
 # underpaid x3" when the runs disagree), and the pass, frame and figures of the
@@ -88,7 +89,8 @@ for s in "${stages[@]}"; do
     [ "$verdict" = fair ] || status=1
     verdicts+=("$verdict")
     if [ -z "$first" ]; then
-      factor=$(sed -n 's/^price check: this build.s ns for a release ns: \(.*\), measured in.*/\1/p' "$scratch/err" | sed 's/ ([a-z]*)//g; s/,//g')
+      factor=$(sed -n 's/.*; judged with \(.*\), measured \(at start\|after frame [0-9]*\) in .*/\1 \2/p' <<< "$line" |
+        sed 's/ ([a-z]*)//g; s/,//g; s/at start$/start/; s/after frame /f/')
       first=$(printf '%6s %-28s %9s %11s %s' "$frame" "${pass// /_}" "$ms" "$units" "${factor:--}")
     fi
   done

@@ -64,10 +64,10 @@ const char kUsage[] =
     "  --check-price time each pass of every play frame (the sub-step's passes, each command kind,\n"
     "               message set-up and refresh, picture loads, the drawing: thread CPU time, sampled, made\n"
     "               release time by the factor of its kind of work, which fixed kernels of each kind measure\n"
-    "               at start) against the units it paid, and stop at the first frame with a pass\n"
-    "               that took over 10 ms for less than a quarter of a unit a nanosecond, or that paid a\n"
-    "               third of the guard in less than a quarter of the time its units stand for, naming the\n"
-    "               pass with both figures (exit code 3)\n"
+    "               at start and again right after a frame near a verdict) against the units it paid, and\n"
+    "               stop at the first frame with a pass that took over 10 ms for less than a quarter of a\n"
+    "               unit a nanosecond, or that paid a third of the guard in less than a quarter of the time\n"
+    "               its units stand for, naming the pass with both figures and the factors (exit code 3)\n"
     "  --work-guard UNITS stop a frame's work at UNITS (about a nanosecond of release time each)\n"
     "               instead of the player's 90000000, to play runaway stages quickly under the sanitizers\n"
     "  --report FILE append the report log's lines (as the player's Report_Game.txt) to FILE\n"
@@ -327,7 +327,7 @@ int main(int argc, char **argv) {
   // The check outlives main: its watch may look at it until the process has ended.
   static PRICECHECK price;
   if (bCheckPrice) {
-    price.factors = MeasurePriceFactors();
+    price.SetFactors(MeasurePriceFactors());
     std::fprintf(stderr, "price check: this build's ns for a release ns: %s\n",
                  DescribePriceFactors(price.factors).c_str());
     g_pPriceCheck = &price;
@@ -350,18 +350,21 @@ int main(int argc, char **argv) {
   if (bCheckPrice) WarmPriceCheck();
   // A play frame's time runs from the end of the frame before (printed, and
   // written to a PNG file) to the end of its own play and drawing.
-  int64_t nThreadAt = ThreadCpuNs();
+  // The check's own measurements after frames are no frame's time.
+  int64_t nThreadAt = ThreadCpuNs(), nMeasuringNsAt = price.nMeasuredAgainNs;
   int64_t nWallAt = WallNs();
   int nLastPlayFrame = 0;
   const char *end = PlayHeadless(keys, nFrames, [&](long f, cPlayScene &scene) {
     if (times && scene.m_nFrame != nLastPlayFrame) {
       nLastPlayFrame = scene.m_nFrame;
-      std::fprintf(times, "%ld %lld %lld %lld\n", f, (long long)(ThreadCpuNs() - nThreadAt),
+      std::fprintf(times, "%ld %lld %lld %lld\n", f,
+                   (long long)(ThreadCpuNs() - nThreadAt - (price.nMeasuredAgainNs - nMeasuringNsAt)),
                    (long long)(WallNs() - nWallAt), (long long)scene.m_Budget.nWork);
     }
     PrintFrame(f, scene);
     const bool ok = !shotsDir || ShootFrame(shots);
     nThreadAt = ThreadCpuNs();
+    nMeasuringNsAt = price.nMeasuredAgainNs;
     nWallAt = WallNs();
     return ok;
   });
@@ -383,9 +386,11 @@ int main(int argc, char **argv) {
     const PRICEFRAME &f = price.longest;
     std::fprintf(stderr,
                  "price check: %ld play frames fair; the longest, frame %ld, %.1f ms of release time for %lld units; "
-                 "its longest pass %s, %.1f ms of release time for %lld units\n",
+                 "its longest pass %s, %.1f ms of release time for %lld units; judged with %s; factors "
+                 "measured after %ld frames in %.1f ms\n",
                  price.nFrames, f.nFrame, f.dReleaseNs / 1e6, (long long)f.nUnits, WorkPassName(f.nPass),
-                 f.dPassReleaseNs / 1e6, (long long)f.nPassUnits);
+                 f.dPassReleaseNs / 1e6, (long long)f.nPassUnits, DescribePriceFactors(f.factors).c_str(),
+                 price.nMeasuredAgain, (double)price.nMeasuredAgainNs / 1e6);
   }
   return 0;
 }
