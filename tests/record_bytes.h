@@ -62,8 +62,11 @@ public:
   }
   cBytes &Raw(const std::vector<uint8_t> &v) { return Append(v); }
   cBytes &Raw(const void *p, size_t n) {
-    const uint8_t *q = (const uint8_t *)p;
-    b.insert(b.end(), q, q + n);
+    // Grown, then copied into: g++ 12 sees a range insert into the empty
+    // vector of the constructor as a write past its end.
+    const size_t at = b.size();
+    b.resize(at + n);
+    if (n) std::memcpy(b.data() + at, p, n);
     return *this;
   }
   const std::vector<uint8_t> &Get() const { return b; }
