@@ -17,12 +17,11 @@ bool cPlayScene::EvalCondition(cCond &cond, cCharaBase &chara) {
 }
 
 int64_t CondWork(const cCond &c) {
-  // About the nanoseconds of each kind in release, read as a crowd's lists
-  // of conditions are, from memory (each a record of its own): a variable is
-  // read and compared; a status is read through its subject (a random
-  // operand draws); a flag of the subject's definition or of its state; a
-  // distance brings both charas' drawn rectangles up to date and measures
-  // between them.
+  // About the nanoseconds of each kind in release in a long list (the list's
+  // own reading from memory is kCondListWork): a variable is read and
+  // compared; a status is read through its subject (a random operand draws);
+  // a flag of the subject's definition or of its state; a distance brings both
+  // charas' drawn rectangles up to date and measures between them.
   switch (c.m_byKind) {
     case 1:
     case 2:
@@ -37,6 +36,8 @@ int64_t CondWork(const cCond &c) {
 
 static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara) {
   const cWorkPass pass(WORKPASS_CONDITIONS);
+  // The list's records are read before its first condition is.
+  if (!conds.empty()) SpendFrameWork(kCondListWork);
   // Kinds that read a subject have none without a chara: they fail.
   auto one = [&](cCond &c) {
     SpendFrameWork(CondWork(c));
