@@ -36,6 +36,8 @@ int64_t CondWork(const cCond &c) {
 
 static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara) {
   const cWorkPass pass(WORKPASS_CONDITIONS);
+  // All (0) or any (1): no other mode reads the list, which fails as it stands.
+  if (nMode != 0 && nMode != 1) return 0;
   // The list's records are read before its first condition is.
   if (!conds.empty()) SpendFrameWork(kCondListWork);
   // Kinds that read a subject have none without a chara: they fail.
@@ -43,17 +45,14 @@ static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase 
     SpendFrameWork(CondWork(c));
     return pChara ? s.EvalCondition(c, *pChara) : false;
   };
-  switch (nMode) {
-    case 0:
-      for (cCond &c : conds)
-        if (!one(c)) return 0;
-      return 1;
-    case 1:
-      for (cCond &c : conds)
-        if (one(c)) return 1;
-      return 0;
-    default: return 0;
+  if (nMode == 0) {
+    for (cCond &c : conds)
+      if (!one(c)) return 0;
+    return 1;
   }
+  for (cCond &c : conds)
+    if (one(c)) return 1;
+  return 0;
 }
 
 int cPlayScene::EvalConditions(cCondList &list, int nMode, cCharaBase &chara) {

@@ -797,6 +797,46 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemConditions,
                                            ITEMCONDS{"Distance", HeroWithinNothing, 25, 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A list of conditions pays 40 before its first condition and each condition
+// its kind's price, as far as the mode reads it; a list of another mode reads
+// nothing and pays nothing. Ten items away from the hero, with C1 = 1 (so
+// "C1 == 0" fails and "C2 == 0" holds): against the same frame with lists of
+// no condition, each item's activation pays, all of "C1 == 0" and "C2 == 0",
+// 40 + 8 (the first fails); any of them, 40 + 8 + 8; all of a distance that
+// holds and "C1 == 0", 40 + 25 + 8; mode 2, nothing.
+TEST(FrameBudget, AListOfConditionsPaysAsFarAsItIsRead) {
+  ASSERT_EQ(kCondListWork, 40);
+  struct LIST {
+    int nMode;
+    std::vector<cCond (*)()> conds;
+    int64_t nPerItem;
+  };
+  const LIST lists[] = {{0, {}, 0},
+                        {0, {CommonOneIsZero, CommonTwoIsZero}, 48},
+                        {1, {CommonOneIsZero, CommonTwoIsZero}, 56},
+                        {0, {HeroWithinNothing, CommonOneIsZero}, 73},
+                        {2, {CommonOneIsZero, CommonTwoIsZero}, 0}};
+  int64_t nNone = -1;
+  for (const LIST &l : lists) {
+    const ScopedValue<cVector<int32_t>> vars{g_CommonVars};
+    g_CommonVars.Fill(0);
+    g_CommonVars.At(1) = 1;
+    EngineWorld w;
+    w.Floor(12);
+    w.Hero(3, 11);
+    for (int i = 0; i < 10; ++i) {
+      cEdItem &item = w.Item(10 + i, 5);
+      item.m_byCondMode = (uint8_t)l.nMode;
+      for (cCond (*pfn)() : l.conds) item.m_Conds.push_back(pfn());
+    }
+    w.Start(1);
+    w.Frame();
+    const int64_t n = w.scene->m_Budget.nWork;
+    if (nNone < 0) nNone = n;
+    EXPECT_EQ(n - nNone, 10 * l.nPerItem) << "mode " << l.nMode << ", " << l.conds.size() << " conditions";
+  }
+}
+
 // Ten items of one command (the score plus one) taken once, all where the
 // hero stands. At speed level 1 the work before the pick-up is the items'
 // walk, 10 x 35 = 350 units, and each item taken pays 10 for its command. The
