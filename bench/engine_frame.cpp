@@ -1362,13 +1362,18 @@ BENCHMARK(MessageSetUp)
 // GUARD_SUMMON_PLAIN, the same with 20 flows of one wait and no conditions.
 // GUARD_STILL_SHOTS: at speed level 100, 5,000 still shots over the screen with
 // no chara near them (so few that the processor's caches hold them all).
+// GUARD_ITEM_COND_STATUS, _FLAG, _DISTANCE: at speed level 100, 16,000 items each
+// with 2 appear conditions of one kind that hold (the hero's HP; a flag of its
+// definition; the hero within 0 dots of itself): short lists, whose reading
+// from memory is most of what they cost.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
   GUARD_MSG_NEW_D3D, GUARD_MSG_SAME_D3D, GUARD_COND_VAR, GUARD_COND_STATUS, GUARD_COND_FLAG,
   GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_SWORDS,
   GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_CHASE, GUARD_CHASE_FLY, GUARD_HOMING_INV,
-  GUARD_HOMING_INV_CROWD, GUARD_SUMMON_CONDS, GUARD_SUMMON_PLAIN, GUARD_STILL_SHOTS, GUARD_KINDS
+  GUARD_HOMING_INV_CROWD, GUARD_SUMMON_CONDS, GUARD_SUMMON_PLAIN, GUARD_STILL_SHOTS,
+  GUARD_ITEM_COND_STATUS, GUARD_ITEM_COND_FLAG, GUARD_ITEM_COND_DISTANCE, GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
@@ -1379,9 +1384,11 @@ const char *const kGuardKindNames[GUARD_KINDS] = {
     "flow ops on animations", "flow ops restarting flows", "sword owners",
     "shot candidates", "piercing hits", "homing searches", "crowd chasing (walkers)",
     "crowd chasing (flyers)", "homing, none to find 2,050", "homing, none to find 16,000",
-    "summons: flows of conditions", "summons: flows of a wait", "still shots, 5,000"};
+    "summons: flows of conditions", "summons: flows of a wait", "still shots, 5,000",
+    "item conditions: 2 status", "item conditions: 2 flags", "item conditions: 2 distance"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
+bool GuardOfItemConds(int nKind) { return nKind >= GUARD_ITEM_COND_STATUS && nKind <= GUARD_ITEM_COND_DISTANCE; }
 bool GuardOnD3D(int nKind) { return nKind == GUARD_MSG_NEW_D3D || nKind == GUARD_MSG_SAME_D3D; }
 
 // A message command of a block of letters under ID 1 that stays to the stage's end.
@@ -1417,7 +1424,7 @@ void BuildGuardStage(int nKind) {
                              nKind == GUARD_CANDIDATES || nKind == GUARD_PIERCING || nKind == GUARD_HOMING_INV ||
                              nKind == GUARD_HOMING_INV_CROWD || nKind == GUARD_SUMMON_CONDS || nKind == GUARD_SUMMON_PLAIN
                          ? 1
-                     : nKind == GUARD_ITEM_WALKS ? 100
+                     : nKind == GUARD_ITEM_WALKS || GuardOfItemConds(nKind) ? 100
                                                  : 10;
   g_StageData.m_nSpeedLevel = nLevel;
   g_StageData.SetSpeedLevel(nLevel);
@@ -1515,16 +1522,22 @@ void BuildGuardStage(int nKind) {
     case GUARD_COND_FLAG:
     case GUARD_COND_STATE:
     case GUARD_COND_DISTANCE:
-    case GUARD_ITEM_WALKS: {
+    case GUARD_ITEM_WALKS:
+    case GUARD_ITEM_COND_STATUS:
+    case GUARD_ITEM_COND_FLAG:
+    case GUARD_ITEM_COND_DISTANCE: {
       const int nCondKinds[] = {1, 4, 5, 6, 7};
-      const int nItems = nKind == GUARD_ITEM_WALKS ? 16000 : 10000;
+      const bool bShort = GuardOfItemConds(nKind);
+      const int nItems = nKind == GUARD_ITEM_WALKS || bShort ? 16000 : 10000;
       for (int i = 0; i < nItems; ++i) {
         cEdItem item;
         item.m_sX = (int16_t)(i % 40);
         item.m_sY = (int16_t)(i / 40 % 13);
         item.m_sGraphic = 1;
         item.m_byTakeKind = 2;
-        if (nKind != GUARD_ITEM_WALKS) item.m_Conds.assign(400, HoldingCond(nCondKinds[nKind - GUARD_COND_VAR]));
+        const int nShortKind = nKind == GUARD_ITEM_COND_STATUS ? 4 : nKind == GUARD_ITEM_COND_FLAG ? 5 : 7;
+        if (bShort) item.m_Conds.assign(2, HoldingCond(nShortKind));
+        else if (nKind != GUARD_ITEM_WALKS) item.m_Conds.assign(400, HoldingCond(nCondKinds[nKind - GUARD_COND_VAR]));
         g_StageData.m_PlacedItems.push_back(item);
       }
       break;

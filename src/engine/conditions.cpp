@@ -17,12 +17,11 @@ bool cPlayScene::EvalCondition(cCond &cond, cCharaBase &chara) {
 }
 
 int64_t CondWork(const cCond &c) {
-  // About the nanoseconds of each kind in release, read as a crowd's lists
-  // of conditions are, from memory (each a record of its own): a variable is
-  // read and compared; a status is read through its subject (a random
-  // operand draws); a flag of the subject's definition or of its state; a
-  // distance brings both charas' drawn rectangles up to date and measures
-  // between them.
+  // About the nanoseconds of each kind in release in a long list (the list's
+  // own reading from memory is kCondListWork): a variable is read and
+  // compared; a status is read through its subject (a random operand draws);
+  // a flag of the subject's definition or of its state; a distance brings both
+  // charas' drawn rectangles up to date and measures between them.
   switch (c.m_byKind) {
     case 1:
     case 2:
@@ -37,22 +36,23 @@ int64_t CondWork(const cCond &c) {
 
 static int EvalList(cPlayScene &s, cVector<cCond> &conds, int nMode, cCharaBase *pChara, bool bInFlows = false) {
   const cWorkPass pass(WORKPASS_CONDITIONS);
+  // All (0) or any (1): no other mode reads the list, which fails as it stands.
+  if (nMode != 0 && nMode != 1) return 0;
+  // The list's records are read before its first condition is.
+  if (!conds.empty()) SpendFrameWork(kCondListWork);
   // Kinds that read a subject have none without a chara: they fail.
   auto one = [&](cCond &c) {
     SpendFrameWork(bInFlows ? FlowWalkWork(CondWork(c), 1) : CondWork(c));
     return pChara ? s.EvalCondition(c, *pChara) : false;
   };
-  switch (nMode) {
-    case 0:
-      for (cCond &c : conds)
-        if (!one(c)) return 0;
-      return 1;
-    case 1:
-      for (cCond &c : conds)
-        if (one(c)) return 1;
-      return 0;
-    default: return 0;
+  if (nMode == 0) {
+    for (cCond &c : conds)
+      if (!one(c)) return 0;
+    return 1;
   }
+  for (cCond &c : conds)
+    if (one(c)) return 1;
+  return 0;
 }
 
 int cPlayScene::EvalConditions(cCondList &list, int nMode, cCharaBase &chara) {

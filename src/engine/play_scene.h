@@ -149,8 +149,10 @@ constexpr int64_t kDetachRefWork = 8;
 // An item's part in each sub-step's walks of the item list (activation without
 // its appear conditions, its life, out of area and the pick-up test): in
 // release about 15 ns a sub-step where the items stay in the processor's
-// caches (8,000 of them), 40 ns in a crowd of 16,000.
-constexpr int64_t kItemWalkWork = 25;
+// caches (8,000 of them); in a crowd of 16,000, 25 to 35 ns, and up to 70 in
+// frames where the machine's other work has pushed the items out of the
+// caches (the walks' part, 13 to 19 ns, then 30 to 45).
+constexpr int64_t kItemWalkWork = 35;
 // Of that, the pick-up test's part (about 13 ns of the item's 18 in a stage of
 // 8,000 items at speed level 100).
 constexpr int64_t kItemPickUpWork = 15;
@@ -161,7 +163,17 @@ constexpr int64_t kItemPickUpWork = 15;
 // 10 ns.
 constexpr int64_t kItemTouchAskWork = 25;
 constexpr int64_t kItemTouchEndWork = 10;
-// What a condition tested pays the frame's work, by its kind (see CondWork).
+// What a condition tested pays the frame's work, by its kind (see CondWork),
+// and, before the first, each list of conditions tested: an item's, a chara's,
+// a block's and a flow's conditions are a block of records of their own,
+// which in a crowd comes from memory, and in a short list its reading is most
+// of what the list costs. In release at speed level 100, 16,384 items with
+// two distance conditions each take 45 to 60 ns an item a sub-step where the
+// items stay in the processor's caches and up to 220 ns in frames where the
+// machine's other work has pushed them out; the lists of a crowd's flows,
+// read out of order, up to 160 ns (1,200 charas of 19 flows waiting on two or
+// three status conditions).
+constexpr int64_t kCondListWork = 40;
 constexpr int64_t kCondVarWork = 8;
 constexpr int64_t kCondStatusWork = 12;
 constexpr int64_t kCondFlagWork = 10;

@@ -753,18 +753,19 @@ class ItemConditions : public ::testing::TestWithParam<ITEMCONDS> {};
 // ("C2 == 0", or a distance) and, last, "C1 == 0". They all appear at the
 // set-up; then C1 becomes 1, and every item the activation looks at vanishes.
 // At speed level 1, with no charas and no flows, the frame's work before the
-// items' activation is their walk, 10 x 25 = 250 units; an item pays 99 times
-// its kind's price and 8 for its last condition, and the pass asks the guard
-// of 4,250 before each item. 100 conditions of a variable (8 each) are 800 an
-// item: items 0 to 4 are looked at (250 + 4 x 800 = 3,450 < 4,250; 4,250 is
-// not). 99 distances (25 each) and the variable are 2,483 an item: items 0
-// and 1 (250 + 2,483 = 2,733; 5,216 is past it). Below the guard every item
-// vanishes.
+// items' activation is their walk, 10 x 35 = 350 units; an item pays 40 for
+// its list, 99 times its kind's price and 8 for its last condition, and the
+// pass asks the guard of 4,250 before each item. The list and 100 conditions
+// of a variable (8 each) are 840 an item: items 0 to 4 are looked at (350 + 4
+// x 840 = 3,710 < 4,250; 4,550 is not). The list, 99 distances (25 each) and
+// the variable are 2,523 an item: items 0 and 1 (350 + 2,523 = 2,873; 5,396 is
+// past it). Below the guard every item vanishes.
 TEST_P(ItemConditions, TheActivationStopsAtTheGuard) {
   const ITEMCONDS c = GetParam();
   ASSERT_EQ(CondWork(c.pfnCond()), c.nPrice);
   ASSERT_EQ(CondWork(CommonOneIsZero()), 8);
-  ASSERT_EQ(kItemWalkWork, 25);
+  ASSERT_EQ(kCondListWork, 40);
+  ASSERT_EQ(kItemWalkWork, 35);
   for (const int64_t nGuard : {int64_t{4250}, kFrameWork}) {
     ReportFile report;
     const ScopedValue<cVector<int32_t>> vars{g_CommonVars};
@@ -799,15 +800,55 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ItemConditions,
                                            ITEMCONDS{"Distance", HeroWithinNothing, 25, 2}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A list of conditions pays 40 before its first condition and each condition
+// its kind's price, as far as the mode reads it; a list of another mode reads
+// nothing and pays nothing. Ten items away from the hero, with C1 = 1 (so
+// "C1 == 0" fails and "C2 == 0" holds): against the same frame with lists of
+// no condition, each item's activation pays, all of "C1 == 0" and "C2 == 0",
+// 40 + 8 (the first fails); any of them, 40 + 8 + 8; all of a distance that
+// holds and "C1 == 0", 40 + 25 + 8; mode 2, nothing.
+TEST(FrameBudget, AListOfConditionsPaysAsFarAsItIsRead) {
+  ASSERT_EQ(kCondListWork, 40);
+  struct LIST {
+    int nMode;
+    std::vector<cCond (*)()> conds;
+    int64_t nPerItem;
+  };
+  const LIST lists[] = {{0, {}, 0},
+                        {0, {CommonOneIsZero, CommonTwoIsZero}, 48},
+                        {1, {CommonOneIsZero, CommonTwoIsZero}, 56},
+                        {0, {HeroWithinNothing, CommonOneIsZero}, 73},
+                        {2, {CommonOneIsZero, CommonTwoIsZero}, 0}};
+  int64_t nNone = -1;
+  for (const LIST &l : lists) {
+    const ScopedValue<cVector<int32_t>> vars{g_CommonVars};
+    g_CommonVars.Fill(0);
+    g_CommonVars.At(1) = 1;
+    EngineWorld w;
+    w.Floor(12);
+    w.Hero(3, 11);
+    for (int i = 0; i < 10; ++i) {
+      cEdItem &item = w.Item(10 + i, 5);
+      item.m_byCondMode = (uint8_t)l.nMode;
+      for (cCond (*pfn)() : l.conds) item.m_Conds.push_back(pfn());
+    }
+    w.Start(1);
+    w.Frame();
+    const int64_t n = w.scene->m_Budget.nWork;
+    if (nNone < 0) nNone = n;
+    EXPECT_EQ(n - nNone, 10 * l.nPerItem) << "mode " << l.nMode << ", " << l.conds.size() << " conditions";
+  }
+}
+
 // Ten items of one command (the score plus one) taken once, all where the
 // hero stands. At speed level 1 the work before the pick-up is the items'
-// walk, 10 x 25 = 250 units, and each item taken pays 10 for its command. The
-// pass asks the guard of 295 before each item: items 0 to 4 are taken (250 +
-// 4 x 10 = 290 < 295; 300 is not). The next frame's walk of the 5 left is
-// 125, and all 5 are taken (125 + 4 x 10 = 165).
+// walk, 10 x 35 = 350 units, and each item taken pays 10 for its command. The
+// pass asks the guard of 395 before each item: items 0 to 4 are taken (350 +
+// 4 x 10 = 390 < 395; 400 is not). The next frame's walk of the 5 left is
+// 175, and all 5 are taken (175 + 4 x 10 = 215).
 TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
   ReportFile report;
-  ASSERT_EQ(kItemWalkWork, 25);
+  ASSERT_EQ(kItemWalkWork, 35);
   ASSERT_EQ(kItemCmdWork, 10);
   EngineWorld w;
   w.Floor(12);
@@ -818,7 +859,7 @@ TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
   for (int i = 0; i < 10; ++i) w.Item(3, 11).m_Cmds = {score};
   w.Start(1);
   ASSERT_EQ(g_ItemList.size(), 10u);
-  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 295};
+  const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 395};
   w.Frame();
   EXPECT_EQ(Score(), 5);
   EXPECT_EQ(g_ItemList.size(), 5u);
@@ -826,7 +867,7 @@ TEST(FrameBudget, ThePickUpStopsAtTheGuard) {
   EXPECT_EQ(Score(), 10);
   EXPECT_TRUE(g_ItemList.empty());
   const std::string log = report.Text();
-  EXPECT_EQ(CountOf(log, WorkLine(295)), 1) << log;
+  EXPECT_EQ(CountOf(log, WorkLine(395)), 1) << log;
 }
 
 // A flow's animations found from the flow are those a walk of the chara's

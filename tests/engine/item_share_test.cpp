@@ -113,10 +113,10 @@ TEST(ItemShare, NoItemCommandChangesTheSharedList) {
 // the step's own 25, times 1.5), the first step makes its 50; the second
 // begins at 50,058 units (the flow looked at and checked, 8, and the two
 // steps) and makes 25 items, the 26th finding 75,058 units spent; the third
-// step waits for the next frame. There the 75 items' walk (25 each, 1,875),
-// the flow looked at (3) and the third step bring 51,903 units after its 50
-// items, and the fourth step makes 24 more (its 25th would start at 75,928):
-// 149 after two frames. Without the guard the first frame makes all 200.
+// step waits for the next frame. There the 75 items' walk (35 each, 2,625),
+// the flow looked at (3) and the third step bring 52,653 units after its 50
+// items, and the fourth step makes 23 more (its 24th would start at 75,678):
+// 148 after two frames. Without the guard the first frame makes all 200.
 TEST(ItemShare, ASummonPaysTheFramesWorkForTheItemsItBuilds) {
   const int64_t step = 50 * kItemBuiltWork + kCmdStepWork;
   for (int64_t guard : {step * 3 / 2, INT64_MAX}) {
@@ -131,7 +131,7 @@ TEST(ItemShare, ASummonPaysTheFramesWorkForTheItemsItBuilds) {
     EXPECT_EQ(g_ItemList.size(), guard == INT64_MAX ? 200u : 75u) << guard;
     w.Frame();
     if (guard != INT64_MAX) {
-      EXPECT_EQ(g_ItemList.size(), 149u) << guard;
+      EXPECT_EQ(g_ItemList.size(), 148u) << guard;
     }
   }
 }

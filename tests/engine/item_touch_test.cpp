@@ -140,16 +140,16 @@ TEST_F(ItemTouch, TheSetAnswersAsTheWalk) {
 // Ten items taken again after letting go, of one command (the score plus
 // one): four away from the hero (left of it, first in the list), six where it
 // stands. At speed level 1, with no charas and no flows, the frame's work before
-// the pick-up is the items' walk, 10 x 25 = 250 units; each item away pays 10
+// the pick-up is the items' walk, 10 x 35 = 350 units; each item away pays 10
 // for the end of its touch, each one the hero overlaps 25 for its question and,
-// when the touch is new, 10 for its command. The pass asks the guard of 400
-// before each item. The first frame: 250 + 4 x 10 = 290 before the first of the
-// six, asked at 290, 325, 360 and 395 and taken (the score 4, the work 430):
-// the fifth waits. The second: 290 again, the four touched already pay 25
-// each (390), the fifth is taken (390 < 400; the score 5) and the sixth waits at
-// 425. Under the player's guard the last one is taken in the next frame.
+// when the touch is new, 10 for its command. The pass asks the guard of 500
+// before each item. The first frame: 350 + 4 x 10 = 390 before the first of the
+// six, asked at 390, 425, 460 and 495 and taken (the score 4, the work 530):
+// the fifth waits. The second: 390 again, the four touched already pay 25
+// each (490), the fifth is taken (490 < 500; the score 5) and the sixth waits at
+// 525. Under the player's guard the last one is taken in the next frame.
 TEST_F(ItemTouch, ThePickUpPaysForEachTouchItemAndStopsAtTheGuard) {
-  ASSERT_EQ(kItemWalkWork, 25);
+  ASSERT_EQ(kItemWalkWork, 35);
   ASSERT_EQ(kItemCmdWork, 10);
   cEdFlowCmd score = ScorePlusOne();
   score.m_byList = 1;
@@ -165,7 +165,7 @@ TEST_F(ItemTouch, ThePickUpPaysForEachTouchItemAndStopsAtTheGuard) {
   ASSERT_EQ(g_ItemList.size(), 10u);
   auto score_now = [] { return g_PlayShell.pfnSave()->nStageScore; };
   {
-    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 400};
+    const ScopedValue<int64_t> guard{g_nFrameWorkGuard, 500};
     w.Frame();
     EXPECT_EQ(score_now(), 4);
     w.Frame();
