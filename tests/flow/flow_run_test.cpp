@@ -508,6 +508,7 @@ TEST(FlowRun, EachFlowSteppedPaysByWhatTheFlowsHold) {
 // A flow's condition pays its kind's price (a variable's 8) grown as the walks
 // through the flows are, by what they hold: 8 x (32 MB + held) / 32 MB, held
 // counted up to 128 MB. A chara's appear condition lies elsewhere and does not.
+// Either list pays 40 for its own reading before its first condition, ungrown.
 TEST(FlowRun, AFlowsConditionsPayByWhatTheFlowsHold) {
   const ScopedValue<int64_t> held{g_nFlowBytesHeld, 0};
   cCond cond;
@@ -518,7 +519,7 @@ TEST(FlowRun, AFlowsConditionsPayByWhatTheFlowsHold) {
   Runner r({f});
   const struct {
     int64_t nHeld, nUnits;
-  } cases[] = {{0, 8}, {int64_t(64) << 20, 24}, {int64_t(512) << 20, 40}};
+  } cases[] = {{0, 40 + 8}, {int64_t(64) << 20, 40 + 24}, {int64_t(512) << 20, 40 + 40}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.nHeld);
     g_nFlowBytesHeld = c.nHeld;
@@ -530,7 +531,7 @@ TEST(FlowRun, AFlowsConditionsPayByWhatTheFlowsHold) {
     cVector<cCond> appear;
     appear.push_back(cond);
     g_PlayScene->CheckConditionList(appear, 0, 0, met, &r.chara);
-    EXPECT_EQ(g_PlayScene->m_Budget.nWork, 8);
+    EXPECT_EQ(g_PlayScene->m_Budget.nWork, 40 + 8);
   }
 }
 
