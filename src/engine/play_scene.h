@@ -137,6 +137,13 @@ constexpr int64_t kCharaLeaveWork = 800;
 // not (its definition copied, the chara set up and freed: about 0.7 us in
 // release); one that joins the list pays kCharaJoinWork besides.
 constexpr int64_t kCharaMadeWork = 700;
+// A chara that joins the list when the list, with the charas that left it
+// still in use, holds more than it has since the stage's set-up: its record,
+// its vectors and its animation go into memory the process takes anew, whose
+// pages are made and first filled (about 2 us in release beyond a join into
+// memory charas before it gave back: 3.6 against 1.6 us a summoned chara,
+// whose 2.3 KB record and vectors take about 0.8 pages).
+constexpr int64_t kCharaFreshWork = 2000;
 // A computer chara's death (its death flows fired and run, its score, its
 // item, its death effect started: about 300 ns in release beyond the flows'
 // own work), the death pass's note of a chara to take (kept in order, and let
@@ -496,6 +503,9 @@ public:
   // list after it (kept up to date as others leave).
   cList<cChara> m_lstLeftCharas;
   cVector<cList<cChara>::iterator> m_vecResumeAt;
+  // The most charas the list and m_lstLeftCharas have held together since the
+  // stage's set-up: a chara past it pays kCharaFreshWork.
+  size_t m_nCharasPeak = 0;
   DEATHWATCH m_DeathWatch;
 
 private:

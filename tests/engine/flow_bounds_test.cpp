@@ -946,3 +946,37 @@ TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chara that joins the list past the most it has held since the stage's
+// set-up (with the charas that left it still in use) pays for its memory
+// taken anew, 2,000 units besides its making and joining (700 and 1,200): in
+// a stage set up with one chara, the first summoned chara pays 3,900; one that
+// takes the place of a chara that left, 1,900; one more past that, 3,900 again.
+TEST(FrameBudget, ACharaPastTheMostTheListHeldPaysForNewMemory) {
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Chara(20, 11);
+  cEdChara &summoned = w.stage().m_PaletteCharas.At(1);
+  summoned.m_sGraphic = 2;
+  summoned.m_byControl = 1;
+  summoned.m_byFly = 1;
+  w.Start(1);
+  ASSERT_EQ(g_CharaList.size(), 1u);
+  cEdShot shot;
+  auto summon = [&] {
+    w.scene->m_Budget = FRAMEBUDGET();
+    w.scene->SpawnChara(g_CharaList, 10 * 32, 5 * 32, 1, 0, shot, w.stage().m_PaletteCharas.At(1), w.scene->m_nNextCharaId,
+                        nullptr);
+    return w.scene->m_Budget.nWork;
+  };
+  EXPECT_EQ(summon(), 3900);
+  w.scene->EraseChara(g_CharaList.begin());
+  EXPECT_EQ(summon(), 1900);
+  EXPECT_EQ(summon(), 3900);
+  EXPECT_EQ(g_CharaList.size(), 3u);
+}
+
+}  // namespace
