@@ -293,6 +293,29 @@ TEST(FlowBatchDeathTest, AStaleLinkStopsAtItsFirstUse) {
 
 // Arrangements waiting for the hero's next item command and the animations
 // commands run on a chara stop at 1,024 each, with one report line each.
+// An animation started pays 170 units, and one whose flow's list of its
+// animations must move to grow pays 7 more for each slot of the room it grows
+// to, which doubles from 1: the first 128 animations of one flow pay 128 x 170
+// and 7 x (1 + 2 + ... + 128), 23,545; the 129th, whose list grows to 256
+// slots, 170 + 1,792; the 130th, 170.
+TEST(FrameBudget, AnAnimationWhoseFlowsListMovesPaysForItsNewRoom) {
+  const ScopedValue<cVector<cPatternList>> patterns{g_AnimePatterns, cVector<cPatternList>(1)};
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Start(1);
+  cEdFlowCmd anime = TestCmd(FLOWCMD_RUNANIME, 0);
+  auto start = [&](int n) {
+    w.scene->m_Budget = FRAMEBUDGET();
+    for (int i = 0; i < n; ++i) CmdRunAnime(&w.hero(), &anime);
+    return w.scene->m_Budget.nWork;
+  };
+  EXPECT_EQ(start(128), 23545);
+  EXPECT_EQ(start(1), 1962);
+  EXPECT_EQ(start(1), 170);
+  EXPECT_EQ(w.hero().m_lstAnime.size(), 130u);
+}
+
 TEST(FlowChanges, WaitingArrangementsAndRunAnimationsStopAtTheirBounds) {
   ScopedTempCwd cwd{"list-bounds"};
   const ScopedValue<std::string> report{g_ReportPath};
