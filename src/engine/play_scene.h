@@ -197,6 +197,10 @@ constexpr int64_t kAttackMadeWork = 1000;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).
 constexpr int64_t kAttackWalkWork = 15;
+// An attack that goes: taken out of its force's list and the scene's, its
+// record and what it holds freed (16,384 swords ending in one sub-step take
+// about 5 ms in release, 300 ns each).
+constexpr int64_t kAttackFreedWork = 300;
 constexpr int64_t kSwordOwnerWork = 70;
 constexpr int64_t kHitAskWork = 10;
 constexpr int64_t kHitPoolWork = 4;
