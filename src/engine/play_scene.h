@@ -142,7 +142,7 @@ constexpr int64_t kCharaMadeWork = 700;
 // its vectors and its animation go into memory the process takes anew, whose
 // pages are made and first filled (about 2 us in release beyond a join into
 // memory charas before it gave back: 3.6 against 1.6 us a summoned chara,
-// whose 2.3 KB record and vectors take about 0.8 pages).
+// whose record of 2.3 KB and its vectors fill about 0.8 pages).
 constexpr int64_t kCharaFreshWork = 2000;
 // A computer chara's death (its death flows fired and run, its score, its
 // item, its death effect started: about 300 ns in release beyond the flows'
