@@ -972,6 +972,26 @@ TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
 
 namespace {
 
+// A flow freed pays 100 units and 40 a command, grown with what the flows hold
+// (four times while they hold 96 MB), and past its first 64 commands each
+// pays the 40 alone: with little held, 100 commands pay 4,100; with 96 MB, 10
+// commands pay 400 + 10 x 160 = 2,000 and 100 pay 400 + 64 x 160 + 36 x 40 =
+// 12,080.
+TEST(FrameBudget, AFlowFreedPaysForItsCommands) {
+  const ScopedValue<int64_t> held{g_nFlowBytesHeld};
+  const struct {
+    int64_t nHeld;
+    int nCmds;
+    int64_t nWork;
+  } cases[] = {{0, 100, 4100}, {int64_t(96) << 20, 10, 2000}, {int64_t(96) << 20, 100, 12080}};
+  for (const auto &c : cases) {
+    g_nFlowBytesHeld = c.nHeld;
+    cFlowRun run;
+    run.m_vecCmdRun.resize((size_t)c.nCmds);
+    EXPECT_EQ(FreedFlowWork(run), c.nWork) << c.nHeld << " " << c.nCmds;
+  }
+}
+
 // A chara that joins the list past the most it has held since the stage's
 // set-up (with the charas that left it still in use) pays for its memory
 // taken anew, 2,000 units besides its making and joining (700 and 1,200): in
