@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@
 #include "flow/status_op.h"
 #include "media/gfx/dd.h"
 #include "media/gfx/font.h"
+#include "media/input/input.h"
 #include "ratios.h"
 
 namespace {
@@ -1366,6 +1368,11 @@ BENCHMARK(MessageSetUp)
 // with 2 appear conditions of one kind that hold (the hero's HP; a flag of its
 // definition; the hero within 0 dots of itself): short lists, whose reading
 // from memory is most of what they cost.
+// GUARD_KEY_GAPS: at speed level 1, 2,000 charas of 100 flows each waiting on a
+// key sequence whose newest step holds (no direction key) and whose older step,
+// any button within 255 frames, never comes: every frame matches 200,000
+// sequences back through the gap. GUARD_SUMMON_STAY: at speed level 1, a chara
+// summons 2,000 charas a step that stay, in memory the process takes anew.
 enum GUARDKIND {
   GUARD_STEPS, GUARD_CODE, GUARD_GROUPS, GUARD_FLAT, GUARD_DEEP, GUARD_BUILT, GUARD_ITEMS,
   GUARD_INSTANT, GUARD_SOUNDS, GUARD_PAIRS, GUARD_TURNS, GUARD_WALKS, GUARD_MSG_NEW, GUARD_MSG_SAME,
@@ -1373,7 +1380,8 @@ enum GUARDKIND {
   GUARD_COND_STATE, GUARD_COND_DISTANCE, GUARD_ITEM_WALKS, GUARD_FLOWOPS, GUARD_RESTARTS, GUARD_SWORDS,
   GUARD_CANDIDATES, GUARD_PIERCING, GUARD_HOMING, GUARD_CHASE, GUARD_CHASE_FLY, GUARD_HOMING_INV,
   GUARD_HOMING_INV_CROWD, GUARD_SUMMON_CONDS, GUARD_SUMMON_PLAIN, GUARD_STILL_SHOTS,
-  GUARD_ITEM_COND_STATUS, GUARD_ITEM_COND_FLAG, GUARD_ITEM_COND_DISTANCE, GUARD_KINDS
+  GUARD_ITEM_COND_STATUS, GUARD_ITEM_COND_FLAG, GUARD_ITEM_COND_DISTANCE, GUARD_KEY_GAPS, GUARD_SUMMON_STAY,
+  GUARD_KINDS
 };
 const char *const kGuardKindNames[GUARD_KINDS] = {
     "command steps", "short code texts", "code texts of groups", "flat code texts", "deep code texts",
@@ -1385,7 +1393,8 @@ const char *const kGuardKindNames[GUARD_KINDS] = {
     "shot candidates", "piercing hits", "homing searches", "crowd chasing (walkers)",
     "crowd chasing (flyers)", "homing, none to find 2,050", "homing, none to find 16,000",
     "summons: flows of conditions", "summons: flows of a wait", "still shots, 5,000",
-    "item conditions: 2 status", "item conditions: 2 flags", "item conditions: 2 distance"};
+    "item conditions: 2 status", "item conditions: 2 flags", "item conditions: 2 distance",
+    "key sequences with a gap", "summons that stay (new memory)"};
 
 bool GuardOfMessages(int nKind) { return nKind >= GUARD_MSG_NEW && nKind <= GUARD_MSG_SAME_D3D; }
 bool GuardOfItemConds(int nKind) { return nKind >= GUARD_ITEM_COND_STATUS && nKind <= GUARD_ITEM_COND_DISTANCE; }
@@ -1422,7 +1431,8 @@ void BuildGuardStage(int nKind) {
                      : nKind == GUARD_GROUPS || nKind == GUARD_FLAT || nKind == GUARD_DEEP || nKind == GUARD_BUILT ||
                              nKind == GUARD_FLOWOPS || nKind == GUARD_RESTARTS || GuardOfMessages(nKind) ||
                              nKind == GUARD_CANDIDATES || nKind == GUARD_PIERCING || nKind == GUARD_HOMING_INV ||
-                             nKind == GUARD_HOMING_INV_CROWD || nKind == GUARD_SUMMON_CONDS || nKind == GUARD_SUMMON_PLAIN
+                             nKind == GUARD_HOMING_INV_CROWD || nKind == GUARD_SUMMON_CONDS || nKind == GUARD_SUMMON_PLAIN ||
+                             nKind == GUARD_KEY_GAPS || nKind == GUARD_SUMMON_STAY
                          ? 1
                      : nKind == GUARD_ITEM_WALKS || GuardOfItemConds(nKind) ? 100
                                                  : 10;
@@ -1644,6 +1654,26 @@ void BuildGuardStage(int nKind) {
       }
       break;
     }
+    case GUARD_KEY_GAPS: {
+      // Two steps: the direction keys let go (which holds with no input), and
+      // before it, within 255 frames, any button (which never comes).
+      cKeyCond buttons, none;
+      buttons.m_byKeyState.assign(kKeyCondKeys, 0);
+      none.m_byKeyState.assign(kKeyCondKeys, 0);
+      for (int k = INPUT_DIR_LOGS; k < kKeyCondKeys; ++k) buttons.m_byKeyState.At(k) = 1;
+      none.m_byKeyState.At(0) = 1;
+      for (cKeyCond *k : {&buttons, &none}) k->m_bHoldAny = 1, k->m_byMode = 1, k->m_sHoldMax = 60;
+      cEdFlow f = Always({CrowdCmd(FLOWCMD_WAIT, 1)});
+      f.m_byKeyGap = 255;
+      f.m_KeyCond = {buttons, none};
+      for (int i = 0; i < 2000; ++i) {
+        cEdChara c = CrowdChara(4 + i % 392, 1 + (i / 392) % 13, 1);
+        c.m_byFly = 1;
+        c.m_Flows.assign(100, f);
+        g_StageData.m_PlacedCharas.push_back(c);
+      }
+      break;
+    }
     case GUARD_SUMMON_CONDS:
     case GUARD_SUMMON_PLAIN: {
       cCond never;
@@ -1664,6 +1694,17 @@ void BuildGuardStage(int nKind) {
       cEdChara summoner = CrowdChara(10, 6, 2);
       summoner.m_byFly = 1;
       summoner.m_Flows.push_back(Always({LoopOfNext(200), summon}));
+      g_StageData.m_PlacedCharas.push_back(summoner);
+      break;
+    }
+    case GUARD_SUMMON_STAY: {
+      cEdChara summoned = CrowdChara(0, 0, 1);
+      summoned.m_byFly = 1;
+      g_StageData.m_PaletteCharas.assign(2, cEdChara());
+      g_StageData.m_PaletteCharas.At(1) = summoned;
+      cEdChara summoner = CrowdChara(10, 6, 2);
+      summoner.m_byFly = 1;
+      summoner.m_Flows.push_back(Always({LoopOfNext(2000), PaletteSummon(1)}));
       g_StageData.m_PlacedCharas.push_back(summoner);
       break;
     }
@@ -1730,6 +1771,9 @@ void AddGuardShots(cPlayScene &s, int nKind) {
 }
 
 void GuardFrame(benchmark::State &state) {
+  // What earlier cases freed goes back to the system: the charas that stay
+  // take their memory anew, as in a process that plays one stage.
+  if (state.range(0) == GUARD_SUMMON_STAY) malloc_trim(0);
   ResetPlayShell();
   ResetPlayDraw();
   const int nKind = (int)state.range(0);
@@ -1753,6 +1797,7 @@ void GuardFrame(benchmark::State &state) {
   // are timed once as many are there as ever will be.
   const int nWarm = nKind == GUARD_HOMING_INV || nKind == GUARD_HOMING_INV_CROWD ? 36
                     : nKind == GUARD_SUMMON_CONDS || nKind == GUARD_SUMMON_PLAIN ? 20
+                    : nKind == GUARD_SUMMON_STAY                                 ? 1
                                                                                  : 3;
   const double units = UnitsOfTimedFrames(state, *scene, nWarm);
   g_nFrameWorkGuard = nGuard;

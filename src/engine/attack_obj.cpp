@@ -589,6 +589,7 @@ cAttackList::iterator FindAttackObj(cAttackList &lst, cAttackObj *p) {
 }
 
 cAttackList::iterator RemoveAttackObj(cAttackList &lst, cAttackList::iterator it) {
+  SpendFrameWork(kAttackFreedWork);
   cAttackObj *p = &*it;
   cVector<cList<cAttackObj *>> &groups = g_PlayScene->m_vecGroupAttack;
   int g = it->m_EdShot.m_byForce;

@@ -42,7 +42,9 @@ cFlowAnimeList::~cFlowAnimeList() {
 void cFlowAnimeList::Hold(iterator it) {
   cVector<iterator> &v = m_ByFlow[it->nFlowId];
   it->nInFlow = (int)v.size();
+  const size_t nRoom = v.capacity();
   v.push_back(it);
+  if (v.capacity() != nRoom) SpendFrameWork(kAnimeSlotGrowWork * (int64_t)v.capacity());
   it->nBytes = FlowAnimeBytes(*it);
   g_nFlowAnimeBytesHeld += it->nBytes;
 }

@@ -40,6 +40,12 @@ int FlowAnimeBytes(const FLOWANIME &a);
 // copied and its places in the chara's list and among its flow's (about 170
 // ns in release, in a crowd of 2,000 charas).
 constexpr int64_t kAnimeStartWork = 170;
+// Beside it, each slot a flow's list of its animations grows to when it must
+// move (the new block taken, often in memory the process takes anew, and the
+// slots copied into it): in release about 7 ns a slot where 4,800 charas each
+// start their flow's 129th animation in one frame, their lists growing from
+// 128 to 256 slots at once.
+constexpr int64_t kAnimeSlotGrowWork = 7;
 // True when the animation may start under the stage's bound; false past it,
 // and the report's line is written once a stage.
 bool RoomForFlowAnime(const FLOWANIME &a);

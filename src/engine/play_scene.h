@@ -137,6 +137,13 @@ constexpr int64_t kCharaLeaveWork = 800;
 // not (its definition copied, the chara set up and freed: about 0.7 us in
 // release); one that joins the list pays kCharaJoinWork besides.
 constexpr int64_t kCharaMadeWork = 700;
+// A chara that joins the list when the list, with the charas that left it
+// still in use, holds more than it has since the stage's set-up: its record,
+// its vectors and its animation go into memory the process takes anew, whose
+// pages are made and first filled (about 2 us in release beyond a join into
+// memory charas before it gave back: 3.6 against 1.6 us a summoned chara,
+// whose record of 2.3 KB and its vectors fill about 0.8 pages).
+constexpr int64_t kCharaFreshWork = 2000;
 // A computer chara's death (its death flows fired and run, its score, its
 // item, its death effect started: about 300 ns in release beyond the flows'
 // own work), the death pass's note of a chara to take (kept in order, and let
@@ -202,6 +209,10 @@ constexpr int64_t kAttackMadeWork = 1000;
 // Each attack a sub-step's other walks of the attack list pass (the
 // activation, the hit pass's walk of a force's attacks and its removals).
 constexpr int64_t kAttackWalkWork = 15;
+// An attack that goes: taken out of its force's list and the scene's, its
+// record and what it holds freed (16,384 swords ending in one sub-step take
+// about 5 ms in release, 300 ns each).
+constexpr int64_t kAttackFreedWork = 300;
 constexpr int64_t kSwordOwnerWork = 70;
 constexpr int64_t kHitAskWork = 10;
 constexpr int64_t kHitPoolWork = 4;
@@ -511,6 +522,9 @@ public:
   // list after it (kept up to date as others leave).
   cList<cChara> m_lstLeftCharas;
   cVector<cList<cChara>::iterator> m_vecResumeAt;
+  // The most charas the list and m_lstLeftCharas have held together since the
+  // stage's set-up: a chara past it pays kCharaFreshWork.
+  size_t m_nCharasPeak = 0;
   DEATHWATCH m_DeathWatch;
 
 private:

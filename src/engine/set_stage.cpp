@@ -250,6 +250,11 @@ void cPlayScene::SpawnChara(cList<cChara> &list, double x, double y, int nGroup,
     if (&list == &g_CharaList) {
       JoinCharaList(std::prev(list.end()));
       SpendFrameWork(kCharaJoinWork);
+      const size_t nHeld = g_CharaList.size() + m_lstLeftCharas.size();
+      if (nHeld > m_nCharasPeak) {
+        m_nCharasPeak = nHeld;
+        SpendFrameWork(kCharaFreshWork);
+      }
     }
     cChara &e = list.back();
     {
@@ -654,9 +659,11 @@ void cPlayScene::SetStage(int bRestore, int bRestartMusic) {
   for (cChara &c : g_CharaList) c.InitTargets(nullptr);
   // Building the stage's flows is the set-up's own work: the flows run before
   // the start have the budget of a frame to themselves, as they had. What the
-  // flows hold from here on is counted from what the set-up left.
+  // flows hold from here on, and the charas the list holds, are counted from
+  // what the set-up left.
   m_Budget = FRAMEBUDGET();
   g_nFlowBytesPeak = g_nFlowBytesHeld;
+  m_nCharasPeak = g_CharaList.size() + m_lstLeftCharas.size();
   RunBeforeStartFlows();
   UpdateActivation();
   m_bStatusWindow = g_StageData.m_bStatusWindow;

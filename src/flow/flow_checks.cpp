@@ -277,9 +277,12 @@ const cInput *KeyInput() {
 }
 
 // What matching a key sequence pays the frame's work: each log entry, key and
-// key state it reads, and each key condition it reaches (about 2 and 30 ns in
-// release).
-constexpr int64_t kKeyReadWork = 2;
+// key state it reads, with the tests of the keys' holds and the cursors' moves
+// that go with it, and each key condition it reaches (about 5 and 30 ns in
+// release: 2,000 charas of 100 flows whose two-step sequences search a gap of
+// 255 frames read 115 a match, 55 without the gap, and take about 585 and 290
+// ns a match).
+constexpr int64_t kKeyReadWork = 5;
 constexpr int64_t kKeyCondWork = 30;
 
 // The flow's key conditions backwards in time from the present, newest first:

@@ -445,7 +445,8 @@ int64_t MeasuredFlowBytes(const cEdFlow &flow) {
 }  // namespace
 
 int64_t FreedFlowWork(const cFlowRun &run) {
-  return FlowWalkWork(kFlowFreedWork, 1) + FlowWalkWork(kCmdFreedWork, (int64_t)run.m_vecCmdRun.size());
+  const int64_t n = (int64_t)run.m_vecCmdRun.size(), nGrown = std::min(n, kFreedCmdsGrown);
+  return FlowWalkWork(kFlowFreedWork, 1) + FlowWalkWork(kCmdFreedWork, nGrown) + (n - nGrown) * kCmdFreedWork;
 }
 
 void SpendFreedFlows(const cVector<cFlowRun> &runs) {

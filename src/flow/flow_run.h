@@ -211,8 +211,13 @@ constexpr int64_t kFlowStepWork = 20;
 // record with its field table, its runtime and what they allocate: 20 to 60
 // ns a command in release while they stay in the caches, about 175 in a crowd
 // whose flows hold 100 MB), grown with what the flows hold as FlowWalkWork.
+// Past a flow's first kFreedCmdsGrown commands the growth stops: a long flow's
+// commands were made one after another (a loop expanded) and are freed in that
+// order, which the processor reads ahead (flows of 4,095 waits freed while the
+// flows hold 192 MB take about 26 ns a command).
 constexpr int64_t kFlowFreedWork = 100;
 constexpr int64_t kCmdFreedWork = 40;
+constexpr int64_t kFreedCmdsGrown = 64;
 int64_t FreedFlowWork(const cFlowRun &run);
 void SpendFreedFlows(const cVector<cFlowRun> &runs);
 // A command's sound request (0: no sound): the window thread plays it, and the

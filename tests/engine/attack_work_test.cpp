@@ -92,6 +92,18 @@ TEST(AttackWork, TheAttackStepStopsAtTheGuard) {
   }
 }
 
+// An attack that goes pays 300 units for its freeing: ten shots taken out of
+// play pay 3,000, and the scene holds none of them after.
+TEST(AttackWork, AnAttackThatGoesPaysForItsFreeing) {
+  EngineWorld w;
+  w.Hero(2, 5);
+  w.Start(1);
+  for (int i = 0; i < 10; ++i) Shot(w, (int)w.hero().m_dX + 40 + 20 * i, (int)w.hero().m_dY, 2, 1, 0);
+  w.scene->m_Budget = FRAMEBUDGET();
+  while (!w.scene->m_lstAttack.empty()) w.scene->EraseAttack(&w.scene->m_lstAttack.front());
+  EXPECT_EQ(w.scene->m_Budget.nWork, 3000);
+}
+
 // A piercing harmless shot over ten charas of force 1 stacked on one spot, in
 // the pass that tests every pair. The pass pays 40 units for each of the 11
 // charas the attacks' grid takes (440), 6 for the hero it looks at (446), then

@@ -293,6 +293,29 @@ TEST(FlowBatchDeathTest, AStaleLinkStopsAtItsFirstUse) {
 
 // Arrangements waiting for the hero's next item command and the animations
 // commands run on a chara stop at 1,024 each, with one report line each.
+// An animation started pays 170 units, and one whose flow's list of its
+// animations must move to grow pays 7 more for each slot of the room it grows
+// to, which doubles from 1: the first 128 animations of one flow pay 128 x 170
+// and 7 x (1 + 2 + ... + 128), 23,545; the 129th, whose list grows to 256
+// slots, 170 + 1,792; the 130th, 170.
+TEST(FrameBudget, AnAnimationWhoseFlowsListMovesPaysForItsNewRoom) {
+  const ScopedValue<cVector<cPatternList>> patterns{g_AnimePatterns, cVector<cPatternList>(1)};
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Start(1);
+  cEdFlowCmd anime = TestCmd(FLOWCMD_RUNANIME, 0);
+  auto start = [&](int n) {
+    w.scene->m_Budget = FRAMEBUDGET();
+    for (int i = 0; i < n; ++i) CmdRunAnime(&w.hero(), &anime);
+    return w.scene->m_Budget.nWork;
+  };
+  EXPECT_EQ(start(128), 23545);
+  EXPECT_EQ(start(1), 1962);
+  EXPECT_EQ(start(1), 170);
+  EXPECT_EQ(w.hero().m_lstAnime.size(), 130u);
+}
+
 TEST(FlowChanges, WaitingArrangementsAndRunAnimationsStopAtTheirBounds) {
   ScopedTempCwd cwd{"list-bounds"};
   const ScopedValue<std::string> report{g_ReportPath};
@@ -988,6 +1011,60 @@ TEST(FrameBudget, ARefusedSummonsFlowsPayTheirMeasure) {
       EXPECT_LT(nWork, nBuilt);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A flow freed pays 100 units and 40 a command, grown with what the flows hold
+// (four times while they hold 96 MB), and past its first 64 commands each
+// pays the 40 alone: with little held, 100 commands pay 4,100; with 96 MB, 10
+// commands pay 400 + 10 x 160 = 2,000 and 100 pay 400 + 64 x 160 + 36 x 40 =
+// 12,080.
+TEST(FrameBudget, AFlowFreedPaysForItsCommands) {
+  const ScopedValue<int64_t> held{g_nFlowBytesHeld};
+  const struct {
+    int64_t nHeld;
+    int nCmds;
+    int64_t nWork;
+  } cases[] = {{0, 100, 4100}, {int64_t(96) << 20, 10, 2000}, {int64_t(96) << 20, 100, 12080}};
+  for (const auto &c : cases) {
+    g_nFlowBytesHeld = c.nHeld;
+    cFlowRun run;
+    run.m_vecCmdRun.resize((size_t)c.nCmds);
+    EXPECT_EQ(FreedFlowWork(run), c.nWork) << c.nHeld << " " << c.nCmds;
+  }
+}
+
+// A chara that joins the list past the most it has held since the stage's
+// set-up (with the charas that left it still in use) pays for its memory
+// taken anew, 2,000 units besides its making and joining (700 and 1,200): in
+// a stage set up with one chara, the first summoned chara pays 3,900; one that
+// takes the place of a chara that left, 1,900; one more past that, 3,900 again.
+TEST(FrameBudget, ACharaPastTheMostTheListHeldPaysForNewMemory) {
+  EngineWorld w;
+  w.Floor(12);
+  w.Hero(3, 11);
+  w.Chara(20, 11);
+  cEdChara &summoned = w.stage().m_PaletteCharas.At(1);
+  summoned.m_sGraphic = 2;
+  summoned.m_byControl = 1;
+  summoned.m_byFly = 1;
+  w.Start(1);
+  ASSERT_EQ(g_CharaList.size(), 1u);
+  cEdShot shot;
+  auto summon = [&] {
+    w.scene->m_Budget = FRAMEBUDGET();
+    w.scene->SpawnChara(g_CharaList, 10 * 32, 5 * 32, 1, 0, shot, w.stage().m_PaletteCharas.At(1), w.scene->m_nNextCharaId,
+                        nullptr);
+    return w.scene->m_Budget.nWork;
+  };
+  EXPECT_EQ(summon(), 3900);
+  w.scene->EraseChara(g_CharaList.begin());
+  EXPECT_EQ(summon(), 1900);
+  EXPECT_EQ(summon(), 3900);
+  EXPECT_EQ(g_CharaList.size(), 3u);
 }
 
 }  // namespace

@@ -239,6 +239,26 @@ TEST(KeyCond, AGapCostsTheRunsItCrossesNotItsFrames) {
   EXPECT_GT(work[0], work[2]);  // the match pays for what it reads
 }
 
+// A match pays 5 units a log entry, key or key state it reads and 30 a step it
+// reaches, beside the flow's look (3) and check (5): a one-step sequence whose
+// key is not held reads the key's newest entry to start its cursor and then
+// the step and its key, 3 reads (53 units in all); the same step of three keys
+// that must all be held starts three cursors and reads the step and its three
+// keys, 7 reads (73 units).
+TEST(KeyCond, AMatchPaysForWhatItReads) {
+  CheckedMatch checked;
+  const struct {
+    cKeyCond step;
+    int64_t nWork;
+  } cases[] = {{Key({{kButton1, 1}}), 53}, {Key({{kButton1, 1}, {kButton1 + 1, 1}, {kRight, 1}}), 73}};
+  for (const auto &c : cases) {
+    KeyRunner r({c.step}, 0, 3, {Code("C1 = 1")});
+    r.Frame(0, 0);
+    EXPECT_EQ(r.FireWork(), c.nWork);
+    EXPECT_EQ(g_CommonVars.At(1), 0);
+  }
+}
+
 // 60 waiting flows whose newest key matches and whose older never does. Past
 // the frame's guard the flows not yet looked at are not checked in that frame;
 // below it every one is, as before.
