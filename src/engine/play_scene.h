@@ -182,6 +182,12 @@ int64_t CondWork(const cCond &c);
 // The contact pass's grids: each chara a grid of a group's boxes takes (for the
 // attacks, every group's); the charas' questions of them pay in the pass.
 constexpr int64_t kContactGridWork = 40;
+// Each chara of a group's list walked for the copy the grids and the contact
+// pass take of it, once for each change of the group lists: its node lies
+// where it was made, in a crowd summoned in play amid the flows built for its
+// chara (90-100 ns a node in release where the flows hold 190 MB), so the
+// walk grows with what the flows hold as FlowWalkWork.
+constexpr int64_t kGroupNodeWork = 20;
 constexpr int64_t kAttackStepWork = 30;
 // An attack made by a shot or a sword: the object built, copied into the
 // scene's list and taken into its force's (16,000 shots or swords made in one
@@ -514,6 +520,7 @@ private:
   void ResolveAttackClashes();
   int PickLine(cStageObj &obj, int nFactor, int x1, int y1, int x2, int y2);
   int PickFoot(cStageObj &obj, int nFactor);
+  const cVector<cCharaBase *> &GroupMembers(int nGroup);
   void BuildPairBoxes();
   void AttackCandidates(cAttackObj &m, const HITRECT &r);
   HITGROUPINDEX &GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox, int nFirstAsker = -1);
