@@ -346,9 +346,13 @@ const cVector<cCharaBase *> &cPlayScene::GroupMembers(int nGroup) {
   return w.members;
 }
 
+int64_t GridWork(int64_t nCharas) {
+  return nCharas * (kContactGridWork - kGridReadWork) + FlowWalkWork(kGridReadWork, nCharas);
+}
+
 // The grid of a group's boxes over its members' boxes as they are now.
 void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
-  SpendFrameWork((int64_t)gi.members.size() * kContactGridWork);
+  SpendFrameWork(GridWork((int64_t)gi.members.size()));
   gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0 || gi.bEverything);
   for (int i = 0; i < (int)gi.members.size(); ++i) {
     cCharaBase *c = gi.members[(size_t)i];
@@ -408,7 +412,7 @@ void cPlayScene::AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HIT
 void cPlayScene::BuildPairBoxes() {
   HITUNIONINDEX &u = m_HitIndex.pairBoxes;
   u.members.resize(m_vecGroupList.size());
-  for (const cList<cCharaBase *> &g : m_vecGroupList) SpendFrameWork((int64_t)g.size() * kContactGridWork);
+  for (const cList<cCharaBase *> &g : m_vecGroupList) SpendFrameWork(GridWork((int64_t)g.size()));
   u.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
   for (size_t d = 0; d < m_vecGroupList.size(); ++d) {
     cVector<cCharaBase *> &m = u.members[d];
@@ -464,17 +468,18 @@ int cPlayScene::HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::it
     // Only the charas whose boxes may meet the attack's are looked at, in
     // the group's order (every one of them when the pass tests every pair).
     if (!plain) AttackCandidates(M, mr);
-    // The charas looked at and met are paid before each hit and at the end.
-    int64_t nLooked = 0, nMet = 0;
+    // The charas passed, looked at and met are paid before each hit and at the end.
+    int64_t nPassed = 0, nLooked = 0, nMet = 0;
     auto pay = [&]() {
-      SpendFrameWork(nLooked * kHitCandWork + nMet * kHitMeetWork);
-      nLooked = nMet = 0;
+      SpendFrameWork(nPassed * kHitCandWork + FlowWalkWork(kHitCandWork, nLooked) + FlowWalkWork(kHitMeetWork, nMet));
+      nPassed = nLooked = nMet = 0;
     };
     for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
       const int id = plain ? first + c : ix.pool[(size_t)c];
-      ++nLooked;
+      if (id < first || id >= first + nMembers) ++nPassed;
       if (id < first) continue;
       if (id >= first + nMembers) break;
+      ++nLooked;
       cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
       if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
       if (!N->m_rcHitPair.Overlaps(mr)) continue;

@@ -563,12 +563,13 @@ TEST(ContactPass, TouchingPairsStopAtTheGuard) {
 }
 
 // The grids and the contact pass take their copies of a group's list from one
-// walk of it for each change of the group lists, 20 units a chara walked,
-// grown with what the flows hold as a flow stepped is: g = (32 MB + held) / 32
-// MB, held counted up to 128 MB. With the hero apart and 10 charas each of
-// forces 1 and 2 on one spot: the two grids, 400 each; the hero's questions,
-// 60 and 120 for the 10 charas it is answered and 60; the 10 askers of force
-// 1, 60 each; their 100 pairs, 60 each: 7,640 while the lists stay as they
+// walk of it for each change of the group lists, 20 units a chara walked; that
+// walk and the read of each chara's box a grid takes (10 of its 40) grow with
+// what the flows hold as a flow stepped does: g = (32 MB + held) / 32 MB, held
+// counted up to 128 MB. With the hero apart and 10 charas each of forces 1 and
+// 2 on one spot: the two grids, 300 + 100 g each; the hero's questions, 60 and
+// 120 for the 10 charas it is answered and 60; the 10 askers of force 1, 60
+// each; their 100 pairs, 60 each: 7,440 + 200 g while the lists stay as they
 // were walked. After a chara leaves force 2 and joins it again the pass walks
 // the lists of forces 0, 1 and 2 once each: 420 g more.
 TEST(ContactPass, AGroupListIsWalkedOnceForEachChange) {
@@ -598,7 +599,7 @@ TEST(ContactPass, AGroupListIsWalkedOnceForEachChange) {
       int64_t units[WORKPASS_COUNT] = {};
       const ScopedValue<int64_t *> counted{g_pPassUnits, units};
       EXPECT_EQ(w.scene->ResolveHits(g_CharaList), 0);
-      EXPECT_EQ(units[WORKPASS_CONTACT], 7640 + (bChanged ? 420 * c.g : 0)) << bChanged;
+      EXPECT_EQ(units[WORKPASS_CONTACT], 7440 + 200 * c.g + (bChanged ? 420 * c.g : 0)) << bChanged;
     }
   }
 }
