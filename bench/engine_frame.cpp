@@ -30,6 +30,9 @@
 // crowd on one spot asking its invincibility sets against the plain walk.
 // FlowCrowdFrame plays crowds of 1,000 to 12,000 charas of 1 or 20 flows each and
 // gives the units a nanosecond of the frame, of its turns and of its walks.
+// CrowdHitsFrame plays crowds of 4,000 and 16,000 charas of 1 or 20 flows each,
+// placed or summoned in play, under shots, and gives the units a nanosecond of
+// the hit pass and of the contact pass.
 // MessageSetUp times the set-up of one text message (its surface made or kept,
 // its text drawn) on both back-ends, with the units it pays the frame's guard.
 #include <SDL.h>
@@ -41,6 +44,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1158,6 +1162,71 @@ struct ScopedGuard {
   ~ScopedGuard() { g_nFrameWorkGuard = nSaved; }
 };
 
+// A crowd's stage, a tenth as wide in blocks as it has charas (at least 40)
+// and 15 high, at speed level 5, and the chara of the crowd: of group 1,
+// flying, taking part anywhere, holding nFlows always flows of one wait that
+// lasts the run. Gives the stage's width.
+int BuildWaitCrowdStage(int nCharas, int nFlows, cEdChara &member) {
+  ResetPlayShell();
+  ResetPlayDraw();
+  const int w = std::max(40, nCharas / 10);
+  BuildStage(w, 15, 0);
+  g_StageData.m_nSpeedLevel = 5;
+  g_StageData.SetSpeedLevel(5);
+  member = CrowdChara(0, 0, 1);
+  member.m_byFly = 1;
+  for (int i = 0; i < nFlows; ++i) member.m_Flows.push_back(Always({CrowdCmd(FLOWCMD_WAIT, 30000)}));
+  return w;
+}
+
+// The stage set up in g_StageData started, dressed, in play, with no guard
+// while it lives (the whole frame, as far as the guard would have cut it).
+struct UNBOUNDEDPLAY {
+  DRAWING drawing{0};
+  cPlayScene *scene;
+  std::optional<ScopedGuard> unbounded;
+  UNBOUNDEDPLAY() {
+    g_StageSnapshot.CopySettingsFrom(g_StageData);
+    SeedRand(1);
+    scene = StartDressedStage();
+    unbounded.emplace();
+  }
+  ~UNBOUNDEDPLAY() {
+    delete scene;
+    g_PlayScene = nullptr;
+  }
+};
+
+// Each pass's units and thread time over the frames played through Frame, as
+// the price check times them (no check outside it while it lives).
+struct TIMEDPASSES {
+  PRICECHECK check;
+  PRICECHECK *const pOuter = g_pPriceCheck;
+  int64_t nUnits[WORKPASS_COUNT] = {}, nNs[WORKPASS_COUNT] = {};
+  long nFrame = 0;
+  TIMEDPASSES() { g_pPriceCheck = &check; }
+  ~TIMEDPASSES() {
+    g_pPriceCheck = pOuter;
+    g_pPassUnits = nullptr;
+  }
+  void Frame(cPlayScene &scene) {
+    check.BeginFrame(++nFrame);
+    scene.StatePlay();
+    check.EndFrame();
+    for (int p = 0; p < WORKPASS_COUNT; ++p) {
+      nUnits[p] += check.nPassUnits[p];
+      nNs[p] += check.nPassNs[p].load();
+    }
+  }
+  // The units a nanosecond of pass p, or of the whole frames (p < 0).
+  double Rate(int p) const {
+    int64_t u = 0, ns = 0;
+    for (int k = 0; k < WORKPASS_COUNT; ++k)
+      if (p < 0 || k == p) u += nUnits[k], ns += nNs[k];
+    return ns > 0 ? (double)u / (double)ns : 0;
+  }
+};
+
 // range(0) charas flying over a stage a tenth as wide in blocks, taking part
 // anywhere, each holding range(1) always flows of one wait that lasts the run,
 // at speed level 5: each turn steps every flow of its chara. What the flows
@@ -1167,61 +1236,111 @@ struct ScopedGuard {
 // nanosecond of the frame, of its turns' pass and of its walks' pass, as the
 // price check times them (thread time, release build: fair near 1).
 void FlowCrowdFrame(benchmark::State &state) {
-  ResetPlayShell();
-  ResetPlayDraw();
-  const int nCharas = (int)state.range(0), nFlows = (int)state.range(1);
-  const int w = std::max(40, nCharas / 10);
-  BuildStage(w, 15, 0);
-  g_StageData.m_nSpeedLevel = 5;
-  g_StageData.SetSpeedLevel(5);
-  cEdChara c = CrowdChara(0, 0, 1);
-  c.m_byFly = 1;
-  for (int i = 0; i < nFlows; ++i) c.m_Flows.push_back(Always({CrowdCmd(FLOWCMD_WAIT, 30000)}));
+  const int nCharas = (int)state.range(0);
+  cEdChara c;
+  const int w = BuildWaitCrowdStage(nCharas, (int)state.range(1), c);
   for (int i = 0; i < nCharas; ++i) {
     c.m_sX = (int16_t)(4 + i % (w - 8));
     c.m_sY = (int16_t)(2 + i / (w - 8) % 10);
     g_StageData.m_PlacedCharas.push_back(c);
   }
-  g_StageSnapshot.CopySettingsFrom(g_StageData);
-  SeedRand(1);
-  DRAWING drawing(0);
-  cPlayScene *scene = StartDressedStage();
-  // The whole frame, as far as the guard would have cut it.
-  const ScopedGuard unbounded;
+  UNBOUNDEDPLAY play;
+  cPlayScene *scene = play.scene;
   for (int f = 0; f < 3 && scene->m_nState == 2; ++f) scene->StatePlay();
-  PRICECHECK check;
-  PRICECHECK *const pOuter = g_pPriceCheck;
-  g_pPriceCheck = &check;
-  int64_t nUnits = 0, nNs = 0, nPassUnits[2] = {}, nPassNs[2] = {};
-  const int kPasses[2] = {WORKPASS_TURNS, WORKPASS_WALKS};
-  long nFrame = 0;
-  for (auto _ : state) {
-    check.BeginFrame(++nFrame);
-    scene->StatePlay();
-    check.EndFrame();
-    for (int p = 0; p < WORKPASS_COUNT; ++p) {
-      nUnits += check.nPassUnits[p];
-      nNs += check.nPassNs[p].load();
-    }
-    for (int k = 0; k < 2; ++k) {
-      nPassUnits[k] += check.nPassUnits[kPasses[k]];
-      nPassNs[k] += check.nPassNs[kPasses[k]].load();
-    }
+  {
+    TIMEDPASSES timed;
+    for (auto _ : state) timed.Frame(*scene);
+    state.counters["units_a_ns"] = timed.Rate(-1);
+    state.counters["turns_u_ns"] = timed.Rate(WORKPASS_TURNS);
+    state.counters["walks_u_ns"] = timed.Rate(WORKPASS_WALKS);
   }
-  g_pPriceCheck = pOuter;
-  g_pPassUnits = nullptr;
   if (scene->m_nState != 2) state.SkipWithError("the crowd did not play");
   state.counters["charas"] = (double)g_CharaList.size();
-  auto rate = [](int64_t units, int64_t ns) { return ns > 0 ? (double)units / (double)ns : 0; };
   state.counters["flows_MB"] = (double)g_nFlowBytesHeld / (1 << 20);
-  state.counters["units_a_ns"] = rate(nUnits, nNs);
-  state.counters["turns_u_ns"] = rate(nPassUnits[0], nPassNs[0]);
-  state.counters["walks_u_ns"] = rate(nPassUnits[1], nPassNs[1]);
-  delete scene;
-  g_PlayScene = nullptr;
 }
 BENCHMARK(FlowCrowdFrame)
     ->ArgsProduct({{1000, 4000, 12000}, {1, 20}})
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- a crowd's hits and contacts ----
+
+// A crowd of group 1 flying still in 64 piles over a stage a tenth as wide in
+// blocks as it has charas, each chara holding range(2) always flows of one
+// wait that lasts the run, beside the hero (group 0) and 8 charas of group 2,
+// at speed level 5, with shots topped up to 100 before each frame (as the
+// attack frames above): each sub-step's hit pass takes every chara into its
+// grid and asks it for every shot, and the contact pass's grid of the crowd
+// answers the hero while every chara of the crowd asks group 2's.
+// range(0) 0: the crowd is placed, made when the stage starts; 1: 64
+// summoners of the piles make it in play (the summons then stop). Each chara
+// is made amid the flows built for it, so with 20 flows a chara the charas lie
+// far apart in memory, a summoned crowd's furthest. Counters: the charas, the flows' MB,
+// and the units a nanosecond of the hit pass and of the contact pass, as the
+// price check times them (thread time, release build: fair near 1).
+constexpr int kCrowdPiles = 64;
+void CrowdHitsFrame(benchmark::State &state) {
+  const bool bSummoned = state.range(0) != 0;
+  const int nCharas = (int)state.range(1), nFlows = (int)state.range(2);
+  cEdChara member;
+  const int w = BuildWaitCrowdStage(nCharas, nFlows, member);
+  g_StageData.m_PaletteCharas.assign(2, cEdChara());
+  g_StageData.m_PaletteCharas.At(1) = member;
+  // Each pile's summoner makes the rest of its pile at once.
+  const int nEach = std::min(nCharas / kCrowdPiles, 256), nCrowd = nEach * kCrowdPiles;
+  cEdFlowCmd summon = CrowdCmd(FLOWCMD_SUMMONCHARA, 1);
+  MakeEdShot(summon.m_Shot);
+  summon.m_Shot->m_byCount = (uint8_t)(nEach - 1);
+  summon.m_Shot->m_bySummonPalette = 1;
+  summon.m_Shot->m_sSummonIndex = 1;
+  for (int k = 0; k < kCrowdPiles; ++k) {
+    const int x = 4 + k * (w - 8) / kCrowdPiles, y = 2 + k % 10;
+    cEdChara summoner = member;
+    summoner.m_sX = (int16_t)x;
+    summoner.m_sY = (int16_t)y;
+    if (bSummoned) summoner.m_Flows.push_back(Always({summon}));
+    g_StageData.m_PlacedCharas.push_back(summoner);
+    for (int i = 0; !bSummoned && i < nEach - 1; ++i) g_StageData.m_PlacedCharas.push_back(summoner);
+  }
+  for (int i = 0; i < 8; ++i) {
+    cEdChara c = CrowdChara(4 + i * (w - 8) / 8, 12, 2);
+    c.m_byFly = 1;
+    g_StageData.m_PlacedCharas.push_back(c);
+  }
+  UNBOUNDEDPLAY play;
+  cPlayScene *scene = play.scene;
+  ATTACKSOURCE shots;
+  auto frame = [&] {
+    const int missing = 100 - (int)scene->m_lstAttack.size();
+    if (missing > 0) AddAttacks(*scene, shots, missing);
+    scene->m_nState = 2;
+    scene->StatePlay();
+  };
+  // The crowd grows, and the summoners stop once it is whole.
+  for (int f = 0; f < 40 && scene->m_nState == 2 && (int)g_CharaList.size() < nCrowd + 8; ++f) frame();
+  for (cChara &c : g_CharaList)
+    if ((int)c.m_vecFlowRun.size() > nFlows) c.m_vecFlowRun.back().Pause();
+  for (int f = 0; f < 3 && scene->m_nState == 2; ++f) frame();
+  {
+    TIMEDPASSES timed;
+    for (auto _ : state) {
+      state.PauseTiming();
+      const int missing = 100 - (int)scene->m_lstAttack.size();
+      if (missing > 0) AddAttacks(*scene, shots, missing);
+      scene->m_nState = 2;
+      state.ResumeTiming();
+      timed.Frame(*scene);
+    }
+    state.counters["hits_u_ns"] = timed.Rate(WORKPASS_HITS);
+    state.counters["contact_u_ns"] = timed.Rate(WORKPASS_CONTACT);
+  }
+  if (scene->m_nState != 2) state.SkipWithError("the crowd did not play");
+  if ((int)g_CharaList.size() != nCrowd + 8) state.SkipWithError("the crowd did not grow as it should");
+  state.counters["charas"] = (double)g_CharaList.size();
+  state.counters["flows_MB"] = (double)g_nFlowBytesHeld / (1 << 20);
+}
+BENCHMARK(CrowdHitsFrame)
+    ->ArgsProduct({{0, 1}, {4000, 16000}, {1, 20}})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 

@@ -323,17 +323,36 @@ static void LogHit(cPlayScene &s, int attackId, int charaId, int kind) {
 
 // ---- the grids of the hit pass ----
 
-// A group's list as it is now. Assigning from the list's iterators would walk
-// it twice (once to count); its nodes lie wherever they were made, so with a
-// crowd every node read is a wait on memory.
-static void CopyMembers(cVector<cCharaBase *> &v, const cList<cCharaBase *> &g) {
-  v.resize(g.size());
-  std::copy(g.begin(), g.end(), v.begin());
+// A group's list as it is now. Its nodes lie wherever they were made: in a
+// crowd summoned in play each amid the flows built for its chara, every node
+// read a wait on memory. So the list is walked once for each change of the
+// group lists, and the passes' copies are taken of that walk while the count
+// of changes stays (the index check walks the list to hold it to it).
+// Assigning from the list's iterators would walk it twice (once to count).
+const cVector<cCharaBase *> &cPlayScene::GroupMembers(int nGroup) {
+  HITPASSINDEX &ix = m_HitIndex;
+  if (ix.lists.size() < m_vecGroupList.size()) ix.lists.resize(m_vecGroupList.size());
+  GROUPWALK &w = ix.lists[(size_t)nGroup];
+  const cList<cCharaBase *> &g = m_vecGroupList[(size_t)nGroup];
+  if (w.nAt != m_nGroupChanges) {
+    SpendFrameWork(FlowWalkWork(kGroupNodeWork, (int64_t)g.size()));
+    w.members.resize(g.size());
+    std::copy(g.begin(), g.end(), w.members.begin());
+    w.nAt = m_nGroupChanges;
+  } else if (g_bCheckBlockIndex && !std::equal(w.members.begin(), w.members.end(), g.begin(), g.end())) {
+    std::fprintf(stderr, "hit pass: group %d changed without its count of changes\n", nGroup);
+    std::abort();
+  }
+  return w.members;
+}
+
+int64_t GridWork(int64_t nCharas) {
+  return nCharas * (kContactGridWork - kGridReadWork) + FlowWalkWork(kGridReadWork, nCharas);
 }
 
 // The grid of a group's boxes over its members' boxes as they are now.
 void cPlayScene::BuildGroupGrid(HITGROUPINDEX &gi, bool bPairBox) {
-  SpendFrameWork((int64_t)gi.members.size() * kContactGridWork);
+  SpendFrameWork(GridWork((int64_t)gi.members.size()));
   gi.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0 || gi.bEverything);
   for (int i = 0; i < (int)gi.members.size(); ++i) {
     cCharaBase *c = gi.members[(size_t)i];
@@ -351,13 +370,15 @@ HITGROUPINDEX &cPlayScene::GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, boo
   if (gi.nEpoch == m_HitIndex.nEpoch) return gi;
   // A crowd standing still keeps its list from one pass to the next: the copy
   // taken then is the list (the index check walks the list to hold it to it).
-  const cList<cCharaBase *> &g = m_vecGroupList[(size_t)nGroup];
   if (gi.nMembersAt != m_nGroupChanges) {
-    CopyMembers(gi.members, g);
+    gi.members = GroupMembers(nGroup);
     gi.nMembersAt = m_nGroupChanges;
-  } else if (g_bCheckBlockIndex && !std::equal(gi.members.begin(), gi.members.end(), g.begin(), g.end())) {
-    std::fprintf(stderr, "hit pass: group %d changed without its count of changes\n", nGroup);
-    std::abort();
+  } else if (g_bCheckBlockIndex) {
+    GroupMembers(nGroup);
+    if (gi.members != m_HitIndex.lists[(size_t)nGroup].members) {
+      std::fprintf(stderr, "hit pass: group %d changed without its count of changes\n", nGroup);
+      std::abort();
+    }
   }
   // The charas of the groups from nFirstAsker up to this one ask it. Any grid
   // answers the same charas, in the same order, once their boxes are tested.
@@ -391,11 +412,11 @@ void cPlayScene::AskAgainAfterChange(HITGROUPINDEX &gi, bool bPairBox, const HIT
 void cPlayScene::BuildPairBoxes() {
   HITUNIONINDEX &u = m_HitIndex.pairBoxes;
   u.members.resize(m_vecGroupList.size());
-  for (const cList<cCharaBase *> &g : m_vecGroupList) SpendFrameWork((int64_t)g.size() * kContactGridWork);
+  for (const cList<cCharaBase *> &g : m_vecGroupList) SpendFrameWork(GridWork((int64_t)g.size()));
   u.grid.Begin(m_ScrollX.m_nGridStride * 32, m_ScrollY.m_nGridLen * 32, m_bPlainHitPass != 0);
   for (size_t d = 0; d < m_vecGroupList.size(); ++d) {
     cVector<cCharaBase *> &m = u.members[d];
-    CopyMembers(m, m_vecGroupList[d]);
+    m = GroupMembers((int)d);
     for (int i = 0; i < (int)m.size(); ++i) u.grid.Add((int)(d << kHitGroupShift) | i, m[(size_t)i]->m_rcHitPair);
   }
   u.grid.Finish();
@@ -447,17 +468,18 @@ int cPlayScene::HitGroupByAttack(cList<cAttackObj *> &Q, cList<cAttackObj *>::it
     // Only the charas whose boxes may meet the attack's are looked at, in
     // the group's order (every one of them when the pass tests every pair).
     if (!plain) AttackCandidates(M, mr);
-    // The charas looked at and met are paid before each hit and at the end.
-    int64_t nLooked = 0, nMet = 0;
+    // The charas passed, looked at and met are paid before each hit and at the end.
+    int64_t nPassed = 0, nLooked = 0, nMet = 0;
     auto pay = [&]() {
-      SpendFrameWork(nLooked * kHitCandWork + nMet * kHitMeetWork);
-      nLooked = nMet = 0;
+      SpendFrameWork(nPassed * kHitCandWork + FlowWalkWork(kHitCandWork, nLooked) + FlowWalkWork(kHitMeetWork, nMet));
+      nPassed = nLooked = nMet = 0;
     };
     for (int c = plain ? 0 : M.m_nHitCandBegin; c < (plain ? nMembers : M.m_nHitCandEnd); ++c) {
       const int id = plain ? first + c : ix.pool[(size_t)c];
-      ++nLooked;
+      if (id < first || id >= first + nMembers) ++nPassed;
       if (id < first) continue;
       if (id >= first + nMembers) break;
+      ++nLooked;
       cCharaBase *N = u.members[(size_t)d][(size_t)(id - first)];
       if (!ActiveOk(*N) || !N->m_bExist || N->m_bDead || N->m_EdChara.m_byInvincible == 2) continue;
       if (!N->m_rcHitPair.Overlaps(mr)) continue;
@@ -658,7 +680,7 @@ int cPlayScene::ResolveCharaContacts() {
       // Past the frame's work the groups' contacts not yet tested wait.
       if (!FrameWorkLeft()) return 0;
       cVector<cCharaBase *> &pi = ix.touchers;
-      CopyMembers(pi, m_vecGroupList[(size_t)i]);
+      pi = GroupMembers(i);
       HITGROUPINDEX &rj = GroupIndex(ix.areaBoxes, j, false, i);
       for (cCharaBase *P : pi) {
         // Past the frame's work the charas still to ask wait as the pairs do.

@@ -90,7 +90,15 @@ struct HITWALKSTEP {
   uint8_t bGone;
 };
 
+// A group's list as the passes last walked it: its charas, and the scene's
+// count of group changes then (0: never).
+struct GROUPWALK {
+  cVector<cCharaBase *> members;
+  uint64_t nAt = 0;
+};
+
 struct HITPASSINDEX {
+  cVector<GROUPWALK> lists;          // by chara group
   HITUNIONINDEX pairBoxes;           // the boxes attacks hit
   cVector<int> pool;                 // the attacks' candidate runs (cAttackObj::m_nHitCand*)
   cVector<HITWALKSTEP> walk;         // the attack list being walked past the groups

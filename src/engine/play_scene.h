@@ -199,8 +199,20 @@ int64_t CondWork(const cCond &c);
 // record); in the clashes, each attack put into the grids, each one asking them
 // and each one it meets.
 // The contact pass's grids: each chara a grid of a group's boxes takes (for the
-// attacks, every group's); the charas' questions of them pay in the pass.
+// attacks, every group's); the charas' questions of them pay in the pass. Of
+// that, the read of the chara's box, which lies in the chara, grows with what
+// the flows hold as FlowWalkWork (see GridWork): in release in a crowd
+// summoned in play whose flows hold 190 MB, 40 ns a chara for a grid that
+// answers all its charas and 80-85 ns for the cells of every group's.
 constexpr int64_t kContactGridWork = 40;
+constexpr int64_t kGridReadWork = 10;
+int64_t GridWork(int64_t nCharas);
+// Each chara of a group's list walked for the copy the grids and the contact
+// pass take of it, once for each change of the group lists: its node lies
+// where it was made, in a crowd summoned in play amid the flows built for its
+// chara (90-100 ns a node in release where the flows hold 190 MB), so the
+// walk grows with what the flows hold as FlowWalkWork.
+constexpr int64_t kGroupNodeWork = 20;
 constexpr int64_t kAttackStepWork = 30;
 // An attack made by a shot or a sword: the object built, copied into the
 // scene's list and taken into its force's (16,000 shots or swords made in one
@@ -219,6 +231,12 @@ constexpr int64_t kHitPoolWork = 4;
 constexpr int64_t kHitCellWork = 1;
 // Each KB of room the pool takes anew: copied into, its pages first touched.
 constexpr int64_t kPoolKBWork = 1500;
+// An attack looks at the charas of its run in the pool: each one of the group
+// it is walked past is read in the chara (its state and box), and each one it
+// meets again (its hit list, its invincibility): in release in a crowd
+// summoned in play whose flows hold 190 MB, 80-85 ns the two, each a wait on
+// memory, and so grown with what the flows hold as FlowWalkWork. An entry of
+// another group is only passed.
 constexpr int64_t kHitCandWork = 6;
 constexpr int64_t kHitMeetWork = 10;
 constexpr int64_t kAttackHitWork = 150;
@@ -540,6 +558,7 @@ private:
   void ResolveAttackClashes();
   int PickLine(cStageObj &obj, int nFactor, int x1, int y1, int x2, int y2);
   int PickFoot(cStageObj &obj, int nFactor);
+  const cVector<cCharaBase *> &GroupMembers(int nGroup);
   void BuildPairBoxes();
   void AttackCandidates(cAttackObj &m, const HITRECT &r);
   HITGROUPINDEX &GroupIndex(cVector<HITGROUPINDEX> &v, int nGroup, bool bPairBox, int nFirstAsker = -1);

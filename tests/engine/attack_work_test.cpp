@@ -14,6 +14,7 @@
 #include "data/system_data.h"
 #include "engine/engine_world.h"
 #include "engine/shot_emit.h"
+#include "engine/work_pass.h"
 #include "flow/flow_run.h"
 #include "test_support.h"
 
@@ -60,6 +61,17 @@ void StackedCrowd(EngineWorld &w, int n) {
   w.Start(1);
   w.Frame();
   g_SystemData.m_bHarmlessTouchOnly = 0;
+}
+
+// A piercing harmless shot of force 2 over ten charas of force 1 stacked on one
+// spot, ready for a hit pass that tests every pair.
+cAttackObj &ShotOverStackedCrowd(EngineWorld &w) {
+  StackedCrowd(w, 10);
+  cAttackObj &a = Shot(w, (int)w.chara().m_dX, (int)w.chara().m_dY, 0, 2, 1);
+  w.scene->UpdateActivation();
+  w.scene->m_bPlainHitPass = 1;
+  w.scene->m_nSubIndex = 1;
+  return a;
 }
 
 }  // namespace
@@ -119,11 +131,7 @@ TEST(AttackWork, TheHitPassStopsAtTheGuard) {
   } cases[] = {{kFrameWork, 10, 10}, {1000, 4, 7}, {463, 1, 1}, {462, 0, 0}};
   for (const auto &c : cases) {
     EngineWorld w;
-    StackedCrowd(w, 10);
-    cAttackObj &a = Shot(w, (int)w.chara().m_dX, (int)w.chara().m_dY, 0, 2, 1);
-    w.scene->UpdateActivation();
-    w.scene->m_bPlainHitPass = 1;
-    w.scene->m_nSubIndex = 1;
+    cAttackObj &a = ShotOverStackedCrowd(w);
     const ScopedValue<int64_t> guard{g_nFrameWorkGuard, c.nGuard};
     std::vector<int> hits;
     for (int pass = 0; pass < 2; ++pass) {
@@ -135,6 +143,31 @@ TEST(AttackWork, TheHitPassStopsAtTheGuard) {
     // The charas hit are the first of the list.
     int n = 0;
     for (cChara &ch : g_CharaList) EXPECT_EQ(a.HasHit(ch.m_nId), n++ < c.nSecond) << c.nGuard << " chara " << n;
+  }
+}
+
+// The hit pass's reads of the charas grow with what the flows hold, as a flow
+// stepped does: g = (32 MB + held) / 32 MB, held counted up to 128 MB. A
+// piercing harmless shot over ten charas of force 1 stacked on one spot, in
+// the pass that tests every pair: the attacks' grid takes the 11 charas, 30
+// and 10 g each for the read of its box; the hero is looked at, 6 g; each
+// chara of the crowd is looked at (6 g), met (10 g) and hit (150); and the
+// walk of the attack list after the hits pays 15 for the shot. In all 1,845 +
+// 276 g: 2,121 with nothing held, 2,673 at 64 MB and 3,225 past 128 MB.
+TEST(AttackWork, TheHitPassReadsOfTheCharasGrowWithWhatTheFlowsHold) {
+  const struct {
+    int64_t nHeld, nUnits;
+  } cases[] = {{0, 2121}, {int64_t(64) << 20, 2673}, {int64_t(512) << 20, 3225}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nHeld);
+    EngineWorld w;
+    cAttackObj &a = ShotOverStackedCrowd(w);
+    const ScopedValue<int64_t> held{g_nFlowBytesHeld, c.nHeld};
+    int64_t units[WORKPASS_COUNT] = {};
+    const ScopedValue<int64_t *> counted{g_pPassUnits, units};
+    EXPECT_EQ(w.scene->ResolveHits(g_CharaList), 0);
+    EXPECT_EQ(a.m_HitIds.size(), 10u);
+    EXPECT_EQ(units[WORKPASS_HITS], c.nUnits);
   }
 }
 

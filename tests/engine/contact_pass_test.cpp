@@ -6,6 +6,8 @@
 #include "data/database.h"
 #include "engine/engine_world.h"
 #include "engine/shot_emit.h"
+#include "engine/work_pass.h"
+#include "flow/flow_run.h"
 #include "test_support.h"
 
 namespace {
@@ -377,6 +379,8 @@ std::string PlayCrowd(uint32_t seed, int bPlain) {
 TEST(ContactPass, GridsGiveThePairLoopsHitsOnRandomWorlds) {
   // The same hits, deaths, summons and item warps in the same order as
   // testing every pair, and the same world after them.
+  // The grids' copies of the group lists are held to the lists as they go.
+  const ScopedValue<int> check{g_bCheckBlockIndex, 1};
   for (uint32_t seed : {1u, 7u, 42u, 1234u, 99991u, 31337u}) {
     std::string grid = PlayCrowd(seed, 0), plain = PlayCrowd(seed, 1);
     EXPECT_NE(grid.find(':'), std::string::npos) << "seed " << seed << " made no hit";
@@ -555,5 +559,47 @@ TEST(ContactPass, TouchingPairsStopAtTheGuard) {
     for (const HITLOGENTRY &e : log) nPairs += e.nKind == 1;
     EXPECT_EQ(nPairs, c.nPairs) << c.nForce1 << "x" << c.nForce2 << " after " << c.nWorkBefore;
     EXPECT_EQ(w.scene->m_bInHitPass, 0);
+  }
+}
+
+// The grids and the contact pass take their copies of a group's list from one
+// walk of it for each change of the group lists, 20 units a chara walked; that
+// walk and the read of each chara's box a grid takes (10 of its 40) grow with
+// what the flows hold as a flow stepped does: g = (32 MB + held) / 32 MB, held
+// counted up to 128 MB. With the hero apart and 10 charas each of forces 1 and
+// 2 on one spot: the two grids, 300 + 100 g each; the hero's questions, 60 and
+// 120 for the 10 charas it is answered and 60; the 10 askers of force 1, 60
+// each; their 100 pairs, 60 each: 7,440 + 200 g while the lists stay as they
+// were walked. After a chara leaves force 2 and joins it again the pass walks
+// the lists of forces 0, 1 and 2 once each: 420 g more.
+TEST(ContactPass, AGroupListIsWalkedOnceForEachChange) {
+  EngineWorld w;
+  w.Hero(2, 13);
+  for (int i = 0; i < 20; ++i) {
+    cEdChara &x = w.Chara(8, 5, i < 10 ? 1 : 2);
+    x.m_byFly = 1;
+    x.m_nMhp = 1000;
+  }
+  w.Start(1);
+  w.Frame();
+  const ScopedValue<int> check{g_bCheckBlockIndex, 1};
+  const ScopedValue<int64_t> held{g_nFlowBytesHeld};
+  const struct {
+    int64_t nHeld, g;
+  } cases[] = {{0, 1}, {int64_t(64) << 20, 3}, {int64_t(512) << 20, 5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nHeld);
+    g_nFlowBytesHeld = c.nHeld;
+    for (const bool bChanged : {false, true}) {
+      if (bChanged) {
+        cChara &last = g_CharaList.back();
+        w.scene->RemoveFromGroup(last);
+        w.scene->AddToGroup(last);
+      }
+      int64_t units[WORKPASS_COUNT] = {};
+      const ScopedValue<int64_t *> counted{g_pPassUnits, units};
+      EXPECT_EQ(w.scene->ResolveHits(g_CharaList), 0);
+      EXPECT_EQ(units[WORKPASS_CONTACT], 7440 + 200 * c.g + (bChanged ? 420 * c.g : 0)) << bChanged;
+    }
   }
 }
